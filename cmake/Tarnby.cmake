@@ -1,5 +1,6 @@
 # Our own code builds with warnings as errors; library headers come in as system headers.
-set(TARNBY_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+# Designated initializers that leave fields at their defaults are intended, not a slip.
+set(TARNBY_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
 
 # tarnby_library(<name> DEPS <targets...>): a static library of every .cpp in the calling folder.
 function(tarnby_library name)
@@ -15,9 +16,12 @@ endfunction()
 function(tarnby_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${TARNBY_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()

@@ -1,0 +1,474 @@
+#include "platform/core/World.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+
+namespace engine::detail {
+
+namespace {
+World* g_world = nullptr;
+}
+
+World::World() {
+  g_world = this;
+  persistentScene = std::make_unique<Scene>();
+  persistentScene->_name = "DontDestroyOnLoad";
+  persistentScene->_handle = nextSceneHandle++;
+  persistentScene->_loaded = true;
+  // There is always an active scene, so objects can be made before anything is loaded.
+  activeScene = CreateScene("Untitled", -1);
+}
+
+World::~World() {
+  DestroyEverything();
+  if (g_world == this) g_world = nullptr;
+}
+
+World& World::Current() {
+  if (g_world == nullptr) throw std::logic_error("no engine is running: scene objects need an engine::Engine");
+  return *g_world;
+}
+
+World* World::TryCurrent() { return g_world; }
+
+GameObject* World::NewObject(std::string name, Scene* scene) {
+  auto made = std::unique_ptr<GameObject>(new GameObject(std::move(name)));
+  GameObject* go = made.get();
+  go->_scene = scene;
+  go->_storeIndex = objects.size();
+  objects.push_back(std::move(made));
+  return go;
+}
+
+void World::Free(GameObject* go) {
+  std::size_t index = go->_storeIndex;
+  if (index >= objects.size() || objects[index].get() != go) return;
+  std::unique_ptr<GameObject> owned = std::move(objects[index]);
+  if (index + 1 != objects.size()) {
+    objects[index] = std::move(objects.back());
+    objects[index]->_storeIndex = index;
+  }
+  objects.pop_back();
+}
+
+void World::AddToLists(Component& c) {
+  for (int p = 0; p < kPhaseCount; ++p) {
+    if ((c._phaseMask & (1u << p)) == 0 || c._slot[p] >= 0) continue;
+    c._slot[p] = static_cast<int>(lists[p].size());
+    lists[p].push_back(&c);
+  }
+}
+
+void World::RemoveFromLists(Component& c) {
+  for (int p = 0; p < kPhaseCount; ++p) {
+    int slot = c._slot[p];
+    if (slot < 0) continue;
+    lists[p][static_cast<std::size_t>(slot)] = nullptr;
+    c._slot[p] = -1;
+    listsDirty[p] = true;
+  }
+}
+
+void World::RunPhase(Phase phase) {
+  auto& list = lists[phase];
+  // Components enabled during the walk join at the end and are called from the next frame.
+  std::size_t n = list.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (c == nullptr) continue;
+    try {
+      switch (phase) {
+        case kFixedUpdate: c->FixedUpdate(); break;
+        case kUpdate: c->Update(); break;
+        case kLateUpdate: c->LateUpdate(); break;
+        default: break;
+      }
+    } catch (...) {
+      // One failing component must not stop the frame for the others.
+      Debug::LogException(std::current_exception(), list[i]);
+    }
+  }
+  if (listsDirty[phase]) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (Component* c = list[i]) {
+        c->_slot[phase] = static_cast<int>(out);
+        list[out++] = c;
+      }
+    }
+    list.resize(out);
+    listsDirty[phase] = false;
+  }
+}
+
+void World::RunStarts() {
+  // Start may enable further components; they start in this same pass.
+  for (std::size_t i = 0; i < startQueue.size(); ++i) {
+    Component* c = startQueue[i];
+    if (c == nullptr) continue;
+    c->_inStartQueue = false;
+    startQueue[i] = nullptr;
+    if (!c->_enabledCalled || c->_started || c->_destroyed) continue;
+    c->_started = true;
+    Ref<Component> alive(c);
+    try {
+      c->Start();
+    } catch (...) {
+      Debug::LogException(std::current_exception(), c);
+    }
+    if (alive && c->_enabledCalled) AddToLists(*c);
+  }
+  startQueue.clear();
+}
+
+void World::QueueDestroy(Object* object, double atGameTime) {
+  if (auto* go = dynamic_cast<GameObject*>(object)) {
+    if (go->_destroyed) return;
+  }
+  destroyQueue.push_back(PendingDestroy{Ref<Object>(object), atGameTime});
+}
+
+void World::RunDestroys(double gameTime) {
+  if (destroyQueue.empty()) return;
+  std::vector<PendingDestroy> due;
+  std::vector<PendingDestroy> later;
+  for (auto& pending : destroyQueue) (pending.atGameTime <= gameTime ? due : later).push_back(std::move(pending));
+  destroyQueue = std::move(later);
+  for (auto& pending : due) {
+    if (Object* object = pending.object.get()) DestroyImmediate(object);
+  }
+}
+
+void World::ForEachLiveObject(const std::function<bool(GameObject&)>& visit) {
+  bool go = true;
+  auto walk = [&](auto&& self, GameObject& object) -> void {
+    if (!go || object._destroyed) return;
+    if (!visit(object)) {
+      go = false;
+      return;
+    }
+    for (Transform* child : object.transform()->children()) {
+      self(self, *child->gameObject());
+      if (!go) return;
+    }
+  };
+  auto walkScene = [&](Scene& scene) {
+    auto roots = scene._roots;
+    for (GameObject* root : roots) {
+      walk(walk, *root);
+      if (!go) return;
+    }
+  };
+  for (auto& scene : scenes) {
+    if (!scene->_building) walkScene(*scene);
+    if (!go) return;
+  }
+  walkScene(*persistentScene);
+}
+
+void World::DestroyEverything() {
+  loads.clear();
+  destroyQueue.clear();
+  auto destroyScene = [](Scene& scene) {
+    while (!scene._roots.empty()) {
+      GameObject* root = scene._roots.back();
+      Lifecycle::DestroyNow(*root);
+      if (!scene._roots.empty() && scene._roots.back() == root) scene._roots.pop_back();
+    }
+  };
+  for (auto& scene : scenes) destroyScene(*scene);
+  destroyScene(*persistentScene);
+  objects.clear();
+  scenes.clear();
+  activeScene = nullptr;
+  for (auto& list : lists) list.clear();
+  startQueue.clear();
+}
+
+// --- Scenes ---------------------------------------------------------------------------------
+
+namespace {
+
+struct RegisteredScene {
+  std::string name;
+  SceneBuilder builder;
+  int loadFrames = 1;
+};
+
+std::vector<RegisteredScene>& Registry() {
+  static std::vector<RegisteredScene> registry;
+  return registry;
+}
+
+const RegisteredScene* FindRegistered(std::string_view name, int* index) {
+  auto& registry = Registry();
+  for (std::size_t i = 0; i < registry.size(); ++i) {
+    if (registry[i].name == name) {
+      if (index != nullptr) *index = static_cast<int>(i);
+      return &registry[i];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Scene* World::CreateScene(std::string name, int buildIndex) {
+  auto scene = std::make_unique<Scene>();
+  scene->_name = std::move(name);
+  scene->_buildIndex = buildIndex;
+  scene->_handle = nextSceneHandle++;
+  scene->_loaded = true;
+  Scene* raw = scene.get();
+  scenes.push_back(std::move(scene));
+  return raw;
+}
+
+Scene* World::SceneForNewObjects() { return buildingScene != nullptr ? buildingScene : activeScene; }
+
+std::unique_ptr<Scene> World::UnloadSceneNow(Scene* scene, bool announceActiveChange) {
+  auto it = std::find_if(scenes.begin(), scenes.end(), [&](auto& s) { return s.get() == scene; });
+  if (it == scenes.end()) return nullptr;
+  while (!scene->_roots.empty()) {
+    GameObject* root = scene->_roots.back();
+    Lifecycle::DestroyNow(*root);
+    if (!scene->_roots.empty() && scene->_roots.back() == root) scene->_roots.pop_back();
+  }
+  scene->_loaded = false;
+  sceneUnloaded.Invoke(*scene);
+  // Find again: handlers may have loaded or unloaded scenes.
+  it = std::find_if(scenes.begin(), scenes.end(), [&](auto& s) { return s.get() == scene; });
+  std::unique_ptr<Scene> owned;
+  if (it != scenes.end()) {
+    owned = std::move(*it);
+    scenes.erase(it);
+  }
+  if (activeScene == scene) {
+    Scene* next = scenes.empty() ? nullptr : scenes.front().get();
+    activeScene = next;
+    if (announceActiveChange) activeSceneChanged.Invoke(scene, next);
+  }
+  return owned;
+}
+
+bool World::PerformLoad(AsyncOperation& op) {
+  int index = -1;
+  const RegisteredScene* registered = FindRegistered(op._sceneName, &index);
+  if (registered == nullptr) {
+    Debug::LogError(Format("Scene '{0}' couldn't be loaded because it has not been registered", op._sceneName));
+    return false;
+  }
+  SceneBuilder builder = registered->builder;
+  std::string name = registered->name;
+  // Unloaded scenes are kept until the active-scene change naming the old one is announced.
+  std::vector<std::unique_ptr<Scene>> retired;
+  Scene* previousActive = activeScene;
+  if (op._mode == LoadSceneMode::Single) {
+    std::vector<Scene*> old;
+    for (auto& s : scenes) old.push_back(s.get());
+    for (Scene* s : old) retired.push_back(UnloadSceneNow(s, false));
+  }
+  Scene* scene = CreateScene(name, index);
+  scene->_building = true;
+  Scene* previousBuilding = buildingScene;
+  buildingScene = scene;
+  try {
+    if (builder) builder(*scene);
+  } catch (...) {
+    Debug::LogException(std::current_exception());
+  }
+  buildingScene = previousBuilding;
+  scene->_building = false;
+  if (op._mode == LoadSceneMode::Single || activeScene == nullptr) {
+    activeScene = scene;
+    activeSceneChanged.Invoke(previousActive, scene);
+  }
+  auto roots = scene->_roots;
+  for (GameObject* root : roots) {
+    Ref<GameObject> alive(root);
+    if (alive) Lifecycle::Wake(*root);
+  }
+  sceneLoaded.Invoke(*scene, op._mode);
+  return true;
+}
+
+void World::Finish(AsyncOperation& op, bool failed) {
+  op._failed = failed;
+  op._progress = 1.f;
+  op._done = true;
+  op.completed.Invoke(op);
+}
+
+std::shared_ptr<AsyncOperation> World::QueueLoad(std::string name, LoadSceneMode mode, int framesNeeded, bool synchronous) {
+  auto op = std::make_shared<AsyncOperation>();
+  op->_sceneName = std::move(name);
+  op->_mode = mode;
+  op->_framesNeeded = framesNeeded;
+  loads.push_back(PendingLoad{op, synchronous});
+  return op;
+}
+
+std::shared_ptr<AsyncOperation> World::QueueUnload(std::string name) {
+  auto op = std::make_shared<AsyncOperation>();
+  op->_sceneName = std::move(name);
+  op->_unload = true;
+  loads.push_back(PendingLoad{op, false});
+  return op;
+}
+
+void World::ProcessSceneLoads() {
+  // Synchronous loads first, each completely; then the head of the asynchronous queue moves on.
+  for (std::size_t i = 0; i < loads.size();) {
+    if (!loads[i].synchronous) {
+      ++i;
+      continue;
+    }
+    auto op = loads[i].operation;
+    loads.erase(loads.begin() + static_cast<std::ptrdiff_t>(i));
+    Finish(*op, !PerformLoad(*op));
+  }
+  while (!loads.empty()) {
+    auto op = loads.front().operation;
+    if (op->_unload) {
+      loads.erase(loads.begin());
+      Scene* scene = nullptr;
+      for (auto& s : scenes) {
+        if (s->_name == op->_sceneName) scene = s.get();
+      }
+      if (scene != nullptr) UnloadSceneNow(scene);
+      Finish(*op, scene == nullptr);
+      continue;
+    }
+    if (op->_framesLoaded < op->_framesNeeded) {
+      ++op->_framesLoaded;
+      op->_progress = 0.9f * static_cast<float>(op->_framesLoaded) / static_cast<float>(op->_framesNeeded);
+    }
+    if (op->_framesLoaded < op->_framesNeeded || !op->_allowActivation) return;  // later frames
+    loads.erase(loads.begin());
+    Finish(*op, !PerformLoad(*op));
+    return;  // one activation per frame
+  }
+}
+
+}  // namespace engine::detail
+
+// --- SceneManager ---------------------------------------------------------------------------
+
+namespace engine {
+
+using detail::World;
+
+void SceneManager::RegisterScene(std::string name, SceneBuilder builder, int loadFrames) {
+  int index = -1;
+  auto& registry = detail::Registry();
+  if (detail::FindRegistered(name, &index) != nullptr) {
+    registry[static_cast<std::size_t>(index)].builder = std::move(builder);
+    registry[static_cast<std::size_t>(index)].loadFrames = std::max(1, loadFrames);
+    return;
+  }
+  registry.push_back(detail::RegisteredScene{std::move(name), std::move(builder), std::max(1, loadFrames)});
+}
+
+bool SceneManager::IsSceneRegistered(std::string_view name) { return detail::FindRegistered(name, nullptr) != nullptr; }
+int SceneManager::sceneCountInBuildSettings() { return static_cast<int>(detail::Registry().size()); }
+void SceneManager::ClearRegisteredScenes() { detail::Registry().clear(); }
+
+namespace {
+std::shared_ptr<AsyncOperation> Queue(std::string_view name, LoadSceneMode mode, bool synchronous) {
+  const detail::RegisteredScene* registered = detail::FindRegistered(name, nullptr);
+  if (registered == nullptr) {
+    Debug::LogError(Format("Scene '{0}' couldn't be loaded because it has not been registered", name));
+    return nullptr;
+  }
+  return World::Current().QueueLoad(registered->name, mode, synchronous ? 0 : registered->loadFrames, synchronous);
+}
+
+std::string NameAt(int buildIndex) {
+  auto& registry = detail::Registry();
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(registry.size())) return {};
+  return registry[static_cast<std::size_t>(buildIndex)].name;
+}
+
+void LogBadIndex(int buildIndex) {
+  Debug::LogError(Format("Scene with build index {0} couldn't be loaded: there are {1} registered scenes", buildIndex,
+                         detail::Registry().size()));
+}
+}  // namespace
+
+void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) { Queue(name, mode, true); }
+
+void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
+  std::string name = NameAt(buildIndex);
+  if (name.empty()) return LogBadIndex(buildIndex);
+  Queue(name, mode, true);
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+  return Queue(name, mode, false);
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
+  std::string name = NameAt(buildIndex);
+  if (name.empty()) {
+    LogBadIndex(buildIndex);
+    return nullptr;
+  }
+  return Queue(name, mode, false);
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view name) {
+  if (GetSceneByName(name) == nullptr) {
+    Debug::LogError(Format("Scene '{0}' can't be unloaded because it is not loaded", name));
+    return nullptr;
+  }
+  return World::Current().QueueUnload(std::string(name));
+}
+
+Scene* SceneManager::GetActiveScene() { return World::Current().activeScene; }
+
+bool SceneManager::SetActiveScene(Scene* scene) {
+  World& world = World::Current();
+  if (scene == nullptr || !scene->isLoaded() || scene == world.persistentScene.get()) return false;
+  if (scene == world.activeScene) return true;
+  Scene* previous = world.activeScene;
+  world.activeScene = scene;
+  world.activeSceneChanged.Invoke(previous, scene);
+  return true;
+}
+
+Scene* SceneManager::GetSceneByName(std::string_view name) {
+  for (auto& s : World::Current().scenes) {
+    if (s->name() == name) return s.get();
+  }
+  return nullptr;
+}
+
+int SceneManager::sceneCount() { return static_cast<int>(World::Current().scenes.size()); }
+
+Scene* SceneManager::GetSceneAt(int index) {
+  auto& scenes = World::Current().scenes;
+  if (index < 0 || index >= static_cast<int>(scenes.size())) return nullptr;
+  return scenes[static_cast<std::size_t>(index)].get();
+}
+
+void SceneManager::MoveGameObjectToScene(GameObject* object, Scene* scene) {
+  if (object == nullptr || scene == nullptr || object->isTemplate() || !scene->isLoaded()) return;
+  if (object->transform()->parent() != nullptr) {
+    Debug::LogError("Only root objects can be moved to another scene", object);
+    return;
+  }
+  Scene* from = object->scene();
+  if (from == scene) return;
+  if (from != nullptr) std::erase(from->_roots, object);
+  scene->_roots.push_back(object);
+  detail::Lifecycle::SetScene(*object, scene);
+}
+
+Event<Scene&, LoadSceneMode>& SceneManager::sceneLoaded() { return World::Current().sceneLoaded; }
+Event<Scene&>& SceneManager::sceneUnloaded() { return World::Current().sceneUnloaded; }
+Event<Scene*, Scene*>& SceneManager::activeSceneChanged() { return World::Current().activeSceneChanged; }
+
+}  // namespace engine

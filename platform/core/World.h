@@ -1,0 +1,104 @@
+#pragma once
+// Internal: the state of one running engine that objects, scenes and the frame loop share.
+// Not for game code.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
+#include "platform/core/Math.h"
+#include "platform/core/Scene.h"
+
+namespace engine {
+class GameObject;
+class ObjectRemap;
+class Transform;
+namespace detail {
+
+struct Lifecycle {
+  static bool IsLive(const GameObject& go);
+  // Runs Awake and OnEnable for the subtree's objects that are now active in the hierarchy.
+  static void Wake(GameObject& go);
+  static void Enable(Component& c);
+  static void Disable(Component& c);
+  static void SetActive(GameObject& go, bool active);
+  // Recomputes active-in-hierarchy below a change; objects that went inactive lose their
+  // enabled callbacks and routines, those that went active wake.
+  static void Refresh(GameObject& go);
+  static void DestroyNow(GameObject& go);
+  static void DestroyNow(Component& c);
+  static void SetScene(GameObject& go, Scene* scene);
+  static GameObject* NewTemplate(std::string name);
+  static GameObject* Instantiate(const GameObject* original, Transform* parent, const Vector3* position,
+                                 const Quaternion* rotation, bool worldSpace);
+  static GameObject* CloneTree(const GameObject& original, Scene* scene, bool asTemplate, ObjectRemap& remap,
+                               std::vector<std::pair<const Component*, Component*>>& pairs);
+};
+
+class World {
+ public:
+  World();
+  ~World();
+  static World& Current();
+  static World* TryCurrent();
+
+  GameObject* NewObject(std::string name, Scene* scene);
+  void Free(GameObject* go);
+
+  // Per-frame lists of components that define the callback and are enabled, started and live.
+  void AddToLists(Component& c);
+  void RemoveFromLists(Component& c);
+  void RunPhase(Phase phase);
+  void RunStarts();
+
+  void QueueDestroy(Object* object, double atGameTime);
+  void RunDestroys(double gameTime);
+
+  void ForEachLiveObject(const std::function<bool(GameObject&)>& visit);
+  void DestroyEverything();
+
+  Scene* CreateScene(std::string name, int buildIndex);
+  // Returns the unloaded scene so callers may keep it until they have announced the change.
+  std::unique_ptr<Scene> UnloadSceneNow(Scene* scene, bool announceActiveChange = true);
+  Scene* SceneForNewObjects();
+  void ProcessSceneLoads();
+  std::shared_ptr<AsyncOperation> QueueLoad(std::string name, LoadSceneMode mode, int framesNeeded, bool synchronous);
+  std::shared_ptr<AsyncOperation> QueueUnload(std::string name);
+
+  std::vector<std::unique_ptr<GameObject>> objects;
+  std::vector<std::unique_ptr<Scene>> scenes;  // loaded scenes, in load order
+  std::unique_ptr<Scene> persistentScene;      // objects kept across loads
+  Scene* activeScene = nullptr;
+  Scene* buildingScene = nullptr;
+  int nextSceneHandle = 1;
+
+  std::vector<Component*> lists[kPhaseCount];
+  bool listsDirty[kPhaseCount] = {false, false, false};
+  std::vector<Component*> startQueue;
+
+  struct PendingDestroy {
+    Ref<Object> object;
+    double atGameTime;
+  };
+  std::vector<PendingDestroy> destroyQueue;
+
+  struct PendingLoad {
+    std::shared_ptr<AsyncOperation> operation;
+    bool synchronous;
+  };
+  std::vector<PendingLoad> loads;
+
+  Event<Scene&, LoadSceneMode> sceneLoaded;
+  Event<Scene&> sceneUnloaded;
+  Event<Scene*, Scene*> activeSceneChanged;
+
+ private:
+  bool PerformLoad(AsyncOperation& op);
+  void Finish(AsyncOperation& op, bool failed);
+};
+
+}  // namespace detail
+}  // namespace engine

@@ -1,0 +1,186 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/core/GameObject.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/Recorder.h"
+
+using engine::GameObject;
+using engine::Quaternion;
+using engine::Ref;
+using engine::Transform;
+using engine::Vector3;
+namespace math = engine::math;
+
+namespace {
+
+class HierarchyTest : public testsupport::EngineTest {};
+
+void ExpectNear(const Vector3& a, const Vector3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST_F(HierarchyTest, EulerRotationsFollowTheEngineConvention) {
+  // A quarter turn about y takes forward to right; about x takes forward to down.
+  ExpectNear(math::Euler(0, 90, 0) * math::Forward(), math::Right());
+  ExpectNear(math::Euler(90, 0, 0) * math::Forward(), Vector3(0, -1, 0));
+  for (Vector3 e : {Vector3(10, 20, 30), Vector3(350, 45, 0), Vector3(0, 0, 270)}) {
+    Quaternion q = math::Euler(e);
+    Quaternion back = math::Euler(math::EulerAngles(q));
+    EXPECT_NEAR(std::abs(glm::dot(q, back)), 1.f, 1e-4f) << e.x << "," << e.y << "," << e.z;
+  }
+}
+
+TEST_F(HierarchyTest, ReparentingKeepsTheWorldPoseOrTheLocalPose) {
+  GameObject* parent = GameObject::Create("p");
+  parent->transform()->SetPosition({10, 0, 0});
+  parent->transform()->SetEulerAngles({0, 90, 0});
+  parent->transform()->SetLocalScale({2, 2, 2});
+
+  GameObject* kept = GameObject::Create("world");
+  kept->transform()->SetPosition({1, 2, 3});
+  kept->transform()->SetParent(parent->transform(), true);
+  ExpectNear(kept->transform()->position(), {1, 2, 3});
+  ExpectNear(kept->transform()->lossyScale(), {1, 1, 1});
+
+  GameObject* local = GameObject::Create("local");
+  local->transform()->SetPosition({1, 0, 0});
+  local->transform()->SetParent(parent->transform(), false);
+  ExpectNear(local->transform()->localPosition(), {1, 0, 0});
+  // One metre along the parent's x, which points along world -z, scaled by two.
+  ExpectNear(local->transform()->position(), {10, 0, -2});
+  ExpectNear(local->transform()->TransformPoint({0, 0, 0}), local->transform()->position());
+  ExpectNear(parent->transform()->InverseTransformPoint(local->transform()->position()), {1, 0, 0});
+
+  local->transform()->SetParent(nullptr, true);
+  ExpectNear(local->transform()->position(), {10, 0, -2});
+  EXPECT_EQ(local->transform()->parent(), nullptr);
+}
+
+TEST_F(HierarchyTest, ReparentingRefusesCycles) {
+  GameObject* a = GameObject::Create("a");
+  GameObject* b = GameObject::Create("b", a->transform());
+  a->transform()->SetParent(b->transform());
+  EXPECT_EQ(a->transform()->parent(), nullptr);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "child of itself"));
+}
+
+TEST_F(HierarchyTest, ChildrenKeepSiblingOrderAndFindSearchesDepthFirst) {
+  GameObject* root = GameObject::Create("root");
+  GameObject* a = GameObject::Create("a", root->transform());
+  GameObject* b = GameObject::Create("b", root->transform());
+  GameObject* deep = GameObject::Create("target", a->transform());
+  GameObject* shallowLater = GameObject::Create("target", b->transform());
+  (void)shallowLater;
+
+  EXPECT_EQ(root->transform()->FindChildRecursive("target"), deep->transform());
+  EXPECT_EQ(root->transform()->Find("a/target"), deep->transform());
+  EXPECT_EQ(root->transform()->Find("target"), nullptr);  // not a direct child
+  b->transform()->SetSiblingIndex(0);
+  EXPECT_EQ(root->transform()->GetChild(0), b->transform());
+  EXPECT_EQ(root->transform()->FindChildRecursive("target"), shallowLater->transform());
+  EXPECT_EQ(a->transform()->GetSiblingIndex(), 1);
+}
+
+struct IDamageable {
+  virtual ~IDamageable() = default;
+  virtual int Hits() const = 0;
+};
+struct Body : engine::Component, IDamageable {
+  int Hits() const override { return 3; }
+};
+struct Marker : engine::Component {};
+
+TEST_F(HierarchyTest, ComponentLookupsWalkChildrenParentsAndInterfaces) {
+  GameObject* root = GameObject::Create("root");
+  GameObject* hidden = GameObject::Create("hidden", root->transform());
+  GameObject* shown = GameObject::Create("shown", root->transform());
+  Body* hiddenBody = hidden->AddComponent<Body>();
+  Body* shownBody = shown->AddComponent<Body>();
+  root->AddComponent<Marker>();
+  hidden->SetActive(false);
+
+  EXPECT_EQ(root->GetComponentInChildren<Body>(), shownBody);
+  EXPECT_EQ(root->GetComponentInChildren<Body>(true), hiddenBody);
+  EXPECT_EQ(root->GetComponentsInChildren<Body>(true).size(), 2u);
+  EXPECT_EQ(shownBody->GetComponentInParent<Marker>(), root->GetComponent<Marker>());
+  // An inactive object's own components count only when asked for.
+  EXPECT_EQ(hidden->GetComponentInParent<Body>(), nullptr);
+  EXPECT_EQ(hidden->GetComponentInParent<Body>(true), hiddenBody);
+
+  IDamageable* byInterface = shown->GetComponent<IDamageable>();
+  ASSERT_NE(byInterface, nullptr);
+  EXPECT_EQ(byInterface->Hits(), 3);
+  Ref<IDamageable> ref = byInterface;
+  EXPECT_EQ(engine::FindObjectsOfType<IDamageable>().size(), 1u);
+  EXPECT_EQ(engine::FindObjectsOfType<IDamageable>(true).size(), 2u);
+  EXPECT_EQ(engine::FindObjectOfType<Body>(), shownBody);
+  EXPECT_EQ(GameObject::Find("hidden"), nullptr);
+  EXPECT_EQ(GameObject::Find("shown"), shown);
+  engine::DestroyImmediate(shown);
+  EXPECT_FALSE(ref);
+}
+
+// A component of a template with its own data and a reference inside the template.
+struct Gun : engine::Component {
+  int ammo = 0;
+  Ref<Transform> muzzle;
+  std::vector<std::string>* log = nullptr;
+  void Awake() override {
+    if (log != nullptr) log->push_back("Awake " + gameObject()->name());
+  }
+  void RemapReferences(const engine::ObjectRemap& map) override { map.Remap(muzzle); }
+};
+
+TEST_F(HierarchyTest, InstantiateCopiesTheTemplateAndWakesOnlyTheClone) {
+  std::vector<std::string>& log = calls();
+  GameObject* tmpl = GameObject::CreateTemplate("Gun");
+  GameObject* muzzle = GameObject::Create("Muzzle", tmpl->transform());
+  muzzle->transform()->SetLocalPosition({0, 0, 1});
+  Gun* gun = tmpl->AddComponent<Gun>();
+  gun->ammo = 30;
+  gun->muzzle = muzzle->transform();
+  gun->log = &log;
+  tmpl->SetTag("Weapon");
+  EXPECT_TRUE(log.empty());  // templates never wake
+  EXPECT_EQ(engine::FindObjectOfType<Gun>(true), nullptr);
+
+  GameObject* holder = GameObject::Create("Holder");
+  holder->transform()->SetPosition({5, 0, 0});
+  GameObject* clone = engine::Instantiate(tmpl, holder->transform());
+  Gun* clonedGun = clone->GetComponent<Gun>();
+  ASSERT_NE(clonedGun, nullptr);
+  EXPECT_EQ(clone->name(), "Gun(Clone)");
+  EXPECT_EQ(clone->tag(), "Weapon");
+  EXPECT_EQ(clonedGun->ammo, 30);
+  EXPECT_NE(clonedGun->muzzle.get(), muzzle->transform());
+  EXPECT_EQ(clonedGun->muzzle.get(), clone->transform()->Find("Muzzle"));
+  ExpectNear(clonedGun->muzzle->position(), {5, 0, 1});
+  EXPECT_EQ(log, (std::vector<std::string>{"Awake Gun(Clone)"}));
+
+  GameObject* placed = engine::Instantiate(tmpl, Vector3(0, 3, 0), math::Euler(0, 90, 0));
+  ExpectNear(placed->transform()->position(), {0, 3, 0});
+  ExpectNear(placed->transform()->Find("Muzzle")->position(), {1, 3, 0});
+  Gun* fromComponent = engine::Instantiate(gun);
+  EXPECT_EQ(fromComponent->ammo, 30);
+  EXPECT_EQ(engine::FindObjectsOfType<Gun>().size(), 3u);
+  EXPECT_EQ(gun->ammo, 30);
+}
+
+TEST_F(HierarchyTest, InstantiatingAnInactiveTemplateGivesAnInactiveClone) {
+  std::vector<std::string>& log = calls();
+  GameObject* tmpl = GameObject::CreateTemplate("Sleeper");
+  tmpl->AddComponent<testsupport::Recorder>(&log);
+  tmpl->SetActive(false);
+  GameObject* clone = engine::Instantiate(tmpl);
+  EXPECT_FALSE(clone->activeSelf());
+  EXPECT_TRUE(log.empty());
+  clone->SetActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"Awake", "OnEnable"}));
+  EXPECT_EQ(engine::Instantiate(static_cast<GameObject*>(nullptr)), nullptr);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "instantiate is null"));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "tests/support/EngineFixture.h"
+
+#include "platform/core/Scene.h"
+
+namespace testsupport {
+
+LogCapture::LogCapture() {
+  _id = engine::Debug::AddLogCallback([this](const engine::LogEntry& entry) {
+    std::lock_guard lock(_mutex);
+    _entries.push_back(entry);
+  });
+}
+
+LogCapture::~LogCapture() { engine::Debug::RemoveLogCallback(_id); }
+
+std::vector<engine::LogEntry> LogCapture::entries() const {
+  std::lock_guard lock(_mutex);
+  return _entries;
+}
+
+int LogCapture::Count(engine::LogType type, std::string_view text) const {
+  std::lock_guard lock(_mutex);
+  int n = 0;
+  for (const auto& e : _entries) {
+    if (e.type == type && e.message.find(text) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+int LogCapture::ErrorCount() const {
+  std::lock_guard lock(_mutex);
+  int n = 0;
+  for (const auto& e : _entries) {
+    if (e.type == engine::LogType::Error || e.type == engine::LogType::Exception) ++n;
+  }
+  return n;
+}
+
+void LogCapture::Clear() {
+  std::lock_guard lock(_mutex);
+  _entries.clear();
+}
+
+EngineTest::EngineTest() : _engine(std::make_unique<engine::Engine>(std::make_unique<engine::ManualClock>())) {}
+
+EngineTest::~EngineTest() {
+  _engine.reset();
+  engine::SceneManager::ClearRegisteredScenes();
+}
+
+void EngineTest::Step(float seconds) {
+  clock().Advance(seconds);
+  _engine->Step();
+}
+
+void EngineTest::StepFrames(int frames, float seconds) {
+  for (int i = 0; i < frames; ++i) Step(seconds);
+}
+
+}  // namespace testsupport

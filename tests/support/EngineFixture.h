@@ -1,0 +1,67 @@
+#pragma once
+// Test fixture: an engine on a manual clock, and a capture of every log line.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
+
+namespace testsupport {
+
+// Records the log lines written while it exists.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<engine::LogEntry> entries() const;
+  // Lines of this type whose message contains `text`.
+  int Count(engine::LogType type, std::string_view text) const;
+  bool Has(engine::LogType type, std::string_view text) const { return Count(type, text) > 0; }
+  // Lines of type Error or Exception.
+  int ErrorCount() const;
+  void Clear();
+
+ private:
+  mutable std::mutex _mutex;
+  std::vector<engine::LogEntry> _entries;
+  int _id;
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest();
+  ~EngineTest() override;
+
+  engine::Engine& engine() { return *_engine; }
+  engine::ManualClock& clock() { return *_engine->manualClock(); }
+  LogCapture& logs() { return _logs; }
+  // A list for recording components to write into; it outlives the engine's objects.
+  std::vector<std::string>& calls() { return _calls; }
+  bool HasLog(engine::LogType type, std::string_view text) const { return _logs.Has(type, text); }
+
+  // Advances the clock by `seconds` and steps one frame.
+  void Step(float seconds = 1.f / 60.f);
+  void StepFrames(int frames, float seconds = 1.f / 60.f);
+  // Steps frames of `seconds` until `done` is true or `maxFrames` have passed; returns done().
+  template <class Pred>
+  bool StepUntil(Pred done, int maxFrames = 1000, float seconds = 1.f / 60.f) {
+    for (int i = 0; i < maxFrames && !done(); ++i) Step(seconds);
+    return done();
+  }
+
+ private:
+  LogCapture _logs;
+  std::vector<std::string> _calls;
+  std::unique_ptr<engine::Engine> _engine;  // after the members its objects may write into
+};
+
+}  // namespace testsupport
