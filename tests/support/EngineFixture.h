@@ -1,7 +1,9 @@
 #pragma once
 // Test fixture: an engine on a manual clock, and a capture of every log line.
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -55,6 +57,17 @@ class EngineTest : public ::testing::Test {
   template <class Pred>
   bool StepUntil(Pred done, int maxFrames = 1000, float seconds = 1.f / 60.f) {
     for (int i = 0; i < maxFrames && !done(); ++i) Step(seconds);
+    return done();
+  }
+  // For work on worker threads: steps frames until `done` is true or `wallSeconds` of real
+  // time have passed (a bound for a stuck test, not a timing).
+  template <class Pred>
+  bool StepUntilWorkersFinish(Pred done, double wallSeconds = 10.0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      Step();
+      std::this_thread::yield();
+    }
     return done();
   }
 

@@ -112,3 +112,37 @@ TEST_F(EngineLoopTest, ASignalEndsTheLoopCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+engine::Task<int> Doubled() {
+  int v = co_await engine::RunOnWorker([] { return 21; });
+  co_return v * 2;
+}
+
+engine::Routine WaitForTask(engine::Task<int> task, int* out) {
+  co_await task;
+  *out = task.Result();
+}
+
+engine::Task<void> Sleeper(bool* done) {
+  co_await engine::Delay(500);
+  *done = true;
+}
+
+TEST_F(EngineLoopTest, RoutinesWaitForTasksAndDelaysRunOnRealTime) {
+  int result = 0;
+  auto* owner = GameObject::Create("owner")->AddComponent<engine::Component>();
+  owner->StartRoutine(WaitForTask(Doubled(), &result));
+  EXPECT_TRUE(StepUntilWorkersFinish([&] { return result == 42; }));
+
+  bool done = false;
+  Time::SetTimeScale(0.f);
+  engine::Task<void> sleeper = Sleeper(&done);
+  StepFrames(4, 0.1f);
+  EXPECT_FALSE(done);
+  Step(0.1f);
+  EXPECT_TRUE(done);
+}
+
+}  // namespace
