@@ -16,7 +16,7 @@ namespace {
 using Calls = std::vector<std::pair<std::string, int>>;
 
 class EventValueTest : public testsupport::EngineTest {
- protected:
+ public:
   engine::Component* NewOwner(const std::string& name) {
     return engine::GameObject::Create(name)->AddComponent<engine::Component>();
   }
@@ -152,14 +152,19 @@ TEST_F(EventValueTest, CallbacksMayRegisterOrAssignDuringTheWalk) {
   // First in the table: dropping it from inside a walk would shift everyone after it.
   engine::Component* early = NewOwner("early");
   Listen(value, early, "early");
-  engine::Component* joiner = NewOwner("joiner");
-  bool joined = false;
   // Registering from inside the walk grows the table under it; enough entries to reallocate.
-  value.AddListenerAndRun(NewOwner("registrar"), [&](const int& v) {
-    if (v != 1 || joined) return;
-    joined = true;
-    Listen(value, joiner, "joiner");
-    for (int i = 0; i < 16; ++i) Listen(value, NewOwner("extra"), "extra");
+  // The callback is kept small on purpose, so that a table holding callbacks by value would
+  // move the running one.
+  struct Registrar {
+    EventValueTest* test;
+    EventValue<int>* value;
+    bool joined;
+  } registrar{this, &value, false};
+  value.AddListenerAndRun(NewOwner("registrar"), [r = &registrar](const int& v) {
+    if (v != 1 || r->joined) return;
+    r->joined = true;
+    r->test->Listen(*r->value, r->test->NewOwner("joiner"), "joiner");
+    for (int i = 0; i < 16; ++i) r->test->Listen(*r->value, r->test->NewOwner("extra"), "extra");
   });
   // Clamps from inside the walk: a nested walk.
   value.AddListenerAndRun(NewOwner("clamp"), [&](const int& v) {

@@ -4,11 +4,19 @@
 
 namespace testsupport {
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture(std::optional<engine::LogType> only) : _only(only) {
   _id = engine::Debug::AddLogCallback([this](const engine::LogEntry& entry) {
+    if (_only && entry.type != *_only) return;
     std::lock_guard lock(_mutex);
     _entries.push_back(entry);
   });
+}
+
+std::vector<std::string> LogCapture::messages() const {
+  std::lock_guard lock(_mutex);
+  std::vector<std::string> result;
+  for (const auto& e : _entries) result.push_back(e.message);
+  return result;
 }
 
 LogCapture::~LogCapture() { engine::Debug::RemoveLogCallback(_id); }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,15 +17,17 @@
 
 namespace testsupport {
 
-// Records the log lines written while it exists.
+// Records the log lines written while it exists (only those of one type, when given).
 class LogCapture {
  public:
-  LogCapture();
+  LogCapture() : LogCapture(std::nullopt) {}
+  explicit LogCapture(std::optional<engine::LogType> only);
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
   std::vector<engine::LogEntry> entries() const;
+  std::vector<std::string> messages() const;
   // Lines of this type whose message contains `text`.
   int Count(engine::LogType type, std::string_view text) const;
   bool Has(engine::LogType type, std::string_view text) const { return Count(type, text) > 0; }
@@ -35,6 +38,7 @@ class LogCapture {
  private:
   mutable std::mutex _mutex;
   std::vector<engine::LogEntry> _entries;
+  std::optional<engine::LogType> _only;
   int _id;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
+#include "tests/support/EngineFixture.h"
 #include "platform/core/PlayerPrefs.h"
 
 namespace engine {
@@ -40,18 +41,6 @@ class TempDir {
   fs::path _path;
 };
 
-// Error lines logged while it lives.
-class ErrorLog {
- public:
-  ErrorLog() : _id(Debug::AddLogCallback([this](const LogEntry& entry) {
-    if (entry.type == LogType::Error) lines.push_back(entry.message);
-  })) {}
-  ~ErrorLog() { Debug::RemoveLogCallback(_id); }
-  std::vector<std::string> lines;
-
- private:
-  int _id;
-};
 
 void WriteRaw(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
@@ -235,11 +224,11 @@ TEST_F(PrefsTest, FailedWriteKeepsTheOldFileAndRetriesOnTheNextSave) {
   PlayerPrefs::SetInt("coins", 99);
   PlayerPrefs::SetString("name", "new");
   {
-    ErrorLog log;
+    testsupport::LogCapture log(LogType::Error);
     EXPECT_FALSE(PlayerPrefs::Save());
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find(file().string()), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[0].find(std::make_error_code(std::errc::io_error).message()), std::string::npos) << log.lines[0];
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].find(file().string()), std::string::npos) << log.messages()[0];
+    EXPECT_NE(log.messages()[0].find(std::make_error_code(std::errc::io_error).message()), std::string::npos) << log.messages()[0];
   }
   EXPECT_EQ(Files::ReadAllText(file()), before);
   EXPECT_FALSE(fs::exists(temp()));
@@ -260,7 +249,7 @@ TEST_F(PrefsTest, FailedWriteKeepsTheOldFileAndRetriesOnTheNextSave) {
 }
 
 TEST_F(PrefsTest, LeftoverTempFileFromACrashIsIgnoredAndRemoved) {
-  ErrorLog log;
+  testsupport::LogCapture log(LogType::Error);
   // Only a temp file: the first save never finished.
   WriteRaw(temp(), R"({"coins": {"int": 9)");
   FreshLoad();
@@ -274,7 +263,7 @@ TEST_F(PrefsTest, LeftoverTempFileFromACrashIsIgnoredAndRemoved) {
   EXPECT_EQ(PlayerPrefs::GetInt("coins"), 10);
   EXPECT_FALSE(fs::exists(temp()));
   EXPECT_FALSE(fs::exists(aside()));
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.messages().empty());
 }
 
 TEST_F(PrefsTest, CorruptFileIsLoggedMovedAsideAndPrefsStartEmpty) {
@@ -300,12 +289,12 @@ TEST_F(PrefsTest, CorruptFileIsLoggedMovedAsideAndPrefsStartEmpty) {
     WriteRaw(aside(), "an older corrupt file");
     WriteRaw(file(), content);
 
-    ErrorLog log;
+    testsupport::LogCapture log(LogType::Error);
     EXPECT_FALSE(PlayerPrefs::HasKey("coins"));
     EXPECT_EQ(PlayerPrefs::GetInt("coins", -1), -1);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find(file().string()), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[0].find("corrupt"), std::string::npos) << log.lines[0];
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].find(file().string()), std::string::npos) << log.messages()[0];
+    EXPECT_NE(log.messages()[0].find("corrupt"), std::string::npos) << log.messages()[0];
     EXPECT_FALSE(fs::exists(file()));
     EXPECT_EQ(Files::ReadAllText(aside()), content);
 
@@ -314,7 +303,7 @@ TEST_F(PrefsTest, CorruptFileIsLoggedMovedAsideAndPrefsStartEmpty) {
     FreshLoad();
     EXPECT_EQ(PlayerPrefs::GetInt("coins"), 7);
     EXPECT_EQ(Files::ReadAllText(aside()), content);
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.messages().size(), 1u);
   }
 }
 
@@ -323,15 +312,15 @@ TEST_F(PrefsTest, CorruptFileThatCannotBeMovedAsideIsNeverOverwritten) {
   WriteRaw(file(), "not json");
   FreshLoad();
   {
-    ErrorLog log;
+    testsupport::LogCapture log(LogType::Error);
     EXPECT_FALSE(PlayerPrefs::HasKey("coins"));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find(file().string()), std::string::npos) << log.lines[0];
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].find(file().string()), std::string::npos) << log.messages()[0];
   }
   PlayerPrefs::SetInt("coins", 7);
-  ErrorLog log;
+  testsupport::LogCapture log(LogType::Error);
   EXPECT_FALSE(PlayerPrefs::Save());
-  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.messages().size(), 1u);
   EXPECT_EQ(Files::ReadAllText(file()), "not json");
 }
 
@@ -403,10 +392,10 @@ TEST_F(FilesTest, FailedWriteNamesTheFileAndLeavesWhatWasThere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     c.arrange();
-    ErrorLog log;
+    testsupport::LogCapture log(LogType::Error);
     EXPECT_FALSE(Files::WriteFileAtomic(c.target, "new"));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find(c.target.string()), std::string::npos) << log.lines[0];
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].find(c.target.string()), std::string::npos) << log.messages()[0];
     EXPECT_EQ(Files::ReadAllText(c.untouched), "old");
     fs::path temp = c.target;
     temp += ".tmp";

@@ -11,6 +11,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
 #include "platform/core/Resources.h"
+#include "tests/support/EngineFixture.h"
 #include "platform/core/TextAsset.h"
 
 namespace engine {
@@ -28,16 +29,6 @@ struct Sound : Object {
   using Object::Object;
 };
 
-// Every log line of any kind: missing assets must not log.
-class LogLines {
- public:
-  LogLines() : _id(Debug::AddLogCallback([this](const LogEntry& entry) { lines.push_back(entry.message); })) {}
-  ~LogLines() { Debug::RemoveLogCallback(_id); }
-  std::vector<std::string> lines;
-
- private:
-  int _id;
-};
 
 template <class T>
 std::vector<std::string> Names(const std::vector<T*>& assets) {
@@ -71,7 +62,7 @@ class ResourcesTest : public ::testing::Test {
 TEST_F(ResourcesTest, RegisteredAssetLoadsAsItsTypeOrItsBases) {
   auto prefab = std::make_shared<Prefab>("Window");
   Resources::Register("UI/Window", prefab);
-  LogLines log;
+  testsupport::LogCapture log;  // every line: missing assets must not log
 
   EXPECT_EQ(Resources::Load<Prefab>("UI/Window"), prefab.get());
   EXPECT_EQ(Resources::Load<Asset>("UI/Window"), prefab.get());
@@ -82,7 +73,7 @@ TEST_F(ResourcesTest, RegisteredAssetLoadsAsItsTypeOrItsBases) {
   EXPECT_EQ(Resources::Load<Prefab>("UI"), nullptr);
   EXPECT_EQ(Resources::Load<Prefab>("UI/Window/Child"), nullptr);
   EXPECT_EQ(Resources::Load<Prefab>(""), nullptr);
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.messages().empty());
 
   // Resources owns a registered asset; a new registration replaces it.
   std::weak_ptr<Prefab> first = prefab;
@@ -168,12 +159,12 @@ TEST_F(ResourcesTest, FilesLoadOnceThroughTheLoaderOfTheirExtension) {
   ASSERT_NE(Resources::Load<Sound>("Sounds/Groan"), nullptr);
   EXPECT_EQ(Resources::Load<Sound>("Sounds/Groan"), Resources::Load<Sound>("Sounds/Groan"));
   {
-    LogLines log;
+    testsupport::LogCapture log;  // every line: missing assets must not log
     EXPECT_EQ(Resources::Load<Object>("Sounds/Broken"), nullptr);
     EXPECT_EQ(Resources::Load<Object>("Sounds/Broken"), nullptr);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("Broken.bad"), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[0].find("bad header"), std::string::npos) << log.lines[0];
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].find("Broken.bad"), std::string::npos) << log.messages()[0];
+    EXPECT_NE(log.messages()[0].find("bad header"), std::string::npos) << log.messages()[0];
   }
   EXPECT_EQ(calls, 2);
 }
@@ -182,7 +173,7 @@ TEST_F(ResourcesTest, PathsCannotLeaveTheResourcesFolder) {
   ASSERT_TRUE(Files::WriteFileAtomic(_root / "assets" / "Secret.txt", "secret"));
   ASSERT_TRUE(Files::WriteFileAtomic(_root / "Outside" / "Secret.txt", "secret"));
   WriteAsset("UI/Window.txt", "window");
-  LogLines log;
+  testsupport::LogCapture log;  // every line: missing assets must not log
 
   const fs::path absolute = _root / "assets" / "Secret";
   for (const std::string& path : std::vector<std::string>{"../Secret", "UI/../../Secret", "/../Secret", "UI/../../../Outside/Secret", absolute.string()}) {
@@ -191,7 +182,7 @@ TEST_F(ResourcesTest, PathsCannotLeaveTheResourcesFolder) {
   }
   EXPECT_TRUE(Resources::LoadAll<TextAsset>("..").empty());
   EXPECT_TRUE(Resources::LoadAll<TextAsset>("UI/../..").empty());
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.messages().empty());
 
   // Registered paths are only names: ".." in one is not a way out.
   auto named = std::make_shared<Prefab>("dots");

@@ -16,31 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Debug.h"
+#include "tests/support/EngineFixture.h"
 
 namespace engine {
 namespace {
 
-// Log lines of one type, recorded while alive.
-class LogCapture {
- public:
-  explicit LogCapture(LogType type) : _type(type) {
-    _id = Debug::AddLogCallback([this](const LogEntry& entry) {
-      std::lock_guard lock(_mutex);
-      if (entry.type == _type) _messages.push_back(entry.message);
-    });
-  }
-  ~LogCapture() { Debug::RemoveLogCallback(_id); }
-  std::vector<std::string> messages() const {
-    std::lock_guard lock(_mutex);
-    return _messages;
-  }
-
- private:
-  LogType _type;
-  int _id = 0;
-  mutable std::mutex _mutex;
-  std::vector<std::string> _messages;
-};
+using testsupport::LogCapture;
 
 class TaskTest : public ::testing::Test {
  protected:
