@@ -215,12 +215,13 @@ TEST(AppUtilitiesTrajectory, PredictedPathEndsOnTheLandingPlaneAtFullRange) {
     Vector3 gravity;
     Vector3 forward;  // horizontal direction of the launch
     Vector3 up;
-    float range;      // hand-computed for speed 5, angle ±53.13°, height 10
+    float angle;  // of the launch above the horizontal
+    float range;  // hand-computed for speed 5 and height 10
   };
   const Case cases[] = {
-      {"upwards", {3.f, 4.f, 0.f}, {0.f, -9.81f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, 5.6780f},
-      {"downwards", {0.f, -4.f, -3.f}, {0.f, -9.81f, 0.f}, {0.f, 0.f, -1.f}, {0.f, 1.f, 0.f}, 3.2315f},
-      {"gravity along -z", {0.f, 3.f, 4.f}, {0.f, 0.f, -9.81f}, {0.f, 1.f, 0.f}, {0.f, 0.f, 1.f}, 5.6780f},
+      {"upwards", {3.f, 4.f, 0.f}, {0.f, -9.81f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, 53.1301f, 5.6780f},
+      {"downwards", {0.f, -4.f, -3.f}, {0.f, -9.81f, 0.f}, {0.f, 0.f, -1.f}, {0.f, 1.f, 0.f}, -53.1301f, 3.2315f},
+      {"gravity along -z", {0.f, 3.f, 4.f}, {0.f, 0.f, -9.81f}, {0.f, 1.f, 0.f}, {0.f, 0.f, 1.f}, 53.1301f, 5.6780f},
   };
   const Vector3 start{1.f, 10.f, 2.f};
   for (const Case& c : cases) {
@@ -233,10 +234,8 @@ TEST(AppUtilitiesTrajectory, PredictedPathEndsOnTheLandingPlaneAtFullRange) {
       const Vector3 offset = path[static_cast<std::size_t>(k - 1)] - start;
       float distance = c.range * static_cast<float>(k) / 10.f;
       EXPECT_NEAR(glm::dot(offset, c.forward), distance, kTol) << k;
-      float angle = c.velocity == Vector3{0.f, -4.f, -3.f} ? -53.1301f : 53.1301f;
-      EXPECT_NEAR(glm::dot(offset, c.up), AppUtilities::TrajectoryHeightAtHorDistance(5.f, 9.81f, angle, distance, 10.f) - 10.f,
-                  kTol)
-          << k;
+      float height = AppUtilities::TrajectoryHeightAtHorDistance(5.f, 9.81f, c.angle, distance, 10.f);
+      EXPECT_NEAR(glm::dot(offset, c.up), height - 10.f, kTol) << k;
     }
   }
 }
