@@ -1,0 +1,92 @@
+#pragma once
+// The HTTP client: requests run on worker threads and their results come back on the main thread
+// as tasks. HTTPS always validates the server's certificate and name, against the system's
+// authorities plus, when set, one more authority file (a test or a private CA).
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Task.h"
+
+namespace engine {
+
+// The parts of an absolute http or https address.
+struct Url {
+  std::string scheme;  // "http" or "https"
+  std::string host;
+  int port = 0;
+  std::string path;    // with the query, "/" at least
+
+  // None for anything but a well-formed absolute http(s) address.
+  static std::optional<Url> Parse(std::string_view text);
+  std::string origin() const;  // "scheme://host:port"
+  bool isLoopback() const;     // 127.0.0.0/8, ::1 or localhost
+};
+
+struct HttpResponse {
+  int status = 0;          // 0 when no answer arrived
+  std::string body;
+  std::string error;       // empty, or what went wrong (no answer, a failure status, a cut-off body)
+  bool timedOut = false;
+  bool ok() const { return status >= 200 && status < 300 && error.empty(); }
+};
+
+class HttpError : public std::runtime_error {
+ public:
+  HttpError(const std::string& message, int status, bool timedOut)
+      : std::runtime_error(message), _status(status), _timedOut(timedOut) {}
+  int status() const { return _status; }
+  bool timedOut() const { return _timedOut; }
+
+ private:
+  int _status;
+  bool _timedOut;
+};
+
+// Bytes of a download so far, readable from the main thread while it runs.
+struct DownloadProgress {
+  std::atomic<std::uint64_t> received{0};
+  std::atomic<std::uint64_t> total{0};  // 0 while the length is unknown
+};
+
+class HttpClient {
+ public:
+  // As the platform's web client: a request that takes longer than this fails.
+  static constexpr double kDefaultTimeoutSeconds = 100.0;
+
+  explicit HttpClient(double timeoutSeconds = kDefaultTimeoutSeconds) : _timeoutSeconds(timeoutSeconds) {}
+  double timeoutSeconds() const { return _timeoutSeconds; }
+
+  // The body of a successful answer; anything else fails the task with HttpError.
+  Task<std::string> GetString(std::string url) const;
+  // Any answer, whatever its status; only the time-out fails the task (HttpError).
+  Task<HttpResponse> Get(std::string url) const;
+  // Posts a JSON text; the body of a successful answer, else HttpError.
+  Task<std::string> PostJson(std::string url, std::string json) const;
+  // Streams the body to a temporary file beside `target` and renames it over `target` only when
+  // the whole answer arrived with success; else the temporary file is removed and the task
+  // fails with HttpError, leaving `target` as it was.
+  Task<void> DownloadFile(std::string url, std::filesystem::path target,
+                          std::shared_ptr<DownloadProgress> progress = nullptr) const;
+
+  // Blocking forms for worker threads and tools.
+  HttpResponse SendGet(const std::string& url) const;
+  HttpResponse SendPostJson(const std::string& url, const std::string& json) const;
+  HttpResponse SendDownload(const std::string& url, const std::filesystem::path& target,
+                            const std::shared_ptr<DownloadProgress>& progress) const;
+
+  // One more certificate authority (PEM file) trusted beside the system's; empty clears it.
+  static void SetExtraTrustedCaFile(std::filesystem::path file);
+  static std::filesystem::path extraTrustedCaFile();
+
+ private:
+  double _timeoutSeconds;
+};
+
+}  // namespace engine

@@ -1,0 +1,271 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "platform/io/HttpClient.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/TestCertificates.h"
+
+using engine::HttpClient;
+using engine::HttpError;
+using engine::HttpResponse;
+using engine::Task;
+using engine::Url;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A real server on 127.0.0.1 and a free port, run on its own thread for one test.
+class LocalServer {
+ public:
+  explicit LocalServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
+      : _server(std::move(server)) {}
+  ~LocalServer() { Stop(); }
+  httplib::Server& routes() { return *_server; }
+  void Start() {
+    _port = _server->bind_to_any_port("127.0.0.1");
+    ASSERT_GT(_port, 0);
+    _thread = std::thread([this] { _server->listen_after_bind(); });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!_server->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  }
+  void Stop() {
+    _server->stop();
+    if (_thread.joinable()) _thread.join();
+  }
+  std::string Url(const std::string& path, const char* scheme = "http") const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(_port) + path;
+  }
+
+ private:
+  std::unique_ptr<httplib::Server> _server;
+  std::thread _thread;
+  int _port = 0;
+};
+
+// The outcome of a task run to its end on the engine.
+template <class T>
+struct Outcome {
+  std::optional<T> value;
+  std::exception_ptr error;
+};
+
+class HttpClientTest : public testsupport::EngineTest {
+ protected:
+  template <class T>
+  Outcome<T> Run(Task<T> task) {
+    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }));
+    Outcome<T> outcome;
+    if (!task.IsCompleted()) return outcome;
+    if (task.IsFaulted()) outcome.error = task.Exception();
+    else outcome.value = task.Result();
+    return outcome;
+  }
+  std::exception_ptr RunVoid(Task<void> task) {
+    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }));
+    return task.IsFaulted() ? task.Exception() : nullptr;
+  }
+  static const HttpError* AsHttpError(std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const HttpError& e) {
+      static thread_local HttpError copy("", 0, false);
+      copy = e;
+      return &copy;
+    } catch (...) {
+    }
+    return nullptr;
+  }
+  ~HttpClientTest() override { HttpClient::SetExtraTrustedCaFile({}); }
+};
+
+TEST(UrlTest, ParsesOnlyWellFormedHttpAddresses) {
+  struct Case {
+    const char* text;
+    bool valid;
+    const char* origin;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/configs/a.json", true, "http://127.0.0.1:8080", "/configs/a.json"},
+      {"HTTPS://Example.COM/x?y=1#frag", true, "https://example.com:443", "/x?y=1"},
+      {"http://[::1]:9/", true, "http://[::1]:9", "/"},
+      {"http://host", true, "http://host:80", "/"},
+      {"ftp://host/file", false, "", ""},
+      {"http://user@host/", false, "", ""},
+      {"http://host:0/", false, "", ""},
+      {"http://host:99999/", false, "", ""},
+      {"http://host:8a/", false, "", ""},
+      {"http:///nohost", false, "", ""},
+      {"http://host/a b", false, "", ""},
+      {"http://host/a\r\nX: y", false, "", ""},
+      {"no scheme", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto url = Url::Parse(c.text);
+    ASSERT_EQ(url.has_value(), c.valid);
+    if (!url) continue;
+    EXPECT_EQ(url->origin(), c.origin);
+    EXPECT_EQ(url->path, c.path);
+  }
+  EXPECT_TRUE(Url::Parse("http://127.0.0.9/")->isLoopback());
+  EXPECT_TRUE(Url::Parse("http://localhost/")->isLoopback());
+  EXPECT_FALSE(Url::Parse("http://127.example.com/")->isLoopback());
+  EXPECT_FALSE(Url::Parse("http://10.0.0.1/")->isLoopback());
+}
+
+TEST_F(HttpClientTest, GetStringGivesTheBodyOrFailsWithTheStatus) {
+  LocalServer server;
+  server.routes().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+  server.routes().Get("/gone", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  server.Start();
+  HttpClient client(5.0);
+
+  auto ok = Run(client.GetString(server.Url("/ok")));
+  EXPECT_EQ(ok.value, "hello");
+
+  auto gone = Run(client.GetString(server.Url("/gone")));
+  ASSERT_NE(AsHttpError(gone.error), nullptr);
+  EXPECT_EQ(AsHttpError(gone.error)->status(), 404);
+  EXPECT_FALSE(AsHttpError(gone.error)->timedOut());
+
+  std::string closed = server.Url("/ok");
+  server.Stop();
+  auto refused = Run(client.GetString(closed));
+  ASSERT_NE(AsHttpError(refused.error), nullptr);
+  EXPECT_EQ(AsHttpError(refused.error)->status(), 0);
+}
+
+TEST_F(HttpClientTest, PlainGetFailsOnlyOnTheTimeout) {
+  LocalServer server;
+  server.routes().Get("/error", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+  server.routes().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    res.set_content("late", "text/plain");
+  });
+  server.Start();
+  HttpClient client(0.2);
+
+  auto error = Run(client.Get(server.Url("/error")));
+  ASSERT_TRUE(error.value.has_value());
+  EXPECT_EQ(error.value->status, 500);
+
+  auto slow = Run(client.Get(server.Url("/slow")));
+  ASSERT_NE(AsHttpError(slow.error), nullptr);
+  EXPECT_TRUE(AsHttpError(slow.error)->timedOut());
+
+  auto bad = Run(client.Get("not a url"));
+  ASSERT_TRUE(bad.value.has_value());
+  EXPECT_EQ(bad.value->status, 0);
+  EXPECT_NE(bad.value->error.find("not an http"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, PostJsonSendsTheJsonContentType) {
+  LocalServer server;
+  std::string seenType, seenBody;
+  server.routes().Post("/echo", [&](const httplib::Request& req, httplib::Response& res) {
+    seenType = req.get_header_value("Content-Type");
+    seenBody = req.body;
+    res.set_content("{\"ok\":true}", "application/json");
+  });
+  server.Start();
+  auto answer = Run(HttpClient(5.0).PostJson(server.Url("/echo"), "{\"a\":1}"));
+  EXPECT_EQ(answer.value, "{\"ok\":true}");
+  EXPECT_EQ(seenType, "application/json; charset=utf-8");
+  EXPECT_EQ(seenBody, "{\"a\":1}");
+}
+
+class DownloadTest : public HttpClientTest {
+ protected:
+  DownloadTest() : _dir(fs::temp_directory_path() / ("tarnby-dl-" + std::to_string(getpid()))) {
+    fs::create_directories(_dir);
+  }
+  ~DownloadTest() override { fs::remove_all(_dir); }
+  fs::path file(const char* name) const { return _dir / name; }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  fs::path _dir;
+};
+
+TEST_F(DownloadTest, CompleteDownloadReplacesTheFileAndReportsProgress) {
+  LocalServer server;
+  std::string payload(200'000, 'x');
+  server.routes().Get("/bundle", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(payload, "application/octet-stream");
+  });
+  server.Start();
+  fs::path target = file("bundle");
+  std::ofstream(target) << "old";
+  auto progress = std::make_shared<engine::DownloadProgress>();
+  EXPECT_EQ(RunVoid(HttpClient(5.0).DownloadFile(server.Url("/bundle"), target, progress)), nullptr);
+  EXPECT_EQ(Read(target), payload);
+  EXPECT_EQ(progress->received.load(), payload.size());
+  EXPECT_EQ(progress->total.load(), payload.size());
+  EXPECT_FALSE(fs::exists(file("bundle.download")));
+}
+
+TEST_F(DownloadTest, FailedDownloadsLeaveTheOldFileAndNoPartialOne) {
+  LocalServer server;
+  server.routes().Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  server.routes().Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+    // Promises 100000 bytes, sends part of them, then breaks off.
+    res.set_content_provider(100000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset >= 30000) return false;
+      std::string chunk(10000, 'y');
+      sink.write(chunk.data(), chunk.size());
+      return true;
+    });
+  });
+  server.Start();
+  for (const char* path : {"/missing", "/cut"}) {
+    SCOPED_TRACE(path);
+    fs::path target = file("kept");
+    std::ofstream(target) << "old";
+    auto error = RunVoid(HttpClient(5.0).DownloadFile(server.Url(path), target));
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(AsHttpError(error), nullptr);
+    EXPECT_EQ(Read(target), "old");
+    EXPECT_FALSE(fs::exists(file("kept.download")));
+  }
+}
+
+TEST_F(HttpClientTest, HttpsValidatesTheServerCertificate) {
+  const auto& certs = testsupport::TestCertificates::Get();
+  LocalServer server(std::make_unique<httplib::SSLServer>(certs.serverCertFile.c_str(), certs.serverKeyFile.c_str()));
+  server.routes().Get("/secure", [](const httplib::Request&, httplib::Response& res) { res.set_content("sealed", "text/plain"); });
+  server.Start();
+  std::string url = server.Url("/secure", "https");
+  HttpClient client(5.0);
+
+  struct Case {
+    const char* name;
+    fs::path trusted;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"its authority trusted", certs.caFile, true},
+      {"only the system's authorities", {}, false},
+      {"another authority trusted", certs.otherCaFile, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpClient::SetExtraTrustedCaFile(c.trusted);
+    auto answer = Run(client.GetString(url));
+    EXPECT_EQ(answer.value.has_value(), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(answer.value, "sealed");
+    }
+  }
+}
+
+}  // namespace
