@@ -1,0 +1,98 @@
+#pragma once
+// Records and components to and from JSON by field name, on nlohmann::json.
+//
+// Declare the fields once, inside the class:
+//   struct FirstConfig {
+//     bool NeedUpdate = false;
+//     std::string DLCVersion;
+//     TARNBY_JSON_FIELDS(FirstConfig, NeedUpdate, DLCVersion)
+//   };
+// Reading a document sets only the fields it names; the others keep their values (a new
+// record keeps its defaults, an existing one what it had). Keys without a field are ignored.
+// A value of the wrong type fails the whole read before any field is changed.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Debug.h"
+
+namespace engine {
+
+// Implemented by components whose fields a configuration document may overwrite.
+class JsonOverwritable {
+ public:
+  virtual ~JsonOverwritable() = default;
+  // Throws nlohmann::json::exception when a named field has a value of the wrong type;
+  // nothing is changed then.
+  virtual void OverwriteFromJson(const nlohmann::json& document) = 0;
+};
+
+class JsonUtility {
+ public:
+  // The record read from `text`; none (with the reason in `error`) when the text is not a JSON
+  // object of the record's shape. A JSON null counts as none too.
+  template <class T>
+  static std::optional<T> FromJson(std::string_view text, std::string* error = nullptr) {
+    nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+      if (error != nullptr) *error = document.is_null() ? "the document is null" : "not a JSON object";
+      return std::nullopt;
+    }
+    try {
+      T record{};
+      from_json(document, record);
+      return record;
+    } catch (const nlohmann::json::exception& e) {
+      if (error != nullptr) *error = e.what();
+      return std::nullopt;
+    }
+  }
+
+  template <class T>
+  static std::string ToJson(const T& record, bool prettyPrint = false) {
+    nlohmann::json document;
+    to_json(document, record);
+    return document.dump(prettyPrint ? 4 : -1);
+  }
+
+  // Overwrites the fields of `target` that `text` names. An empty text changes nothing and
+  // succeeds; text that is not a JSON object, or a value of the wrong type, changes nothing and
+  // fails with the reason in `error`.
+  static bool FromJsonOverwrite(std::string_view text, JsonOverwritable& target, std::string* error = nullptr);
+};
+
+namespace detail {
+template <class Field>
+void CheckJsonField(const nlohmann::json& document, const char* name) {
+  if (auto it = document.find(name); it != document.end()) (void)it->template get<std::decay_t<Field>>();
+}
+}  // namespace detail
+
+}  // namespace engine
+
+#define TARNBY_JSON_CHECK_FIELD(field) \
+  ::engine::detail::CheckJsonField<decltype(nlohmann_json_t.field)>(nlohmann_json_j, #field);
+#define TARNBY_JSON_SET_FIELD(field) \
+  if (auto it = nlohmann_json_j.find(#field); it != nlohmann_json_j.end()) it->get_to(nlohmann_json_t.field);
+
+// Defines to_json and from_json (set only the named fields, all or none) for a class.
+#define TARNBY_JSON_FIELDS(Type, ...)                                                               \
+  friend void to_json(nlohmann::json& nlohmann_json_j, const Type& nlohmann_json_t) {              \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__))                        \
+  }                                                                                                 \
+  friend void from_json(const nlohmann::json& nlohmann_json_j, Type& nlohmann_json_t) {            \
+    if (!nlohmann_json_j.is_object()) {                                                             \
+      throw nlohmann::json::type_error::create(302, "expected an object for " #Type, &nlohmann_json_j); \
+    }                                                                                               \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TARNBY_JSON_CHECK_FIELD, __VA_ARGS__))                 \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TARNBY_JSON_SET_FIELD, __VA_ARGS__))                   \
+  }
+
+// For a component: its fields by name, and the overwrite a configuration document applies.
+#define TARNBY_JSON_COMPONENT_FIELDS(Type, ...)                                   \
+  TARNBY_JSON_FIELDS(Type, __VA_ARGS__)                                           \
+  void OverwriteFromJson(const nlohmann::json& document) override { from_json(document, *this); }
