@@ -1,5 +1,7 @@
 #include "platform/core/Application.h"
 
+#include "platform/core/Debug.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -152,5 +154,7 @@ void Application::ResetRunState() {
   paused.Clear();
   focusChanged.Clear();
 }
+
+void Application::OpenURL(const std::string& url) { Debug::Log("OpenURL: " + url); }
 
 }  // namespace engine

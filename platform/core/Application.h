@@ -35,6 +35,10 @@ class Application {
   static int targetFrameRate();
   static void SetTargetFrameRate(int framesPerSecond);
 
+  // Opens an address with the platform (a store page); headless, it is logged as
+  // "OpenURL: <address>".
+  static void OpenURL(const std::string& url);
+
   // Ends the main loop after the current frame with this exit code.
   static void Quit(int exitCode = 0);
   static bool isQuitting();
