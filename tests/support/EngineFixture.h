@@ -63,13 +63,14 @@ class EngineTest : public ::testing::Test {
     for (int i = 0; i < maxFrames && !done(); ++i) Step(seconds);
     return done();
   }
-  // For work on worker threads: steps frames until `done` is true or `wallSeconds` of real
-  // time have passed (a bound for a stuck test, not a timing).
+  // For work on worker threads: steps frames of `seconds` of engine time until `done` is true
+  // or `wallSeconds` of real time have passed (a bound for a stuck test, not a timing). With
+  // `seconds` 0 the engine's clock stands still while the workers finish.
   template <class Pred>
-  bool StepUntilWorkersFinish(Pred done, double wallSeconds = 10.0) {
+  bool StepUntilWorkersFinish(Pred done, double wallSeconds = 10.0, float seconds = 1.f / 60.f) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
-      Step();
+      Step(seconds);
       std::this_thread::yield();
     }
     return done();

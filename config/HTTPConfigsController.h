@@ -1,0 +1,148 @@
+#pragma once
+// The loader of the remote configuration. Every document lives on a list of mirrors that serve
+// the same tree; before any can be addressed, the small first configuration of this application
+// version and platform is fetched from all mirrors at once (the first answer wins). It names the
+// content version under which every other document is stored and says whether this version must
+// or may be updated. Then the language files are merged, the update check runs, and the ready
+// gate opens. Documents are then loaded by key, one mirror after the other.
+//
+//   co_await HTTPConfigsController::Instanse()->IsReadyTask();
+//   auto rewards = co_await HTTPConfigsController::LoadConfig("PlayerLevelRewardsConfig.json");
+//
+// Main thread only; the downloads run on worker threads.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/AsyncSemaphore.h"
+#include "platform/core/Component.h"
+#include "platform/core/Debug.h"
+#include "platform/core/Json.h"
+#include "platform/core/Task.h"
+
+class Localization;
+
+class HTTPConfigsController : public engine::Component {
+ public:
+  struct FirstConfig {
+    bool NeedUpdate = false;
+    bool ForceUpdate = false;      // read only when NeedUpdate is true
+    std::string DLCVersion;        // the content version of every other document
+    bool ForceUpdateConfig = false;
+    TARNBY_JSON_FIELDS(FirstConfig, NeedUpdate, ForceUpdate, DLCVersion, ForceUpdateConfig)
+  };
+
+  // The settings document "Settings/RemoteConfig" (a resource); the environment variables
+  // TARNBY_CONFIG_MIRRORS (comma-separated bases) and TARNBY_LOCAL_CONFIGS (1) override it.
+  struct Settings {
+    std::vector<std::string> ConfigsUrls;
+    bool EditorLocalConfigs = false;
+    std::string ApplicationIdentifier;
+    std::string AndroidStoreLink;
+    std::string IPhoneStoreLink;
+    std::string OtherStoreLink;
+    TARNBY_JSON_FIELDS(Settings, ConfigsUrls, EditorLocalConfigs, ApplicationIdentifier, AndroidStoreLink,
+                       IPhoneStoreLink, OtherStoreLink)
+  };
+
+  static inline std::string GameName = "tarnby";
+
+  // Local-files mode: documents come from the local configuration folder, not the mirrors.
+  bool EditorLocalConfigs = false;
+  // Mirror bases, each ending in "/configs/", in the order of trial; the one that answered last
+  // is first.
+  std::vector<std::string> ConfigsUrls;
+
+  // The loader, made on "Configs" (kept across scene loads) on first use, which starts the
+  // first-configuration step.
+  static HTTPConfigsController* Instanse();
+
+  bool IsReady() const { return _isReady; }
+  // Completes once, when the gate opens.
+  engine::Task<void> IsReadyTask() const { return _isReadyTask.Task(); }
+  const std::optional<FirstConfig>& firstConfig() const { return _firstConfig; }
+
+  void StartFirstConfigInit();
+  engine::Task<void> FirstConfigInit();
+  // Opens the store page of this application and quits.
+  void UpdateApp();
+  // Puts the mirror that just answered first (a swap with the first one).
+  void ChangeFirstPartConfigIndex(int index);
+
+  static std::string Platform();
+  std::string EditorConfigsURL() const;
+  std::string EditorURL() const;
+
+  // --- documents by key ---
+  // Retried text load: keeps trying until a mirror answers (none only in local-files mode or
+  // for a key that is refused).
+  static engine::Task<std::optional<std::string>> LoadConfig(std::string key);
+  // One pass; when it yields nothing, defaultValue() is returned.
+  static engine::Task<std::optional<std::string>> LoadConfig(std::string key,
+                                                             std::function<std::optional<std::string>()> defaultValue);
+  // One typed pass; none on failure.
+  template <class T>
+  static engine::Task<std::optional<T>> LoadConfig(std::string key);
+
+  engine::Task<std::optional<std::string>> LoadConfigFromKey(std::string key, bool endlessAttempts);
+  template <class T>
+  engine::Task<std::optional<T>> LoadConfigFromKey(std::string key);
+  // None (logged) for a key that is not a safe key.
+  std::optional<std::string> GetPathFromKey(const std::string& key) const;
+
+  static engine::Task<void> SaveConfigInEditor(std::string key, std::string value);
+
+  engine::Task<void> UpdateLanguage();
+  void OnChangeLanguageRequest();
+
+  // Delays of the retried text load after a failed pass, and of the first configuration while
+  // no mirror answers (milliseconds).
+  static int NextRetryInterval(int interval) { return static_cast<int>(static_cast<float>(interval) * 1.1f); }
+  static int NextFirstConfigInterval(int interval);
+
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  engine::Task<std::optional<FirstConfig>> LoadObjectSimultaneously(std::string secondPartUrl);
+  engine::Task<std::optional<std::string>> LoadObject(std::string secondPartUrl, bool endlessAttempts);
+  engine::Task<std::optional<std::string>> LoadTypedObject(std::string secondPartUrl,
+                                                           std::function<bool(const std::string&, std::string&)> accepts);
+  // The text of a one-pass load that `accepts` (it reads as the wanted record); none when no
+  // mirror gave one.
+  engine::Task<std::optional<std::string>> LoadAcceptedText(std::string key,
+                                                            std::function<bool(const std::string&, std::string&)> accepts);
+  engine::Task<void> FirstConfigInitSteps();
+  engine::Task<void> UpdateCheck();
+  engine::Task<void> LanguageChangeLoad();
+  void ApplySettings();
+
+  engine::AsyncSemaphore _initSemaphore{1, 1};
+  bool _isReady = false;
+  engine::TaskCompletionSource<void> _isReadyTask;
+  std::optional<FirstConfig> _firstConfig;
+  Settings _settings;
+  engine::Ref<Localization> _languageTable;
+  int _languageRequestHandler = 0;
+
+  static inline engine::Ref<HTTPConfigsController> _instanse;
+};
+
+template <class T>
+engine::Task<std::optional<T>> HTTPConfigsController::LoadConfig(std::string key) {
+  engine::Task<std::optional<T>> load = Instanse()->LoadConfigFromKey<T>(std::move(key));
+  co_return co_await load;
+}
+
+template <class T>
+engine::Task<std::optional<T>> HTTPConfigsController::LoadConfigFromKey(std::string key) {
+  auto accepts = [](const std::string& text, std::string& error) {
+    return engine::JsonUtility::FromJson<T>(text, &error).has_value();
+  };
+  engine::Task<std::optional<std::string>> load = LoadAcceptedText(std::move(key), accepts);
+  std::optional<std::string> text = co_await load;
+  if (!text) co_return std::nullopt;
+  co_return engine::JsonUtility::FromJson<T>(*text);
+}
