@@ -175,7 +175,11 @@ Task<void> HTTPConfigsController::FirstConfigInitSteps() {
 Task<void> HTTPConfigsController::UpdateCheck() {
   engine::Ref<HTTPConfigsController> self(this);
   const FirstConfig& config = *_firstConfig;
-  if (config.NeedUpdate && config.ForceUpdate) {
+  if (engine::Application::isBatchMode() && config.NeedUpdate) {
+    // A dedicated server has no store to send anyone to, and its dialogs press themselves:
+    // updating would only make it quit.
+    Debug::LogWarning("A newer version exists; the dedicated server goes on without the update check", this);
+  } else if (config.NeedUpdate && config.ForceUpdate) {
     Task<void> pressed = AbstractUIManager::OneButtonDialog(DialogLocalization("ForceUpdate"));
     co_await pressed;
     if (!self) co_return;
@@ -183,8 +187,7 @@ Task<void> HTTPConfigsController::UpdateCheck() {
     co_await engine::Delay(5000);
     engine::Application::Quit(0);
     co_return;  // the gate stays closed and the semaphore held
-  }
-  if (config.NeedUpdate) {
+  } else if (config.NeedUpdate) {
     // Shared with the box, which may outlive this step.
     auto closed = std::make_shared<engine::AsyncSemaphore>(0, 1);
     Task<OneButtonDialogRef> shown =

@@ -283,6 +283,17 @@ TEST_F(UpdateCheckTest, MandatoryUpdateQuitsFiveSecondsAfterTheButtonAndNeverOpe
   EXPECT_FALSE(loader->IsReady());
 }
 
+TEST_F(UpdateCheckTest, TheDedicatedServerSkipsTheUpdateCheck) {
+  for (const char* m : {"a", "b"}) SetFirstConfig(m, R"({"NeedUpdate": true, "ForceUpdate": true, "DLCVersion": "A"})");
+  engine::Application::SetBatchMode(true);
+  HTTPConfigsController* loader = Loader();
+  bool ready = WaitReady(loader);
+  engine::Application::SetBatchMode(false);
+  ASSERT_TRUE(ready);
+  EXPECT_FALSE(engine::Application::isQuitting());
+  EXPECT_FALSE(HasLog(LogType::Log, "OpenURL: "));
+}
+
 TEST_F(RemoteConfigTest, ASecondAccessOrInitDuringTheStepLoadsNothingMore) {
   mirrors[0]->SetDelayMs(300);
   mirrors[1]->SetDelayMs(300);
