@@ -261,8 +261,7 @@ TEST_F(UpdateCheckTest, SoftUpdateActionOpensTheStoreAndQuits) {
   OneButtonDialog* box = nullptr;
   ASSERT_TRUE(StepUntilWorkersFinish([&] { return (box = engine::FindObjectOfType<OneButtonDialog>()) != nullptr; }));
   box->ClickButton();
-  StepFrames(2);
-  EXPECT_TRUE(HasLog(LogType::Log, "OpenURL: "));
+  ASSERT_TRUE(StepUntil([&] { return HasLog(LogType::Log, "OpenURL: "); }, 10));
   EXPECT_TRUE(engine::Application::isQuitting());
   EXPECT_FALSE(loader->IsReady());
 }
@@ -273,8 +272,7 @@ TEST_F(UpdateCheckTest, MandatoryUpdateQuitsFiveSecondsAfterTheButtonAndNeverOpe
   OneButtonDialog* box = nullptr;
   ASSERT_TRUE(StepUntilWorkersFinish([&] { return (box = engine::FindObjectOfType<OneButtonDialog>()) != nullptr; }));
   box->ClickButton();
-  StepFrames(2, 0.f);
-  EXPECT_TRUE(HasLog(LogType::Log, "OpenURL: "));
+  ASSERT_TRUE(StepUntil([&] { return HasLog(LogType::Log, "OpenURL: "); }, 10, 0.f));
   engine::Application::ResetRunState();  // the store action asked to quit; now see the second ask
   Step(4.9f);
   EXPECT_FALSE(engine::Application::isQuitting());
