@@ -210,6 +210,7 @@ Task<void> HTTPConfigsController::UpdateCheck() {
   _isReady = true;
   _isReadyTask.TrySetResult();
   _initSemaphore.Release();
+  Debug::Log("Remote configuration ready", this);
 }
 
 void HTTPConfigsController::UpdateApp() {

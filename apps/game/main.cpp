@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "config/HTTPConfigsController.h"
 #include "foundations/CommandLineArgs.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
 
   RegisterScenes();
   engine::SceneManager::LoadScene("StartScene");
+  if (!server) {
+    // The client's first gate: the remote configuration starts loading at once.
+    HTTPConfigsController::Instanse();
+  }
   int exitCode = engine.Run();
   engine::Debug::Log(engine::Format("Quit with exit code {0}", exitCode));
   return exitCode;
