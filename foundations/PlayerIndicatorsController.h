@@ -100,7 +100,7 @@ class PlayerIndicatorsController : public engine::Component {
   class ValueIndicatorButtonPlayerAction : public ValueIndicatorByValue<ButtonPlayerAction> {};
   // A new rules object with the same contents still counts as a change.
   class ValueIndicatorGameRulesConfig : public ValueIndicatorByIdentity<std::shared_ptr<Arrangement::GameRulesConfig>> {};
-  // Holds the numeric value of a network instance id.
+  // Holds a networked object's id, the number NetworkIdentity::netId() gives.
   class ValueIndicatorNetworkInstanceId : public ValueIndicatorByValue<std::uint32_t> {};
 
   // The local player's match statistics on a client.
