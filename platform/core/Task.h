@@ -7,6 +7,12 @@
 // dispatcher, never inside the code that completed the task, so completing a task cannot
 // re-enter its caller. Other threads complete tasks only through TaskCompletionSource or
 // RunOnWorker, which post the completion to the main thread.
+//
+// g++ 12 pitfall: a lambda that captures something with a destructor must not be a temporary
+// of the co_await expression itself (`co_await RunOnWorker([s] {...})` destroys `s` twice).
+// Start the task in its own statement and await the named task:
+//   Task<int> work = RunOnWorker([s] { return Parse(s); });
+//   int value = co_await work;
 
 #include <atomic>
 #include <concepts>

@@ -1,0 +1,19 @@
+#pragma once
+// The offline player data store: logged in at once with an empty identity; every operation
+// completes at once and changes nothing.
+
+#include <string>
+
+#include "backend/PlayerDataController.h"
+
+class EmptyPlayerDataConroller : public PlayerDataController {
+ public:
+  engine::Task<void> AuthenticatedTask() override { return engine::CompletedTask(); }
+  std::string ID() const override { return {}; }
+  void AddExperience(int) override {}
+};
+
+inline PlayerDataController* PlayerDataController::Instanse() {
+  return AbstractSingleton<PlayerDataController>::Get<EmptyPlayerDataConroller>("Managers/PlayerDataController",
+                                                                                 {.persistentFallback = true});
+}

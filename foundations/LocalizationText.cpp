@@ -1,0 +1,35 @@
+#include "foundations/LocalizationText.h"
+
+#include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+
+void LocalizationText::OnEnable() {
+  _text = engine::Ref<UIText>(GetComponent<UIText>());
+  if (!_text) engine::Debug::LogError("LocalizationText needs a UIText on its object", this);
+  _localization = engine::Ref<Localization>(Localization::Instanse());
+  _listener = _localization->OnLanguageChanged.Add([this] { SetText(); });
+  SetText();
+}
+
+void LocalizationText::OnDisable() {
+  if (Localization* table = _localization.get()) table->OnLanguageChanged.Remove(_listener);
+  _listener = 0;
+}
+
+void LocalizationText::SetText() {
+  if (Localization* table = _localization.get()) SetText(table->Item(LocalizationKey));
+}
+
+void LocalizationText::SetText(const std::string& str) {
+  if (UIText* label = _text.get()) label->text = Prefix + (UpperText ? Localization::ToUpper(str) : str) + Postfix;
+}
+
+void LocalizationText::OnValidate() {
+  std::optional<std::string> value = Localization::GetValueFromKeyInEditor(LocalizationKey);
+  if (!value) {
+    engine::Debug::LogWarning("Invalid key", this);
+    return;
+  }
+  if (!_text) _text = engine::Ref<UIText>(GetComponent<UIText>());
+  SetText(*value);
+}

@@ -1,0 +1,66 @@
+#include "platform/io/NetworkWriter.h"
+
+#include <bit>
+
+#include "platform/core/Debug.h"
+
+namespace engine {
+
+void NetworkWriter::WriteUInt16(std::uint16_t value) {
+  _buffer.push_back(static_cast<std::uint8_t>(value));
+  _buffer.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void NetworkWriter::WriteUInt32(std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) _buffer.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void NetworkWriter::WritePackedUInt32(std::uint32_t value) {
+  while (value >= 0x80) {
+    _buffer.push_back(static_cast<std::uint8_t>(value | 0x80));
+    value >>= 7;
+  }
+  _buffer.push_back(static_cast<std::uint8_t>(value));
+}
+
+void NetworkWriter::WriteFloat(float value) { WriteUInt32(std::bit_cast<std::uint32_t>(value)); }
+
+void NetworkWriter::WriteString(std::string_view utf8) {
+  if (utf8.size() > kMaxStringBytes) {
+    Debug::LogError(Format("NetworkWriter: a string of {0} bytes is over the limit of {1}; written as empty",
+                           utf8.size(), kMaxStringBytes));
+    _failed = true;
+    WriteUInt16(0);
+    return;
+  }
+  WriteUInt16(static_cast<std::uint16_t>(utf8.size()));
+  _buffer.insert(_buffer.end(), utf8.begin(), utf8.end());
+}
+
+void NetworkWriter::WriteVector3(const Vector3& value) {
+  WriteFloat(value.x);
+  WriteFloat(value.y);
+  WriteFloat(value.z);
+}
+
+void NetworkWriter::WriteQuaternion(const Quaternion& value) {
+  WriteFloat(value.x);
+  WriteFloat(value.y);
+  WriteFloat(value.z);
+  WriteFloat(value.w);
+}
+
+void NetworkWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
+  _buffer.insert(_buffer.end(), bytes.begin(), bytes.end());
+}
+
+void NetworkWriter::PatchUInt16(std::size_t position, std::uint16_t value) {
+  if (position + 2 > _buffer.size()) {
+    _failed = true;
+    return;
+  }
+  _buffer[position] = static_cast<std::uint8_t>(value);
+  _buffer[position + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+}  // namespace engine

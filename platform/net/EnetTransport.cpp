@@ -1,0 +1,186 @@
+#include "platform/net/EnetTransport.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include <enet/enet.h>
+
+#include "platform/core/Debug.h"
+
+namespace engine {
+
+namespace {
+
+// Our packets are batches of at most a few kilobytes; these caps keep one peer from making
+// the server hold ENet's default of 32 MiB per packet and per peer.
+constexpr std::size_t kMaximumPacketSize = 256 * 1024;
+constexpr std::size_t kMaximumWaitingData = 4 * 1024 * 1024;
+
+bool InitializeEnet() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] {
+    ok = enet_initialize() == 0;
+    if (ok) std::atexit(enet_deinitialize);
+  });
+  if (!ok) Debug::LogError("ENet: initialisation failed");
+  return ok;
+}
+
+int ConnectionOf(const ENetPeer* peer) { return static_cast<int>(reinterpret_cast<std::intptr_t>(peer->data)); }
+
+std::string AddressText(const ENetAddress& address) {
+  char ip[64] = {};
+  if (enet_address_get_host_ip(&address, ip, sizeof ip) != 0) return "?";
+  return Format("{0}:{1}", ip, address.port);
+}
+
+void LimitHost(ENetHost* host) {
+  host->maximumPacketSize = kMaximumPacketSize;
+  host->maximumWaitingData = kMaximumWaitingData;
+}
+
+}  // namespace
+
+EnetTransport::EnetTransport() = default;
+
+EnetTransport::~EnetTransport() { Shutdown(); }
+
+bool EnetTransport::StartServer(std::uint16_t port, int maxConnections) {
+  if (_host != nullptr || !InitializeEnet()) return false;
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = port;
+  _host = enet_host_create(&address, static_cast<std::size_t>(maxConnections), kChannelCount, 0, 0);
+  if (_host == nullptr) {
+    Debug::LogError(Format("ENet: can't listen on port {0}", port));
+    return false;
+  }
+  LimitHost(_host);
+  _server = true;
+  _port = _host->address.port;  // the port actually bound, also when 0 asked for any
+  return true;
+}
+
+bool EnetTransport::StartClient(std::string_view host, std::uint16_t port) {
+  if (_host != nullptr || _resolving || !InitializeEnet()) return false;
+  _host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+  if (_host == nullptr) {
+    Debug::LogError("ENet: can't create the client host");
+    return false;
+  }
+  LimitHost(_host);
+  _port = port;
+  std::string name(host);
+  ENetAddress numeric{};
+  if (enet_address_set_host_ip(&numeric, name.c_str()) == 0) return Connect(numeric.host);
+  // A name needs the resolver, which may wait on the network: not on the main thread.
+  _resolvingHost = name;
+  _resolving = RunOnWorker([name]() -> std::optional<std::uint32_t> {
+    ENetAddress resolved{};
+    if (enet_address_set_host(&resolved, name.c_str()) != 0) return std::nullopt;
+    return resolved.host;
+  });
+  return true;
+}
+
+bool EnetTransport::Connect(std::uint32_t host) {
+  ENetAddress address{};
+  address.host = host;
+  address.port = _port;
+  ENetPeer* peer = enet_host_connect(_host, &address, kChannelCount, 0);
+  if (peer == nullptr) {
+    Debug::LogError(Format("ENet: can't start connecting to {0}", AddressText(address)));
+    return false;
+  }
+  peer->data = reinterpret_cast<void*>(static_cast<std::intptr_t>(0));
+  _peers[0] = peer;
+  return true;
+}
+
+void EnetTransport::FinishResolving(std::vector<TransportEvent>& events) {
+  if (!_resolving || !_resolving->IsCompleted()) return;
+  std::optional<std::uint32_t> host;
+  if (!_resolving->IsFaulted()) host = _resolving->Result();
+  _resolving.reset();
+  if (!host) Debug::LogError(Format("ENet: can't resolve the host name {0}", _resolvingHost));
+  if (!host || !Connect(*host)) events.push_back({.type = TransportEvent::Type::Disconnected, .connection = 0});
+}
+
+bool EnetTransport::Send(int connection, Channel channel, std::span<const std::uint8_t> packet) {
+  auto it = _peers.find(connection);
+  if (it == _peers.end() || it->second->state != ENET_PEER_STATE_CONNECTED) return false;
+  enet_uint32 flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED;
+  ENetPacket* p = enet_packet_create(packet.data(), packet.size(), flags);  // copies the bytes
+  if (p == nullptr) return false;
+  // On success ENet owns the packet and frees it once sent; on failure it is still ours.
+  if (enet_peer_send(it->second, static_cast<enet_uint8>(channel), p) != 0) {
+    enet_packet_destroy(p);
+    return false;
+  }
+  return true;
+}
+
+void EnetTransport::Disconnect(int connection) {
+  auto it = _peers.find(connection);
+  if (it == _peers.end()) return;
+  // Queued packets go out first; the Disconnected event comes when the peer confirms or times out.
+  enet_peer_disconnect_later(it->second, 0);
+}
+
+void EnetTransport::Poll(std::vector<TransportEvent>& events) {
+  FinishResolving(events);
+  if (_host == nullptr) return;
+  ENetEvent event;
+  while (enet_host_service(_host, &event, 0) > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        int id = 0;
+        if (_server) {
+          id = _nextConnection++;
+          event.peer->data = reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
+          _peers[id] = event.peer;
+        }
+        events.push_back({.type = TransportEvent::Type::Connected, .connection = id});
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        TransportEvent data{.type = TransportEvent::Type::Data, .connection = ConnectionOf(event.peer)};
+        data.channel = event.channelID == 0 ? Channel::Reliable : Channel::Unreliable;
+        data.data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+        enet_packet_destroy(event.packet);  // a received packet is ours to free
+        events.push_back(std::move(data));
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        int id = ConnectionOf(event.peer);
+        _peers.erase(id);
+        events.push_back({.type = TransportEvent::Type::Disconnected, .connection = id});
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+  }
+}
+
+void EnetTransport::Flush() {
+  if (_host != nullptr) enet_host_flush(_host);
+}
+
+void EnetTransport::Shutdown() {
+  _resolving.reset();
+  if (_host == nullptr) return;
+  for (auto& [id, peer] : _peers) enet_peer_disconnect_now(peer, 0);  // tells the peer, no event here
+  _peers.clear();
+  enet_host_flush(_host);
+  enet_host_destroy(_host);
+  _host = nullptr;
+}
+
+std::string EnetTransport::Address(int connection) const {
+  auto it = _peers.find(connection);
+  return it == _peers.end() ? "?" : AddressText(it->second->address);
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// The apps' transport: ENet over UDP, with channel 0 reliable and ordered and channel 1
+// unreliable and unsequenced.
+//
+// ENet is serviced from the main thread with a zero timeout (Poll and Flush), so it never
+// blocks the frame loop and needs no lock: ENet is not thread-safe, and every message is
+// handled on the main thread anyway. The one call that could block, resolving a host name,
+// runs on a worker thread; numeric addresses connect at once. ENet keeps its own protocol
+// timers (resends, time-outs) on the monotonic clock, the same real time the apps' engine
+// clock reads; everything the layer schedules reads the engine clock.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Task.h"
+#include "platform/net/Transport.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace engine {
+
+class EnetTransport final : public Transport {
+ public:
+  EnetTransport();
+  ~EnetTransport() override;
+
+  bool StartServer(std::uint16_t port, int maxConnections) override;
+  bool StartClient(std::string_view host, std::uint16_t port) override;
+  std::uint16_t port() const override { return _port; }
+  bool Send(int connection, Channel channel, std::span<const std::uint8_t> packet) override;
+  void Disconnect(int connection) override;
+  void Poll(std::vector<TransportEvent>& events) override;
+  void Flush() override;
+  void Shutdown() override;
+  std::string Address(int connection) const override;
+
+ private:
+  bool Connect(std::uint32_t host);
+  void FinishResolving(std::vector<TransportEvent>& events);
+
+  _ENetHost* _host = nullptr;
+  bool _server = false;
+  std::uint16_t _port = 0;
+  int _nextConnection = 1;
+  std::map<int, _ENetPeer*> _peers;  // open connections; a client's server is connection 0
+  std::optional<Task<std::optional<std::uint32_t>>> _resolving;
+  std::string _resolvingHost;
+};
+
+}  // namespace engine

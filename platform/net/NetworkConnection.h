@@ -1,0 +1,78 @@
+#pragma once
+// One link between the server and a client: on the server one per client, on a client its one
+// link to the server. Messages are gathered per channel and go out as packets when the
+// connection is flushed at the end of the frame.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/net/NetworkMessages.h"
+#include "platform/net/Transport.h"
+
+namespace engine {
+
+class NetworkIdentity;
+class NetworkServer;
+class NetworkClient;
+
+class NetworkConnection {
+ public:
+  // `transport` null: the host's connection to its own client, which needs no messages.
+  NetworkConnection(int connectionId, Transport* transport, int transportConnection, std::string address);
+  NetworkConnection(const NetworkConnection&) = delete;
+  NetworkConnection& operator=(const NetworkConnection&) = delete;
+
+  int connectionId() const { return _connectionId; }
+  const std::string& address() const { return _address; }
+  bool isLocal() const { return _transport == nullptr; }
+  bool isConnected() const { return _connected; }
+
+  // Set by the game once it has verified the player behind the connection; command bodies
+  // check it in their gate.
+  bool verified = false;
+
+  // The player objects of this connection, in the order they were added.
+  const std::vector<Ref<NetworkIdentity>>& playerControllers() const { return _playerControllers; }
+
+  // Closes the connection. On the server its player objects are removed when the close is
+  // handled, at the latest in the next frame.
+  void Disconnect();
+
+  // Queues one message; false (with an error line) when the payload is too big for a message.
+  bool Send(MessageType type, std::span<const std::uint8_t> payload, Channel channel = Channel::Reliable);
+  // Hands the queued packets to the transport.
+  void Flush();
+
+  std::uint64_t bytesSent() const { return _bytesSent; }
+  std::uint64_t bytesReceived() const { return _bytesReceived; }
+
+  // For log lines: "connection 3 (127.0.0.1:50123)", or "the host's own client".
+  std::string Describe() const;
+
+  // A peer that sends a flood of refused messages gets a line for each of the first few per
+  // second, then one line saying the rest are not logged.
+  bool AllowRefusalLog(double now);
+
+ private:
+  friend class NetworkServer;
+  friend class NetworkClient;
+
+  int _connectionId;
+  Transport* _transport;
+  int _transportConnection;
+  std::string _address;
+  bool _connected = true;
+  NetworkServer* _server = nullptr;
+  NetworkClient* _client = nullptr;
+  std::vector<std::uint8_t> _batches[kChannelCount];
+  std::vector<Ref<NetworkIdentity>> _playerControllers;
+  std::uint64_t _bytesSent = 0;
+  std::uint64_t _bytesReceived = 0;
+  double _refusalWindowStart = -1e9;
+  int _refusalsInWindow = 0;
+};
+
+}  // namespace engine

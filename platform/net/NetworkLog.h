@@ -1,0 +1,23 @@
+#pragma once
+// The shape of the layer's log lines about a message it drops: one line naming the call, the
+// object, the sender and the reason.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class NetworkIdentity;
+
+namespace netlog {
+// "'Avatar(Clone)' net id 3"
+std::string Object(const NetworkIdentity* identity);
+std::string Object(std::uint32_t netId);
+// "<call> (<object>, from <sender>) dropped: <reason>"
+std::string Dropped(std::string_view call, std::string_view object, std::string_view sender, std::string_view reason);
+// The system's own wrong-role text, then the object and the sender.
+std::string WrongRole(std::string_view text, std::string_view object, std::string_view sender);
+}  // namespace netlog
+
+}  // namespace engine

@@ -1,0 +1,114 @@
+#pragma once
+// The engine's network manager: starts and stops this peer as a server, a client or a host
+// (server and local client in one process), steps the network in the frame loop, and raises
+// the callbacks a game's manager overrides.
+//
+// Each manager is one peer with its own objects: its server's and its client's registries are
+// its own, scene objects are looked up under `worldRoot` (all loaded scenes when null) and the
+// copies its client makes are put there. That is what lets a test run a server and several
+// clients in one process on the one engine, each client under its own root object.
+//
+// In the frame: Update receives (server first, then client) and dispatches; LateUpdate sends
+// the state that changed this frame and flushes every connection.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/NetworkClient.h"
+#include "platform/net/NetworkServer.h"
+#include "platform/net/Transport.h"
+
+namespace engine {
+
+class NetworkManager : public Component {
+ public:
+  NetworkManager();
+  ~NetworkManager() override;
+
+  // Settings, read when starting.
+  std::string networkAddress = "localhost";
+  std::uint16_t networkPort = 7777;  // 0: any free port (the server's port() tells which)
+  int maxConnections = 16;
+  int serverFrameRate = 10;   // frames per second while this peer is a server only
+  int clientFrameRate = 60;   // frames per second while it is a client or a host
+  float sendInterval = 0.1f;  // seconds, >= 0: least time between two state updates of an object
+  // Made for each new connection, when set and autoCreatePlayer is on.
+  GameObject* playerTemplate = nullptr;
+  bool autoCreatePlayer = true;
+  // Templates clients may be asked to make, matched by asset id (from the template's name).
+  std::vector<GameObject*> spawnTemplates;
+  Transform* worldRoot = nullptr;
+  // Makes the transports; ENet by default.
+  TransportFactory transportFactory;
+
+  bool StartServer();
+  NetworkClient* StartClient();
+  NetworkClient* StartHost();
+  // Each stop is safe to call in any state; a stop asked for inside the network step (from a
+  // callback or a command) happens when the step ends.
+  void StopServer();
+  void StopClient();
+  void StopHost();
+
+  NetworkServer* server() const { return _server.get(); }
+  NetworkClient* client() const { return _client.get(); }
+  bool isNetworkActive() const { return _server != nullptr || _client != nullptr; }
+
+  // The first registered spawn template (the player template included) with a T component.
+  template <class T>
+  GameObject* FindSpawnTemplate() const {
+    for (GameObject* candidate : Templates()) {
+      if (candidate != nullptr && candidate->GetComponent<T>() != nullptr) return candidate;
+    }
+    return nullptr;
+  }
+  // The registered template of that asset id, or null.
+  GameObject* FindTemplate(std::uint32_t assetId) const;
+  // The asset id clients know a template by.
+  static std::uint32_t AssetIdOf(const GameObject& spawnTemplate);
+
+  void Update() override;
+  void LateUpdate() override;
+  void OnDestroy() override;
+
+ protected:
+  friend class NetworkServer;
+  friend class NetworkClient;
+
+  virtual void OnStartServer() {}
+  virtual void OnStopServer() {}
+  virtual void OnStartClient(NetworkClient& /*client*/) {}
+  virtual void OnStopClient() {}
+  virtual void OnStartHost() {}
+  virtual void OnStopHost() {}
+  // A client connected (its spawned objects are on their way to it).
+  virtual void OnServerConnect(NetworkConnection& /*connection*/) {}
+  // A client's connection closed; the default removes its player objects.
+  virtual void OnServerDisconnect(NetworkConnection& connection);
+  // Makes the player object of a new connection; the default instantiates playerTemplate.
+  virtual void OnServerAddPlayer(NetworkConnection& connection, short playerControllerId);
+  // This client is connected to its server.
+  virtual void OnClientConnect(NetworkConnection& /*connection*/) {}
+  // This client's connection closed; the default stops the client.
+  virtual void OnClientDisconnect(NetworkConnection& connection);
+
+ private:
+  std::vector<GameObject*> Templates() const;
+  // The identities with a scene id in this peer's world, inactive ones included.
+  std::vector<NetworkIdentity*> SceneIdentities() const;
+  bool CheckTemplates() const;
+  std::unique_ptr<Transport> MakeTransport();
+  void RunPendingStops();
+
+  std::unique_ptr<NetworkServer> _server;
+  std::unique_ptr<NetworkClient> _client;
+  bool _inNetworkStep = false;
+  bool _stopServerPending = false;
+  bool _stopClientPending = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#include "platform/net/NetworkMessages.h"
+
+namespace engine {
+
+namespace {
+// Packed uint32 fields take at least one byte each.
+constexpr MessageRule kRules[] = {
+    // net id
+    {MessageType::ObjectDestroy, MessageDirection::ToClient, 1},
+    // call hash, net id, component index
+    {MessageType::Rpc, MessageDirection::ToClient, 3},
+    // net id, asset id, position (12), rotation (16), flags, player controller, component count
+    {MessageType::ObjectSpawn, MessageDirection::ToClient, 33},
+    {MessageType::Command, MessageDirection::ToServer, 3},
+    // net id, then at least one component index and length
+    {MessageType::UpdateVars, MessageDirection::ToClient, 3},
+    {MessageType::ObjectSpawnScene, MessageDirection::ToClient, 33},
+};
+}  // namespace
+
+const MessageRule* FindMessageRule(std::uint16_t type) {
+  for (const MessageRule& rule : kRules) {
+    if (static_cast<std::uint16_t>(rule.type) == type) return &rule;
+  }
+  return nullptr;
+}
+
+const char* MessageTypeName(std::uint16_t type) {
+  switch (static_cast<MessageType>(type)) {
+    case MessageType::ObjectDestroy: return "ObjectDestroy";
+    case MessageType::Rpc: return "Rpc";
+    case MessageType::ObjectSpawn: return "ObjectSpawn";
+    case MessageType::Command: return "Command";
+    case MessageType::UpdateVars: return "UpdateVars";
+    case MessageType::ObjectSpawnScene: return "ObjectSpawnScene";
+  }
+  return "unknown";
+}
+
+bool AppendMessage(std::vector<std::uint8_t>& batch, MessageType type, std::span<const std::uint8_t> payload) {
+  if (payload.size() > kMaxMessagePayload) return false;
+  auto length = static_cast<std::uint16_t>(payload.size());
+  auto id = static_cast<std::uint16_t>(type);
+  const std::uint8_t header[kMessageHeaderSize] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                                                   static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
+  batch.insert(batch.end(), header, header + kMessageHeaderSize);
+  batch.insert(batch.end(), payload.begin(), payload.end());
+  return true;
+}
+
+bool SplitMessages(std::span<const std::uint8_t> packet, std::vector<MessageView>& out) {
+  while (!packet.empty()) {
+    if (packet.size() < kMessageHeaderSize) return false;
+    std::size_t length = packet[0] | (packet[1] << 8);
+    auto type = static_cast<std::uint16_t>(packet[2] | (packet[3] << 8));
+    if (packet.size() - kMessageHeaderSize < length) return false;
+    out.push_back({type, packet.subspan(kMessageHeaderSize, length)});
+    packet = packet.subspan(kMessageHeaderSize + length);
+  }
+  return true;
+}
+
+}  // namespace engine

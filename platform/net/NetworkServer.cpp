@@ -1,0 +1,416 @@
+#include "platform/net/NetworkServer.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/NetworkBehaviour.h"
+#include "platform/net/NetworkCalls.h"
+#include "platform/net/NetworkClient.h"
+#include "platform/net/NetworkIdentity.h"
+#include "platform/net/NetworkLog.h"
+#include "platform/net/NetworkManager.h"
+
+namespace engine {
+
+namespace {
+constexpr std::uint8_t kSpawnOwned = 0x1;   // the receiving connection owns the object
+constexpr std::uint8_t kSpawnActive = 0x2;  // the object is active on the server
+// Floating-point frame times may fall a hair short of the interval they add up to.
+constexpr double kSendIntervalSlack = 1e-4;
+}  // namespace
+
+NetworkServer::NetworkServer(NetworkManager& manager) : _manager(manager) {}
+
+NetworkServer::~NetworkServer() { Shutdown(); }
+
+bool NetworkServer::Listen(std::unique_ptr<Transport> transport, std::uint16_t port, int maxConnections) {
+  if (_transport != nullptr || transport == nullptr) return false;
+  if (!transport->StartServer(port, maxConnections)) return false;
+  _transport = std::move(transport);
+  _active = true;
+  return true;
+}
+
+NetworkConnection& NetworkServer::ConnectLocalClient(NetworkClient& client) {
+  _localClient = &client;
+  _localConnection = std::make_unique<NetworkConnection>(0, nullptr, 0, "local");
+  _localConnection->_server = this;
+  for (NetworkIdentity* identity : _objects->All()) client.StartLocalObject(*identity, false);
+  return *_localConnection;
+}
+
+void NetworkServer::DisconnectLocalClient() {
+  if (_localConnection == nullptr) return;
+  DestroyPlayersForConnection(*_localConnection);
+  for (NetworkIdentity* identity : _objects->All()) {
+    if (identity->_connectionToClient == _localConnection.get()) identity->_connectionToClient = nullptr;
+  }
+  _localConnection.reset();
+  _localClient = nullptr;
+}
+
+void NetworkServer::Shutdown() {
+  if (_localClient != nullptr) _localClient->Shutdown();
+  for (auto& [id, connection] : _connections) {
+    connection->Flush();
+    connection->_connected = false;
+  }
+  for (NetworkIdentity* identity : _objects->All()) identity->Leave(true, true);
+  _objects = std::make_shared<SpawnedObjects>();
+  _connections.clear();
+  _localConnection.reset();
+  _dirty.clear();
+  _closing.clear();
+  if (_transport != nullptr) {
+    _transport->Shutdown();
+    _transport.reset();
+  }
+  _active = false;
+}
+
+std::uint16_t NetworkServer::port() const { return _transport != nullptr ? _transport->port() : 0; }
+
+std::vector<NetworkConnection*> NetworkServer::connections() const {
+  std::vector<NetworkConnection*> all;
+  if (_localConnection != nullptr) all.push_back(_localConnection.get());
+  for (const auto& [id, connection] : _connections) all.push_back(connection.get());
+  return all;
+}
+
+NetworkConnection* NetworkServer::FindConnection(int connectionId) const {
+  if (connectionId == 0) return _localConnection.get();
+  auto it = _connections.find(connectionId);
+  return it == _connections.end() ? nullptr : it->second.get();
+}
+
+bool NetworkServer::Spawn(GameObject* object, NetworkConnection* owner) {
+  if (object == nullptr) return false;
+  auto* identity = object->GetComponent<NetworkIdentity>();
+  std::string refused;
+  if (!_active) refused = "the server is not running";
+  else if (identity == nullptr) refused = "it has no NetworkIdentity";
+  else if (identity->_server == this) return true;
+  else if (identity->_server != nullptr || (identity->_client != nullptr && identity->_client != _localClient))
+    refused = "it belongs to another peer";
+  else if (identity->_assetId == 0 && identity->_sceneId == 0)
+    refused = "it was not made from a spawn template and is no scene object, so clients could not make it";
+  if (!refused.empty()) {
+    Debug::LogError(Format("Spawn of {0} refused: {1}", object->name(), refused), object);
+    return false;
+  }
+  identity->CollectBehaviours();
+  identity->_netId = _nextNetId++;
+  identity->_server = this;
+  identity->_connectionToClient = owner;
+  identity->_hasAuthority = owner == nullptr;
+  _objects->Add(identity->_netId, identity);
+  Ref<NetworkIdentity> alive(identity);
+  identity->Notify(&NetworkBehaviour::OnStartServer);
+  if (!alive) return false;
+  std::vector<std::uint8_t> state = InitialState(*identity, true);
+  for (auto& [id, connection] : _connections) {
+    if (connection->isConnected()) SendSpawn(*identity, state, *connection);
+  }
+  if (_localClient != nullptr) _localClient->StartLocalObject(*identity, owner != nullptr && owner == _localConnection.get());
+  return true;
+}
+
+bool NetworkServer::AddPlayerForConnection(NetworkConnection& connection, GameObject* player, short playerControllerId) {
+  auto* identity = player != nullptr ? player->GetComponent<NetworkIdentity>() : nullptr;
+  if (identity == nullptr) {
+    Debug::LogError(Format("Player object for {0} refused: it has no NetworkIdentity", connection.Describe()), player);
+    return false;
+  }
+  identity->_playerControllerId = playerControllerId;
+  connection._playerControllers.emplace_back(identity);
+  if (Spawn(player, &connection)) return true;
+  std::erase_if(connection._playerControllers, [&](const Ref<NetworkIdentity>& p) { return p.get() == identity; });
+  identity->_playerControllerId = kNoPlayerController;
+  return false;
+}
+
+void NetworkServer::Destroy(GameObject* object) {
+  if (object == nullptr) return;
+  auto* identity = object->GetComponent<NetworkIdentity>();
+  if (identity != nullptr && identity->_server == this) Unspawn(*identity, true);
+  engine::Destroy(object);
+}
+
+void NetworkServer::DestroyPlayersForConnection(NetworkConnection& connection) {
+  std::vector<Ref<NetworkIdentity>> players = std::move(connection._playerControllers);
+  connection._playerControllers.clear();
+  for (const auto& player : players) {
+    if (NetworkIdentity* identity = player.get()) Destroy(identity->gameObject());
+  }
+}
+
+void NetworkServer::SpawnObjects() {
+  std::vector<NetworkIdentity*> sceneObjects = _manager.SceneIdentities();
+  std::sort(sceneObjects.begin(), sceneObjects.end(), [](auto* a, auto* b) { return a->sceneId() < b->sceneId(); });
+  for (NetworkIdentity* identity : sceneObjects) {
+    if (identity->_server == nullptr && (identity->_client == nullptr || identity->_client == _localClient)) {
+      Spawn(identity->gameObject());
+    }
+  }
+}
+
+void NetworkServer::Disconnect(NetworkConnection& connection) {
+  if (connection.isLocal()) {
+    Debug::LogWarning("The host's own client is not disconnected on its own: stop the host instead");
+    return;
+  }
+  if (!connection._connected) return;
+  connection.Flush();
+  connection._connected = false;
+  _transport->Disconnect(connection._transportConnection);
+  _closing.push_back(connection.connectionId());
+}
+
+void NetworkServer::Receive() {
+  if (_transport == nullptr) return;
+  for (int id : std::exchange(_closing, {})) HandleDisconnect(id);
+  _events.clear();
+  _transport->Poll(_events);
+  for (TransportEvent& event : _events) {
+    try {
+      switch (event.type) {
+        case TransportEvent::Type::Connected:
+          HandleConnect(event.connection);
+          break;
+        case TransportEvent::Type::Data:
+          if (NetworkConnection* connection = FindConnection(event.connection); connection != nullptr && connection->_connected) {
+            connection->_bytesReceived += event.data.size();
+            HandleData(*connection, event.data);
+          }
+          break;
+        case TransportEvent::Type::Disconnected:
+          HandleDisconnect(event.connection);
+          break;
+      }
+    } catch (const std::exception& error) {
+      // A callback or command body failed: the server goes on with the next event.
+      Debug::LogException(error);
+    }
+  }
+}
+
+void NetworkServer::HandleConnect(int transportConnection) {
+  auto owned = std::make_unique<NetworkConnection>(transportConnection, _transport.get(), transportConnection,
+                                                   _transport->Address(transportConnection));
+  NetworkConnection& connection = *owned;
+  connection._server = this;
+  _connections[transportConnection] = std::move(owned);
+  // A late joiner gets every spawned object with its state as it is now.
+  for (NetworkIdentity* identity : _objects->All()) SendSpawn(*identity, InitialState(*identity, false), connection);
+  _manager.OnServerConnect(connection);
+  if (connection._connected && _manager.autoCreatePlayer && _manager.playerTemplate != nullptr) {
+    _manager.OnServerAddPlayer(connection, 0);
+  }
+}
+
+void NetworkServer::HandleDisconnect(int connectionId) {
+  auto it = _connections.find(connectionId);
+  if (it == _connections.end()) return;
+  NetworkConnection& connection = *it->second;
+  connection._connected = false;
+  try {
+    _manager.OnServerDisconnect(connection);
+  } catch (const std::exception& error) {
+    Debug::LogException(error);
+  }
+  for (NetworkIdentity* identity : _objects->All()) {
+    if (identity->_connectionToClient == &connection) identity->_connectionToClient = nullptr;
+  }
+  _connections.erase(connectionId);
+}
+
+void NetworkServer::HandleData(NetworkConnection& connection, std::span<const std::uint8_t> packet) {
+  std::vector<MessageView> messages;
+  bool whole = SplitMessages(packet, messages);
+  for (const MessageView& message : messages) {
+    if (!connection._connected) return;
+    const MessageRule* rule = FindMessageRule(message.type);
+    NetworkReader reader(message.payload);
+    if (rule == nullptr) {
+      RefuseMessage(connection, Format("Message of unknown type {0} from {1} dropped", message.type, connection.Describe()), false);
+    } else if (message.payload.size() < rule->minPayload) {
+      RefuseMessage(connection, Format("{0} message of {1} bytes from {2} dropped: it needs at least {3}",
+                                       MessageTypeName(message.type), message.payload.size(), connection.Describe(), rule->minPayload),
+                    false);
+    } else if (rule->direction != MessageDirection::ToServer) {
+      std::uint32_t hash = reader.ReadPackedUInt32();
+      std::uint32_t netId = reader.ReadPackedUInt32();
+      const detail::CallEntry* call = rule->type == MessageType::Rpc ? detail::CallRegistry::FindAny(hash) : nullptr;
+      if (call != nullptr) {
+        std::string text = Format(call->kind == CallKind::TargetRpc ? "TargetRPC {0} called on server." : "RPC {0} called on server.", call->name);
+        RefuseMessage(connection, netlog::WrongRole(text, netlog::Object(_objects->Find(netId)), connection.Describe()), true);
+      } else {
+        RefuseMessage(connection, Format("{0} message from {1} dropped: only clients take it", MessageTypeName(message.type),
+                                         connection.Describe()), false);
+      }
+    } else {
+      HandleCommand(connection, reader);
+    }
+  }
+  if (!whole) RefuseMessage(connection, Format("Packet from {0} dropped from a message cut short on", connection.Describe()), false);
+}
+
+void NetworkServer::HandleCommand(NetworkConnection& sender, NetworkReader& reader) {
+  detail::CallTarget target = detail::ResolveCall(reader, *_objects, "Command");
+  auto refuse = [&](std::string_view reason) {
+    RefuseMessage(sender, netlog::Dropped(target.call, target.object, sender.Describe(), reason), false);
+  };
+  if (!target.problem.empty()) return refuse(target.problem);
+  const detail::CallEntry& entry = *target.entry;
+  NetworkBehaviour& behaviour = *target.behaviour;
+  target.call = Format("Command {0}", entry.name);
+  // The gate of every command: a command, on an object of the sender's, with its arguments.
+  if (entry.kind != CallKind::Command) return refuse("it is a remote call, not a command");
+  if (behaviour.netIdentity()->_connectionToClient != &sender) return refuse("the connection does not own the object");
+  if (reader.remaining() < entry.minArgBytes) return refuse("the message is too short for its arguments");
+  CallContext context{_objects.get(), _objects};
+  NetworkConnection* outerSender = std::exchange(behaviour._commandSender, &sender);
+  const char* outerName = std::exchange(behaviour._commandName, entry.name);
+  detail::InvokeResult result = detail::InvokeResult::Done;
+  try {
+    result = entry.invoke(behaviour, reader, context);
+  } catch (const std::exception& error) {
+    Debug::LogException(error, &behaviour);
+  }
+  behaviour._commandSender = outerSender;
+  behaviour._commandName = outerName;
+  if (result == detail::InvokeResult::TooShort) refuse("the message is too short for its arguments");
+  if (result == detail::InvokeResult::TooLong) refuse("the message is longer than its arguments");
+}
+
+void NetworkServer::RefuseMessage(NetworkConnection& sender, const std::string& line, bool wrongRole) {
+  Engine* engine = Engine::TryCurrent();
+  if (!sender.AllowRefusalLog(engine != nullptr ? engine->clock().Now() : 0.0)) return;
+  if (wrongRole) Debug::LogError(line); else Debug::LogWarning(line);
+}
+
+std::vector<std::uint8_t> NetworkServer::InitialState(NetworkIdentity& identity, bool clearDirty) {
+  NetworkWriter state;
+  NetworkWriter segment;
+  state.WritePackedUInt32(static_cast<std::uint32_t>(identity._behaviours.size()));
+  for (const auto& ref : identity._behaviours) {
+    segment.Clear();
+    if (NetworkBehaviour* behaviour = ref.get()) {
+      behaviour->OnSerialize(segment, true);
+      if (clearDirty) behaviour->ClearAllDirtyBits();
+    }
+    state.WritePackedUInt32(static_cast<std::uint32_t>(segment.size()));
+    state.WriteBytes(segment.data());
+  }
+  return {state.data().begin(), state.data().end()};
+}
+
+void NetworkServer::SendSpawn(NetworkIdentity& identity, const std::vector<std::uint8_t>& state, NetworkConnection& connection) {
+  bool sceneObject = identity.sceneId() != 0;
+  NetworkWriter message;
+  message.WritePackedUInt32(identity.netId());
+  message.WritePackedUInt32(sceneObject ? identity.sceneId() : identity.assetId());
+  message.WriteVector3(identity.transform()->position());
+  message.WriteQuaternion(identity.transform()->rotation());
+  std::uint8_t flags = identity.gameObject()->activeSelf() ? kSpawnActive : 0;
+  if (identity._connectionToClient == &connection) flags |= kSpawnOwned;
+  message.WriteByte(flags);
+  message.WritePackedUInt32(static_cast<std::uint32_t>(identity.playerControllerId() + 1));
+  message.WriteBytes(state);
+  connection.Send(sceneObject ? MessageType::ObjectSpawnScene : MessageType::ObjectSpawn, message.data());
+}
+
+void NetworkServer::Unspawn(NetworkIdentity& identity, bool sendDestroy) {
+  std::uint32_t netId = identity.netId();
+  if (!_objects->Contains(netId)) return;
+  if (sendDestroy) {
+    NetworkWriter message;
+    message.WritePackedUInt32(netId);
+    for (auto& [id, connection] : _connections) connection->Send(MessageType::ObjectDestroy, message.data());
+  }
+  identity.Notify(&NetworkBehaviour::OnNetworkDestroy);
+  _objects->Remove(netId);
+  if (NetworkConnection* owner = identity._connectionToClient) {
+    std::erase_if(owner->_playerControllers, [&](const Ref<NetworkIdentity>& p) { return p.get() == &identity || !p; });
+  }
+  if (identity._client != nullptr) identity.ResetClientSide();
+  identity.ResetServerSide();
+}
+
+void NetworkServer::OnIdentityDestroyed(NetworkIdentity& identity) { Unspawn(identity, true); }
+
+void NetworkServer::MarkDirty(NetworkIdentity& identity) {
+  if (identity._dirtyQueued) return;
+  identity._dirtyQueued = true;
+  _dirty.emplace_back(&identity);
+}
+
+void NetworkServer::SendState() {
+  if (_dirty.empty()) return;
+  double now = Time::unscaledTime();
+  std::vector<Ref<NetworkIdentity>> waiting;
+  NetworkWriter message;
+  NetworkWriter segment;
+  for (const Ref<NetworkIdentity>& ref : std::exchange(_dirty, {})) {
+    NetworkIdentity* identity = ref.get();
+    if (identity == nullptr || identity->_server != this) continue;
+    float interval = -1.f;
+    for (const auto& behaviour : identity->_behaviours) {
+      if (behaviour && behaviour->_dirtyBits != 0) {
+        float own = behaviour->GetNetworkSendInterval();
+        interval = interval < 0 ? own : std::min(interval, own);
+      }
+    }
+    if (now - identity->_lastSendTime + kSendIntervalSlack < interval) {
+      waiting.push_back(ref);
+      continue;
+    }
+    identity->_dirtyQueued = false;
+    identity->_lastSendTime = now;
+    message.Clear();
+    message.WritePackedUInt32(identity->netId());
+    bool any = false;
+    for (std::size_t i = 0; i < identity->_behaviours.size(); ++i) {
+      NetworkBehaviour* behaviour = identity->_behaviours[i].get();
+      if (behaviour == nullptr || behaviour->_dirtyBits == 0) continue;
+      segment.Clear();
+      bool wrote = false;
+      try {
+        wrote = behaviour->OnSerialize(segment, false);
+      } catch (const std::exception& error) {
+        Debug::LogException(error, behaviour);
+      }
+      behaviour->ClearAllDirtyBits();
+      if (!wrote) continue;
+      message.WritePackedUInt32(static_cast<std::uint32_t>(i));
+      message.WritePackedUInt32(static_cast<std::uint32_t>(segment.size()));
+      message.WriteBytes(segment.data());
+      any = true;
+    }
+    if (!any) continue;
+    for (auto& [id, connection] : _connections) {
+      if (connection->isConnected()) connection->Send(MessageType::UpdateVars, message.data());
+    }
+  }
+  for (Ref<NetworkIdentity>& ref : waiting) _dirty.push_back(std::move(ref));
+}
+
+void NetworkServer::Flush() {
+  for (auto& [id, connection] : _connections) connection->Flush();
+  if (_transport != nullptr) _transport->Flush();
+}
+
+void NetworkServer::SendCall(std::span<const std::uint8_t> payload, NetworkConnection* only) {
+  if (only != nullptr) {
+    only->Send(MessageType::Rpc, payload);
+    return;
+  }
+  for (auto& [id, connection] : _connections) {
+    if (connection->isConnected()) connection->Send(MessageType::Rpc, payload);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#pragma once
+// The server half of a peer: its connections, the objects it spawned (by net id), the check of
+// every command a client sends, and the state it sends each frame. Made and stepped by a
+// NetworkManager.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/net/NetworkConnection.h"
+#include "platform/net/NetworkMessages.h"
+#include "platform/net/SpawnedObjects.h"
+#include "platform/net/Transport.h"
+
+namespace engine {
+
+class GameObject;
+class NetworkClient;
+class NetworkIdentity;
+class NetworkManager;
+class NetworkReader;
+
+class NetworkServer {
+ public:
+  explicit NetworkServer(NetworkManager& manager);
+  ~NetworkServer();
+  NetworkServer(const NetworkServer&) = delete;
+  NetworkServer& operator=(const NetworkServer&) = delete;
+
+  bool Listen(std::unique_ptr<Transport> transport, std::uint16_t port, int maxConnections);
+  // The host's own client joins without the transport (StartHost).
+  NetworkConnection& ConnectLocalClient(NetworkClient& client);
+  // The host's own client left: its players go, its connection too.
+  void DisconnectLocalClient();
+  // Closes every connection and takes the objects back: those made from templates are
+  // destroyed, scene objects stay in the scene.
+  void Shutdown();
+
+  bool active() const { return _active; }
+  std::uint16_t port() const;
+  NetworkManager& manager() const { return _manager; }
+  NetworkClient* localClient() const { return _localClient; }
+  NetworkConnection* localConnection() const { return _localConnection.get(); }
+  // The connections, the host's own first.
+  std::vector<NetworkConnection*> connections() const;
+  NetworkConnection* FindConnection(int connectionId) const;
+
+  // Spawns an object on every client with its initial state. `owner`: the connection whose
+  // commands the object accepts. False, with an error line, for an object that clients could
+  // not make (no identity, no spawn template and no scene id).
+  bool Spawn(GameObject* object, NetworkConnection* owner = nullptr);
+  bool AddPlayerForConnection(NetworkConnection& connection, GameObject* player, short playerControllerId);
+  // Destroys a spawned object here and on every client.
+  void Destroy(GameObject* object);
+  void DestroyPlayersForConnection(NetworkConnection& connection);
+  // Spawns the scene objects (those with a scene id) of the manager's world not spawned yet.
+  void SpawnObjects();
+  NetworkIdentity* FindLocalObject(std::uint32_t netId) const { return _objects->Find(netId); }
+  const std::shared_ptr<SpawnedObjects>& objects() const { return _objects; }
+
+  // Closes one connection; it is let go (players removed) in the next receive step.
+  void Disconnect(NetworkConnection& connection);
+
+  // Frame steps, in this order: Receive early in the frame, SendState and Flush at its end.
+  void Receive();
+  void SendState();
+  void Flush();
+
+  // For the layer's own classes.
+  void MarkDirty(NetworkIdentity& identity);
+  void SendCall(std::span<const std::uint8_t> payload, NetworkConnection* only);
+  void OnIdentityDestroyed(NetworkIdentity& identity);
+
+ private:
+  void HandleConnect(int transportConnection);
+  void HandleData(NetworkConnection& connection, std::span<const std::uint8_t> packet);
+  void HandleDisconnect(int connectionId);
+  void HandleCommand(NetworkConnection& sender, NetworkReader& reader);
+  void RefuseMessage(NetworkConnection& sender, const std::string& line, bool wrongRole);
+  // The spawn message of an object as `connection` gets it.
+  void SendSpawn(NetworkIdentity& identity, const std::vector<std::uint8_t>& state, NetworkConnection& connection);
+  std::vector<std::uint8_t> InitialState(NetworkIdentity& identity, bool clearDirty);
+  void Unspawn(NetworkIdentity& identity, bool sendDestroy);
+
+  NetworkManager& _manager;
+  std::unique_ptr<Transport> _transport;
+  bool _active = false;
+  std::map<int, std::unique_ptr<NetworkConnection>> _connections;  // remote ones, by id
+  std::unique_ptr<NetworkConnection> _localConnection;
+  NetworkClient* _localClient = nullptr;
+  std::shared_ptr<SpawnedObjects> _objects = std::make_shared<SpawnedObjects>();
+  std::uint32_t _nextNetId = 1;
+  std::vector<Ref<NetworkIdentity>> _dirty;  // objects with a changed value, in order of change
+  std::vector<int> _closing;                 // connections we closed, let go in the next Receive
+  std::vector<TransportEvent> _events;
+};
+
+}  // namespace engine

@@ -1,0 +1,162 @@
+#pragma once
+// Peers for networking tests: a server and clients in one process on the one engine, each
+// under its own root object, talking over the loopback transport on the manual clock.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/net/LoopbackTransport.h"
+#include "platform/net/NetworkBehaviour.h"
+#include "platform/net/NetworkIdentity.h"
+#include "platform/net/NetworkManager.h"
+#include "tests/support/EngineFixture.h"
+
+namespace nettest {
+
+// The name of the root object a component lives under: the peer it belongs to.
+std::string PeerOf(const engine::Component& component);
+
+// A player's networked object: synchronised values of every kind, commands and calls. Calls
+// are recorded as "<peer>:<what>" into `calls`.
+class TestAvatar : public engine::NetworkBehaviour {
+ public:
+  struct SyncState {
+    int health = 100;
+    bool crouching = false;
+    float speed = 0.f;
+    engine::Vector3 position{0.f};
+    engine::Quaternion aim{1.f, 0.f, 0.f, 0.f};
+    std::string displayName;
+    engine::NetworkIdentityRef target;
+    int state = 0;
+  };
+  static constexpr auto kSyncTable = engine::MakeSyncTable<SyncState>(
+      engine::Sync<&SyncState::health>(), engine::Sync<&SyncState::crouching>(), engine::Sync<&SyncState::speed>(),
+      engine::Sync<&SyncState::position>(), engine::Sync<&SyncState::aim>(), engine::Sync<&SyncState::displayName>(),
+      engine::Sync<&SyncState::target>(), engine::Sync<&SyncState::state, engine::SyncWire::Int32>());
+
+  std::vector<std::string>* calls = nullptr;
+
+  const SyncState& sync() const { return _sync; }
+  void SetHealth(int value) { SetSyncVar(_sync.health, value); }
+  void SetDisplayName(std::string value) { SetSyncVar(_sync.displayName, std::move(value)); }
+  void SetPosition(engine::Vector3 value) { SetSyncVar(_sync.position, value); }
+  void SetTarget(engine::NetworkIdentity* value) { SetSyncVar(_sync.target, engine::NetworkIdentityRef(value)); }
+
+  void CmdSetHealth(int value) { SendCommand(kCmdSetHealth, value); }
+  void CmdSetName(const std::string& name) { SendCommand(kCmdSetName, name); }
+  void CmdAim(engine::NetworkIdentity* target, engine::Vector3 at) { SendCommand(kCmdAim, target, at); }
+  void RpcHit(float amount, const std::string& by) { SendRpc(kRpcHit, amount, by); }
+  void TargetRespawn(engine::NetworkConnection* owner, engine::Vector3 at) { SendTargetRpc(kTargetRespawn, owner, at); }
+
+  void OnStartServer() override { Record("OnStartServer"); }
+  void OnStartClient() override { Record("OnStartClient"); }
+  void OnStartLocalPlayer() override { Record("OnStartLocalPlayer"); }
+  void OnNetworkDestroy() override { Record("OnNetworkDestroy"); }
+
+ protected:
+  void DescribeSyncVars(engine::SyncVars& vars) override { vars.Add(_sync, kSyncTable); }
+  void Record(const std::string& what) {
+    if (calls != nullptr) calls->push_back(PeerOf(*this) + ":" + what);
+  }
+
+ private:
+  void ServerSetHealth(int value);
+  void ServerSetName(std::string name) { SetSyncVar(_sync.displayName, std::move(name)); }
+  void ServerAim(engine::NetworkIdentity* target, engine::Vector3 at);
+  void ClientHit(float amount, std::string by);
+  void ClientRespawn(engine::Vector3 at);
+
+  SyncState _sync;
+
+  static inline const engine::Command<&TestAvatar::ServerSetHealth> kCmdSetHealth{"CmdSetHealth"};
+  static inline const engine::Command<&TestAvatar::ServerSetName> kCmdSetName{"CmdSetName"};
+  static inline const engine::Command<&TestAvatar::ServerAim> kCmdAim{"CmdAim"};
+  static inline const engine::ClientRpc<&TestAvatar::ClientHit> kRpcHit{"RpcHit"};
+  static inline const engine::TargetRpc<&TestAvatar::ClientRespawn> kTargetRespawn{"TargetRespawn"};
+};
+
+// A class that adds its own block after its base's: its bits continue the base's numbering.
+class TestSoldier : public TestAvatar {
+ public:
+  struct SoldierState {
+    int ammo = 30;
+    bool reloading = false;
+  };
+  static constexpr auto kSoldierTable =
+      engine::MakeSyncTable<SoldierState>(engine::Sync<&SoldierState::ammo>(), engine::Sync<&SoldierState::reloading>());
+
+  const SoldierState& soldier() const { return _soldier; }
+  void SetAmmo(int value) { SetSyncVar(_soldier.ammo, value); }
+
+ protected:
+  void DescribeSyncVars(engine::SyncVars& vars) override {
+    TestAvatar::DescribeSyncVars(vars);
+    vars.Add(_soldier, kSoldierTable);
+  }
+
+ private:
+  SoldierState _soldier;
+};
+
+// A networked object no client owns.
+class TestCrate : public engine::NetworkBehaviour {
+ public:
+  struct SyncState {
+    int count = 0;
+  };
+  static constexpr auto kSyncTable = engine::MakeSyncTable<SyncState>(engine::Sync<&SyncState::count>());
+
+  int count() const { return _sync.count; }
+  void SetCount(int value) { SetSyncVar(_sync.count, value); }
+
+ protected:
+  void DescribeSyncVars(engine::SyncVars& vars) override { vars.Add(_sync, kSyncTable); }
+
+ private:
+  SyncState _sync;
+};
+
+// One peer: a root object named after it, with the manager on it as its world root.
+struct Peer {
+  engine::GameObject* root = nullptr;
+  engine::NetworkManager* manager = nullptr;
+  engine::NetworkServer* server() const { return manager->server(); }
+  engine::NetworkClient* client() const { return manager->client(); }
+  // This peer's object of that net id.
+  engine::NetworkIdentity* Find(std::uint32_t netId) const;
+  // This peer's local player's avatar, or null.
+  TestAvatar* LocalPlayer() const;
+  template <class T>
+  T* Get(std::uint32_t netId) const {
+    engine::NetworkIdentity* identity = Find(netId);
+    return identity != nullptr ? identity->GetComponent<T>() : nullptr;
+  }
+};
+
+class NetTest : public testsupport::EngineTest {
+ protected:
+  NetTest();
+  ~NetTest() override;
+
+  // A peer whose manager knows the avatar and crate templates and uses the loopback network.
+  Peer MakePeer(const std::string& name);
+  Peer StartServer();
+  Peer StartHost();
+  // A client of `server` that has connected and received its player.
+  Peer StartClient(const Peer& server, const std::string& name);
+  // Spawns a crate on the server.
+  TestCrate* SpawnCrate(const Peer& server, int count = 0);
+  // Steps a few frames so that everything sent has arrived (no latency set).
+  void Settle(int frames = 3) { StepFrames(frames); }
+
+  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
+  engine::GameObject* avatarTemplate = nullptr;
+  engine::GameObject* crateTemplate = nullptr;
+};
+
+}  // namespace nettest
