@@ -106,7 +106,8 @@ void Engine::Step() {
   _routines->RunFrame();
   _tasks->Tick();
   _world->RunPhase(detail::kLateUpdate);
-  _world->RunDestroys(_time);
+  // Due times were taken from Time::time(), so compare in the same precision.
+  _world->RunDestroys(Time::time());
 }
 
 int Engine::Run() {

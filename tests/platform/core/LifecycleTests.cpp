@@ -179,6 +179,16 @@ TEST_F(LifecycleTest, DestroyWithDelayUsesGameTime) {
   EXPECT_FALSE(go);
 }
 
+TEST_F(LifecycleTest, DestroyHappensAtTheEndOfAFrameEvenWhenTimeStandsStill) {
+  // 0.1 + 0.2 of game time: its float is above its double.
+  Step(0.1f);
+  Step(0.2f);
+  Ref<GameObject> go = GameObject::Create("a");
+  Destroy(go);
+  Step(0.f);
+  EXPECT_FALSE(go);
+}
+
 TEST_F(LifecycleTest, ExceptionInUpdateIsLoggedAndOtherComponentsStillRun) {
   struct Thrower : engine::Component {
     void Update() override { throw std::runtime_error("boom in update"); }
