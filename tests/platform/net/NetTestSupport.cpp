@@ -59,6 +59,7 @@ Peer NetTest::MakePeer(const std::string& name) {
   peer.manager->playerTemplate = avatarTemplate;
   peer.manager->spawnTemplates = {crateTemplate};
   peer.manager->networkPort = 0;
+  peer.manager->sendInterval = 0.f;  // every change goes out in its frame; the interval has its own test
   peer.manager->transportFactory = [net = network] { return net->CreateTransport(); };
   return peer;
 }
@@ -81,6 +82,48 @@ Peer NetTest::StartClient(const Peer& server, const std::string& name) {
   EXPECT_NE(client.manager->StartClient(), nullptr);
   EXPECT_TRUE(StepUntil([&] { return client.LocalPlayer() != nullptr; }, 20));
   return client;
+}
+
+std::vector<std::uint8_t> Message(engine::MessageType type, const engine::NetworkWriter& payload) {
+  std::vector<std::uint8_t> packet;
+  engine::AppendMessage(packet, type, payload.data());
+  return packet;
+}
+
+std::vector<std::uint8_t> CallMessage(engine::MessageType type, std::uint32_t hash, std::uint32_t netId, std::uint32_t index,
+                                      const engine::NetworkWriter& args) {
+  engine::NetworkWriter payload;
+  payload.WritePackedUInt32(hash);
+  payload.WritePackedUInt32(netId);
+  payload.WritePackedUInt32(index);
+  payload.WriteBytes(args.data());
+  return Message(type, payload);
+}
+
+RawPeer NetTest::ConnectRaw(const Peer& server) {
+  RawPeer raw;
+  raw.transport = network->CreateTransport();
+  EXPECT_TRUE(raw.transport->StartClient("127.0.0.1", server.server()->port()));
+  std::size_t before = server.server()->connections().size();
+  EXPECT_TRUE(StepUntil([&] {
+    raw.Poll();
+    return server.server()->connections().size() > before;
+  }, 20));
+  Settle();
+  return raw;
+}
+
+RawPeer NetTest::ListenRaw(Peer& client) {
+  RawPeer raw;
+  raw.transport = network->CreateTransport();
+  EXPECT_TRUE(raw.transport->StartServer(0, 4));
+  client.manager->networkPort = raw.transport->port();
+  EXPECT_NE(client.manager->StartClient(), nullptr);
+  EXPECT_TRUE(StepUntil([&] {
+    raw.Poll();
+    return raw.connection != 0 && client.client()->isConnected();
+  }, 20));
+  return raw;
 }
 
 TestCrate* NetTest::SpawnCrate(const Peer& server, int count) {

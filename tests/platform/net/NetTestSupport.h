@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/GameObject.h"
+#include "platform/io/NetworkWriter.h"
 #include "platform/net/LoopbackTransport.h"
+#include "platform/net/NetworkMessages.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
@@ -138,6 +140,27 @@ struct Peer {
   }
 };
 
+// A peer that speaks raw bytes: a loopback transport the test writes packets to directly.
+struct RawPeer {
+  std::unique_ptr<engine::Transport> transport;
+  std::vector<engine::TransportEvent> received;
+  int connection = 0;  // a server's client: the first one that connected
+  void Send(const std::vector<std::uint8_t>& packet) { transport->Send(connection, engine::Channel::Reliable, packet); }
+  void Poll() {
+    transport->Flush();
+    transport->Poll(received);
+    for (const auto& event : received) {
+      if (event.type == engine::TransportEvent::Type::Connected) connection = event.connection;
+    }
+  }
+};
+
+// One framed message.
+std::vector<std::uint8_t> Message(engine::MessageType type, const engine::NetworkWriter& payload);
+// A call message: hash, net id, component index, then `args`.
+std::vector<std::uint8_t> CallMessage(engine::MessageType type, std::uint32_t hash, std::uint32_t netId, std::uint32_t index,
+                                      const engine::NetworkWriter& args = {});
+
 class NetTest : public testsupport::EngineTest {
  protected:
   NetTest();
@@ -149,6 +172,10 @@ class NetTest : public testsupport::EngineTest {
   Peer StartHost();
   // A client of `server` that has connected and received its player.
   Peer StartClient(const Peer& server, const std::string& name);
+  // A raw client connected to `server` (it gets a player object like any client).
+  RawPeer ConnectRaw(const Peer& server);
+  // A raw server that `client` is made to connect to.
+  RawPeer ListenRaw(Peer& client);
   // Spawns a crate on the server.
   TestCrate* SpawnCrate(const Peer& server, int count = 0);
   // Steps a few frames so that everything sent has arrived (no latency set).

@@ -1,0 +1,191 @@
+// Spawning, destroying, late joiners, leaving connections and scene objects.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/net/NetTestSupport.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::LogType;
+using engine::NetworkIdentity;
+using engine::Ref;
+using nettest::NetTest;
+using nettest::Peer;
+using nettest::TestAvatar;
+using nettest::TestCrate;
+
+class SpawnTest : public NetTest {};
+
+TEST_F(SpawnTest, LateJoinerSeesEveryObjectsCurrentStateIncludingReferencesToLaterObjects) {
+  Peer server = StartServer();
+  Peer early = StartClient(server, "early");
+  TestAvatar* earlyPlayer = early.LocalPlayer();
+  earlyPlayer->CmdSetName("Ann");
+  TestCrate* crate = SpawnCrate(server, 1);
+  Settle();
+  crate->SetCount(5);
+  // The early player's avatar (spawned first) points at the crate (spawned after it).
+  earlyPlayer->CmdAim(early.Find(crate->netId()), {4.f, 5.f, 6.f});
+  Settle();
+
+  Peer late = StartClient(server, "late");
+  Settle();
+  EXPECT_EQ(late.Get<TestCrate>(crate->netId())->count(), 5);
+  auto* annOnLate = late.Get<TestAvatar>(earlyPlayer->netId());
+  ASSERT_NE(annOnLate, nullptr);
+  EXPECT_EQ(annOnLate->sync().displayName, "Ann");
+  EXPECT_EQ(annOnLate->sync().position, engine::Vector3(4.f, 5.f, 6.f));
+  EXPECT_EQ(annOnLate->sync().target.get(), late.Find(crate->netId()));
+  EXPECT_FALSE(annOnLate->isLocalPlayer());
+  EXPECT_EQ(annOnLate->playerControllerId(), 0);
+  EXPECT_EQ(late.Find(crate->netId())->playerControllerId(), engine::kNoPlayerController);
+  // The early client was not sent its objects again.
+  EXPECT_EQ(std::count(calls().begin(), calls().end(), "early:OnStartClient"), 2);
+}
+
+TEST_F(SpawnTest, ClientCopyStartsWithItsStateAndTheLocalPlayerHearsItLast) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "clientA");
+  EXPECT_EQ(calls(), (std::vector<std::string>{"server:OnStartServer", "clientA:OnStartClient", "clientA:OnStartLocalPlayer"}));
+  TestAvatar* mine = client.LocalPlayer();
+  EXPECT_TRUE(mine->isClient());
+  EXPECT_FALSE(mine->isServer());
+  EXPECT_TRUE(mine->hasAuthority());
+  EXPECT_FALSE(server.Get<TestAvatar>(mine->netId())->hasAuthority());
+  EXPECT_EQ(mine->transform()->parent(), client.root->transform());  // made in this peer's world
+}
+
+TEST_F(SpawnTest, DestroyOnTheServerReachesEveryClient) {
+  Peer server = StartServer();
+  Peer a = StartClient(server, "clientA");
+  Peer b = StartClient(server, "clientB");
+  TestCrate* crate = SpawnCrate(server);
+  Settle();
+  std::uint32_t netId = crate->netId();
+  Ref<NetworkIdentity> onA(a.Find(netId));
+  Ref<NetworkIdentity> onB(b.Find(netId));
+  ASSERT_TRUE(onA && onB);
+  server.server()->Destroy(crate->gameObject());
+  Settle();
+  EXPECT_FALSE(onA);
+  EXPECT_FALSE(onB);
+  EXPECT_EQ(server.Find(netId), nullptr);
+
+  // A spawned object destroyed by plain engine means goes the same way.
+  TestCrate* other = SpawnCrate(server);
+  Settle();
+  Ref<NetworkIdentity> otherOnA(a.Find(other->netId()));
+  engine::Destroy(other->gameObject());
+  Settle();
+  EXPECT_FALSE(otherOnA);
+}
+
+TEST_F(SpawnTest, ClosedConnectionRemovesItsPlayerObjectsEverywhere) {
+  Peer server = StartServer();
+  Peer leaving = StartClient(server, "leaving");
+  Peer staying = StartClient(server, "staying");
+  std::uint32_t netId = leaving.LocalPlayer()->netId();
+  Ref<NetworkIdentity> onStaying(staying.Find(netId));
+  Ref<TestAvatar> own(leaving.LocalPlayer());
+  leaving.manager->StopClient();
+  EXPECT_EQ(leaving.client(), nullptr);
+  Settle();
+  EXPECT_EQ(server.Find(netId), nullptr);
+  EXPECT_FALSE(onStaying);
+  EXPECT_FALSE(own);  // its own copies went with its client
+  EXPECT_EQ(server.server()->connections().size(), 1u);
+}
+
+TEST_F(SpawnTest, ServerThatDropsAConnectionStopsThatClient) {
+  Peer server = StartServer();
+  Peer kicked = StartClient(server, "kicked");
+  std::uint32_t netId = kicked.LocalPlayer()->netId();
+  server.server()->connections().front()->Disconnect();
+  Settle();
+  EXPECT_EQ(server.Find(netId), nullptr);
+  EXPECT_EQ(kicked.client(), nullptr);  // the default disconnect handling stopped it
+}
+
+TEST_F(SpawnTest, SpawnOfAnObjectClientsCouldNotMakeIsRefused) {
+  Peer server = StartServer();
+  GameObject* loose = GameObject::Create("loose", server.root->transform());
+  loose->AddComponent<NetworkIdentity>();
+  EXPECT_FALSE(server.server()->Spawn(loose));
+  EXPECT_TRUE(HasLog(LogType::Error, "Spawn of loose refused: it was not made from a spawn template and is no scene object"));
+}
+
+TEST_F(SpawnTest, ClientWithoutTheTemplateDropsThatSpawnAndKeepsGoing) {
+  Peer server = StartServer();
+  Peer client = MakePeer("clientA");
+  client.manager->spawnTemplates.clear();  // knows the player, not the crate
+  client.manager->networkPort = server.server()->port();
+  client.manager->StartClient();
+  Settle();
+  TestCrate* crate = SpawnCrate(server);
+  Settle();
+  EXPECT_EQ(client.Find(crate->netId()), nullptr);
+  EXPECT_TRUE(HasLog(LogType::Warning, engine::Format("there is no spawn template with asset id {0} here",
+                                                      engine::NetworkManager::AssetIdOf(*crateTemplate))));
+  client.LocalPlayer()->CmdSetHealth(3);
+  Settle();
+  EXPECT_EQ(server.Get<TestAvatar>(client.LocalPlayer()->netId())->sync().health, 3);
+}
+
+// The same small level on each peer: a root with an identity, a first child without one whose
+// child has one, and a second child with two identities.
+struct Level {
+  std::vector<NetworkIdentity*> identities;  // in walk order
+  NetworkIdentity* second = nullptr;         // the second identity of the second child
+};
+
+Level BuildLevel(engine::Transform* world) {
+  Level level;
+  GameObject* root = GameObject::Create("level", world);
+  GameObject* first = GameObject::Create("first", root->transform());
+  GameObject* deep = GameObject::Create("deep", first->transform());
+  GameObject* secondChild = GameObject::Create("second", root->transform());
+  for (GameObject* go : {root, deep, secondChild}) {
+    level.identities.push_back(go->AddComponent<NetworkIdentity>());
+    go->AddComponent<TestCrate>();
+  }
+  level.second = secondChild->AddComponent<NetworkIdentity>();
+  NetworkIdentity::AssignSceneIds(*root->transform());
+  return level;
+}
+
+TEST_F(SpawnTest, SceneIdsFollowOneDepthFirstWalkAndCountOnlyTheFirstIdentityOfAnObject) {
+  Level level = BuildLevel(nullptr);
+  EXPECT_EQ(level.identities[0]->sceneId(), 1u);
+  EXPECT_EQ(level.identities[1]->sceneId(), 2u);  // deep in the first branch, before the second child
+  EXPECT_EQ(level.identities[2]->sceneId(), 3u);
+  EXPECT_EQ(level.second->sceneId(), 0u);
+}
+
+TEST_F(SpawnTest, SceneObjectsAreMatchedBySceneIdAndWaitInactiveForTheirState) {
+  Peer server = MakePeer("server");
+  Level onServer = BuildLevel(server.root->transform());
+  onServer.identities[1]->GetComponent<TestCrate>()->SetCount(9);
+  ASSERT_TRUE(server.manager->StartServer());
+  Peer client = MakePeer("clientA");
+  Level onClient = BuildLevel(client.root->transform());
+  client.manager->networkPort = server.server()->port();
+  client.manager->StartClient();
+  EXPECT_FALSE(onClient.identities[1]->gameObject()->activeInHierarchy());
+  ASSERT_TRUE(StepUntil([&] { return client.LocalPlayer() != nullptr; }, 20));
+  for (std::size_t i = 0; i < onServer.identities.size(); ++i) {
+    EXPECT_NE(onServer.identities[i]->netId(), 0u);
+    EXPECT_EQ(onClient.identities[i]->netId(), onServer.identities[i]->netId());
+    EXPECT_TRUE(onClient.identities[i]->gameObject()->activeInHierarchy());
+  }
+  EXPECT_EQ(onClient.identities[1]->GetComponent<TestCrate>()->count(), 9);
+  onServer.identities[2]->GetComponent<TestCrate>()->SetCount(4);
+  Settle();
+  EXPECT_EQ(onClient.identities[2]->GetComponent<TestCrate>()->count(), 4);
+}
+
+}  // namespace
