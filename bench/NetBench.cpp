@@ -1,0 +1,110 @@
+// Cost of the network server's frame and the bytes it sends: 4 clients, N networked objects of
+// which a tenth (or none) change each frame, at the dedicated server's 10 frames a second. The
+// clients are raw loopback sinks, so the time measured is the server's (and the changes made).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/LoopbackTransport.h"
+#include "platform/net/NetworkBehaviour.h"
+#include "platform/net/NetworkIdentity.h"
+#include "platform/net/NetworkManager.h"
+
+namespace {
+
+constexpr int kClients = 4;
+constexpr float kFrame = 0.1f;  // 10 frames a second
+
+class BenchUnit : public engine::NetworkBehaviour {
+ public:
+  struct SyncState {
+    int health = 100;
+    engine::Vector3 position{0.f};
+    bool alive = true;
+  };
+  static constexpr auto kSyncTable = engine::MakeSyncTable<SyncState>(
+      engine::Sync<&SyncState::health>(), engine::Sync<&SyncState::position>(), engine::Sync<&SyncState::alive>());
+
+  void Move(int frame) {
+    SetSyncVar(_sync.health, frame % 100);
+    SetSyncVar(_sync.position, engine::Vector3(static_cast<float>(frame), 0.f, 1.f));
+  }
+
+ protected:
+  void DescribeSyncVars(engine::SyncVars& vars) override { vars.Add(_sync, kSyncTable); }
+
+ private:
+  SyncState _sync;
+};
+
+void BM_NetworkServerFrame(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  const bool changing = state.range(1) != 0;
+  engine::Debug::SetConsoleOutput(false);
+  engine::Engine engine(std::make_unique<engine::ManualClock>());
+  auto network = engine::LoopbackNetwork::Create();
+  engine::GameObject* unitTemplate = engine::GameObject::CreateTemplate("Unit");
+  unitTemplate->AddComponent<engine::NetworkIdentity>();
+  unitTemplate->AddComponent<BenchUnit>();
+
+  auto* manager = engine::GameObject::Create("server")->AddComponent<engine::NetworkManager>();
+  manager->spawnTemplates = {unitTemplate};
+  manager->networkPort = 0;
+  manager->transportFactory = [network] { return network->CreateTransport(); };
+  manager->StartServer();
+  auto step = [&] {
+    engine.manualClock()->Advance(kFrame);
+    engine.Step();
+  };
+
+  std::vector<std::unique_ptr<engine::Transport>> clients;
+  std::vector<engine::TransportEvent> events;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(network->CreateTransport());
+    clients.back()->StartClient("127.0.0.1", manager->server()->port());
+  }
+  std::vector<BenchUnit*> units;
+  for (int i = 0; i < objects; ++i) {
+    engine::GameObject* unit = engine::Instantiate(unitTemplate);
+    manager->server()->Spawn(unit);
+    units.push_back(unit->GetComponent<BenchUnit>());
+  }
+  for (int i = 0; i < 3; ++i) {
+    step();
+    for (auto& client : clients) client->Poll(events);
+  }
+  events.clear();
+
+  std::uint64_t bytes = 0;
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    if (changing) {
+      for (int i = frame % 10; i < objects; i += 10) units[static_cast<std::size_t>(i)]->Move(frame);
+    }
+    step();
+    for (auto& client : clients) client->Poll(events);
+    for (const auto& event : events) bytes += event.data.size();
+    events.clear();
+  }
+  double seconds = static_cast<double>(state.iterations()) * kFrame;
+  state.counters["bytes_per_client_per_s"] = static_cast<double>(bytes) / kClients / seconds;
+  manager->StopServer();
+  engine::DestroyImmediate(unitTemplate);
+}
+
+BENCHMARK(BM_NetworkServerFrame)
+    ->ArgNames({"objects", "changing"})
+    ->Args({0, 0})
+    ->Args({100, 1})
+    ->Args({500, 1})
+    ->Args({100, 0})
+    ->Args({500, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
