@@ -14,6 +14,6 @@ class EmptyPlayerDataConroller : public PlayerDataController {
 };
 
 inline PlayerDataController* PlayerDataController::Instanse() {
-  return AbstractSingleton<PlayerDataController>::Get<EmptyPlayerDataConroller>("Managers/PlayerDataController",
-                                                                                 {.persistentFallback = true});
+  return engine::Singleton<PlayerDataController>::Get<EmptyPlayerDataConroller>(
+      {.fromTemplate = true, .persistent = true, .warnWhenMade = true});
 }

@@ -17,7 +17,7 @@
 
 #include "backend/OrderedKeySet.h"
 #include "backend/RPGController.h"
-#include "foundations/AbstractSingleton.h"
+#include "platform/core/Singleton.h"
 #include "foundations/EventValue.h"
 #include "platform/core/Component.h"
 #include "platform/core/Task.h"

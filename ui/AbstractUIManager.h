@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-#include "foundations/AbstractSingleton.h"
+#include "platform/core/Singleton.h"
 #include "foundations/Localization.h"
 #include "platform/core/Component.h"
 #include "platform/core/Task.h"

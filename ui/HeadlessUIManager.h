@@ -32,6 +32,7 @@ class HeadlessUIManager final : public AbstractUIManager {
 };
 
 inline AbstractUIManager* AbstractUIManager::AbstractInstanse() {
-  return AbstractSingleton<AbstractUIManager>::Get<HeadlessUIManager>(
-      "Managers/UIManager", {.onAcquired = [](AbstractUIManager& manager) { manager.Init(); }});
+  return engine::Singleton<AbstractUIManager>::Get<HeadlessUIManager>(
+      {.fromTemplate = true, .templatePath = "Managers/UIManager", .warnWhenMade = true,
+       .onAcquired = [](AbstractUIManager& manager) { manager.Init(); }});
 }

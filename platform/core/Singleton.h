@@ -1,11 +1,17 @@
 #pragma once
 // The one way a service class reaches its instance: the live one if known, else the one in the
-// loaded scenes, else a new one made from the template "Managers/<name>" (when asked for) or on a
-// new object named "[ClassName]".
+// loaded scenes, else a new one made from its template (when asked for) or on a new object named
+// "[ClassName]".
 //
 //   static UnitsPool* Instanse() { return engine::Singleton<UnitsPool>::Get(); }
+//
+// A service known by its abstract base names the implementation that stands in when neither a
+// scene instance nor a template exists:
+//   return engine::Singleton<PlayerDataController>::Get<EmptyPlayerDataConroller>(
+//       {.fromTemplate = true, .persistent = true, .warnWhenMade = true});
 
 #include <string>
+#include <type_traits>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
@@ -14,9 +20,11 @@ namespace engine {
 
 template <class T>
 struct SingletonOptions {
-  std::string objectName;      // defaults to "[ClassName]"
-  bool fromTemplate = false;   // make it from the template "Managers/<ClassName>" when there is one
-  bool persistent = false;     // keep it across scene loads
+  std::string objectName;      // defaults to "[ClassName]" of the class made
+  bool fromTemplate = false;   // make it from its template when there is one
+  std::string templatePath;    // defaults to "Managers/<ClassName>"
+  bool persistent = false;     // keep an instance it makes across scene loads (a placed one stays its scene's)
+  bool warnWhenMade = false;   // a made instance stands in for a missing template: say so
   void (*onCreated)(T&) = nullptr;   // after a new instance was made
   void (*onAcquired)(T&) = nullptr;  // after an instance was found or made
 };
@@ -24,17 +32,19 @@ struct SingletonOptions {
 template <class T>
 class Singleton {
  public:
+  template <class Made = T>
+    requires std::is_base_of_v<T, Made>
   static T* Get(const SingletonOptions<T>& options = {}) {
     if (T* live = Cached().get()) return live;
     T* instance = FindObjectOfType<T>();
     bool created = false;
     if (instance == nullptr) {
-      instance = Create(options);
+      instance = Create<Made>(options);
       created = instance != nullptr;
     }
     if (instance == nullptr) return nullptr;
     Cached() = Ref<T>(instance);
-    if (options.persistent) DontDestroyOnLoad(instance->transform()->root()->gameObject());
+    if (created && options.persistent) DontDestroyOnLoad(instance->transform()->root()->gameObject());
     if (created && options.onCreated != nullptr) options.onCreated(*instance);
     if (options.onAcquired != nullptr) options.onAcquired(*instance);
     return instance;
@@ -49,18 +59,23 @@ class Singleton {
     return instance;
   }
 
+  template <class Made>
   static T* Create(const SingletonOptions<T>& options) {
-    std::string name = TypeName<T>();
+    std::string path = options.templatePath.empty() ? "Managers/" + TypeName<T>() : options.templatePath;
     if (options.fromTemplate) {
-      if (auto* tmpl = Resources::Load<GameObject>("Managers/" + name)) {
+      if (auto* tmpl = Resources::Load<GameObject>(path)) {
         GameObject* made = Instantiate(tmpl);
         if (T* found = made->GetComponentInChildren<T>(true)) return found;
-        Debug::LogError(Format("Template Managers/{0} has no {0} component", name), made);
+        Debug::LogError(Format("Template {0} has no {1} component", path, TypeName<T>()), made);
         DestroyImmediate(made);
       }
     }
+    std::string name = TypeName<Made>();
+    if (options.warnWhenMade) {
+      Debug::LogWarning(Format("No template {0} for {1}: {2} stands in", path, TypeName<T>(), name));
+    }
     GameObject* go = GameObject::Create(options.objectName.empty() ? "[" + name + "]" : options.objectName);
-    return go->AddComponent<T>();
+    return go->template AddComponent<Made>();
   }
 };
 
