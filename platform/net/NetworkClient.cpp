@@ -190,7 +190,7 @@ void NetworkClient::HandleSpawn(NetworkReader& reader, bool sceneObject) {
     if (sceneObject) {
       identity = FindSceneObject(id);
     } else if (GameObject* spawnTemplate = _manager.FindTemplate(id)) {
-      made = Instantiate(spawnTemplate, position, rotation, _manager.worldRoot);
+      made = Instantiate(spawnTemplate, position, rotation, _manager.worldRoot.get());
       identity = made->GetComponent<NetworkIdentity>();
     }
     if (identity == nullptr) {

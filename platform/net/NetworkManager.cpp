@@ -22,9 +22,10 @@ std::uint32_t NetworkManager::AssetIdOf(const GameObject& spawnTemplate) { retur
 
 std::vector<GameObject*> NetworkManager::Templates() const {
   std::vector<GameObject*> all;
-  if (playerTemplate != nullptr) all.push_back(playerTemplate);
-  for (GameObject* candidate : spawnTemplates) {
-    if (candidate != nullptr && candidate != playerTemplate) all.push_back(candidate);
+  GameObject* player = playerTemplate.get();
+  if (player != nullptr) all.push_back(player);
+  for (const Ref<GameObject>& candidate : spawnTemplates) {
+    if (candidate && candidate.get() != player) all.push_back(candidate.get());
   }
   return all;
 }
@@ -56,8 +57,9 @@ bool NetworkManager::CheckTemplates() const {
 }
 
 std::vector<NetworkIdentity*> NetworkManager::SceneIdentities() const {
-  std::vector<NetworkIdentity*> all = worldRoot != nullptr ? worldRoot->gameObject()->GetComponentsInChildren<NetworkIdentity>(true)
-                                                           : FindObjectsOfType<NetworkIdentity>(true);
+  Transform* root = worldRoot.get();
+  std::vector<NetworkIdentity*> all = root != nullptr ? root->gameObject()->GetComponentsInChildren<NetworkIdentity>(true)
+                                                      : FindObjectsOfType<NetworkIdentity>(true);
   std::erase_if(all, [](const NetworkIdentity* identity) { return identity->sceneId() == 0; });
   return all;
 }
@@ -181,7 +183,7 @@ void NetworkManager::OnServerDisconnect(NetworkConnection& connection) {
 
 void NetworkManager::OnServerAddPlayer(NetworkConnection& connection, short playerControllerId) {
   if (playerTemplate == nullptr || _server == nullptr) return;
-  GameObject* player = Instantiate(playerTemplate, worldRoot);
+  GameObject* player = Instantiate(playerTemplate.get(), worldRoot.get());
   if (!_server->AddPlayerForConnection(connection, player, playerControllerId)) Destroy(player);
 }
 

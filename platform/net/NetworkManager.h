@@ -37,11 +37,11 @@ class NetworkManager : public Component {
   int clientFrameRate = 60;   // frames per second while it is a client or a host
   float sendInterval = 0.1f;  // seconds, >= 0: least time between two state updates of an object
   // Made for each new connection, when set and autoCreatePlayer is on.
-  GameObject* playerTemplate = nullptr;
+  Ref<GameObject> playerTemplate;
   bool autoCreatePlayer = true;
   // Templates clients may be asked to make, matched by asset id (from the template's name).
-  std::vector<GameObject*> spawnTemplates;
-  Transform* worldRoot = nullptr;
+  std::vector<Ref<GameObject>> spawnTemplates;
+  Ref<Transform> worldRoot;
   // Makes the transports; ENet by default.
   TransportFactory transportFactory;
 
@@ -58,15 +58,15 @@ class NetworkManager : public Component {
   NetworkClient* client() const { return _client.get(); }
   bool isNetworkActive() const { return _server != nullptr || _client != nullptr; }
 
-  // The first registered spawn template (the player template included) with a T component.
+  // The first of the spawn templates with a T component, or null.
   template <class T>
   GameObject* FindSpawnTemplate() const {
-    for (GameObject* candidate : Templates()) {
-      if (candidate != nullptr && candidate->GetComponent<T>() != nullptr) return candidate;
+    for (const Ref<GameObject>& candidate : spawnTemplates) {
+      if (candidate && candidate->GetComponent<T>() != nullptr) return candidate.get();
     }
     return nullptr;
   }
-  // The registered template of that asset id, or null.
+  // The registered template (the player template or a spawn template) of that asset id, or null.
   GameObject* FindTemplate(std::uint32_t assetId) const;
   // The asset id clients know a template by.
   static std::uint32_t AssetIdOf(const GameObject& spawnTemplate);

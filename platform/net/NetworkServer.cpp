@@ -350,7 +350,7 @@ void NetworkServer::MarkDirty(NetworkIdentity& identity) {
 
 void NetworkServer::SendState() {
   if (_dirty.empty()) return;
-  double now = Time::unscaledTime();
+  double now = Time::realtimeSinceStartup();  // unscaled: a paused game still sends
   std::vector<Ref<NetworkIdentity>> waiting;
   NetworkWriter message;
   NetworkWriter segment;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,22 @@ TEST_F(CallTest, CommandBodyGateRefusesOutOfRangeValuesNamingCallObjectAndSender
   EXPECT_TRUE(HasLog(LogType::Warning, engine::Format("Command CmdSetHealth ('Avatar(Clone)' net id {0}, from connection",
                                                      a.LocalPlayer()->netId())));
   EXPECT_TRUE(HasLog(LogType::Warning, "refused: health out of range"));
+}
+
+TEST_F(CallTest, CommandBodyGateWaitsForTheGameToVerifyTheConnection) {
+  Peer server = StartServer();
+  Peer a = StartClient(server, "clientA");
+  auto* onServer = server.Get<TestAvatar>(a.LocalPlayer()->netId());
+  a.LocalPlayer()->CmdSetSpeed(3.f);
+  Settle();
+  EXPECT_EQ(onServer->sync().speed, 0.f);
+  EXPECT_TRUE(HasLog(LogType::Warning, "refused: the player is not verified"));
+  onServer->connectionToClient()->verified = true;
+  a.LocalPlayer()->CmdSetSpeed(std::numeric_limits<float>::quiet_NaN());
+  a.LocalPlayer()->CmdSetSpeed(3.f);
+  Settle();
+  EXPECT_TRUE(HasLog(LogType::Warning, "refused: speed out of range"));
+  EXPECT_EQ(a.LocalPlayer()->sync().speed, 3.f);
 }
 
 TEST_F(CallTest, RemoteCallReachesEveryClientAndATargetedOneOnlyItsOwner) {

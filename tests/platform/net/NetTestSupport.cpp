@@ -18,6 +18,12 @@ void TestAvatar::ServerAim(engine::NetworkIdentity* target, engine::Vector3 at) 
   SetPosition(at);
 }
 
+void TestAvatar::ServerSetSpeed(float speed) {
+  if (!commandSender()->verified) return RefuseCommand("the player is not verified");
+  if (!(speed >= 0.f && speed <= 20.f)) return RefuseCommand("speed out of range");
+  SetSyncVar(_sync.speed, speed);
+}
+
 void TestAvatar::ClientHit(float amount, std::string by) { Record(engine::Format("RpcHit {0} by {1}", amount, by)); }
 
 void TestAvatar::ClientRespawn(engine::Vector3 at) { Record(engine::Format("TargetRespawn {0}", at.x)); }

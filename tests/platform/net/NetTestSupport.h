@@ -52,6 +52,8 @@ class TestAvatar : public engine::NetworkBehaviour {
   void CmdSetHealth(int value) { SendCommand(kCmdSetHealth, value); }
   void CmdSetName(const std::string& name) { SendCommand(kCmdSetName, name); }
   void CmdAim(engine::NetworkIdentity* target, engine::Vector3 at) { SendCommand(kCmdAim, target, at); }
+  // Only for a verified sender.
+  void CmdSetSpeed(float speed) { SendCommand(kCmdSetSpeed, speed); }
   void RpcHit(float amount, const std::string& by) { SendRpc(kRpcHit, amount, by); }
   void TargetRespawn(engine::NetworkConnection* owner, engine::Vector3 at) { SendTargetRpc(kTargetRespawn, owner, at); }
 
@@ -70,6 +72,7 @@ class TestAvatar : public engine::NetworkBehaviour {
   void ServerSetHealth(int value);
   void ServerSetName(std::string name) { SetSyncVar(_sync.displayName, std::move(name)); }
   void ServerAim(engine::NetworkIdentity* target, engine::Vector3 at);
+  void ServerSetSpeed(float speed);
   void ClientHit(float amount, std::string by);
   void ClientRespawn(engine::Vector3 at);
 
@@ -78,6 +81,7 @@ class TestAvatar : public engine::NetworkBehaviour {
   static inline const engine::Command<&TestAvatar::ServerSetHealth> kCmdSetHealth{"CmdSetHealth"};
   static inline const engine::Command<&TestAvatar::ServerSetName> kCmdSetName{"CmdSetName"};
   static inline const engine::Command<&TestAvatar::ServerAim> kCmdAim{"CmdAim"};
+  static inline const engine::Command<&TestAvatar::ServerSetSpeed> kCmdSetSpeed{"CmdSetSpeed"};
   static inline const engine::ClientRpc<&TestAvatar::ClientHit> kRpcHit{"RpcHit"};
   static inline const engine::TargetRpc<&TestAvatar::ClientRespawn> kTargetRespawn{"TargetRespawn"};
 };

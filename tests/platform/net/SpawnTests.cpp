@@ -119,6 +119,13 @@ TEST_F(SpawnTest, SpawnOfAnObjectClientsCouldNotMakeIsRefused) {
   EXPECT_TRUE(HasLog(LogType::Error, "Spawn of loose refused: it was not made from a spawn template and is no scene object"));
 }
 
+TEST_F(SpawnTest, SpawnTemplatesAreFoundByTheirComponent) {
+  Peer server = MakePeer("server");
+  EXPECT_EQ(server.manager->FindSpawnTemplate<TestCrate>(), crateTemplate);
+  EXPECT_EQ(server.manager->FindSpawnTemplate<TestAvatar>(), nullptr);  // the player template is not one of them
+  EXPECT_EQ(server.manager->FindTemplate(engine::NetworkManager::AssetIdOf(*avatarTemplate)), avatarTemplate);
+}
+
 TEST_F(SpawnTest, ClientWithoutTheTemplateDropsThatSpawnAndKeepsGoing) {
   Peer server = StartServer();
   Peer client = MakePeer("clientA");
