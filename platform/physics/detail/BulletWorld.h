@@ -1,0 +1,209 @@
+#pragma once
+// Internal to platform/physics: the Bullet objects behind the physics world. Only the layer's own
+// sources include this header (public headers never do), so Bullet stays out of game code.
+//
+// Every enabled collider is one Bullet collision object, except the solid colliders of a rigid
+// body: those are the children of the body's compound shape. A trigger is always an object of
+// its own that follows its transform, even on a rigid body. The broadphase group of an object is
+// the bit of its layer, so layer masks filter queries the way Bullet filters them anyway.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/physics/Bounds.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsEvents.h"
+
+namespace engine {
+class CharacterController;
+class Rigidbody;
+class Transform;
+}  // namespace engine
+
+namespace engine::physics_detail {
+
+inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btTransform ToBt(const Vector3& position, const Quaternion& rotation) {
+  return btTransform(ToBt(rotation), ToBt(position));
+}
+
+enum class BodyKind : std::uint8_t { Static, Trigger, Rigid, Controller };
+
+struct Pose {
+  Vector3 position{0.f};
+  Quaternion rotation = math::Identity();
+  Vector3 scale{1.f};
+  bool operator==(const Pose&) const = default;
+};
+
+// A Bullet shape with what it points into.
+struct ShapeHolder {
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionShape> inner;  // the unscaled mesh under a scaled one
+  std::unique_ptr<btTriangleIndexVertexArray> triangles;
+  std::vector<int> indices;                 // the mesh's usable triangles
+  std::shared_ptr<const Mesh> mesh;         // keeps the vertices alive
+};
+
+// A solid collider inside a rigid body's compound shape.
+struct Child {
+  Collider* collider = nullptr;
+  ShapeHolder shape;
+  btTransform local;  // in the body's space
+  Vector3 scale{1.f};
+  int layer = 0;
+};
+
+struct Body {
+  BodyKind kind = BodyKind::Static;
+  Collider* collider = nullptr;    // Static, Trigger, Controller
+  Rigidbody* rigidbody = nullptr;  // Rigid: the body; Trigger: the body it moves with, if any
+  Transform* source = nullptr;     // the transform the object's pose comes from
+  std::unique_ptr<btCollisionObject> object;  // a btRigidBody for Rigid
+  ShapeHolder shape;               // the collider's shape, or the compound of a Rigid body
+  std::vector<Child> children;     // Rigid: compound child i is children[i]
+  // Rigid: from the object's frame to Bullet's body frame. A body of one collider is that
+  // collider's shape in its own frame (Bullet sweeps fast bodies between steps only when their
+  // shape is convex, never a compound); a compound's frame is the object's.
+  btTransform offset = btTransform::getIdentity();
+  Vector3 velocityBeforeStep{0.f};  // Rigid: for the collisions of the step
+  Pose synced;                     // the pose last passed between the transform and Bullet
+  int layerBits = 0;
+  int depth = 0;                   // of `source` in its hierarchy: parents write back first
+  std::size_t index = 0;           // place in BulletWorld's list
+  bool inWorld = false;
+
+  bool IsMover() const;
+  bool IsDynamic() const;
+};
+
+// One contact of a character controller's sweep.
+struct SweepHit {
+  Collider* collider = nullptr;
+  float fraction = 1.f;
+  Vector3 point{0.f};
+  Vector3 normal{0.f, 1.f, 0.f};
+};
+
+struct PhysicsEvent {
+  enum class Kind : std::uint8_t { TriggerExit, TriggerEnter, CollisionEnter };
+  Kind kind = Kind::TriggerEnter;
+  Ref<Collider> a;  // the lower instance id
+  Ref<Collider> b;
+  std::vector<ContactPoint> contacts;  // collisions: normals from b towards a
+  Vector3 relativeVelocity{0.f};       // a's velocity minus b's
+};
+
+class BulletWorld {
+ public:
+  BulletWorld();
+  ~BulletWorld();
+  BulletWorld(const BulletWorld&) = delete;
+  BulletWorld& operator=(const BulletWorld&) = delete;
+
+  void AddCollider(Collider& collider);
+  void RemoveCollider(Collider& collider);
+  // Its shape or trigger flag changed: out (when in) and in again.
+  void RefreshCollider(Collider& collider);
+  void AddRigidbody(Rigidbody& body);
+  void RemoveRigidbody(Rigidbody& body);
+  // Its mass, kinematic flag, gravity, drag or constraints changed.
+  void RefreshRigidbody(Rigidbody& body);
+  void RemoveEverything();
+
+  btRigidBody* NativeBody(const Rigidbody& body) const;
+  // Where the simulation has the body's object (its transform's pose after a step).
+  std::optional<std::pair<Vector3, Quaternion>> ObjectPose(const Rigidbody& body) const;
+  std::optional<Bounds> BoundsOf(const Collider& collider) const;
+
+  // Brings every object to its transform's pose; `force` even when this frame already did.
+  void SyncTransforms(bool force);
+  // Stages 1 to 3 of a physics step, then the events of stage 4 for the caller to deliver.
+  std::vector<PhysicsEvent> Step(float seconds);
+
+  void SetGravity(const Vector3& gravity);
+
+  std::optional<RaycastHit> Raycast(const Vector3& from, const Vector3& to, int layerMask, bool triggers);
+  std::vector<RaycastHit> RaycastAll(const Vector3& from, const Vector3& to, int layerMask, bool triggers);
+  std::optional<RaycastHit> SphereCast(const Vector3& from, const Vector3& to, float radius, int layerMask,
+                                       bool triggers);
+  std::vector<Collider*> Overlap(const btCollisionShape& shape, const btTransform& pose, int layerMask, bool triggers);
+
+  // Character controllers: their capsule, swept and pushed out of what they overlap; never
+  // against triggers or the controller's own hierarchy.
+  SweepHit SweepController(const CharacterController& controller, const Vector3& from, const Vector3& to);
+  // Pushes the capsule at `position` until it is `gap` metres from every solid; returns the
+  // new position.
+  Vector3 Depenetrate(const CharacterController& controller, const Vector3& position, float gap);
+  // The normal of the surface a short ray finds straight down through `point` (within `depth`
+  // metres above and below it).
+  std::optional<Vector3> SurfaceBelow(const CharacterController& controller, const Vector3& point, float depth);
+  // Puts the controller's capsule at `worldCenter` now.
+  void PlaceController(const CharacterController& controller, const Vector3& worldCenter);
+
+  btDiscreteDynamicsWorld& dynamics() { return *_dynamics; }
+
+ private:
+  struct PairKey {
+    int a = 0;
+    int b = 0;
+    auto operator<=>(const PairKey&) const = default;
+  };
+  struct PairState {
+    Ref<Collider> a;
+    Ref<Collider> b;
+  };
+
+  Body& NewBody(BodyKind kind);
+  void InsertObject(Body& body);
+  void ExtractObject(Body& body);
+  void DeleteBody(Body& body);
+  void BuildSingle(Body& body);
+  void BuildRigid(Body& body);
+  void ApplyRigidSettings(Body& body);
+  void SyncBody(Body& body);
+  void WriteBack();
+  std::vector<PhysicsEvent> CollectEvents();
+  Rigidbody* FindAttachedBody(const Collider& collider) const;
+  Collider* ColliderAt(const Body& body, int childIndex) const;
+  // Colliders of the subtree below `body`'s object that are in the world and should be
+  // reattached when the body comes or goes.
+  std::vector<Collider*> CollidersBelow(const Rigidbody& body) const;
+  bool IsInHierarchy(const Collider& collider, const Transform& root) const;
+  void ForgetPairs(const Collider& collider);
+
+  std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
+  std::unique_ptr<btCollisionDispatcher> _dispatcher;
+  std::unique_ptr<btBroadphaseInterface> _broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> _dynamics;
+  std::unique_ptr<btOverlapFilterCallback> _pairFilter;
+
+  std::vector<std::unique_ptr<Body>> _bodies;
+  std::unordered_map<const Collider*, Body*> _colliderBodies;
+  std::unordered_map<const Rigidbody*, Body*> _rigidBodies;
+  std::vector<Body*> _writeBackOrder;  // dynamic bodies, parents first
+  bool _writeBackDirty = false;
+
+  std::map<PairKey, PairState> _triggerPairs;
+  std::map<PairKey, PairState> _collisionPairs;
+
+  int _syncedFrame = -1;
+  long long _syncedFixedStep = -1;
+};
+
+}  // namespace engine::physics_detail
