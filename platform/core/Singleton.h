@@ -5,6 +5,9 @@
 //
 //   static UnitsPool* Instanse() { return engine::Singleton<UnitsPool>::Get(); }
 //
+// A component that only a scene places (never made by code) is found or null:
+//   return engine::Singleton<MapsConfig>::Get({.findOnly = true});
+//
 // A service known by its abstract base names the implementation that stands in when neither a
 // scene instance nor a template exists:
 //   return engine::Singleton<PlayerDataController>::Get<EmptyPlayerDataConroller>(
@@ -25,6 +28,7 @@ struct SingletonOptions {
   std::string templatePath;    // defaults to "Managers/<ClassName>"
   bool persistent = false;     // keep an instance it makes across scene loads (a placed one stays its scene's)
   bool warnWhenMade = false;   // a made instance stands in for a missing template: say so
+  bool findOnly = false;       // never make one: null while the loaded scenes hold none
   void (*onCreated)(T&) = nullptr;   // after a new instance was made
   void (*onAcquired)(T&) = nullptr;  // after an instance was found or made
 };
@@ -38,7 +42,7 @@ class Singleton {
     if (T* live = Cached().get()) return live;
     T* instance = FindObjectOfType<T>();
     bool created = false;
-    if (instance == nullptr) {
+    if (instance == nullptr && !options.findOnly) {
       instance = Create<Made>(options);
       created = instance != nullptr;
     }

@@ -28,6 +28,10 @@ struct TemplatedService : engine::Component {
   int setting = 0;
 };
 
+struct PlacedOnly : engine::Component {
+  static PlacedOnly* Instance() { return engine::Singleton<PlacedOnly>::Get({.findOnly = true}); }
+};
+
 class SingletonTest : public testsupport::EngineTest {
  protected:
   SingletonTest() { SceneManager::RegisterScene("Next", [](engine::Scene&) {}); }
@@ -66,6 +70,15 @@ TEST_F(SingletonTest, MadeFromItsManagersTemplateWhenThereIsOne) {
   EXPECT_EQ(s->setting, 9);
   EXPECT_FALSE(s->gameObject()->isTemplate());
   engine::DestroyImmediate(tmpl);
+}
+
+TEST_F(SingletonTest, FindOnlyNeverMakesOneAndFindsOneThatIsPlacedLater) {
+  EXPECT_EQ(PlacedOnly::Instance(), nullptr);
+  EXPECT_TRUE(engine::FindObjectsOfType<PlacedOnly>().empty());
+  auto* placed = GameObject::Create("placed")->AddComponent<PlacedOnly>();
+  EXPECT_EQ(PlacedOnly::Instance(), placed);
+  engine::DestroyImmediate(placed->gameObject());
+  EXPECT_EQ(PlacedOnly::Instance(), nullptr);
 }
 
 struct SpawnPoint : engine::Component {
