@@ -196,6 +196,7 @@ HttpResponse HttpClient::SendDownload(const std::string& text, const std::filesy
         return answer.status >= 200 && answer.status < 300;  // no body of an error into the file
       },
       [&](const char* data, size_t length) {
+        if (progress && progress->abandon) return false;
         out.write(data, static_cast<std::streamsize>(length));
         writeFailed = !out;
         return !writeFailed;
@@ -215,6 +216,9 @@ HttpResponse HttpClient::SendDownload(const std::string& text, const std::filesy
       return response;
     }
     response.error = "can't move the download into place: " + fsError.message();
+  } else if (progress && progress->abandon) {
+    response.status = status;
+    response.error = "abandoned";
   } else if (writeFailed || !out) {
     response.error = "can't write " + partial.string();
   } else if (!result && status == 0) {

@@ -53,6 +53,9 @@ class HttpError : public std::runtime_error {
 struct DownloadProgress {
   std::atomic<std::uint64_t> received{0};
   std::atomic<std::uint64_t> total{0};  // 0 while the length is unknown
+  // Set by the caller to give the download up: it stops at its next chunk and fails with
+  // "abandoned", leaving the target as it was.
+  std::atomic<bool> abandon{false};
 };
 
 class HttpClient {

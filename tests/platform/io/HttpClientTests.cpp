@@ -239,6 +239,31 @@ TEST_F(DownloadTest, FailedDownloadsLeaveTheOldFileAndNoPartialOne) {
   }
 }
 
+TEST_F(DownloadTest, AnAbandonedDownloadStopsAtItsNextChunkAndLeavesNoFile) {
+  LocalServer server;
+  server.routes().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    // Ten chunks of 10000 bytes, 50 ms apart.
+    res.set_content_provider(100000, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
+      std::string chunk(10000, 'z');
+      sink.write(chunk.data(), chunk.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return true;
+    });
+  });
+  server.Start();
+  fs::path target = file("given-up");
+  auto progress = std::make_shared<engine::DownloadProgress>();
+  Task<void> download = HttpClient(5.0).DownloadFile(server.Url("/slow"), target, progress);
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return progress->received.load() > 0; }, 10.0, 0.f));
+  progress->abandon = true;
+  auto error = RunVoid(download);
+  ASSERT_NE(AsHttpError(error), nullptr);
+  EXPECT_NE(std::string(AsHttpError(error)->what()).find("abandoned"), std::string::npos);
+  EXPECT_LT(progress->received.load(), 100000u);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(file("given-up.download")));
+}
+
 TEST_F(HttpClientTest, HttpsValidatesTheServerCertificate) {
   const auto& certs = testsupport::TestCertificates::Get();
   LocalServer server(std::make_unique<httplib::SSLServer>(certs.serverCertFile.c_str(), certs.serverKeyFile.c_str()));
