@@ -6,6 +6,7 @@
 #include <enet/enet.h>
 
 #include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
 
 namespace engine {
 
@@ -33,6 +34,27 @@ std::string AddressText(const ENetAddress& address) {
   char ip[64] = {};
   if (enet_address_get_host_ip(&address, ip, sizeof ip) != 0) return "?";
   return Format("{0}:{1}", ip, address.port);
+}
+
+// ENet times its resends and time-outs with its own clock; before each service that clock is
+// moved along with the engine's, so the engine's time drives it (a test's manual clock too). It
+// never goes back: a new engine clock starts from ENet's present time, and while the engine
+// clock lags behind, ENet keeps its own real time.
+void FollowEngineClock() {
+  static const Clock* followed = nullptr;
+  static double lastEngineMs = 0.0;
+  static enet_uint32 base = 0;
+  Engine* engine = Engine::TryCurrent();
+  if (engine == nullptr) return;
+  double engineMs = engine->clock().Now() * 1000.0;
+  enet_uint32 own = enet_time_get();
+  if (&engine->clock() != followed || engineMs < lastEngineMs) {
+    followed = &engine->clock();
+    base = own - static_cast<enet_uint32>(engineMs);
+  }
+  lastEngineMs = engineMs;
+  enet_uint32 target = base + static_cast<enet_uint32>(engineMs);
+  if (static_cast<std::int32_t>(target - own) > 0) enet_time_set(target);
 }
 
 void LimitHost(ENetHost* host) {
@@ -131,6 +153,7 @@ void EnetTransport::Disconnect(int connection) {
 void EnetTransport::Poll(std::vector<TransportEvent>& events) {
   FinishResolving(events);
   if (_host == nullptr) return;
+  FollowEngineClock();
   ENetEvent event;
   while (enet_host_service(_host, &event, 0) > 0) {
     switch (event.type) {
@@ -165,7 +188,9 @@ void EnetTransport::Poll(std::vector<TransportEvent>& events) {
 }
 
 void EnetTransport::Flush() {
-  if (_host != nullptr) enet_host_flush(_host);
+  if (_host == nullptr) return;
+  FollowEngineClock();
+  enet_host_flush(_host);
 }
 
 void EnetTransport::Shutdown() {

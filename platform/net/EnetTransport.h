@@ -5,9 +5,9 @@
 // ENet is serviced from the main thread with a zero timeout (Poll and Flush), so it never
 // blocks the frame loop and needs no lock: ENet is not thread-safe, and every message is
 // handled on the main thread anyway. The one call that could block, resolving a host name,
-// runs on a worker thread; numeric addresses connect at once. ENet keeps its own protocol
-// timers (resends, time-outs) on the monotonic clock, the same real time the apps' engine
-// clock reads; everything the layer schedules reads the engine clock.
+// runs on a worker thread; numeric addresses connect at once. ENet's protocol timers (resends,
+// time-outs) run on the engine clock: ENet's time is moved to it before each service, and never
+// back, so where the engine clock stands still ENet still sees real time pass.
 
 #include <cstdint>
 #include <map>

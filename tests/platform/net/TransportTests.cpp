@@ -193,6 +193,24 @@ TEST_F(EnetTransportTest, CarriesBothChannelsAndTheDisconnectOverUdp) {
   }));
 }
 
+TEST_F(EnetTransportTest, ItsTimeOutsRunOnTheEngineClock) {
+  TransportPair pair(std::make_unique<engine::EnetTransport>(), std::make_unique<engine::EnetTransport>());
+  ASSERT_TRUE(pair.server->StartServer(0, 4));
+  ASSERT_TRUE(pair.client->StartClient("127.0.0.1", pair.server->port()));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] {
+    pair.Poll();
+    return TransportPair::Has(pair.atClient, Type::Connected);
+  }));
+  // The server falls silent; a minute passes on the engine clock, a blink in real time.
+  pair.atClient.clear();
+  for (int i = 0; i < 600 && !TransportPair::Has(pair.atClient, Type::Disconnected); ++i) {
+    clock().Advance(0.1);
+    pair.client->Flush();
+    pair.client->Poll(pair.atClient);
+  }
+  EXPECT_TRUE(TransportPair::Has(pair.atClient, Type::Disconnected));
+}
+
 TEST_F(EnetTransportTest, AHostNameIsResolvedOffTheMainThreadThenConnects) {
   TransportPair pair(std::make_unique<engine::EnetTransport>(), std::make_unique<engine::EnetTransport>());
   ASSERT_TRUE(pair.server->StartServer(0, 4));
