@@ -162,13 +162,20 @@ TEST_F(LoopbackTest, APortInUseIsRefusedUntilItsServerShutsDown) {
   EXPECT_TRUE(b->StartServer(5000, 4));
 }
 
-class EnetTransportTest : public testsupport::EngineTest {};
+class EnetTransportTest : public testsupport::EngineTest {
+ protected:
+  // A server on any free port and a client that has started connecting to `host`.
+  static TransportPair Started(const char* host = "127.0.0.1") {
+    TransportPair pair(std::make_unique<engine::EnetTransport>(), std::make_unique<engine::EnetTransport>());
+    EXPECT_TRUE(pair.server->StartServer(0, 4));
+    EXPECT_NE(pair.server->port(), 0);
+    EXPECT_TRUE(pair.client->StartClient(host, pair.server->port()));
+    return pair;
+  }
+};
 
 TEST_F(EnetTransportTest, CarriesBothChannelsAndTheDisconnectOverUdp) {
-  TransportPair pair(std::make_unique<engine::EnetTransport>(), std::make_unique<engine::EnetTransport>());
-  ASSERT_TRUE(pair.server->StartServer(0, 4));
-  ASSERT_NE(pair.server->port(), 0);
-  ASSERT_TRUE(pair.client->StartClient("127.0.0.1", pair.server->port()));
+  TransportPair pair = Started();
   auto connected = [&] {
     pair.Poll();
     return TransportPair::Has(pair.atServer, Type::Connected) && TransportPair::Has(pair.atClient, Type::Connected);
@@ -194,9 +201,7 @@ TEST_F(EnetTransportTest, CarriesBothChannelsAndTheDisconnectOverUdp) {
 }
 
 TEST_F(EnetTransportTest, ItsTimeOutsRunOnTheEngineClock) {
-  TransportPair pair(std::make_unique<engine::EnetTransport>(), std::make_unique<engine::EnetTransport>());
-  ASSERT_TRUE(pair.server->StartServer(0, 4));
-  ASSERT_TRUE(pair.client->StartClient("127.0.0.1", pair.server->port()));
+  TransportPair pair = Started();
   ASSERT_TRUE(StepUntilWorkersFinish([&] {
     pair.Poll();
     return TransportPair::Has(pair.atClient, Type::Connected);
@@ -212,9 +217,7 @@ TEST_F(EnetTransportTest, ItsTimeOutsRunOnTheEngineClock) {
 }
 
 TEST_F(EnetTransportTest, AHostNameIsResolvedOffTheMainThreadThenConnects) {
-  TransportPair pair(std::make_unique<engine::EnetTransport>(), std::make_unique<engine::EnetTransport>());
-  ASSERT_TRUE(pair.server->StartServer(0, 4));
-  ASSERT_TRUE(pair.client->StartClient("localhost", pair.server->port()));
+  TransportPair pair = Started("localhost");
   EXPECT_TRUE(StepUntilWorkersFinish([&] {
     pair.Poll();
     return TransportPair::Has(pair.atClient, Type::Connected) || TransportPair::Has(pair.atClient, Type::Disconnected);
