@@ -70,6 +70,7 @@ class AssetBundle : public Object {
   bool isLoaded() const;
 
  private:
+  friend struct AssetBundleLoader;
   Object* LoadAssetObject(std::string_view assetName);
   struct State;
   std::shared_ptr<State> _state;
