@@ -142,13 +142,18 @@ void NetworkManager::StopServer() {
 }
 
 void NetworkManager::StopHost() {
+  if (_inNetworkStep) {
+    _stopHostPending = true;
+    return;
+  }
   bool host = _server != nullptr && _client != nullptr && _client->isLocalClient();
   StopClient();
   StopServer();
-  if (host && !_inNetworkStep) OnStopHost();
+  if (host) OnStopHost();
 }
 
 void NetworkManager::RunPendingStops() {
+  if (std::exchange(_stopHostPending, false)) StopHost();
   if (std::exchange(_stopClientPending, false)) StopClient();
   if (std::exchange(_stopServerPending, false)) StopServer();
 }

@@ -108,6 +108,7 @@ class NetworkManager : public Component {
   std::unique_ptr<NetworkClient> _client;
   bool _inNetworkStep = false;
   bool _stopServerPending = false;
+  bool _stopHostPending = false;
   bool _stopClientPending = false;
 };
 

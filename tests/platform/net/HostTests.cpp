@@ -1,6 +1,7 @@
 // Host mode: the server and its own client in one peer, sharing its objects.
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,38 @@ TEST_F(HostTest, StoppingTheHostTakesItsObjectsBackAndAStopFromACallbackWaitsFor
   EXPECT_FALSE(hostPlayer);
   EXPECT_FALSE(remoteCopy);
   EXPECT_EQ(remote.client(), nullptr);  // its disconnect callback stopped it inside the step
+}
+
+// A host whose game stops it from inside a command, as a match that ends on a player's action.
+class StoppingHost : public engine::NetworkManager {
+ public:
+  std::vector<std::string>* calls = nullptr;
+  bool stopOnConnect = false;
+
+ protected:
+  void OnServerConnect(engine::NetworkConnection& connection) override {
+    if (stopOnConnect && !connection.isLocal()) StopHost();
+  }
+  void OnStopClient() override { calls->push_back("OnStopClient"); }
+  void OnStopServer() override { calls->push_back("OnStopServer"); }
+  void OnStopHost() override { calls->push_back("OnStopHost"); }
+};
+
+TEST_F(HostTest, StopAskedForInsideTheNetworkStepHappensWhenTheStepEndsWithEveryCallback) {
+  auto* manager = static_cast<StoppingHost*>(MakePeer<StoppingHost>("host").manager);
+  manager->calls = &calls();
+  manager->stopOnConnect = true;
+  ASSERT_NE(manager->StartHost(), nullptr);
+  Peer remote = MakePeer("remote");
+  remote.manager->networkPort = manager->server()->port();
+  remote.manager->StartClient();
+  calls().clear();
+  Settle();
+  EXPECT_EQ(manager->server(), nullptr);
+  Calls managerCalls;
+  std::copy_if(calls().begin(), calls().end(), std::back_inserter(managerCalls),
+               [](const std::string& call) { return call.find(':') == std::string::npos; });
+  EXPECT_EQ(managerCalls, (Calls{"OnStopClient", "OnStopServer", "OnStopHost"}));
 }
 
 }  // namespace

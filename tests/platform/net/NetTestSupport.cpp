@@ -57,17 +57,13 @@ NetTest::~NetTest() {
   engine::Debug::SetConsoleOutput(true);
 }
 
-Peer NetTest::MakePeer(const std::string& name) {
-  Peer peer;
-  peer.root = engine::GameObject::Create(name);
-  peer.manager = peer.root->AddComponent<engine::NetworkManager>();
-  peer.manager->worldRoot = peer.root->transform();
-  peer.manager->playerTemplate = avatarTemplate;
-  peer.manager->spawnTemplates = {crateTemplate};
-  peer.manager->networkPort = 0;
-  peer.manager->sendInterval = 0.f;  // every change goes out in its frame; the interval has its own test
-  peer.manager->transportFactory = [net = network] { return net->CreateTransport(); };
-  return peer;
+void NetTest::Configure(engine::NetworkManager& manager) {
+  manager.worldRoot = manager.transform();
+  manager.playerTemplate = avatarTemplate;
+  manager.spawnTemplates = {crateTemplate};
+  manager.networkPort = 0;
+  manager.sendInterval = 0.f;  // every change goes out in its frame; the interval has its own test
+  manager.transportFactory = [net = network] { return net->CreateTransport(); };
 }
 
 Peer NetTest::StartServer() {

@@ -171,7 +171,14 @@ class NetTest : public testsupport::EngineTest {
   ~NetTest() override;
 
   // A peer whose manager knows the avatar and crate templates and uses the loopback network.
-  Peer MakePeer(const std::string& name);
+  template <class Manager = engine::NetworkManager>
+  Peer MakePeer(const std::string& name) {
+    Peer peer;
+    peer.root = engine::GameObject::Create(name);
+    peer.manager = peer.root->AddComponent<Manager>();
+    Configure(*peer.manager);
+    return peer;
+  }
   Peer StartServer();
   Peer StartHost();
   // A client of `server` that has connected and received its player.
@@ -184,6 +191,8 @@ class NetTest : public testsupport::EngineTest {
   TestCrate* SpawnCrate(const Peer& server, int count = 0);
   // Steps a few frames so that everything sent has arrived (no latency set).
   void Settle(int frames = 3) { StepFrames(frames); }
+
+  void Configure(engine::NetworkManager& manager);
 
   std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
   engine::GameObject* avatarTemplate = nullptr;
