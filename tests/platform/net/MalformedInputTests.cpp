@@ -192,6 +192,19 @@ TEST_P(ClientInputTest, IsDroppedWithOneLineAndTheClientGoesOn) {
   EXPECT_EQ(client.LocalPlayer()->sync().health, 33);
 }
 
+TEST_F(ClientInputTest, ACallWithAFixedIdIsKnownByThatIdAndNotByItsName) {
+  Peer client = MakePeer("clientA");
+  RawPeer server = ListenRaw(client);
+  server.Send(PlayerSpawn(5));
+  Settle();
+  calls().clear();
+  server.Send(CallMessage(MessageType::Rpc, engine::CallHash("Rpc_Call"), 5, 0));
+  server.Send(CallMessage(MessageType::Rpc, TestAvatar::kFixedCallHash, 5, 0));
+  Settle();
+  EXPECT_EQ(calls(), (std::vector<std::string>{"clientA:Rpc_Call"}));
+  EXPECT_TRUE(HasLog(LogType::Warning, "dropped: the component has no such call"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Packets, ClientInputTest,
     ::testing::Values(

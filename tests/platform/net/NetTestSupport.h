@@ -56,6 +56,9 @@ class TestAvatar : public engine::NetworkBehaviour {
   void CmdSetSpeed(float speed) { SendCommand(kCmdSetSpeed, speed); }
   void RpcHit(float amount, const std::string& by) { SendRpc(kRpcHit, amount, by); }
   void TargetRespawn(engine::NetworkConnection* owner, engine::Vector3 at) { SendTargetRpc(kTargetRespawn, owner, at); }
+  // A call whose id is fixed elsewhere rather than derived from its name.
+  static constexpr std::uint32_t kFixedCallHash = 0x7F3A9BA3;
+  void RpcCall() { SendRpc(kRpcCall); }
 
   void OnStartServer() override { Record("OnStartServer"); }
   void OnStartClient() override { Record("OnStartClient"); }
@@ -75,6 +78,7 @@ class TestAvatar : public engine::NetworkBehaviour {
   void ServerSetSpeed(float speed);
   void ClientHit(float amount, std::string by);
   void ClientRespawn(engine::Vector3 at);
+  void ClientCall() { Record("Rpc_Call"); }
 
   SyncState _sync;
 
@@ -84,6 +88,7 @@ class TestAvatar : public engine::NetworkBehaviour {
   static inline const engine::Command<&TestAvatar::ServerSetSpeed> kCmdSetSpeed{"CmdSetSpeed"};
   static inline const engine::ClientRpc<&TestAvatar::ClientHit> kRpcHit{"RpcHit"};
   static inline const engine::TargetRpc<&TestAvatar::ClientRespawn> kTargetRespawn{"TargetRespawn"};
+  static inline const engine::ClientRpc<&TestAvatar::ClientCall> kRpcCall{"Rpc_Call", kFixedCallHash};
 };
 
 // A class that adds its own block after its base's: its bits continue the base's numbering.
