@@ -18,6 +18,11 @@ std::uint32_t SyncVars::BitOf(const void* address) const {
   return 0;
 }
 
+void SyncVars::RefuseBlock(int fieldCount) {
+  Debug::LogError(Format("Sync tables of {0} values in one component: more than {1}, so the last block is not synchronised",
+                         fieldCount, kMaxFields));
+}
+
 bool SyncVars::CheckOrder(const char* className) const {
   static std::set<const void*> checked;  // main thread only, like every network object
   bool ok = true;

@@ -211,6 +211,9 @@ class SyncVars {
     std::vector<std::ptrdiff_t> (*offsets)(const void* table) = nullptr;
   };
 
+  // A component synchronises at most 32 values in all its blocks (one dirty mask).
+  static constexpr int kMaxFields = 32;
+
   const std::vector<Block>& blocks() const { return _blocks; }
   int fieldCount() const { return _fieldCount; }
   // The dirty bit of the field at `address`, or 0 when it is not a synchronised field.
@@ -220,6 +223,8 @@ class SyncVars {
   bool CheckOrder(const char* className) const;
 
  private:
+  static void RefuseBlock(int fieldCount);
+
   std::vector<Block> _blocks;
   int _fieldCount = 0;
 };
@@ -227,6 +232,10 @@ class SyncVars {
 template <class S, std::size_t N>
 void SyncVars::Add(S& state, const SyncTable<S, N>& table) {
   using Table = SyncTable<S, N>;
+  if (_fieldCount + static_cast<int>(N) > kMaxFields) {
+    RefuseBlock(_fieldCount + static_cast<int>(N));
+    return;
+  }
   Block block;
   block.state = &state;
   block.size = sizeof(S);

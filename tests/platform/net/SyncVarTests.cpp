@@ -136,6 +136,27 @@ TEST_F(SyncVarWireTest, TableOutOfDeclarationOrderIsReported) {
   EXPECT_TRUE(HasLog(engine::LogType::Error, "SwappedTable: entry 2 is out of the state's declaration order"));
 }
 
+// Four blocks of the avatar's eight values: 32 bits fit, a fifth block does not.
+class Crowded : public engine::NetworkBehaviour {
+ protected:
+  void DescribeSyncVars(engine::SyncVars& vars) override {
+    for (auto& block : _blocks) vars.Add(block, TestAvatar::kSyncTable);
+  }
+
+ public:
+  TestAvatar::SyncState _blocks[5];
+};
+
+TEST_F(SyncVarWireTest, ValuesPastThe32BitsOfTheMaskAreRefused) {
+  auto* crowded = Make<Crowded>("crowded");
+  EXPECT_EQ(crowded->syncVars().fieldCount(), 32);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "Sync tables of 40 values in one component: more than 32"));
+  NetworkWriter w;
+  crowded->SetDirtyBit(0x80000000u);
+  EXPECT_TRUE(crowded->OnSerialize(w, false));
+  EXPECT_EQ(w.data()[0], 0x80);  // bit 31: the last field of the fourth block
+}
+
 TEST(SyncTableTest, FieldCountSeesEveryFieldOfTheState) {
   static_assert(engine::detail::FieldCount<TestAvatar::SyncState>() == 8);
   static_assert(engine::detail::FieldCount<TestSoldier::SoldierState>() == 2);
