@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ Bytes BytesOf(const NetworkWriter& w) { return Bytes(w.data().begin(), w.data().
 struct PackedCase {
   std::uint32_t value;
   Bytes bytes;
+  friend void PrintTo(const PackedCase& c, std::ostream* os) { *os << c.value; }
 };
 
 class PackedLayoutTest : public ::testing::TestWithParam<PackedCase> {};
@@ -110,6 +112,7 @@ TEST_F(NetworkWriterLimitTest, StringAtTheLimitIsWrittenAndOneByteMoreIsRefusedA
 struct MalformedCase {
   const char* name;
   Bytes bytes;
+  friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MalformedInputTest : public ::testing::TestWithParam<MalformedCase> {};

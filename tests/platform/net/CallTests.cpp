@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,7 @@ struct WrongRoleCase {
   bool onServer;  // call it on the server's copy, else on the client's
   std::function<void(TestAvatar&)> call;
   const char* line;
+  friend void PrintTo(const WrongRoleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WrongRoleTest : public NetTest, public ::testing::WithParamInterface<WrongRoleCase> {};

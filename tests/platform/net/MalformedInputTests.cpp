@@ -2,6 +2,7 @@
 // on working.
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct ServerInputCase {
   std::function<Bytes(const Ids&)> packet;
   LogType type;
   const char* line;  // empty: dropped without a line
+  friend void PrintTo(const ServerInputCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ServerInputTest : public NetTest, public ::testing::WithParamInterface<ServerInputCase> {};
@@ -151,6 +153,7 @@ struct ClientInputCase {
   std::function<Bytes(std::uint32_t player)> packet;
   LogType type;
   const char* line;
+  friend void PrintTo(const ClientInputCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // A made-up server sends the client what no real server would.

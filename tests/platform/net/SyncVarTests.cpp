@@ -1,5 +1,6 @@
 // Synchronised values: what goes on the wire, and when.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ TEST_F(SyncVarWireTest, DerivedClassWritesItsBasePartFirstAndContinuesTheBits) {
 struct GarbledCase {
   const char* name;
   Bytes bytes;
+  friend void PrintTo(const GarbledCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GarbledUpdateTest : public SyncVarWireTest, public ::testing::WithParamInterface<GarbledCase> {};
