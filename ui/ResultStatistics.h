@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backend/PremiumStatus.h"
+#include "platform/core/Json.h"
 
 class ResultStatistics {
  public:
@@ -17,6 +18,8 @@ class ResultStatistics {
     bool ShowKillingCount = false;
     bool ShowExperience = false;
     bool ShowRating = false;
+    TARNBY_JSON_FIELDS(OptionsClass, ShowReward, ShowSamples, ShowSupplies, DamageShare, ShowKillingCount,
+                       ShowExperience, ShowRating)
   };
 
   // One player's result line.

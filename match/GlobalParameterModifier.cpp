@@ -1,0 +1,25 @@
+#include "match/GlobalParameterModifier.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/core/LiveRegistry.h"
+#include "platform/core/Singleton.h"
+
+GlobalParameterModifier* GlobalParameterModifier::ActualModifiers() {
+  GlobalParameterModifier* instance = engine::Singleton<GlobalParameterModifier>::Get();
+  instance->UpdateModifierParameter();
+  return instance;
+}
+
+void GlobalParameterModifier::UpdateModifierParameter() {
+  float now = engine::Time::time();
+  if (now - _lastUpdateTime < updateTimeInterval) return;
+  _lastUpdateTime = now;
+  int n = std::max(1, static_cast<int>(engine::LiveRegistry<RemotePersonConroller>::Count()));
+  if (n == _playersCount) return;
+  _playersCount = n;
+  _maxActiveMobsCoefficient = n == 1 ? 1.f : n == 2 ? 1.3f : n == 3 ? 1.5f : 1.7f;
+  _toMobDamageCoefficient = 1.f / (1.f + 0.25f * static_cast<float>(n - 1));
+  _toPlayerDamageCoefficient = 1.f + 0.1f * static_cast<float>(n - 1);
+}
