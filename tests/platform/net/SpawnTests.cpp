@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Application.h"
 #include "tests/platform/net/NetTestSupport.h"
 
 namespace {
@@ -193,6 +194,63 @@ TEST_F(SpawnTest, SceneObjectsAreMatchedBySceneIdAndWaitInactiveForTheirState) {
   onServer.identities[2]->GetComponent<TestCrate>()->SetCount(4);
   Settle();
   EXPECT_EQ(onClient.identities[2]->GetComponent<TestCrate>()->count(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the manager's connection callbacks as "<peer>:<callback>".
+class RecordingManager : public engine::NetworkManager {
+ public:
+  std::vector<std::string>* calls = nullptr;
+
+ protected:
+  void OnServerConnect(engine::NetworkConnection&) override { Add("OnServerConnect"); }
+  void OnServerDisconnect(engine::NetworkConnection& connection) override {
+    Add("OnServerDisconnect");
+    NetworkManager::OnServerDisconnect(connection);
+  }
+  void OnClientConnect(engine::NetworkConnection&) override { Add("OnClientConnect"); }
+  void OnClientDisconnect(engine::NetworkConnection& connection) override {
+    Add("OnClientDisconnect");
+    NetworkManager::OnClientDisconnect(connection);
+  }
+
+ private:
+  void Add(const std::string& what) { calls->push_back(gameObject()->name() + ":" + what); }
+};
+
+class ManagerCallbackTest : public NetTest {
+ protected:
+  Peer Recording(const std::string& name) {
+    Peer peer = MakePeer<RecordingManager>(name);
+    static_cast<RecordingManager*>(peer.manager)->calls = &calls();
+    return peer;
+  }
+  std::vector<std::string> ManagerCalls() {
+    std::vector<std::string> result;
+    for (const auto& call : calls()) {
+      if (call.find(":On") != std::string::npos && call.find("onnect") != std::string::npos) result.push_back(call);
+    }
+    return result;
+  }
+};
+
+TEST_F(ManagerCallbackTest, ConnectAndLeaveReachBothSidesAndEachRoleRunsAtItsFrameRate) {
+  Peer server = Recording("server");
+  ASSERT_TRUE(server.manager->StartServer());
+  EXPECT_EQ(engine::Application::targetFrameRate(), 10);
+  Peer client = Recording("client");
+  client.manager->networkPort = server.server()->port();
+  client.manager->StartClient();
+  EXPECT_EQ(engine::Application::targetFrameRate(), 60);
+  Settle();
+  server.server()->connections().front()->Disconnect();
+  Settle();
+  EXPECT_EQ(ManagerCalls(), (std::vector<std::string>{"server:OnServerConnect", "client:OnClientConnect",
+                                                      "server:OnServerDisconnect", "client:OnClientDisconnect"}));
+  EXPECT_EQ(client.client(), nullptr);
 }
 
 }  // namespace
