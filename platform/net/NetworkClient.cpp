@@ -36,7 +36,10 @@ bool NetworkClient::Connect(std::unique_ptr<Transport> transport, std::string_vi
   _connection->_client = this;
   // Scene objects wait, inactive, until the server spawns them with their state.
   for (NetworkIdentity* identity : _manager.SceneIdentities()) {
-    if (identity->server() == nullptr && identity->client() == nullptr) identity->gameObject()->SetActive(false);
+    if (identity->server() == nullptr && identity->client() == nullptr && identity->gameObject()->activeSelf()) {
+      identity->gameObject()->SetActive(false);
+      _heldBack.emplace_back(identity);
+    }
   }
   return true;
 }
@@ -62,6 +65,10 @@ void NetworkClient::Shutdown() {
     for (NetworkIdentity* identity : _objects->All()) {
       if (identity->_client == this) identity->Leave(false, true);
     }
+  }
+  // Scene objects the server never spawned are given back as they were.
+  for (const Ref<NetworkIdentity>& held : std::exchange(_heldBack, {})) {
+    if (NetworkIdentity* identity = held.get(); identity != nullptr && identity->netId() == 0) identity->gameObject()->SetActive(true);
   }
   _objects = std::make_shared<SpawnedObjects>();
   _sceneObjects.clear();

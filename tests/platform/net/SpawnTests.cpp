@@ -166,6 +166,19 @@ Level BuildLevel(engine::Transform* world) {
   return level;
 }
 
+TEST_F(SpawnTest, SceneObjectTheServerNeverSpawnsWaitsInactiveAndComesBackWhenTheClientStops) {
+  Peer server = StartServer();  // its level has no scene objects
+  Peer client = MakePeer("clientA");
+  Level onClient = BuildLevel(client.root->transform());
+  client.manager->networkPort = server.server()->port();
+  client.manager->StartClient();
+  Settle();
+  EXPECT_FALSE(onClient.identities[0]->gameObject()->activeSelf());
+  client.manager->StopClient();
+  EXPECT_TRUE(onClient.identities[0]->gameObject()->activeInHierarchy());
+  EXPECT_TRUE(onClient.identities[2]->gameObject()->activeInHierarchy());
+}
+
 TEST_F(SpawnTest, SceneIdsFollowOneDepthFirstWalkAndCountOnlyTheFirstIdentityOfAnObject) {
   Level level = BuildLevel(nullptr);
   EXPECT_EQ(level.identities[0]->sceneId(), 1u);
