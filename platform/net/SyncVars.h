@@ -83,7 +83,7 @@ consteval SyncWire DefaultWire() {
   if constexpr (std::is_same_v<T, bool>) return SyncWire::Bool;
   else if constexpr (std::is_same_v<T, std::uint8_t>) return SyncWire::Byte;
   else if constexpr (std::is_same_v<T, std::uint16_t>) return SyncWire::UInt16;
-  else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) return SyncWire::PackedUInt32;
+  else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) <= 4) return SyncWire::PackedUInt32;
   else if constexpr (std::is_same_v<T, float>) return SyncWire::Float;
   else if constexpr (std::is_same_v<T, std::string>) return SyncWire::String;
   else if constexpr (std::is_same_v<T, Vector3>) return SyncWire::Vector3;
