@@ -116,6 +116,12 @@ void HTTPConfigsController::ChangeFirstPartConfigIndex(int index) {
   std::swap(ConfigsUrls[0], ConfigsUrls[static_cast<std::size_t>(index)]);
 }
 
+void HTTPConfigsController::MoveMirrorToFront(const std::string& base) {
+  // Other loads may have reordered the list since this one started: find the mirror by address.
+  auto at = std::find(ConfigsUrls.begin(), ConfigsUrls.end(), base);
+  if (at != ConfigsUrls.end()) ChangeFirstPartConfigIndex(static_cast<int>(at - ConfigsUrls.begin()));
+}
+
 void HTTPConfigsController::StartFirstConfigInit() {
   // Fire and forget: a failure of the step reaches the log when its task is dropped.
   FirstConfigInit();
@@ -255,9 +261,7 @@ Task<std::optional<HTTPConfigsController::FirstConfig>> HTTPConfigsController::L
     const engine::HttpResponse& response = done.Result();
     if (!response.ok()) continue;
     if (auto record = engine::JsonUtility::FromJson<FirstConfig>(response.body)) {
-      // The order may have changed meanwhile; swap the winner to the front by its address.
-      auto now = std::find(ConfigsUrls.begin(), ConfigsUrls.end(), mirrors[static_cast<std::size_t>(mirror)]);
-      if (now != ConfigsUrls.end()) ChangeFirstPartConfigIndex(static_cast<int>(now - ConfigsUrls.begin()));
+      MoveMirrorToFront(mirrors[static_cast<std::size_t>(mirror)]);
       co_return record;
     }
   }
@@ -289,15 +293,21 @@ Task<std::optional<std::string>> HTTPConfigsController::LoadConfig(
   co_return text;
 }
 
-Task<std::optional<std::string>> HTTPConfigsController::LoadConfigFromKey(std::string key, bool endlessAttempts) {
+Task<std::optional<std::string>> HTTPConfigsController::PathOnceFirstConfigIsThere(std::string key) {
   engine::Ref<HTTPConfigsController> self(this);
   if (!_firstConfig) {
     Task<void> first = FirstConfigInit();
     co_await first;
     if (!self) co_return std::nullopt;
   }
-  std::optional<std::string> path = GetPathFromKey(key);
-  if (!path) co_return std::nullopt;
+  co_return GetPathFromKey(key);
+}
+
+Task<std::optional<std::string>> HTTPConfigsController::LoadConfigFromKey(std::string key, bool endlessAttempts) {
+  engine::Ref<HTTPConfigsController> self(this);
+  Task<std::optional<std::string>> pathTask = PathOnceFirstConfigIsThere(std::move(key));
+  std::optional<std::string> path = co_await pathTask;
+  if (!self || !path) co_return std::nullopt;
   Task<std::optional<std::string>> load = LoadObject(*path, endlessAttempts);
   co_return co_await load;
 }
@@ -305,13 +315,9 @@ Task<std::optional<std::string>> HTTPConfigsController::LoadConfigFromKey(std::s
 Task<std::optional<std::string>> HTTPConfigsController::LoadAcceptedText(
     std::string key, std::function<bool(const std::string&, std::string&)> accepts) {
   engine::Ref<HTTPConfigsController> self(this);
-  if (!_firstConfig) {
-    Task<void> first = FirstConfigInit();
-    co_await first;
-    if (!self) co_return std::nullopt;
-  }
-  std::optional<std::string> path = GetPathFromKey(key);
-  if (!path) co_return std::nullopt;
+  Task<std::optional<std::string>> pathTask = PathOnceFirstConfigIsThere(std::move(key));
+  std::optional<std::string> path = co_await pathTask;
+  if (!self || !path) co_return std::nullopt;
   Task<std::optional<std::string>> load = LoadTypedObject(*path, std::move(accepts));
   co_return co_await load;
 }
@@ -334,8 +340,7 @@ Task<std::optional<std::string>> HTTPConfigsController::LoadObject(std::string s
       engine::HttpResponse response = co_await request;
       if (!self) co_return std::nullopt;
       if (response.ok()) {
-        auto now = std::find(ConfigsUrls.begin(), ConfigsUrls.end(), mirrors[i]);
-        if (now != ConfigsUrls.end()) ChangeFirstPartConfigIndex(static_cast<int>(now - ConfigsUrls.begin()));
+        MoveMirrorToFront(mirrors[i]);
         co_return response.body;
       }
       Debug::LogWarning(Format("Error download string from {0} {1}", url, response.error), this);
@@ -373,8 +378,7 @@ Task<std::optional<std::string>> HTTPConfigsController::LoadTypedObject(
     if (!self) co_return std::nullopt;
     std::string error = response.error;
     if (response.ok() && accepts(response.body, error)) {
-      auto now = std::find(ConfigsUrls.begin(), ConfigsUrls.end(), mirrors[i]);
-      if (now != ConfigsUrls.end()) ChangeFirstPartConfigIndex(static_cast<int>(now - ConfigsUrls.begin()));
+      MoveMirrorToFront(mirrors[i]);
       co_return response.body;
     }
     Debug::LogWarning(Format("Error download json from {0} {1}", url, error), this);

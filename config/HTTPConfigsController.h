@@ -114,6 +114,8 @@ class HTTPConfigsController : public engine::Component {
   // mirror gave one.
   engine::Task<std::optional<std::string>> LoadAcceptedText(std::string key,
                                                             std::function<bool(const std::string&, std::string&)> accepts);
+  engine::Task<std::optional<std::string>> PathOnceFirstConfigIsThere(std::string key);
+  void MoveMirrorToFront(const std::string& base);
   engine::Task<void> FirstConfigInitSteps();
   engine::Task<void> UpdateCheck();
   engine::Task<void> LanguageChangeLoad();
