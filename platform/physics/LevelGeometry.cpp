@@ -135,8 +135,6 @@ LevelLink ReadLink(const Reader& r) {
   link.end = r.Required("end");
   link.bidirectional = r.Flag("bidirectional", true);
   link.area = r.Integer("area", 2, 0, 6);
-  link.cost = r.Number("cost", -1.f);
-  if (!(link.cost > 0.f || link.cost == -1.f)) throw BadField{"cost must be more than 0, or -1"};
   return link;
 }
 

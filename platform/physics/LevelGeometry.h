@@ -25,7 +25,7 @@
 // default 0: the navigation area of the piece's walkable surface) and "navIgnore" (default
 // false: the piece is left out of the navigation mesh). Triggers are never walked on.
 // Link fields: "start", "end" (metres), "bidirectional" (default true), "area" (0 to 6,
-// default 2), "cost" (> 0, or -1 for the area's cost; default -1).
+// default 2: the link costs what its area costs).
 //
 // A file that is not a JSON object with a "pieces" array loads nothing; a piece or link with a
 // bad field is left out. Both are logged with the file, the entry and the field.
@@ -63,7 +63,6 @@ struct LevelLink {
   Vector3 end{0.f};
   bool bidirectional = true;
   int area = 2;        // 0 to 6
-  float cost = -1.f;   // > 0, or -1 for the area's cost
 };
 
 struct LevelGeometry {

@@ -89,12 +89,12 @@ TEST_F(PhysicsLevelGeometryTest, ABadEntryIsLeftOutAndTheRestLoads) {
     EXPECT_EQ(level->pieces[0].name, "B");
     EXPECT_TRUE(HasLog(LogType::Error, std::string("Level geometry bad.json: ") + c.line)) << c.entry;
   }
-  auto links = LevelGeometry::Parse(R"({"pieces": [], "links": [{"name": "L", "end": [0, 0, 1]}, {"start": [0,0,0], "end": [1,0,0], "cost": 0}]})",
+  auto links = LevelGeometry::Parse(R"({"pieces": [], "links": [{"name": "L", "end": [0, 0, 1]}, {"start": [0,0,0], "end": [1,0,0], "area": 9}]})",
                                     "links.json");
   ASSERT_TRUE(links);
   EXPECT_TRUE(links->links.empty());
   EXPECT_TRUE(HasLog(LogType::Error, "link 0 (L): start is missing"));
-  EXPECT_TRUE(HasLog(LogType::Error, "link 1: cost must be more than 0, or -1"));
+  EXPECT_TRUE(HasLog(LogType::Error, "link 1: area must be a whole number from 0 to 6"));
 }
 
 TEST_F(PhysicsLevelGeometryTest, AMeshLosesItsDegenerateTrianglesOnly) {

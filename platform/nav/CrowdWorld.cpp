@@ -1,0 +1,495 @@
+#include <algorithm>
+#include <cmath>
+
+#include <DetourCommon.h>
+
+#include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/nav/detail/DetourWorld.h"
+
+namespace engine::nav_detail {
+
+namespace {
+
+// An agent this close to its goal (metres) has arrived, whatever its stopping distance.
+constexpr float kArrival = 0.05f;
+
+void SetUpAvoidance(dtCrowd& crowd) {
+  // The four qualities, as Detour's own demo tunes them.
+  struct Quality {
+    unsigned char divisions, rings, depth;
+  } qualities[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+  dtObstacleAvoidanceParams params = *crowd.getObstacleAvoidanceParams(0);
+  for (int i = 0; i < 4; ++i) {
+    params.velBias = 0.5f;
+    params.adaptiveDivs = qualities[i].divisions;
+    params.adaptiveRings = qualities[i].rings;
+    params.adaptiveDepth = qualities[i].depth;
+    crowd.setObstacleAvoidanceParams(i, &params);
+  }
+}
+
+float YawOf(const Transform& t) {
+  Vector3 forward = t.forward();
+  return std::atan2(forward.x, forward.z) * math::Rad2Deg;
+}
+
+bool Pending(unsigned char targetState) {
+  return targetState == DT_CROWDAGENT_TARGET_REQUESTING || targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+         targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+// Metres along the agent's corners, when they reach the end of its path.
+std::optional<float> DistanceToEnd(const dtCrowdAgent& ag) {
+  if (ag.ncorners == 0 || (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END) == 0) return std::nullopt;
+  float distance = 0.f;
+  const float* from = ag.npos;
+  for (int i = 0; i < ag.ncorners; ++i) {
+    distance += dtVdist(from, &ag.cornerVerts[i * 3]);
+    from = &ag.cornerVerts[i * 3];
+  }
+  return distance;
+}
+
+}  // namespace
+
+CrowdWorld::CrowdWorld() = default;
+
+CrowdWorld::~CrowdWorld() {
+  for (auto& state : _agents) state->agent->_state = nullptr;
+}
+
+// --- Meshes ---------------------------------------------------------------------------------
+
+void CrowdWorld::AddData(std::shared_ptr<NavMeshData> data) {
+  int type = data->agentTypeID();
+  for (auto& state : _agents) {
+    if (state->crowd != nullptr && state->crowd->data->agentTypeID() == type) Detach(*state);
+  }
+  auto crowd = std::make_unique<Crowd>();
+  crowd->data = std::move(data);
+  crowd->crowd.reset(dtAllocCrowd());
+  float maxRadius = std::max(crowd->data->settings().agentRadius, 0.5f) * 2.f;
+  if (!crowd->crowd || !crowd->crowd->init(kMaxAgents, maxRadius, crowd->data->impl().mesh.get())) {
+    Debug::LogError(Format("DetourCrowd could not start on the navigation mesh of agent type {0}", type));
+    return;
+  }
+  SetUpAvoidance(*crowd->crowd);
+  crowd->members.assign(kMaxAgents, nullptr);
+  crowd->filterMasks[0] = NavAreas::kAllAreas;
+  *crowd->crowd->getEditableFilter(0) = MakeFilter(NavAreas::kAllAreas);
+  crowd->filterCount = 1;
+  _crowds[type] = std::move(crowd);
+  for (auto& state : _agents) {
+    if (state->crowd == nullptr && state->agent->agentTypeID() == type) {
+      Place(*state, state->position);
+      if (state->index >= 0) WriteTransform(*state);
+    }
+  }
+}
+
+void CrowdWorld::RemoveAllData() {
+  for (auto& state : _agents) Detach(*state);
+  _crowds.clear();
+}
+
+std::shared_ptr<NavMeshData> CrowdWorld::Data(int agentTypeID) const {
+  auto it = _crowds.find(agentTypeID);
+  return it == _crowds.end() ? nullptr : it->second->data;
+}
+
+int CrowdWorld::FilterFor(Crowd& crowd, int areaMask) {
+  for (int i = 0; i < crowd.filterCount; ++i) {
+    if (crowd.filterMasks[static_cast<std::size_t>(i)] == areaMask) return i;
+  }
+  if (crowd.filterCount == DT_CROWD_MAX_QUERY_FILTER_TYPE) {
+    Debug::LogError(Format("DetourCrowd holds {0} area masks at most: agents with the mask {1} use every area",
+                           DT_CROWD_MAX_QUERY_FILTER_TYPE, areaMask));
+    return 0;
+  }
+  int slot = crowd.filterCount++;
+  crowd.filterMasks[static_cast<std::size_t>(slot)] = areaMask;
+  *crowd.crowd->getEditableFilter(slot) = MakeFilter(areaMask);
+  return slot;
+}
+
+void CrowdWorld::RefreshFilters() {
+  for (auto& [type, crowd] : _crowds) {
+    for (int i = 0; i < crowd->filterCount; ++i) {
+      *crowd->crowd->getEditableFilter(i) = MakeFilter(crowd->filterMasks[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
+// --- Agents in and out ----------------------------------------------------------------------
+
+dtCrowdAgentParams CrowdWorld::ParamsOf(AgentState& state, Crowd& crowd) {
+  const NavMeshAgent& a = *state.agent;
+  bool avoids = a.obstacleAvoidanceType() != ObstacleAvoidanceType::NoObstacleAvoidance;
+  dtCrowdAgentParams p{};
+  p.radius = a.radius();
+  p.height = a.height();
+  p.maxAcceleration = a.acceleration();
+  p.maxSpeed = a.speed();
+  // Without avoidance it sees no neighbours, so nothing pushes it aside (others still step aside).
+  p.collisionQueryRange = avoids ? a.radius() * 12.f : 0.f;
+  p.pathOptimizationRange = a.radius() * 30.f;
+  p.separationWeight = avoids ? 2.f : 0.f;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                  (avoids ? DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION : 0);
+  p.obstacleAvoidanceType = avoids ? static_cast<unsigned char>(static_cast<int>(a.obstacleAvoidanceType()) - 1) : 0;
+  p.queryFilterType = static_cast<unsigned char>(FilterFor(crowd, a.areaMask()));
+  p.userData = &state;
+  return p;
+}
+
+void CrowdWorld::AddAgent(NavMeshAgent& agent) {
+  if (agent._state != nullptr) return;
+  auto state = std::make_unique<AgentState>();
+  state->agent = &agent;
+  state->position = agent.transform()->position() - math::Up() * agent.baseOffset();
+  state->yaw = YawOf(*agent.transform());
+  agent._state = state.get();
+  _agents.push_back(std::move(state));
+  AgentState& added = *_agents.back();
+  Place(added, added.position);
+  if (added.index >= 0) WriteTransform(added);
+}
+
+void CrowdWorld::RemoveAgent(NavMeshAgent& agent) {
+  AgentState* state = agent._state;
+  if (state == nullptr) return;
+  Detach(*state);
+  agent._state = nullptr;
+  std::erase_if(_agents, [state](const auto& s) { return s.get() == state; });
+}
+
+void CrowdWorld::Place(AgentState& state, const Vector3& position) {
+  NavMeshAgent& agent = *state.agent;
+  auto it = _crowds.find(agent.agentTypeID());
+  if (it == _crowds.end()) return;  // its mesh is not there yet: it is placed when the mesh comes
+  Crowd& crowd = *it->second;
+  const MeshImpl& mesh = crowd.data->impl();
+  auto nearest = mesh.Nearest(position, mesh.PointExtents(), MakeFilter(agent.areaMask()));
+  if (!nearest) {
+    Debug::LogWarning(Format("NavMeshAgent {0} is not close enough to the navigation mesh at ({1}, {2}, {3})",
+                             agent.gameObject()->name(), position.x, position.y, position.z),
+                      &agent);
+    return;
+  }
+  dtCrowdAgentParams params = ParamsOf(state, crowd);
+  int index = crowd.crowd->addAgent(Ptr(nearest->second), &params);
+  if (index < 0) {
+    Debug::LogError(Format("The crowd of agent type {0} is full ({1} agents): NavMeshAgent {2} stays off the mesh",
+                           agent.agentTypeID(), kMaxAgents, agent.gameObject()->name()),
+                    &agent);
+    return;
+  }
+  crowd.members[static_cast<std::size_t>(index)] = &state;
+  state.crowd = &crowd;
+  state.index = index;
+  state.position = nearest->second;
+  state.velocity = Vector3(0.f);
+  if (state.hasDestination) SetDestination(state, state.destination);
+}
+
+void CrowdWorld::Detach(AgentState& state) {
+  if (state.crowd != nullptr && state.index >= 0) {
+    state.crowd->crowd->removeAgent(state.index);
+    state.crowd->members[static_cast<std::size_t>(state.index)] = nullptr;
+  }
+  state.crowd = nullptr;
+  state.index = -1;
+  state.link = LinkState::None;
+  state.velocity = Vector3(0.f);
+}
+
+void CrowdWorld::RefreshAgent(NavMeshAgent& agent) {
+  AgentState* state = agent._state;
+  if (state == nullptr) return;
+  bool otherType = state->crowd != nullptr && state->crowd->data->agentTypeID() != agent.agentTypeID();
+  if (otherType || state->crowd == nullptr) {
+    Detach(*state);
+    Place(*state, state->position);
+    if (state->index >= 0) WriteTransform(*state);
+    return;
+  }
+  if (state->index < 0) return;
+  const dtCrowdAgent* before = state->crowd->crowd->getAgent(state->index);
+  unsigned char oldFilter = before->params.queryFilterType;
+  dtCrowdAgentParams params = ParamsOf(*state, *state->crowd);
+  state->crowd->crowd->updateAgentParameters(state->index, &params);
+  // Another area mask plans the way again.
+  if (params.queryFilterType != oldFilter && !state->arrived) RequestTarget(*state);
+  if (agent.isStopped()) Stop(*state, true);
+}
+
+// --- Moving ---------------------------------------------------------------------------------
+
+const dtCrowdAgent* CrowdWorld::CrowdAgent(const AgentState& state) const {
+  return state.crowd != nullptr && state.index >= 0 ? state.crowd->crowd->getAgent(state.index) : nullptr;
+}
+
+void CrowdWorld::RequestTarget(AgentState& state) {
+  if (state.index < 0 || !state.hasDestination || !state.destinationOnMesh || state.agent->isStopped()) return;
+  state.crowd->crowd->requestMoveTarget(state.index, state.destinationRef, Ptr(state.destination));
+  state.arrived = false;
+  state.coasting = false;
+}
+
+bool CrowdWorld::SetDestination(AgentState& state, const Vector3& target) {
+  NavMeshAgent& agent = *state.agent;
+  if (!(std::isfinite(target.x) && std::isfinite(target.y) && std::isfinite(target.z))) {
+    Debug::LogError(Format("NavMeshAgent.SetDestination on {0}: the destination must be finite", agent.gameObject()->name()),
+                    &agent);
+    return false;
+  }
+  if (state.crowd == nullptr) {
+    Debug::LogError(Format("NavMeshAgent.SetDestination on {0}, which is not on a navigation mesh", agent.gameObject()->name()),
+                    &agent);
+    return false;
+  }
+  const MeshImpl& mesh = state.crowd->data->impl();
+  state.hasDestination = true;
+  state.arrived = false;
+  state.coasting = false;
+  auto nearest = mesh.Nearest(target, mesh.PointExtents() * 2.f, MakeFilter(agent.areaMask()));
+  if (!nearest) {
+    state.destinationOnMesh = false;
+    state.destination = target;
+    if (state.index >= 0) state.crowd->crowd->resetMoveTarget(state.index);
+    return false;
+  }
+  state.destinationOnMesh = true;
+  state.destination = nearest->second;
+  state.destinationRef = nearest->first;
+  RequestTarget(state);
+  return true;
+}
+
+void CrowdWorld::ResetPath(AgentState& state) {
+  state.hasDestination = false;
+  state.destinationOnMesh = false;
+  state.arrived = false;
+  state.coasting = false;
+  if (state.index >= 0) state.crowd->crowd->resetMoveTarget(state.index);
+}
+
+void CrowdWorld::Stop(AgentState& state, bool stopped) {
+  if (state.index < 0) return;
+  if (stopped) {
+    state.crowd->crowd->resetMoveTarget(state.index);
+    state.coasting = false;
+  } else if (!state.arrived) {
+    RequestTarget(state);
+  }
+}
+
+void CrowdWorld::Arrive(AgentState& state) {
+  state.arrivedStatus = PathStatus(state);
+  state.pathEnd = ToVector(state.crowd->crowd->getAgent(state.index)->corridor.getTarget());
+  state.crowd->crowd->resetMoveTarget(state.index);
+  state.arrived = true;
+  state.coasting = false;
+}
+
+bool CrowdWorld::Warp(AgentState& state, const Vector3& position) {
+  NavMeshAgent& agent = *state.agent;
+  if (!(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z))) {
+    Debug::LogError(Format("NavMeshAgent.Warp on {0}: the position must be finite", agent.gameObject()->name()), &agent);
+    return false;
+  }
+  Detach(state);
+  ResetPath(state);
+  state.position = position;
+  Place(state, position);
+  if (state.index < 0) return false;
+  WriteTransform(state);
+  return true;
+}
+
+void CrowdWorld::Move(AgentState& state, const Vector3& offset) {
+  if (state.index < 0 || !(std::isfinite(offset.x) && std::isfinite(offset.y) && std::isfinite(offset.z))) return;
+  dtCrowdAgent* ag = state.crowd->crowd->getEditableAgent(state.index);
+  const dtQueryFilter* filter = state.crowd->crowd->getFilter(ag->params.queryFilterType);
+  dtNavMeshQuery& query = *state.crowd->data->impl().query;
+  // Straight along the surface, stopping just short of the first edge in the way.
+  Vector3 from = ToVector(ag->npos);
+  Vector3 target = from + offset;
+  float t = 0.f;
+  float normal[3];
+  dtPolyRef visited[32];
+  int count = 0;
+  query.raycast(ag->corridor.getFirstPoly(), Ptr(from), Ptr(target), filter, &t, normal, visited, &count, 32);
+  if (t < 1.f) target = from + offset * std::max(t - 1e-3f / std::max(glm::length(offset), 1e-3f), 0.f);
+  ag->corridor.movePosition(Ptr(target), &query, filter);
+  dtVcopy(ag->npos, ag->corridor.getPos());
+  state.position = ToVector(ag->npos);
+  WriteTransform(state);
+}
+
+void CrowdWorld::CompleteOffMeshLink(AgentState& state) {
+  if (state.link == LinkState::None) return;
+  Vector3 end = state.linkData.endPos;
+  Crowd* crowd = state.crowd;
+  if (crowd != nullptr && state.index >= 0) {
+    crowd->crowd->removeAgent(state.index);
+    crowd->members[static_cast<std::size_t>(state.index)] = nullptr;
+  }
+  state.crowd = nullptr;
+  state.index = -1;
+  state.link = LinkState::None;
+  state.position = end;
+  Place(state, end);
+  if (state.index >= 0) WriteTransform(state);
+}
+
+// --- The per-frame update -------------------------------------------------------------------
+
+void CrowdWorld::Update(float seconds) {
+  if (!(seconds > 0.f)) return;
+  for (auto& [type, crowd] : _crowds) {
+    crowd->crowd->update(seconds, nullptr);
+    std::vector<AgentState*> waiting;
+    for (AgentState* state : crowd->members) {
+      if (state != nullptr) AfterUpdate(*crowd, *state, seconds, waiting);
+    }
+    // Agents waiting on a link for their caller leave the crowd until they complete it.
+    for (AgentState* state : waiting) {
+      crowd->crowd->removeAgent(state->index);
+      crowd->members[static_cast<std::size_t>(state->index)] = nullptr;
+      state->index = -1;
+    }
+  }
+}
+
+void CrowdWorld::AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std::vector<AgentState*>& waiting) {
+  const dtCrowdAgent& ag = *crowd.crowd->getAgent(state.index);
+  NavMeshAgent& agent = *state.agent;
+  Vector3 before = state.position;
+  state.position = ToVector(ag.npos);
+  state.velocity = ToVector(ag.vel);
+  if (ag.state == DT_CROWDAGENT_STATE_OFFMESH) {
+    if (state.link == LinkState::None) {
+      state.linkData = LinkAt(crowd, state.nextLinkRef, before);
+      state.link = agent.autoTraverseOffMeshLink() ? LinkState::Auto : LinkState::Manual;
+    }
+    if (state.link == LinkState::Manual) {
+      state.position = before;
+      state.velocity = Vector3(0.f);
+      waiting.push_back(&state);
+      return;
+    }
+  } else {
+    if (state.link == LinkState::Auto) state.link = LinkState::None;
+    bool linkAhead = ag.ncorners > 0 && (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) != 0;
+    state.nextLinkRef = linkAhead ? ag.cornerPolys[ag.ncorners - 1] : 0;
+    if (state.coasting) {
+      if (glm::dot(state.destination - state.position, state.coastDirection) <= kArrival) Arrive(state);
+    } else if (ag.targetState == DT_CROWDAGENT_TARGET_VALID) {
+      if (auto remaining = DistanceToEnd(ag)) {
+        // Braking starts where slowing down at its acceleration, one update at a time, ends at
+        // its stopping distance.
+        float speed = glm::length(state.velocity);
+        float braking = agent.autoBraking()
+                            ? std::max(speed * speed / (2.f * std::max(agent.acceleration(), 0.1f)) - speed * seconds * 0.5f, 0.f)
+                            : 0.f;
+        if (*remaining <= std::max(agent.stoppingDistance() + braking, kArrival)) {
+          Arrive(state);
+        } else if (!agent.autoBraking() && *remaining <= 2.f * agent.radius() + agent.speed() * seconds) {
+          // Detour brakes within two radii of the end; run straight at it instead.
+          const float* end = &ag.cornerVerts[(ag.ncorners - 1) * 3];
+          state.coastDirection = math::Normalized(Vector3(end[0] - ag.npos[0], 0.f, end[2] - ag.npos[2]));
+          Vector3 run = state.coastDirection * agent.speed();
+          crowd.crowd->requestMoveVelocity(state.index, Ptr(run));
+          state.coasting = true;
+        }
+      }
+    }
+  }
+  // Turn towards the way it goes, at its angular speed.
+  Vector3 flat(state.velocity.x, 0.f, state.velocity.z);
+  if (glm::length(flat) > 0.05f) {
+    float wanted = std::atan2(flat.x, flat.z) * math::Rad2Deg;
+    float delta = std::remainder(wanted - state.yaw, 360.f);
+    float reach = agent.angularSpeed() * seconds;
+    state.yaw += std::clamp(delta, -reach, reach);
+  }
+  WriteTransform(state);
+}
+
+OffMeshLinkData CrowdWorld::LinkAt(const Crowd& crowd, dtPolyRef ref, const Vector3& from) const {
+  const MeshImpl& mesh = crowd.data->impl();
+  const dtOffMeshConnection* link = ref != 0 ? mesh.mesh->getOffMeshConnectionByRef(ref) : nullptr;
+  const dtMeshTile* tile = mesh.tile();
+  if (link == nullptr) {
+    // Not seen coming: the link whose end is nearest.
+    float best = 0.f;
+    for (int i = 0; i < tile->header->offMeshConCount; ++i) {
+      const dtOffMeshConnection& candidate = tile->offMeshCons[i];
+      float d = std::min(dtVdistSqr(candidate.pos, Ptr(from)), dtVdistSqr(candidate.pos + 3, Ptr(from)));
+      if (link == nullptr || d < best) {
+        link = &candidate;
+        best = d;
+      }
+    }
+  }
+  if (link == nullptr) return {};
+  Vector3 a = ToVector(link->pos);
+  Vector3 b = ToVector(link->pos + 3);
+  bool fromA = glm::distance(a, from) <= glm::distance(b, from);
+  return OffMeshLinkData{true, fromA ? a : b, fromA ? b : a, tile->polys[link->poly].getArea()};
+}
+
+void CrowdWorld::WriteTransform(const AgentState& state) const {
+  NavMeshAgent& agent = *state.agent;
+  agent.transform()->SetPositionAndRotation(state.position + math::Up() * agent.baseOffset(), math::Euler(0.f, state.yaw, 0.f));
+}
+
+// --- What agents report ---------------------------------------------------------------------
+
+NavMeshPathStatus CrowdWorld::PathStatus(const AgentState& state) const {
+  if (!state.hasDestination || !state.destinationOnMesh) return NavMeshPathStatus::PathInvalid;
+  if (state.arrived) return state.arrivedStatus;
+  const dtCrowdAgent* ag = CrowdAgent(state);
+  if (ag == nullptr) return state.arrivedStatus;
+  if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) return NavMeshPathStatus::PathInvalid;
+  return ag->corridor.getLastPoly() == ag->targetRef ? NavMeshPathStatus::PathComplete : NavMeshPathStatus::PathPartial;
+}
+
+bool CrowdWorld::PathPending(const AgentState& state) const {
+  const dtCrowdAgent* ag = CrowdAgent(state);
+  return ag != nullptr && Pending(ag->targetState);
+}
+
+NavMeshPath CrowdWorld::RestOfPath(const AgentState& state) const {
+  if (!state.hasDestination || !state.destinationOnMesh) return {};
+  NavMeshPath path;
+  path.status = PathStatus(state);
+  const dtCrowdAgent* ag = CrowdAgent(state);
+  if (ag == nullptr || state.arrived) {
+    path.corners = {state.position, state.arrived ? state.pathEnd : state.destination};
+    return path;
+  }
+  const dtPathCorridor& corridor = ag->corridor;
+  path.corners = StraightPath(state.crowd->data->impl(), state.position, ToVector(corridor.getTarget()), corridor.getPath(),
+                              corridor.getPathCount());
+  return path;
+}
+
+OffMeshLinkData CrowdWorld::NextLink(const AgentState& state) const {
+  const dtCrowdAgent* ag = CrowdAgent(state);
+  if (ag == nullptr || !state.hasDestination || state.arrived) return {};
+  const dtNavMesh& mesh = *state.crowd->data->impl().mesh;
+  const dtPathCorridor& corridor = ag->corridor;
+  for (int i = 0; i < corridor.getPathCount(); ++i) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh.getTileAndPolyByRefUnsafe(corridor.getPath()[i], &tile, &poly);
+    if (poly->getType() == DT_POLYTYPE_OFFMESH_CONNECTION) return LinkAt(*state.crowd, corridor.getPath()[i], state.position);
+  }
+  return {};
+}
+
+}  // namespace engine::nav_detail

@@ -1,0 +1,46 @@
+#include "platform/nav/NavMeshWorld.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/LiveRegistry.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Singleton.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/detail/DetourWorld.h"
+
+namespace engine {
+
+namespace {
+
+Routine UpdateEveryFrame(NavMeshWorld* world) {
+  while (true) {
+    co_await NextFrame{};
+    world->UpdateAgents(Time::deltaTime());
+  }
+}
+
+}  // namespace
+
+NavMeshWorld::NavMeshWorld() : _crowds(std::make_unique<nav_detail::CrowdWorld>()) {}
+
+NavMeshWorld::~NavMeshWorld() = default;
+
+NavMeshWorld* NavMeshWorld::Instance() {
+  if (NavMeshWorld* live = Peek()) return live;
+  if (Engine::TryCurrent() == nullptr) return nullptr;
+  return Singleton<NavMeshWorld>::Get();
+}
+
+NavMeshWorld* NavMeshWorld::Peek() { return Singleton<NavMeshWorld>::Peek(); }
+
+void NavMeshWorld::UpdateAgents(float seconds) { _crowds->Update(seconds); }
+
+void NavMeshWorld::OnEnable() {
+  for (NavMeshAgent* agent : LiveRegistry<NavMeshAgent>::Snapshot()) _crowds->AddAgent(*agent);
+  StartRoutine(UpdateEveryFrame(this));
+}
+
+void NavMeshWorld::OnDisable() {
+  for (NavMeshAgent* agent : LiveRegistry<NavMeshAgent>::Snapshot()) _crowds->RemoveAgent(*agent);
+}
+
+}  // namespace engine

@@ -1,0 +1,146 @@
+#pragma once
+// Internal to platform/nav: the Detour objects behind navigation meshes and agents. Only the
+// layer's own sources (and the benchmark that compares it with bare Detour) include this header;
+// public headers never do.
+//
+// Detour polygons carry our area numbers (0 to 6) and the flag bit of their area, so an area mask
+// is a query filter's include flags.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include "platform/core/Math.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshAgent.h"
+
+namespace engine::nav_detail {
+
+struct MeshDeleter {
+  void operator()(dtNavMesh* mesh) const { dtFreeNavMesh(mesh); }
+};
+struct QueryDeleter {
+  void operator()(dtNavMeshQuery* query) const { dtFreeNavMeshQuery(query); }
+};
+struct CrowdDeleter {
+  void operator()(dtCrowd* crowd) const { dtFreeCrowd(crowd); }
+};
+
+inline const float* Ptr(const Vector3& v) { return &v.x; }
+inline Vector3 ToVector(const float* p) { return {p[0], p[1], p[2]}; }
+
+struct MeshImpl {
+  NavMeshBuildSettings settings;
+  std::unique_ptr<dtNavMesh, MeshDeleter> mesh;
+  std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
+
+  // How far from a point queries look for the mesh: about the agent's size.
+  Vector3 PointExtents() const;
+  // The polygon nearest `point` within `extents`, and the point on it.
+  std::optional<std::pair<dtPolyRef, Vector3>> Nearest(const Vector3& point, const Vector3& extents,
+                                                      const dtQueryFilter& filter) const;
+  const dtMeshTile* tile() const;
+};
+
+// A mesh over Detour tile data made with dtAlloc, which it takes (and frees on failure).
+std::unique_ptr<MeshImpl> MakeMesh(const NavMeshBuildSettings& settings, unsigned char* tileData, int size);
+
+// A query filter over `areaMask` with the current area costs.
+dtQueryFilter MakeFilter(int areaMask);
+const std::array<float, NavAreas::kCount>& AreaCosts();
+
+// The straightened path from `start` through `polygons` to `end`.
+std::vector<Vector3> StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons,
+                                  int count);
+
+// The crowd of one agent type on its mesh.
+struct Crowd {
+  std::shared_ptr<NavMeshData> data;
+  std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+  std::array<int, DT_CROWD_MAX_QUERY_FILTER_TYPE> filterMasks{};
+  int filterCount = 0;
+  std::vector<AgentState*> members;  // by crowd index
+};
+
+enum class LinkState : std::uint8_t { None, Auto, Manual };
+
+// The crowd's record of one agent.
+struct AgentState {
+  NavMeshAgent* agent = nullptr;
+  Crowd* crowd = nullptr;  // while it stands on a mesh, in the crowd or waiting on a link
+  int index = -1;          // in the crowd; -1 off the mesh or while waiting on a link
+  Vector3 position{0.f};   // its point on the mesh
+  float yaw = 0.f;         // degrees about the vertical, 0 facing +z
+  Vector3 velocity{0.f};
+
+  bool hasDestination = false;
+  bool destinationOnMesh = false;
+  Vector3 destination{0.f};
+  dtPolyRef destinationRef = 0;
+  bool arrived = false;  // stopped by its stopping distance (or past the goal, without braking)
+  NavMeshPathStatus arrivedStatus = NavMeshPathStatus::PathComplete;
+  Vector3 pathEnd{0.f};  // where the path it arrived along ends (short of a goal it cannot reach)
+  bool coasting = false;  // without braking, running straight at the goal at full speed
+  Vector3 coastDirection{0.f};
+
+  LinkState link = LinkState::None;
+  OffMeshLinkData linkData;
+  dtPolyRef nextLinkRef = 0;  // the link its corners last showed ahead
+};
+
+class CrowdWorld {
+ public:
+  static constexpr int kMaxAgents = 1024;
+
+  CrowdWorld();
+  ~CrowdWorld();
+
+  void AddData(std::shared_ptr<NavMeshData> data);
+  void RemoveAllData();
+  std::shared_ptr<NavMeshData> Data(int agentTypeID) const;
+
+  void AddAgent(NavMeshAgent& agent);
+  void RemoveAgent(NavMeshAgent& agent);
+  // Its settings changed.
+  void RefreshAgent(NavMeshAgent& agent);
+  // The area costs changed.
+  void RefreshFilters();
+  void Update(float seconds);
+
+  // Agent operations, for NavMeshAgent.
+  bool SetDestination(AgentState& state, const Vector3& target);
+  void ResetPath(AgentState& state);
+  void Stop(AgentState& state, bool stopped);
+  bool Warp(AgentState& state, const Vector3& position);
+  void Move(AgentState& state, const Vector3& offset);
+  void CompleteOffMeshLink(AgentState& state);
+  NavMeshPathStatus PathStatus(const AgentState& state) const;
+  bool PathPending(const AgentState& state) const;
+  NavMeshPath RestOfPath(const AgentState& state) const;
+  OffMeshLinkData NextLink(const AgentState& state) const;
+
+  const dtCrowdAgent* CrowdAgent(const AgentState& state) const;
+  const std::map<int, std::unique_ptr<Crowd>>& crowds() const { return _crowds; }
+
+ private:
+  void Place(AgentState& state, const Vector3& position);
+  void Detach(AgentState& state);
+  void RequestTarget(AgentState& state);
+  void Arrive(AgentState& state);
+  dtCrowdAgentParams ParamsOf(AgentState& state, Crowd& crowd);
+  int FilterFor(Crowd& crowd, int areaMask);
+  void AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std::vector<AgentState*>& waiting);
+  OffMeshLinkData LinkAt(const Crowd& crowd, dtPolyRef ref, const Vector3& from) const;
+  void WriteTransform(const AgentState& state) const;
+
+  std::map<int, std::unique_ptr<Crowd>> _crowds;  // by agent type
+  std::vector<std::unique_ptr<AgentState>> _agents;
+};
+
+}  // namespace engine::nav_detail
