@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "match/GlobalParameterModifier.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/LiveRegistry.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/units/TestUnitKind.h"
+#include "units/Damageable.h"
+
+namespace {
+
+class DamageTest : public testsupport::EngineTest {
+ protected:
+  ~DamageTest() override {
+    for (auto& slot : _slots) engine::LiveRegistry<RemotePersonConroller>::Leave(reinterpret_cast<RemotePersonConroller*>(&slot));
+  }
+  void SetPlayers(int count) {
+    for (int i = 0; i < count; ++i)
+      engine::LiveRegistry<RemotePersonConroller>::Join(reinterpret_cast<RemotePersonConroller*>(&_slots[i]));
+    StepFrames(4, 0.3f);
+  }
+  Damageable* Body(Damageable::UnitSide side, bool withUnit) {
+    auto* go = engine::GameObject::Create("body");
+    go->SetActive(false);
+    go->AddComponent<unittest::PlainHitPoints>();
+    if (withUnit) go->AddComponent<unittest::TestUnit>();
+    auto* body = go->AddComponent<Damageable>();
+    body->Side = side;
+    go->SetActive(true);
+    body->OnDamageRequest.Add([this](const DamageImpact& impact) { requests.push_back(impact); });
+    return body;
+  }
+  std::vector<DamageImpact> requests;
+
+ private:
+  std::array<int, 3> _slots{};
+};
+
+TEST_F(DamageTest, ScalingByPlayerCount) {
+  struct Case {
+    int players;
+    bool player;
+    float value;
+    float expected;
+  };
+  const Case cases[] = {
+      {1, true, 10.f, 10.f}, {1, true, 7.2f, 8.f}, {1, false, 7.2f, 7.2f},
+      {3, true, 10.f, 12.f}, {3, false, 10.f, 10.f / 1.5f},
+  };
+  for (const auto& c : cases) {
+    SetPlayers(c.players);
+    Damageable* body = Body(Damageable::UnitSide::Peoples, !c.player);
+    EXPECT_EQ(body->IsPlayer(), c.player);
+    requests.clear();
+    body->ApplyDamage(c.value, false, "p1");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FLOAT_EQ(requests[0].DamageValue, c.expected) << c.players << " " << c.player;
+  }
+}
+
+TEST_F(DamageTest, ShortFormsFillTheRestOfTheImpact) {
+  Damageable* body = Body(Damageable::UnitSide::Zombies, true);
+  body->ApplyDamage(5.f, true, "p9");
+  body->ApplyDamage(5.f, {1, 2, 3}, true, 2.5f, false, "");
+  body->ApplyDamage(5.f, {1, 2, 3}, {4, 5, 6}, false, 0.5f, true, "p2");
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].DamageForce, engine::Vector3(0.f));
+  EXPECT_EQ(requests[0].HitPointPosition, engine::Vector3(0.f));
+  EXPECT_FALSE(requests[0].DamageExplosion);
+  EXPECT_EQ(requests[0].DamageArmorK, 1.f);
+  EXPECT_TRUE(requests[0].Headshot);
+  EXPECT_EQ(requests[0].AttackerID, "p9");
+  EXPECT_EQ(requests[1].DamageForce, engine::Vector3(1, 2, 3));
+  EXPECT_EQ(requests[1].HitPointPosition, engine::Vector3(0.f));
+  EXPECT_TRUE(requests[1].DamageExplosion);
+  EXPECT_EQ(requests[1].DamageArmorK, 2.5f);
+  EXPECT_EQ(requests[2].HitPointPosition, engine::Vector3(4, 5, 6));
+  EXPECT_EQ(body->HitPoints->HP.Health, 100);  // the receiver never changes health itself
+}
+
+TEST_F(DamageTest, SidesRegistryAndLife) {
+  Damageable* zombie = Body(Damageable::UnitSide::Zombies, true);
+  Damageable* player = Body(Damageable::UnitSide::Peoples, false);
+  Damageable* ally = Body(Damageable::UnitSide::Peoples, true);
+  EXPECT_TRUE(zombie->IsEnemy(*player));
+  EXPECT_TRUE(player->IsEnemy(*zombie));
+  EXPECT_FALSE(player->IsEnemy(*ally));
+  EXPECT_FALSE(ally->IsPlayer());
+  EXPECT_EQ(Damageable::All().size(), 3u);
+  zombie->gameObject()->SetActive(false);
+  EXPECT_EQ(Damageable::All().size(), 2u);
+  auto* bare = engine::GameObject::Create("bare")->AddComponent<Damageable>();
+  EXPECT_TRUE(bare->IsAlive());  // no hit points
+  player->HitPoints->HP.Health = 0;
+  EXPECT_FALSE(player->IsAlive());
+}
+
+TEST_F(DamageTest, KillAnnouncesTheZeroHealthBeforeTheDeath) {
+  auto* hp = engine::GameObject::Create("hp")->AddComponent<SimpleHitPoints>();
+  hp->SetArmor(40);
+  std::vector<std::string> order;
+  hp->OnHPChanged.Add([&](AbstractHitPoints::HitPoints v) {
+    order.push_back("changed " + std::to_string(v.Health) + "/" + std::to_string(v.Armor));
+  });
+  hp->OnDead.Add([&](const DamageImpact& impact) { order.push_back("dead by " + impact.AttackerID); });
+  hp->OnRespawn.Add([&] { order.push_back("respawn"); });
+  DamageImpact impact;
+  impact.AttackerID = "p3";
+  hp->Kill(impact);
+  hp->Respawn();
+  EXPECT_EQ(order, (std::vector<std::string>{"changed 0/40", "dead by p3", "respawn"}));
+  EXPECT_FALSE(hp->IsAlive());
+
+  hp->SetHealth(70);
+  hp->SetDamage(impact);  // values come only from the network
+  EXPECT_EQ(hp->HP.Health, 70);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "Невозможно нанести урон компоненту SimpleHitPoints"));
+}
+
+}  // namespace
