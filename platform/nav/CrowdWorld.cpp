@@ -15,8 +15,9 @@ namespace {
 // An agent this close to its goal (metres) has arrived, whatever its stopping distance.
 constexpr float kArrival = 0.05f;
 
+}  // namespace
+
 void SetUpAvoidance(dtCrowd& crowd) {
-  // The four qualities, as Detour's own demo tunes them.
   struct Quality {
     unsigned char divisions, rings, depth;
   } qualities[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
@@ -29,6 +30,8 @@ void SetUpAvoidance(dtCrowd& crowd) {
     crowd.setObstacleAvoidanceParams(i, &params);
   }
 }
+
+namespace {
 
 float YawOf(const Transform& t) {
   Vector3 forward = t.forward();

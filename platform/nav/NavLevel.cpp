@@ -21,9 +21,9 @@ class Writer {
  public:
   template <class T>
   void Put(T value) {
-    unsigned char raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    bytes.insert(bytes.end(), raw, raw + sizeof(T));
+    std::size_t at = bytes.size();
+    bytes.resize(at + sizeof(T));
+    std::memcpy(bytes.data() + at, &value, sizeof(T));
   }
   std::vector<unsigned char> bytes;
 };

@@ -59,6 +59,9 @@ const std::array<float, NavAreas::kCount>& AreaCosts();
 std::vector<Vector3> StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons,
                                   int count);
 
+// The four obstacle-avoidance qualities of a crowd, as Detour's own demo tunes them.
+void SetUpAvoidance(dtCrowd& crowd);
+
 // The crowd of one agent type on its mesh.
 struct Crowd {
   std::shared_ptr<NavMeshData> data;

@@ -63,7 +63,7 @@ struct ShapeHolder {
 struct Child {
   Collider* collider = nullptr;
   ShapeHolder shape;
-  btTransform local;  // in the body's space
+  btTransform local = btTransform::getIdentity();  // in the body's space
   Vector3 scale{1.f};
   int layer = 0;
 };
