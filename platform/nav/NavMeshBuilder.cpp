@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
@@ -151,9 +152,184 @@ using PolyMeshDetail = std::unique_ptr<rcPolyMeshDetail, RecastDeleter<rcPolyMes
 
 constexpr int kMaxGridCells = 4096;  // along each axis: a level larger than this at its voxel size is refused
 
-bool Failed(const NavMeshBuildSettings& settings, const char* stage) {
+void Failed(const NavMeshBuildSettings& settings, const char* stage) {
   Debug::LogError(Format("Navigation mesh for agent type {0}: {1}", settings.agentTypeID, stage));
-  return true;
+}
+
+// Every source as one triangle soup, with each triangle's area.
+struct Soup {
+  std::vector<float> vertices;
+  std::vector<int> triangles;
+  std::vector<unsigned char> areas;
+  int vertexCount() const { return static_cast<int>(vertices.size() / 3); }
+  int triangleCount() const { return static_cast<int>(triangles.size() / 3); }
+};
+
+Soup Merge(const NavMeshBuildInput& input) {
+  Soup soup;
+  for (const NavMeshBuildSource& source : input.sources) {
+    int base = soup.vertexCount();
+    for (const Vector3& v : source.vertices) soup.vertices.insert(soup.vertices.end(), {v.x, v.y, v.z});
+    for (int index : source.triangles) soup.triangles.push_back(base + index);
+    soup.areas.insert(soup.areas.end(), source.triangles.size() / 3, static_cast<unsigned char>(source.area));
+  }
+  return soup;
+}
+
+rcConfig ConfigFor(const NavMeshBuildSettings& settings, const Soup& soup) {
+  rcConfig cfg{};
+  cfg.cs = settings.voxelSize;
+  cfg.ch = settings.voxelHeight;
+  cfg.walkableSlopeAngle = settings.agentSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(settings.agentHeight / cfg.ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(settings.agentClimb / cfg.ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(settings.agentRadius / cfg.cs));
+  cfg.maxEdgeLen = static_cast<int>(12.f / cfg.cs);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = static_cast<int>(settings.minRegionArea / (cfg.cs * cfg.cs));
+  cfg.mergeRegionArea = 400;
+  cfg.maxVertsPerPoly = 6;
+  cfg.detailSampleDist = 6.f * cfg.cs;
+  cfg.detailSampleMaxError = cfg.ch;
+  rcCalcBounds(soup.vertices.data(), soup.vertexCount(), cfg.bmin, cfg.bmax);
+  // A cell of room on every side, so that flat geometry still makes a grid.
+  for (int axis = 0; axis < 3; ++axis) {
+    cfg.bmin[axis] -= cfg.cs;
+    cfg.bmax[axis] += cfg.cs;
+  }
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  return cfg;
+}
+
+// Recast's areas of the soup's triangles: walkable ones take their source's area (ours + 1, since
+// Recast's 0 is none), the rest are obstacles.
+std::vector<unsigned char> RecastAreas(rcContext& ctx, const rcConfig& cfg, const Soup& soup) {
+  std::vector<unsigned char> areas(soup.areas.size(), RC_NULL_AREA);
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, soup.vertices.data(), soup.vertexCount(), soup.triangles.data(),
+                          soup.triangleCount(), areas.data());
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    if (areas[i] != RC_WALKABLE_AREA) continue;
+    areas[i] = soup.areas[i] == NavAreas::kNotWalkable ? RC_NULL_AREA : static_cast<unsigned char>(soup.areas[i] + 1);
+  }
+  return areas;
+}
+
+struct RecastMesh {
+  PolyMesh polygons;
+  PolyMeshDetail detail;
+};
+
+// Voxels, walkable regions, their contours, polygons and height detail; null after a line.
+std::optional<RecastMesh> Polygonise(rcContext& ctx, const rcConfig& cfg, const Soup& soup,
+                                     const NavMeshBuildSettings& settings) {
+  std::vector<unsigned char> areas = RecastAreas(ctx, cfg, soup);
+  Heightfield solid(rcAllocHeightfield());
+  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
+      !rcRasterizeTriangles(&ctx, soup.vertices.data(), soup.vertexCount(), soup.triangles.data(), areas.data(),
+                            soup.triangleCount(), *solid, cfg.walkableClimb)) {
+    Failed(settings, "Recast could not rasterise the geometry");
+    return std::nullopt;
+  }
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+  CompactHeightfield compact(rcAllocCompactHeightfield());
+  if (!compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *compact) ||
+      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *compact) || !rcBuildDistanceField(&ctx, *compact) ||
+      !rcBuildRegions(&ctx, *compact, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    Failed(settings, "Recast could not find the walkable regions");
+    return std::nullopt;
+  }
+  ContourSet contours(rcAllocContourSet());
+  RecastMesh mesh{PolyMesh(rcAllocPolyMesh()), PolyMeshDetail(rcAllocPolyMeshDetail())};
+  if (!contours || !rcBuildContours(&ctx, *compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) ||
+      !mesh.polygons || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *mesh.polygons)) {
+    Failed(settings, "Recast could not make the polygons");
+    return std::nullopt;
+  }
+  if (mesh.polygons->npolys == 0) {
+    Failed(settings, "nothing in the geometry is walkable");
+    return std::nullopt;
+  }
+  if (!mesh.detail || !rcBuildPolyMeshDetail(&ctx, *mesh.polygons, *compact, cfg.detailSampleDist,
+                                             cfg.detailSampleMaxError, *mesh.detail)) {
+    Failed(settings, "Recast could not make the height detail");
+    return std::nullopt;
+  }
+  // Back to our areas, each with its flag bit.
+  rcPolyMesh& polygons = *mesh.polygons;
+  for (int i = 0; i < polygons.npolys; ++i) {
+    unsigned char recastArea = polygons.areas[i];
+    int area = recastArea == RC_WALKABLE_AREA || recastArea == RC_NULL_AREA ? NavAreas::kWalkable : recastArea - 1;
+    polygons.areas[i] = static_cast<unsigned char>(area);
+    polygons.flags[i] = static_cast<unsigned short>(NavAreas::Mask(area));
+  }
+  return mesh;
+}
+
+// The links as Detour's off-mesh connections: both ends, the agent's radius to meet the mesh.
+struct Links {
+  std::vector<float> vertices, radii;
+  std::vector<unsigned short> flags;
+  std::vector<unsigned char> areas, directions;
+  std::vector<unsigned int> ids;
+};
+
+Links LinksOf(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings) {
+  Links links;
+  for (std::size_t i = 0; i < input.links.size(); ++i) {
+    const NavMeshLinkSource& link = input.links[i];
+    links.vertices.insert(links.vertices.end(), {link.start.x, link.start.y, link.start.z, link.end.x, link.end.y, link.end.z});
+    links.radii.push_back(settings.agentRadius);
+    int area = std::clamp(link.area, 0, NavAreas::kCount - 1);
+    links.areas.push_back(static_cast<unsigned char>(area));
+    links.flags.push_back(static_cast<unsigned short>(NavAreas::Mask(area)));
+    links.directions.push_back(link.biDirectional ? DT_OFFMESH_CON_BIDIR : 0);
+    links.ids.push_back(static_cast<unsigned int>(i));
+  }
+  return links;
+}
+
+// One Detour tile of the polygons and links, made with dtAlloc; null after a line.
+std::pair<unsigned char*, int> DetourTile(const RecastMesh& mesh, const Links& links, const rcConfig& cfg,
+                                          const NavMeshBuildSettings& settings) {
+  const rcPolyMesh& polygons = *mesh.polygons;
+  const rcPolyMeshDetail& detail = *mesh.detail;
+  dtNavMeshCreateParams params{};
+  params.verts = polygons.verts;
+  params.vertCount = polygons.nverts;
+  params.polys = polygons.polys;
+  params.polyAreas = polygons.areas;
+  params.polyFlags = polygons.flags;
+  params.polyCount = polygons.npolys;
+  params.nvp = polygons.nvp;
+  params.detailMeshes = detail.meshes;
+  params.detailVerts = detail.verts;
+  params.detailVertsCount = detail.nverts;
+  params.detailTris = detail.tris;
+  params.detailTriCount = detail.ntris;
+  params.offMeshConVerts = links.vertices.data();
+  params.offMeshConRad = links.radii.data();
+  params.offMeshConFlags = links.flags.data();
+  params.offMeshConAreas = links.areas.data();
+  params.offMeshConDir = links.directions.data();
+  params.offMeshConUserID = links.ids.data();
+  params.offMeshConCount = static_cast<int>(links.ids.size());
+  params.walkableHeight = settings.agentHeight;
+  params.walkableRadius = settings.agentRadius;
+  params.walkableClimb = settings.agentClimb;
+  rcVcopy(params.bmin, polygons.bmin);
+  rcVcopy(params.bmax, polygons.bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  unsigned char* tile = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&params, &tile, &size)) {
+    Failed(settings, "Detour could not make the mesh data (too many vertices for one tile?)");
+    return {nullptr, 0};
+  }
+  return {tile, size};
 }
 
 }  // namespace
@@ -199,156 +375,22 @@ NavMeshBuildInput NavMeshBuilder::SourcesOf(const LevelGeometry& level) {
 }
 
 std::shared_ptr<NavMeshData> NavMeshBuilder::Build(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings) {
-  // All sources as one triangle soup with an area per triangle (Recast's area: ours + 1, 0 is none).
-  std::vector<float> vertices;
-  std::vector<int> triangles;
-  std::vector<unsigned char> sourceAreas;
-  for (const NavMeshBuildSource& source : input.sources) {
-    int base = static_cast<int>(vertices.size() / 3);
-    for (const Vector3& v : source.vertices) vertices.insert(vertices.end(), {v.x, v.y, v.z});
-    for (int index : source.triangles) triangles.push_back(base + index);
-    sourceAreas.insert(sourceAreas.end(), source.triangles.size() / 3, static_cast<unsigned char>(source.area));
-  }
-  int vertexCount = static_cast<int>(vertices.size() / 3);
-  int triangleCount = static_cast<int>(triangles.size() / 3);
-  if (triangleCount == 0) {
+  Soup soup = Merge(input);
+  if (soup.triangleCount() == 0) {
     Failed(settings, "there is no static geometry to build from");
     return nullptr;
   }
-
-  LogContext ctx;
-  rcConfig cfg{};
-  cfg.cs = settings.voxelSize;
-  cfg.ch = settings.voxelHeight;
-  cfg.walkableSlopeAngle = settings.agentSlope;
-  cfg.walkableHeight = static_cast<int>(std::ceil(settings.agentHeight / cfg.ch));
-  cfg.walkableClimb = static_cast<int>(std::floor(settings.agentClimb / cfg.ch));
-  cfg.walkableRadius = static_cast<int>(std::ceil(settings.agentRadius / cfg.cs));
-  cfg.maxEdgeLen = static_cast<int>(12.f / cfg.cs);
-  cfg.maxSimplificationError = 1.3f;
-  cfg.minRegionArea = static_cast<int>(settings.minRegionArea / (cfg.cs * cfg.cs));
-  cfg.mergeRegionArea = 400;
-  cfg.maxVertsPerPoly = 6;
-  cfg.detailSampleDist = 6.f * cfg.cs;
-  cfg.detailSampleMaxError = cfg.ch;
-  rcCalcBounds(vertices.data(), vertexCount, cfg.bmin, cfg.bmax);
-  // A cell of room on every side, so that flat geometry still makes a grid.
-  for (int axis = 0; axis < 3; ++axis) {
-    cfg.bmin[axis] -= cfg.cs;
-    cfg.bmax[axis] += cfg.cs;
-  }
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (cfg.width > kMaxGridCells || cfg.height > kMaxGridCells || cfg.width <= 0 || cfg.height <= 0) {
+  rcConfig cfg = ConfigFor(settings, soup);
+  if (cfg.width > kMaxGridCells || cfg.height > kMaxGridCells) {
     Failed(settings, "the level is too large for one tile at this voxel size");
     return nullptr;
   }
-
-  std::vector<unsigned char> areas(static_cast<std::size_t>(triangleCount), RC_NULL_AREA);
-  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, vertices.data(), vertexCount, triangles.data(), triangleCount,
-                          areas.data());
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    if (areas[i] != RC_WALKABLE_AREA) continue;
-    areas[i] = sourceAreas[i] == NavAreas::kNotWalkable ? RC_NULL_AREA : static_cast<unsigned char>(sourceAreas[i] + 1);
-  }
-
-  Heightfield solid(rcAllocHeightfield());
-  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
-    Failed(settings, "Recast could not make its heightfield");
-    return nullptr;
-  }
-  if (!rcRasterizeTriangles(&ctx, vertices.data(), vertexCount, triangles.data(), areas.data(), triangleCount, *solid,
-                            cfg.walkableClimb)) {
-    Failed(settings, "Recast could not rasterise the geometry");
-    return nullptr;
-  }
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-
-  CompactHeightfield compact(rcAllocCompactHeightfield());
-  if (!compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *compact) ||
-      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *compact) || !rcBuildDistanceField(&ctx, *compact) ||
-      !rcBuildRegions(&ctx, *compact, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
-    Failed(settings, "Recast could not find the walkable regions");
-    return nullptr;
-  }
-  ContourSet contours(rcAllocContourSet());
-  if (!contours || !rcBuildContours(&ctx, *compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours)) {
-    Failed(settings, "Recast could not trace the regions' contours");
-    return nullptr;
-  }
-  PolyMesh polygons(rcAllocPolyMesh());
-  if (!polygons || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *polygons)) {
-    Failed(settings, "Recast could not make the polygons");
-    return nullptr;
-  }
-  if (polygons->npolys == 0) {
-    Failed(settings, "nothing in the geometry is walkable");
-    return nullptr;
-  }
-  PolyMeshDetail detail(rcAllocPolyMeshDetail());
-  if (!detail || !rcBuildPolyMeshDetail(&ctx, *polygons, *compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *detail)) {
-    Failed(settings, "Recast could not make the height detail");
-    return nullptr;
-  }
-  // Back to our areas, each with its flag bit.
-  for (int i = 0; i < polygons->npolys; ++i) {
-    unsigned char recastArea = polygons->areas[i];
-    int area = recastArea == RC_WALKABLE_AREA || recastArea == RC_NULL_AREA ? NavAreas::kWalkable : recastArea - 1;
-    polygons->areas[i] = static_cast<unsigned char>(area);
-    polygons->flags[i] = static_cast<unsigned short>(NavAreas::Mask(area));
-  }
-
-  std::vector<float> linkVertices, linkRadii;
-  std::vector<unsigned short> linkFlags;
-  std::vector<unsigned char> linkAreas, linkDirections;
-  std::vector<unsigned int> linkIds;
-  for (std::size_t i = 0; i < input.links.size(); ++i) {
-    const NavMeshLinkSource& link = input.links[i];
-    linkVertices.insert(linkVertices.end(), {link.start.x, link.start.y, link.start.z, link.end.x, link.end.y, link.end.z});
-    linkRadii.push_back(settings.agentRadius);
-    int area = std::clamp(link.area, 0, NavAreas::kCount - 1);
-    linkAreas.push_back(static_cast<unsigned char>(area));
-    linkFlags.push_back(static_cast<unsigned short>(NavAreas::Mask(area)));
-    linkDirections.push_back(link.biDirectional ? DT_OFFMESH_CON_BIDIR : 0);
-    linkIds.push_back(static_cast<unsigned int>(i));
-  }
-
-  dtNavMeshCreateParams params{};
-  params.verts = polygons->verts;
-  params.vertCount = polygons->nverts;
-  params.polys = polygons->polys;
-  params.polyAreas = polygons->areas;
-  params.polyFlags = polygons->flags;
-  params.polyCount = polygons->npolys;
-  params.nvp = polygons->nvp;
-  params.detailMeshes = detail->meshes;
-  params.detailVerts = detail->verts;
-  params.detailVertsCount = detail->nverts;
-  params.detailTris = detail->tris;
-  params.detailTriCount = detail->ntris;
-  params.offMeshConVerts = linkVertices.data();
-  params.offMeshConRad = linkRadii.data();
-  params.offMeshConFlags = linkFlags.data();
-  params.offMeshConAreas = linkAreas.data();
-  params.offMeshConDir = linkDirections.data();
-  params.offMeshConUserID = linkIds.data();
-  params.offMeshConCount = static_cast<int>(input.links.size());
-  params.walkableHeight = settings.agentHeight;
-  params.walkableRadius = settings.agentRadius;
-  params.walkableClimb = settings.agentClimb;
-  rcVcopy(params.bmin, polygons->bmin);
-  rcVcopy(params.bmax, polygons->bmax);
-  params.cs = cfg.cs;
-  params.ch = cfg.ch;
-  params.buildBvTree = true;
-  unsigned char* tileData = nullptr;
-  int tileSize = 0;
-  if (!dtCreateNavMeshData(&params, &tileData, &tileSize)) {
-    Failed(settings, "Detour could not make the mesh data (too many vertices for one tile?)");
-    return nullptr;
-  }
-  auto impl = nav_detail::MakeMesh(settings, tileData, tileSize);
+  LogContext ctx;
+  std::optional<RecastMesh> mesh = Polygonise(ctx, cfg, soup, settings);
+  if (!mesh) return nullptr;
+  auto [tile, size] = DetourTile(*mesh, LinksOf(input, settings), cfg, settings);
+  if (tile == nullptr) return nullptr;
+  auto impl = nav_detail::MakeMesh(settings, tile, size);
   if (!impl) {
     Failed(settings, "Detour could not load the mesh data");
     return nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Scene.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 
 using engine::CharacterController;
@@ -177,6 +179,22 @@ TEST_F(PhysicsControllerTest, ItIsPushedOutOfWhatItWasPutInto) {
   Physics::SyncTransforms();
   walker->Move(Vector3(0, 0, -0.01f));
   EXPECT_LT(walker->transform()->position().x, 0.4f - walker->radius() + 0.01f);
+}
+
+TEST_F(PhysicsControllerTest, AControllerKeptAcrossALoadWalksInTheNextScenesWorld) {
+  engine::SceneManager::RegisterScene("Corridor", [](engine::Scene&) {
+    Box("Floor", Vector3(0, -0.5f, 0), Vector3(10, 1, 10));
+    Box("Wall", Vector3(0, 1.5f, -3.5f), Vector3(10, 3, 1));  // face at z -3
+  });
+  CharacterController* walker = Walker(Vector3(0, 0, -10));
+  engine::DontDestroyOnLoad(walker->gameObject());
+  engine::SceneManager::LoadScene("Corridor");
+  Step();
+  walker->transform()->SetPosition(Vector3(0, 1.5f, 0));
+  Walk(walker, Vector3(0, 0, -3), 2.f);
+  EXPECT_TRUE(walker->isGrounded());
+  EXPECT_NEAR(Feet(walker).z, -3.f + walker->radius() + walker->skinWidth(), 0.01f);
+  EXPECT_EQ(engine::PhysicsWorld::Peek()->gameObject()->scene()->name(), "Corridor");
 }
 
 }  // namespace

@@ -123,6 +123,17 @@ TEST_F(PhysicsEventTest, ABodyLandingTellsOneCollisionToBothSides) {
   EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.02f);
 }
 
+TEST_F(PhysicsEventTest, ABodysObjectHearsForTheCollidersBelowIt) {
+  GameObject* body = GameObject::Create("Body");
+  body->transform()->SetPosition(Vector3(-12, 1, -3));
+  body->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  body->AddComponent<Listener>(&calls(), "body");
+  GameObject* hand = GameObject::Create("Hand", body->transform());
+  hand->AddComponent<engine::SphereCollider>()->SetRadius(0.3f);
+  Walk(body, Vector3(-12, 1, -3), Vector3(-6, 1, -3), 30);
+  EXPECT_EQ(calls(), (Log{"zone enter Hand", "body enter AmmoZone"}));
+}
+
 TEST_F(PhysicsEventTest, KinematicBodiesDoNotCollideWithStaticOnes) {
   GameObject* mover = Mover("Mover", Vector3(6, 0.5f, -8));
   Walk(mover, Vector3(6, 0.5f, -8), Vector3(6, 0.5f, -6), 20);  // through the crate
