@@ -1,0 +1,113 @@
+#include "net/NetworkCommands.h"
+
+#include <cmath>
+
+#include "match/ClientAvatar.h"
+#include "match/LevelOptions.h"
+#include "net/Lobby.h"
+#include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/LiveRegistry.h"
+#include "units/AbstractHitPoints.h"
+#include "units/Damageable.h"
+#include "units/Unit.h"
+
+namespace {
+
+engine::Ref<NetworkCommands>& LocalCache() {
+  static engine::Ref<NetworkCommands> local;
+  return local;
+}
+
+bool Finite(const engine::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+ClientAvatar* RecordOf(const engine::NetworkIdentity* player) {
+  if (player == nullptr) return nullptr;
+  for (ClientAvatar* record : ClientAvatar::ServerAll()) {
+    if (record->PlayerIdentity() == player) return record;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void NetworkCommands::OnEnable() {
+  _identity = GetComponent<engine::NetworkIdentity>();
+  engine::LiveRegistry<NetworkCommands>::Join(this);
+}
+
+void NetworkCommands::OnDisable() { engine::LiveRegistry<NetworkCommands>::Leave(this); }
+
+const std::vector<NetworkCommands*>& NetworkCommands::All() { return engine::LiveRegistry<NetworkCommands>::All(); }
+
+NetworkCommands* NetworkCommands::LocalPlayer() {
+  engine::Ref<NetworkCommands>& cache = LocalCache();
+  if (cache) return cache.get();
+  for (NetworkCommands* commands : All()) {
+    if (commands->isLocalPlayer()) {
+      cache = commands;
+      return commands;
+    }
+  }
+  engine::Debug::LogError("LocalPlayer not found in NetworkCommands");
+  return nullptr;
+}
+
+void NetworkCommands::OnStartClient() {
+  if (isLocalPlayer() || (isServer() && isClient())) SetLobbyReady(!Lobby::LobbyIsActive);
+}
+
+void NetworkCommands::SendImpactMessageFromClientToServer(engine::NetworkIdentity* id, const DamageImpact& impact) {
+  SendCommand(kCmdSetDamage, id, impact);
+}
+
+const char* NetworkCommands::ImpactProblem(const DamageImpact& impact) {
+  if (!std::isfinite(impact.DamageValue) || !std::isfinite(impact.DamageArmorK) || !Finite(impact.DamageForce) ||
+      !Finite(impact.HitPointPosition)) {
+    return "a value is not finite";
+  }
+  if (impact.DamageValue < 0.f) return "negative damage";
+  if (impact.DamageValue > MaxDamagePerHit) return "damage above the cap per hit";
+  if (!(impact.DamageArmorK > 0.f && impact.DamageArmorK <= MaxDamageArmorK)) return "armour factor out of range";
+  return nullptr;
+}
+
+void NetworkCommands::ServerSetDamage(engine::NetworkIdentity* id, DamageImpact impact) {
+  if (const char* problem = ImpactProblem(impact)) return RefuseCommand(problem);
+  if (id != nullptr) {
+    bool player = id->playerControllerId() != engine::kNoPlayerController;
+    auto* body = id->GetComponent<Damageable>();
+    bool live = id->gameObject()->activeInHierarchy() &&
+                (player ? id->GetComponent<NetworkCommands>() != nullptr
+                        : body != nullptr && engine::LiveRegistry<Damageable>::Contains(body) &&
+                              id->GetComponent<AbstractHitPoints>() != nullptr);
+    if (!live) return RefuseCommand("the target is not a live damageable object");
+  }
+  // The hit is this player's, whatever id the client wrote.
+  ClientAvatar* record = RecordOf(_identity.get());
+  impact.AttackerID = record != nullptr ? record->ID() : std::string();
+  CalcDamageInServer(id, impact);
+}
+
+void NetworkCommands::CalcDamageInServer(engine::NetworkIdentity* id, const DamageImpact& impact) {
+  if (id == nullptr) {
+    engine::Debug::LogWarning("CmdSetDamage id is null", this);
+    return;
+  }
+  if (id->playerControllerId() == engine::kNoPlayerController) {
+    auto* hitPoints = id->GetComponent<AbstractHitPoints>();
+    if (hitPoints == nullptr || !hitPoints->IsAlive()) return;
+    int before = hitPoints->HP.Armor + hitPoints->HP.Health;
+    hitPoints->SetDamage(impact);
+    int after = hitPoints->HP.Armor + hitPoints->HP.Health;
+    if (auto* unit = id->GetComponent<Unit>()) {
+      if (ClientAvatar* record = RecordOf(_identity.get())) {
+        if (!hitPoints->IsAlive()) record->FromKillInServer(unit);
+        record->FromDammagerUnitFromServer(unit, before - after);
+      }
+    }
+    return;
+  }
+  if (!LevelOptions::Instance()->PlayerVsPlayerDamage) return;
+  if (auto* target = id->GetComponent<NetworkCommands>()) target->TargetSetDamage(id->connectionToClient(), impact);
+}

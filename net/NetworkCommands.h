@@ -1,0 +1,64 @@
+#pragma once
+// The per-player networked object that carries a match's client-to-server commands. The
+// server runs each command on its copy of the sending player's object, so "this player" in
+// every server step is the player whose connection sent it.
+
+#include <vector>
+
+#include "platform/core/Event.h"
+#include "platform/core/Object.h"
+#include "platform/net/NetworkBehaviour.h"
+#include "platform/net/NetworkIdentity.h"
+#include "units/DamageImpact.h"
+
+class NetworkCommands : public engine::NetworkBehaviour {
+ public:
+  // What a client's hit may carry; the server refuses anything outside.
+  static inline float MaxDamagePerHit = 10000.f;
+  static inline float MaxDamageArmorK = 100.f;  // armour factors lie in (0, MaxDamageArmorK]
+
+  // The local player's instance, found once and kept; null (logged) before it exists.
+  static NetworkCommands* LocalPlayer();
+  static const std::vector<NetworkCommands*>& All();
+
+  bool LobbyReady() const { return _sync.ready; }
+  // Sends the lobby-ready flag to the server.
+  void SetLobbyReady(bool ready) { SendCommand(kCmdLobbyReady, ready); }
+
+  // Client: sends a hit on `id` to the server as the damage command.
+  void SendImpactMessageFromClientToServer(engine::NetworkIdentity* id, const DamageImpact& impact);
+  // Server: applies a hit on `id` dealt by this player and credits this player's record.
+  void CalcDamageInServer(engine::NetworkIdentity* id, const DamageImpact& impact);
+  // Server: a hit on this player, for this player's own client to apply.
+  void TargetSetDamage(engine::NetworkConnection* connection, const DamageImpact& impact) {
+    SendTargetRpc(kTargetSetDamage, connection, impact);
+  }
+
+  // Raised on the hit player's client by TargetSetDamage; the avatar's damage sink applies it.
+  engine::Event<DamageImpact> OnTargetDamage;
+
+  void OnStartClient() override;
+
+ protected:
+  struct SyncState {
+    bool ready = false;
+  };
+  static constexpr auto kSyncTable = engine::MakeSyncTable<SyncState>(engine::Sync<&SyncState::ready>());
+  void DescribeSyncVars(engine::SyncVars& vars) override { vars.Add(_sync, kSyncTable); }
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void ServerLobbyReady(bool ready) { SetSyncVar(_sync.ready, ready); }
+  void ServerSetDamage(engine::NetworkIdentity* id, DamageImpact impact);
+  void ClientSetDamage(DamageImpact impact) { OnTargetDamage.Invoke(impact); }
+  // Why a client's impact cannot be taken; empty when it can.
+  static const char* ImpactProblem(const DamageImpact& impact);
+
+  static inline const engine::Command<&NetworkCommands::ServerLobbyReady> kCmdLobbyReady{"CmdLobbyReady"};
+  static inline const engine::Command<&NetworkCommands::ServerSetDamage> kCmdSetDamage{"CmdSetDamage"};
+  static inline const engine::TargetRpc<&NetworkCommands::ClientSetDamage> kTargetSetDamage{"TargetSetDamage"};
+
+  SyncState _sync;
+  engine::Ref<engine::NetworkIdentity> _identity;
+};
