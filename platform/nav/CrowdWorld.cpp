@@ -33,8 +33,8 @@ void SetUpAvoidance(dtCrowd& crowd) {
 
 namespace {
 
-float YawOf(const Transform& t) {
-  Vector3 forward = t.forward();
+float YawOf(const Quaternion& rotation) {
+  Vector3 forward = rotation * math::Forward();
   return std::atan2(forward.x, forward.z) * math::Rad2Deg;
 }
 
@@ -152,7 +152,7 @@ void CrowdWorld::AddAgent(NavMeshAgent& agent) {
   auto state = std::make_unique<AgentState>();
   state->agent = &agent;
   state->position = agent.transform()->position() - math::Up() * agent.baseOffset();
-  state->yaw = YawOf(*agent.transform());
+  state->yaw = YawOf(agent.transform()->rotation());
   agent._state = state.get();
   _agents.push_back(std::move(state));
   AgentState& added = *_agents.back();
@@ -330,6 +330,13 @@ void CrowdWorld::Move(AgentState& state, const Vector3& offset) {
   dtVcopy(ag->npos, ag->corridor.getPos());
   state.position = ToVector(ag->npos);
   WriteTransform(state);
+}
+
+void CrowdWorld::Turn(AgentState& state, const Quaternion& rotation) {
+  Vector3 forward = rotation * math::Forward();
+  if (!(std::isfinite(forward.x) && std::isfinite(forward.z)) || glm::length(Vector3(forward.x, 0.f, forward.z)) < 1e-4f) return;
+  state.yaw = YawOf(rotation);
+  if (state.link != LinkState::Manual) WriteTransform(state);
 }
 
 void CrowdWorld::CompleteOffMeshLink(AgentState& state) {

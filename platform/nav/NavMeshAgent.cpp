@@ -170,6 +170,14 @@ void NavMeshAgent::Move(const Vector3& offset) {
   if (_state != nullptr) Crowds()->Move(*_state, offset);
 }
 
+Quaternion NavMeshAgent::rotation() const {
+  return _state != nullptr ? math::Euler(0.f, _state->yaw, 0.f) : transform()->rotation();
+}
+
+void NavMeshAgent::SetRotation(const Quaternion& rotation) {
+  if (_state != nullptr) Crowds()->Turn(*_state, rotation);
+}
+
 bool NavMeshAgent::isOnNavMesh() const { return _state != nullptr && _state->crowd != nullptr; }
 
 bool NavMeshAgent::isOnOffMeshLink() const { return _state != nullptr && _state->link != nav_detail::LinkState::None; }

@@ -2,7 +2,7 @@
 // Navigation agents on DetourCrowd: an agent walks its agent type's mesh towards its
 // destination, avoids the other agents and crosses off-mesh links. Its pose drives its object's
 // transform after every crowd update (see NavMeshWorld.h), never the other way round: Warp and
-// Move are the ways to put it elsewhere. While it waits on an off-mesh link for manual traversal
+// Move are the ways to put it elsewhere, SetRotation the way to turn it. While it waits on an off-mesh link for manual traversal
 // the transform is left to the caller, until CompleteOffMeshLink.
 
 #include <cstdint>
@@ -98,6 +98,9 @@ class NavMeshAgent final : public Component {
   bool Warp(const Vector3& position);
   // Moves it by `offset` along the mesh surface, stopping at edges; keeps its path.
   void Move(const Vector3& offset);
+  // Its heading (a turn about the vertical only); it turns on from there at its angular speed.
+  Quaternion rotation() const;
+  void SetRotation(const Quaternion& rotation);
   bool isOnNavMesh() const;
 
   bool isOnOffMeshLink() const;

@@ -122,6 +122,7 @@ class CrowdWorld {
   void Stop(AgentState& state, bool stopped);
   bool Warp(AgentState& state, const Vector3& position);
   void Move(AgentState& state, const Vector3& offset);
+  void Turn(AgentState& state, const Quaternion& rotation);
   void CompleteOffMeshLink(AgentState& state);
   NavMeshPathStatus PathStatus(const AgentState& state) const;
   bool PathPending(const AgentState& state) const;

@@ -195,6 +195,20 @@ TEST_F(NavAgentTest, AStoppedAgentHaltsAndWalksOnWhenLetGo) {
   EXPECT_LT(Flat(agent->transform()->position(), Vector3(-10, 0, 5)), 0.15f);
 }
 
+TEST_F(NavAgentTest, ATurnGivenByTheCallerHoldsUntilItWalks) {
+  NavMeshAgent* agent = Agent("Rammer", Vector3(-10, 0, -5));
+  agent->SetRotation(engine::math::Euler(0, 90, 0));
+  EXPECT_NEAR(agent->transform()->forward().x, 1.f, 1e-4f);
+  StepFrames(5, 0.1f);
+  EXPECT_NEAR(agent->transform()->forward().x, 1.f, 1e-4f);  // standing, it keeps facing east
+  agent->SetAngularSpeed(45.f);
+  agent->SetDestination(Vector3(-10, 0, 5));
+  Step(0.1f);
+  Step(0.1f);
+  // Turning towards +z from +x at 45 degrees a second: at most 9 degrees after two updates.
+  EXPECT_GT(agent->transform()->forward().x, std::cos(10.f * engine::math::Deg2Rad));
+}
+
 TEST_F(NavAgentTest, WithoutAutoBrakingItRunsPastItsGoal) {
   // How far beyond the goal it gets, and its speed half a metre before it.
   auto run = [this](bool braking) {
