@@ -190,6 +190,8 @@ struct AssetBundleLoader {
         std::rethrow_exception(work.Exception());
       } catch (const std::exception& e) {
         result.error = e.what();
+      } catch (...) {
+        result.error = "unknown error";
       }
     } else {
       result = std::move(*work.Result());
