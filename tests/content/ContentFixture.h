@@ -51,12 +51,11 @@ class ContentTest : public testsupport::EngineTest {
     engine::Application::SetPersistentDataPath(_root / "data");
     analytics = std::make_shared<engine::RecordingAnalyticsService>();
     engine::AnalyticsServices::Install(analytics, analytics);
-    // Reports that an earlier test queued from other threads go out now, not into this test.
-    Metrica::ReportEvent("Test.Start");
-    analytics->Clear();
     PlayerStatistics::ResetForTests();
   }
   ~ContentTest() override {
+    // Reports queued from other threads go out now, not into the next test.
+    Metrica::ReportEvent("Test.End");
     engine::AnalyticsServices::Install(nullptr, nullptr);
     for (auto& m : mirrors) m->Stop();
     engine::Application::SetPersistentDataPath(_previousData);

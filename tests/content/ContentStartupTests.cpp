@@ -40,17 +40,19 @@ TEST_F(StartupTest, TheListIsLoadedAfterLoginAndTheMirrorThatServedItIsPreferred
   auto* login = engine::GameObject::Create("PlayerDataController")->AddComponent<PendingLogin>();
   HTTPConfigsController* loader = StartConfigs();
   ASSERT_TRUE(WaitFor([&] { return loader->IsReady(); }));
+  ASSERT_EQ(PlayerDataController::Instanse(), login);
   DLCManager* manager = PlaceManager();
   EXPECT_EQ(DLCManagerSingleton::Instanse(), manager);
 
   int asked = mirrors[0]->requestCount();
-  StepFrames(10, 0.f);
+  WaitFor([] { return false; }, 0.3);  // frames and time enough for a request that must not come
   EXPECT_EQ(mirrors[0]->requestCount(), asked);  // nothing before the login
   EXPECT_EQ(manager->GetDownloadedProgressDLC({"LVL_BASE"}, true, false), 0);
   EXPECT_FALSE(manager->TrySetActiveDLC({"LVL_BASE"}, nullptr));
 
   login->LogIn();
   ASSERT_TRUE(WaitFor([&] { return manager->Initialized(); }));
+  EXPECT_EQ(mirrors[0]->requestCount(), asked + 1);
   auto* initializer = manager->GetComponent<DLCManagerInitializer>();
   ASSERT_TRUE(initializer->Config.has_value());
   EXPECT_EQ(manager->Find("LVL_BASE")->Config.URL,
