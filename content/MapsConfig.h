@@ -64,7 +64,8 @@ class MapsConfig : public engine::Component, public engine::JsonOverwritable {
 
     // DLCList then Skins; built on first use, then the same list.
     const std::vector<std::string>& AllNeedDLC() const;
-    // The same without the first occurrence of the home-base scene; built once.
+    // The same without the first occurrence of the home-base scene (LoadScene::BaseScene),
+    // which no mission needs as a bundle of its own; built once.
     const std::vector<std::string>& AllNeedDLCWithoutBase() const;
     std::string LocalName() const;
     bool AlwaysOpen() const { return true; }
@@ -83,8 +84,6 @@ class MapsConfig : public engine::Component, public engine::JsonOverwritable {
     TARNBY_JSON_FIELDS(Chapter, Name, Missions)
   };
 
-  // Scene name of the home base, which no mission needs as a bundle of its own.
-  static constexpr std::string_view BaseScene = "LVL_BASE";
   static constexpr std::string_view SystemChapterName = "system";
 
   engine::Ref<LocalizationHelperAsset> LocalizationHelper;  // set in the scene
