@@ -152,3 +152,24 @@ TEST_F(PoolTest, AFailedCreationReleasesThePool) {
 }
 
 }  // namespace
+
+#include "units/UnitsRigidbodyPull.h"
+
+namespace {
+
+TEST_F(PoolTest, RigidBodyObjectsAreReusedOldestFirst) {
+  UnitsRigidbodyPull* bodies = UnitsRigidbodyPull::Instanse();
+  engine::Transform* a = bodies->GetRigidbodyObject();
+  engine::Transform* b = bodies->GetRigidbodyObject();
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(a->gameObject()->activeSelf());
+  EXPECT_EQ(a->gameObject()->layer(), 16);
+  bodies->ReturnRigidbodyObject(a);
+  bodies->ReturnRigidbodyObject(b);
+  EXPECT_FALSE(a->gameObject()->activeSelf());
+  EXPECT_EQ(bodies->GetRigidbodyObject(), a);
+  EXPECT_TRUE(a->gameObject()->activeSelf());
+  EXPECT_EQ(bodies->GetRigidbodyObject(), b);
+}
+
+}  // namespace
