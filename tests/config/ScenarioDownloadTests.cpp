@@ -10,7 +10,6 @@
 #include "platform/core/GameObject.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/mirror/MirrorServer.h"
-#include "ui/HeadlessUIManager.h"
 #include "ui/OneButtonDialog.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include "platform/core/Resources.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/units/TestUnitKind.h"
+#include "ui/OneButtonDialog.h"
+#include "ui/Performance.h"
 #include "units/UnitTypeManager.h"
 
 namespace {
@@ -55,6 +57,16 @@ TEST_F(RegistryTest, BuiltFromTheFolderOnceWithTheDuplicateReported) {
   EXPECT_EQ(Type("Walker")->configLoads, 1);
   EXPECT_EQ(UnitTypeManager::GetUnitType("Nobody"), nullptr);
   EXPECT_NE(engine::GameObject::Find("[UnitTypeManager]"), nullptr);
+  EXPECT_EQ(engine::FindObjectOfType<OneButtonDialog>(), nullptr);  // no box outside developer mode
+}
+
+TEST_F(RegistryTest, TheClashIsShownInABoxOnlyToDevelopers) {
+  Performance::DeveloperGUI = true;
+  UnitTypeManager::Init();
+  Performance::DeveloperGUI = false;
+  StepFrames(2);
+  EXPECT_NE(engine::FindObjectOfType<OneButtonDialog>(), nullptr);
+  EXPECT_EQ(UnitTypeManager::AllUnitTypes().size(), 3u);  // not waited for: the registry is usable
 }
 
 TEST_F(RegistryTest, AFailingConfigurationDoesNotStopTheOthers) {
