@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "config/ConfigController.h"
 #include "content/DLCManagerInitializer.h"
+#include "content/MapsConfig.h"
 #include "foundations/Localization.h"
 #include "content/DLCManagerSingleton.h"
 #include "tests/content/ContentFixture.h"
@@ -90,6 +92,31 @@ TEST_F(StartupTest, AFailedListLoadAsksBehindABoxAndTriesAgainAfterAPause) {
   ASSERT_TRUE(WaitFor([&] { return manager->Initialized(); }));
   EXPECT_EQ(mirror.requestCount(), asked + 1);
   EXPECT_EQ(manager->Entries().size(), 1u);
+}
+
+// What a local run reads from the mirror tree in the assets: the catalogue and the content list.
+TEST_F(StartupTest, TheLocalMirrorsCatalogueAndContentListLoad) {
+  mirrors.push_back(std::make_unique<tools::MirrorServer>(tools::MirrorOptions{.root = fs::path(ASSETS_DIR) / "mirror"}));
+  ASSERT_TRUE(mirrors.back()->Start());
+  auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
+  loader->ConfigsUrls = {mirrors.back()->baseUrl()};
+  HTTPConfigsController::Instanse();
+  engine::GameObject* holder = engine::GameObject::Create("Config");
+  holder->SetActive(false);
+  holder->AddComponent<ConfigController>();
+  auto* maps = holder->AddComponent<MapsConfig>();
+  holder->SetActive(true);
+  DLCManager* manager = PlaceManager();
+
+  ASSERT_TRUE(WaitFor([&] { return ConfigController::AllConfigLoaded() && manager->Initialized(); }));
+  EXPECT_EQ(maps->SystemScenes.LevelBase, "LVL_BASE");
+  EXPECT_FALSE(maps->GetAllMissionsEnumerator().empty());
+  for (const MapsConfig::Mission* mission : maps->GetAllMissionsEnumerator()) {
+    SCOPED_TRACE(mission->Scene);
+    EXPECT_FALSE(mission->GameModes.empty());
+    EXPECT_EQ(maps->DLCIsDownloadedProgress(mission->Scene), 100);
+  }
+  EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
 TEST(ContentListSourceTest, OnlyHttpsOrThisMachineMayServeTheList) {
