@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "config/ConfigController.h"
 #include "config/ConfigKeys.h"
 #include "config/HTTPConfigsController.h"
 #include "foundations/Localization.h"
@@ -220,6 +221,33 @@ LevelsConfig::LevelConfig LevelsConfig::Convert(LevelProgressManager* levelProgr
     config.WavesManagers.push_back(std::move(entry));
   }
   return config;
+}
+
+void LevelsConfig::LoadScenarioInEditor(const std::string& scenarioName, LevelProgressManager* levelProgressManager) {
+  try {
+    Rewrite(levelProgressManager,
+            EditorConfigsControleer::GetObject<LevelConfig>(engine::Format("scenarios/{0}.json", scenarioName)));
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(engine::Format("Download Level Config Error: {0}", e.what()));
+  }
+}
+
+namespace {
+void SaveInEditor(const std::string& key, LevelProgressManager* levelProgressManager) {
+  try {
+    EditorConfigsControleer::SaveObject(key, LevelsConfig::Convert(levelProgressManager));
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(engine::Format("Level config not saved: {0}", e.what()));
+  }
+}
+}  // namespace
+
+void LevelsConfig::SaveScenarioInEditor(const std::string& scenarioName, LevelProgressManager* levelProgressManager) {
+  SaveInEditor(engine::Format("scenarios/{0}.json", scenarioName), levelProgressManager);
+}
+
+void LevelsConfig::OldSaveConfig(const std::string& sceneName, LevelProgressManager* levelProgressManager) {
+  SaveInEditor(engine::Format("levels/{0}[0].json", sceneName), levelProgressManager);
 }
 
 UnitType* LevelsConfig::LoadUnitType(std::string_view name) {

@@ -96,6 +96,12 @@ class LevelsConfig {
   static void Rewrite(LevelProgressManager* levelProgressManager, const LevelConfig& config);
   // The level as a document: its locations and the section of its arrangement's game mode.
   static LevelConfig Convert(LevelProgressManager* levelProgressManager);
+  // Editor tools on the local configuration folder: "scenarios/<name>.json", and the older
+  // "levels/<scene>[0].json". A file that cannot be read or written is logged.
+  static void LoadScenarioInEditor(const std::string& scenarioName, LevelProgressManager* levelProgressManager);
+  static void SaveScenarioInEditor(const std::string& scenarioName, LevelProgressManager* levelProgressManager);
+  static void OldSaveConfig(const std::string& sceneName, LevelProgressManager* levelProgressManager);
+
   // The registered type of that name; none (logged) when there is none.
   static UnitType* LoadUnitType(std::string_view name);
 

@@ -9,6 +9,11 @@
 #include "match/Herd.h"
 #include "match/LevelProgressManager.h"
 #include "match/Location.h"
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "tests/support/EngineFixture.h"
 
@@ -237,6 +242,28 @@ TEST_F(ScenarioTest, GameRulesPerMode) {
   EXPECT_EQ(missing.RewardCoins, 0);
   EXPECT_EQ(missing.Goal, G::KillBoss);
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "no section for the game mode Boss"));
+}
+
+TEST_F(ScenarioTest, EditorSavesAndLoadsThroughTheLocalFolder) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("tarnby-editor-" + std::to_string(getpid()));
+  fs::create_directories(root / "data");
+  fs::create_directories(root / "configs");
+  std::ofstream(root / "configs" / "Editor.json") << R"({"DLCVersion": "E"})";
+  engine::Application::SetDataPath(root / "data");
+  LevelProgressManager* level = Level(1, {"Herd A"});
+  LevelsConfig::Rewrite(level, Document(1));
+  LevelsConfig::SaveScenarioInEditor("Level1", level);
+  LevelsConfig::OldSaveConfig("Scene1", level);
+  EXPECT_TRUE(fs::exists(root / "configs" / "E" / "levels" / "Scene1[0].json"));
+  LevelProgressManager* copy = Level(1, {"Herd A"});
+  LevelsConfig::LoadScenarioInEditor("Level1", copy);
+  EXPECT_EQ(Waves(copy, 0)->WaveOffset, 10);
+  EXPECT_EQ(HerdOf(copy, 0, 0)->Mobs, HerdOf(level, 0, 0)->Mobs);
+  LevelsConfig::LoadScenarioInEditor("Missing", copy);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "Download Level Config Error"));
+  engine::Application::SetDataPath({});
+  fs::remove_all(root);
 }
 
 }  // namespace
