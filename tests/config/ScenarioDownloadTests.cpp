@@ -6,7 +6,10 @@
 
 #include "config/HTTPConfigsController.h"
 #include "config/LevelsConfig.h"
+#include "match/AtackWavesManager.h"
 #include "match/LevelProgressManager.h"
+#include "match/Location.h"
+#include "net/LoadScene.h"
 #include "platform/core/GameObject.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/mirror/MirrorServer.h"
@@ -21,6 +24,8 @@ class ScenarioDownloadTest : public testsupport::EngineTest {
  protected:
   ScenarioDownloadTest() : _root(fs::temp_directory_path() / ("tarnby-scenario-" + std::to_string(getpid()))) {
     Write(_root / "tarnby" / "1.0.0" / "Android.json", R"({"NeedUpdate": false, "DLCVersion": "A"})");
+    Write(_root / "tarnby" / "1.0.0" / "A" / "levels" / "Scene1[0].json", R"({"WavesManagers": [{"WaveOffset": 4}]})");
+    Write(_root / "tarnby" / "1.0.0" / "A" / "levels" / "Scene1[Hard].json", R"({"WavesManagers": [{"WaveOffset": 8}]})");
     Write(_root / "tarnby" / "1.0.0" / "A" / "scenarios" / "Level1.json",
           R"({"ConfigVersion": "1.0", "Clearing": {"RewardCoins": 300}, "WavesManagers": [{"WaveOffset": 2}]})");
     mirror = std::make_unique<tools::MirrorServer>(tools::MirrorOptions{.root = _root});
@@ -76,6 +81,28 @@ TEST_F(ScenarioDownloadTest, NoDocumentShowsTheErrorAndWaitsForIt) {
   box->ClickButton();
   EXPECT_TRUE(StepUntil([&] { return loading.IsCompleted(); }, 10));
   EXPECT_TRUE(HasLog(engine::LogType::Log, "OneButtonDialog"));
+}
+
+TEST_F(ScenarioDownloadTest, OlderLevelsLoadByTheSceneAndTheCurrentScenario) {
+  auto* level = engine::GameObject::Create("Level")->AddComponent<LevelProgressManager>();
+  auto* location = engine::GameObject::Create("Location", level->transform())->AddComponent<Location>();
+  location->WavesManager = location->gameObject()->AddComponent<AtackWavesManager>();
+  level->ProgressObjects.push_back({location, {}});
+  struct Case {
+    const char* scenario;
+    int waveOffset;
+  };
+  for (const Case& c : {Case{"", 4}, Case{"Hard", 8}}) {
+    LoadScene::CurrentScenario = c.scenario;
+    auto loading = LevelsConfig::OldLoad("Scene1", level);
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return loading.IsCompleted(); }, 10.0, 0.f));
+    EXPECT_EQ(location->WavesManager->WaveOffset, c.waveOffset) << c.scenario;
+  }
+  LoadScene::CurrentScenario = "Missing";
+  auto missing = LevelsConfig::OldLoad("Scene1", level);
+  ASSERT_TRUE(StepUntilWorkersFinish([] { return engine::FindObjectOfType<OneButtonDialog>() != nullptr; }, 10.0, 0.f));
+  EXPECT_FALSE(missing.IsCompleted());
+  LoadScene::CurrentScenario.clear();
 }
 
 }  // namespace
