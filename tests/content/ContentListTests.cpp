@@ -167,6 +167,35 @@ TEST_F(ContentTest, FailedPassesWaitLongerEachTimeAndHalveTheMinimumRate) {
   EXPECT_EQ(Read(BundleFile("offline")), bytes);
 }
 
+// Downloaded bytes that do not match the list never sit under the bundle's name; the next pass
+// fetches the bundle again.
+TEST_F(ContentTest, ACorruptDownloadIsThrownAwayAndFetchedAgainOnTheNextPass) {
+  AddMirror();
+  std::string bytes = Bytes("corrupted", 20000);
+  std::string url = Serve(0, "corrupted", Bytes("tampered", 20000));
+  DLCManager* manager = Manager({.DLCList = {Item("corrupted", {url}, Md5Of(bytes))}});
+  DLCManager::DLC* entry = manager->Find("corrupted");
+  manager->GetDownloadedProgressDLC({"corrupted"}, true, false);
+
+  ASSERT_TRUE(WaitFor([&] { return entry->Error.has_value(); }));
+  // The address delivered bytes, so it was also the pass's fastest and got its second try.
+  EXPECT_EQ(logs().Count(LogType::Error, "Error md5 hash in url corrupted from url " + url), 2);
+  EXPECT_EQ(CountEvents("DLC.Error.Md5Hash"), 2);
+  EXPECT_EQ(mirrors[0]->requestCount(), 2);
+  // Every byte came, but without a matching hash the bundle is not there.
+  EXPECT_EQ(entry->DownloadProgressPercentage, 99);
+  EXPECT_EQ(manager->GetDownloadedProgressDLC({"corrupted"}, false, true), 99);
+  EXPECT_FALSE(entry->Actual);
+  EXPECT_TRUE(ContentFiles().empty());
+  EXPECT_EQ(manager->GetDownloadManager()->CurrentMinByteInSeconds(), 524'288);
+
+  Serve(0, "corrupted", bytes);
+  Step(1.f);
+  ASSERT_TRUE(WaitFor([&] { return entry->Actual; }));
+  EXPECT_EQ(Read(BundleFile("corrupted")), bytes);
+  EXPECT_EQ(mirrors[0]->requestCount(), 3);
+}
+
 // One single-address bundle on a mirror that sends 40000 bytes every 100 ms. The stopwatch
 // moves only when the test moves it, so the rate the rule sees is the bytes so far over the
 // test's time.
@@ -256,6 +285,17 @@ TEST_F(ThrottledTest, ADownloadCutOffByTheManagerGoingAwayLeavesNoFile) {
   ASSERT_TRUE(WaitFor([&] { return ContentFiles().empty(); }));
   EXPECT_FALSE(kept->Actual);
   EXPECT_FALSE(HasLog(LogType::Warning, "Cannot download file"));
+}
+
+TEST_F(ThrottledTest, ADownloadCutOffByTheMirrorGoingAwayLeavesNoFile) {
+  Start("gone", 400'000);
+  ASSERT_TRUE(FirstBytesArrived());
+  mirrors[0]->Stop();
+  ASSERT_TRUE(WaitFor([&] { return entry->Error.has_value(); }));
+  EXPECT_TRUE(HasLog(LogType::Warning, "Download DLC Exeption"));
+  EXPECT_TRUE(ContentFiles().empty());
+  EXPECT_FALSE(entry->Actual);
+  EXPECT_TRUE(entry->IsDownloading);  // the next pass comes after its pause
 }
 
 TEST_F(ThrottledTest, AskingAgainWhileQueuedStartsNothingTwice) {
