@@ -616,6 +616,8 @@ void BulletWorld::RemoveRigidbody(Rigidbody& rb) {
     c->_inWorld = false;
     c->_attached = nullptr;
   }
+  // Out of the world before its shapes go.
+  ExtractObject(body);
   body.children.clear();
   _rigidBodies.erase(it);
   rb._inWorld = false;
