@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/platform/nav/NavFixture.h"
@@ -15,9 +17,9 @@ namespace {
 class NavBakeTest : public NavTest {
  protected:
   NavBakeTest() {
+    // Per process and test: other builds may run these tests at the same time.
     root = std::filesystem::temp_directory_path() /
-           ("navbake-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("navbake-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "levels");
     for (const char* file : {"arena.json", "arena.navmesh"}) {
