@@ -1,5 +1,6 @@
 #include "net/NetworkCommands.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "match/ClientAvatar.h"
@@ -103,7 +104,7 @@ void NetworkCommands::CalcDamageInServer(engine::NetworkIdentity* id, const Dama
     if (auto* unit = id->GetComponent<Unit>()) {
       if (ClientAvatar* record = RecordOf(_identity.get())) {
         if (!hitPoints->IsAlive()) record->FromKillInServer(unit);
-        record->FromDammagerUnitFromServer(unit, before - after);
+        record->FromDammagerUnitFromServer(unit, std::max(0, before - after));  // a hit never takes credit away
       }
     }
     return;
