@@ -250,6 +250,14 @@ void LevelsConfig::OldSaveConfig(const std::string& sceneName, LevelProgressMana
   SaveInEditor(engine::Format("levels/{0}[0].json", sceneName), levelProgressManager);
 }
 
+void Arrangement::LoadScenarioInEditor(const std::string& scenario) {
+  LevelsConfig::LoadScenarioInEditor(scenario, GetComponentInChildren<LevelProgressManager>(true));
+}
+
+void Arrangement::SaveScenarioInEditor(const std::string& scenario) {
+  LevelsConfig::SaveScenarioInEditor(scenario, GetComponentInChildren<LevelProgressManager>(true));
+}
+
 UnitType* LevelsConfig::LoadUnitType(std::string_view name) {
   const auto& types = UnitTypeManager::AllUnitTypes();
   auto it = types.find(name);

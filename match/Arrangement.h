@@ -78,6 +78,11 @@ class Arrangement : public engine::Component {
                        PlayerRespawnTimeSilver, PlayerRespawnTime, WaveMobsSpawnInPool)
   };
 
+  // Editor tools: the scenario applied to, or made from, the level progress among this
+  // arrangement's children. Defined with the scenarios (config/LevelsConfig.cpp), which callers link.
+  void LoadScenarioInEditor(const std::string& scenario);
+  void SaveScenarioInEditor(const std::string& scenario);
+
   // The mode played when the match selection names none: "Boss", "Clearing", "Samples",
   // "Supplies" or "Tutorial".
   std::string GameMode;

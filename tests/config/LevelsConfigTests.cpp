@@ -253,11 +253,11 @@ TEST_F(ScenarioTest, EditorSavesAndLoadsThroughTheLocalFolder) {
   engine::Application::SetDataPath(root / "data");
   LevelProgressManager* level = Level(1, {"Herd A"});
   LevelsConfig::Rewrite(level, Document(1));
-  LevelsConfig::SaveScenarioInEditor("Level1", level);
+  arrangement->SaveScenarioInEditor("Level1");  // the arrangement finds its level
   LevelsConfig::OldSaveConfig("Scene1", level);
   EXPECT_TRUE(fs::exists(root / "configs" / "E" / "levels" / "Scene1[0].json"));
   LevelProgressManager* copy = Level(1, {"Herd A"});
-  LevelsConfig::LoadScenarioInEditor("Level1", copy);
+  arrangement->LoadScenarioInEditor("Level1");
   EXPECT_EQ(Waves(copy, 0)->WaveOffset, 10);
   EXPECT_EQ(HerdOf(copy, 0, 0)->Mobs, HerdOf(level, 0, 0)->Mobs);
   LevelsConfig::LoadScenarioInEditor("Missing", copy);
