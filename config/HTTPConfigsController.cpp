@@ -97,7 +97,6 @@ void HTTPConfigsController::ApplySettings() {
     _settings.EditorLocalConfigs = true;
   }
   EditorLocalConfigs = EditorLocalConfigs || _settings.EditorLocalConfigs;
-  if (ConfigsUrls.empty() && !EditorLocalConfigs) Debug::LogError("No configuration mirror is set", this);
 }
 
 std::string HTTPConfigsController::Platform() { return engine::Application::platform(); }
@@ -140,6 +139,8 @@ Task<void> HTTPConfigsController::FirstConfigInit() {
 
 Task<void> HTTPConfigsController::FirstConfigInitSteps() {
   engine::Ref<HTTPConfigsController> self(this);
+  // Checked here, not when the loader is made, so that whoever made it can still set the list.
+  if (ConfigsUrls.empty() && !EditorLocalConfigs) Debug::LogError("No configuration mirror is set", this);
   std::string path = EditorLocalConfigs ? Format("{0}.json", Platform())
                                         : Format("{0}/{1}/{2}.json", GameName, engine::Application::version(), Platform());
   double start = engine::Time::realtimeSinceStartup();
