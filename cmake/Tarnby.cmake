@@ -1,6 +1,11 @@
 # Our own code builds with warnings as errors; library headers come in as system headers.
 # Designated initializers that leave fields at their defaults are intended, not a slip.
 set(TARNBY_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+# g++ 12 reports std::string copies as overlapping memcpy at -O2 and above (a known false
+# positive of that release); it would stop every optimised build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TARNBY_WARNINGS -Wno-restrict)
+endif()
 
 # tarnby_library(<name> DEPS <targets...>): a static library of every .cpp in the calling folder.
 function(tarnby_library name)
