@@ -22,6 +22,7 @@
 #include "platform/io/Md5.h"
 #include "platform/services/RecordingAnalyticsService.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempFiles.h"
 #include "tools/mirror/MirrorServer.h"
 
 namespace contenttest {
@@ -42,10 +43,7 @@ class PendingLogin : public PlayerDataController {
 
 class ContentTest : public testsupport::EngineTest {
  protected:
-  ContentTest()
-      : _root(fs::temp_directory_path() / ("tarnby-content-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(_root);
+  ContentTest() {
     fs::create_directories(_root / "data");
     _previousData = engine::Application::persistentDataPath();
     engine::Application::SetPersistentDataPath(_root / "data");
@@ -59,17 +57,10 @@ class ContentTest : public testsupport::EngineTest {
     engine::AnalyticsServices::Install(nullptr, nullptr);
     for (auto& m : mirrors) m->Stop();
     engine::Application::SetPersistentDataPath(_previousData);
-    fs::remove_all(_root);
   }
 
-  static void Write(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-  static std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static void Write(const fs::path& file, const std::string& bytes) { testsupport::WriteFile(file, bytes); }
+  static std::string Read(const fs::path& file) { return testsupport::ReadFile(file); }
   static std::string Md5Of(const std::string& bytes) {
     fs::path scratch = fs::temp_directory_path() / ("tarnby-md5-" + std::to_string(getpid()));
     Write(scratch, bytes);
@@ -170,7 +161,8 @@ class ContentTest : public testsupport::EngineTest {
   std::shared_ptr<engine::RecordingAnalyticsService> analytics;
 
  private:
-  fs::path _root;
+  testsupport::TempFolder _folder{"content"};
+  fs::path _root = _folder.path();
   fs::path _previousData;
   DLCManager* _manager = nullptr;
 };

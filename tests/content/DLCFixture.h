@@ -18,6 +18,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/PlayerPrefs.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempFiles.h"
 #include "tools/mirror/MirrorServer.h"
 
 namespace dlctest {
@@ -26,10 +27,7 @@ namespace fs = std::filesystem;
 
 class DLCTest : public testsupport::EngineTest {
  protected:
-  DLCTest()
-      : _root(fs::temp_directory_path() / ("tarnby-dlc-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(_root);
+  DLCTest() {
     fs::create_directories(_root / "data");
     fs::create_directories(_root / "mirror");
     _previousData = engine::Application::persistentDataPath();
@@ -43,17 +41,10 @@ class DLCTest : public testsupport::EngineTest {
     mirror->Stop();
     engine::PlayerPrefs::ReloadForTests();
     engine::Application::SetPersistentDataPath(_previousData);
-    fs::remove_all(_root);
   }
 
-  static void Write(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-  static std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static void Write(const fs::path& file, const std::string& bytes) { testsupport::WriteFile(file, bytes); }
+  static std::string Read(const fs::path& file) { return testsupport::ReadFile(file); }
 
   // A bundle named `name` with one "Weapon" template per speed, named "<name>#<i>".
   static std::string WeaponsBundle(const std::string& name, const std::vector<int>& speeds, std::string innerName = "") {
@@ -104,7 +95,8 @@ class DLCTest : public testsupport::EngineTest {
   std::unique_ptr<tools::MirrorServer> mirror;
 
  private:
-  fs::path _root;
+  testsupport::TempFolder _folder{"dlc"};
+  fs::path _root = _folder.path();
   fs::path _previousData;
 };
 
