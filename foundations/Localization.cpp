@@ -152,10 +152,11 @@ void Localization::LoadBuiltIn() {
 
 SystemLanguage Localization::CurrenLanguage() {
   SystemLanguage device = DeviceSystemLanguage();
-  std::string stored = engine::PlayerPrefs::GetString(kLanguagePreference, SystemLanguageName(device));
-  if (auto language = ParseSystemLanguage(stored)) return *language;
-  // A read that fails would leave every caller (the language download among them) stuck.
+  // A device whose language can't be told reads in English.
   SystemLanguage fallback = device != SystemLanguage::Unknown ? device : SystemLanguage::English;
+  std::string stored = engine::PlayerPrefs::GetString(kLanguagePreference, SystemLanguageName(fallback));
+  if (auto language = ParseSystemLanguage(stored); language && *language != SystemLanguage::Unknown) return *language;
+  // A read that fails would leave every caller (the language download among them) stuck.
   engine::Debug::LogWarning(engine::Format("Language preference \"{0}\" is not a language; using {1}", stored,
                                            SystemLanguageName(fallback)),
                             this);

@@ -166,6 +166,8 @@ TEST_F(LocalizationTest, LanguagePreferenceThatIsNoLanguageFallsBackAndIsRewritt
       {"russian", SystemLanguage::French, SystemLanguage::French, true},  // names are exact
       {"10", SystemLanguage::German, SystemLanguage::German, true},      // and never numbers
       {"", SystemLanguage::Unknown, SystemLanguage::English, true},
+      {nullptr, SystemLanguage::Unknown, SystemLanguage::English, false},
+      {"Unknown", SystemLanguage::German, SystemLanguage::German, true},  // no language's name
   };
   Localization* table = Table();
   for (const Case& c : cases) {
