@@ -323,29 +323,43 @@ Task<std::optional<std::string>> HTTPConfigsController::LoadAcceptedText(
   co_return co_await load;
 }
 
-Task<std::optional<std::string>> HTTPConfigsController::LoadObject(std::string secondPartUrl, bool endlessAttempts) {
+Task<std::optional<std::string>> HTTPConfigsController::AskMirrorsInTurn(std::string secondPartUrl,
+                                                                         engine::HttpClient client,
+                                                                         Accepts accepts, const char* kind) {
   if (EditorLocalConfigs) {
     std::string file = EditorConfigsURL() + secondPartUrl;
+    std::string error = "can't read the file";
     std::optional<std::string> text = engine::Files::ReadAllText(file);
-    if (!text) Debug::LogWarning(Format("Error download string from {0} {1}", file, "can't read the file"), this);
-    co_return text;
+    if (text && accepts(*text, error)) co_return text;
+    Debug::LogWarning(Format("Error download {0} from {1} {2}", kind, file, error), this);
+    co_return std::nullopt;
   }
   engine::Ref<HTTPConfigsController> self(this);
-  engine::HttpClient client;
+  std::vector<std::string> mirrors = ConfigsUrls;
+  for (std::size_t i = 0; i < mirrors.size(); ++i) {
+    std::string url = mirrors[i] + secondPartUrl;
+    Task<engine::HttpResponse> request = engine::RunOnWorker([client, url] { return client.SendGet(url); });
+    engine::HttpResponse response = co_await request;
+    if (!self) co_return std::nullopt;
+    std::string error = response.error;
+    if (response.ok() && accepts(response.body, error)) {
+      MoveMirrorToFront(mirrors[i]);
+      co_return response.body;
+    }
+    Debug::LogWarning(Format("Error download {0} from {1} {2}", kind, url, error), this);
+  }
+  co_return std::nullopt;
+}
+
+Task<std::optional<std::string>> HTTPConfigsController::LoadObject(std::string secondPartUrl, bool endlessAttempts) {
+  engine::Ref<HTTPConfigsController> self(this);
+  Accepts anyText = [](const std::string&, std::string&) { return true; };
   int interval = kFirstRetryMs;
   while (true) {
-    std::vector<std::string> mirrors = ConfigsUrls;
-    for (std::size_t i = 0; i < mirrors.size(); ++i) {
-      std::string url = mirrors[i] + secondPartUrl;
-      Task<engine::HttpResponse> request = engine::RunOnWorker([client, url] { return client.SendGet(url); });
-      engine::HttpResponse response = co_await request;
-      if (!self) co_return std::nullopt;
-      if (response.ok()) {
-        MoveMirrorToFront(mirrors[i]);
-        co_return response.body;
-      }
-      Debug::LogWarning(Format("Error download string from {0} {1}", url, response.error), this);
-    }
+    Task<std::optional<std::string>> pass = AskMirrorsInTurn(secondPartUrl, engine::HttpClient(), anyText, "string");
+    std::optional<std::string> text = co_await pass;
+    // Local files are read once, whatever endlessAttempts says.
+    if (text || !self || EditorLocalConfigs) co_return text;
     if (!endlessAttempts) {
       Debug::LogWarning(Format("Error download string from {0}", secondPartUrl), this);
       Metrica::ReportEvent("Warning", {{"TryLoadConfig", secondPartUrl}});
@@ -359,33 +373,13 @@ Task<std::optional<std::string>> HTTPConfigsController::LoadObject(std::string s
   }
 }
 
-Task<std::optional<std::string>> HTTPConfigsController::LoadTypedObject(
-    std::string secondPartUrl, std::function<bool(const std::string&, std::string&)> accepts) {
-  if (EditorLocalConfigs) {
-    std::string file = EditorConfigsURL() + secondPartUrl;
-    std::string error = "can't read the file";
-    std::optional<std::string> text = engine::Files::ReadAllText(file);
-    if (text && accepts(*text, error)) co_return text;
-    Debug::LogWarning(Format("Error download json from {0} {1}", file, error), this);
-    co_return std::nullopt;
-  }
+Task<std::optional<std::string>> HTTPConfigsController::LoadTypedObject(std::string secondPartUrl, Accepts accepts) {
   engine::Ref<HTTPConfigsController> self(this);
-  engine::HttpClient client(kTypedTimeoutSeconds);
-  std::vector<std::string> mirrors = ConfigsUrls;
-  for (std::size_t i = 0; i < mirrors.size(); ++i) {
-    std::string url = mirrors[i] + secondPartUrl;
-    Task<engine::HttpResponse> request = engine::RunOnWorker([client, url] { return client.SendGet(url); });
-    engine::HttpResponse response = co_await request;
-    if (!self) co_return std::nullopt;
-    std::string error = response.error;
-    if (response.ok() && accepts(response.body, error)) {
-      MoveMirrorToFront(mirrors[i]);
-      co_return response.body;
-    }
-    Debug::LogWarning(Format("Error download json from {0} {1}", url, error), this);
-  }
-  Metrica::ReportEvent("Error", {{"LoadConfig", secondPartUrl}});
-  co_return std::nullopt;
+  Task<std::optional<std::string>> pass =
+      AskMirrorsInTurn(secondPartUrl, engine::HttpClient(kTypedTimeoutSeconds), std::move(accepts), "json");
+  std::optional<std::string> text = co_await pass;
+  if (!text && self && !EditorLocalConfigs) Metrica::ReportEvent("Error", {{"LoadConfig", secondPartUrl}});
+  co_return text;
 }
 
 Task<void> HTTPConfigsController::SaveConfigInEditor(std::string, std::string) {

@@ -21,6 +21,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Json.h"
 #include "platform/core/Task.h"
+#include "platform/io/HttpClient.h"
 
 class Localization;
 
@@ -107,9 +108,14 @@ class HTTPConfigsController : public engine::Component {
 
  private:
   engine::Task<std::optional<FirstConfig>> LoadObjectSimultaneously(std::string secondPartUrl);
+  // Whether a document's text is what the caller wants; fills the reason when not.
+  using Accepts = std::function<bool(const std::string&, std::string&)>;
+  // One pass over the mirrors in list order (or one read of the local file): the first text
+  // that `accepts` takes, its mirror put first; each failure is a warning naming `kind`.
+  engine::Task<std::optional<std::string>> AskMirrorsInTurn(std::string secondPartUrl, engine::HttpClient client,
+                                                            Accepts accepts, const char* kind);
   engine::Task<std::optional<std::string>> LoadObject(std::string secondPartUrl, bool endlessAttempts);
-  engine::Task<std::optional<std::string>> LoadTypedObject(std::string secondPartUrl,
-                                                           std::function<bool(const std::string&, std::string&)> accepts);
+  engine::Task<std::optional<std::string>> LoadTypedObject(std::string secondPartUrl, Accepts accepts);
   // The text of a one-pass load that `accepts` (it reads as the wanted record); none when no
   // mirror gave one.
   engine::Task<std::optional<std::string>> LoadAcceptedText(std::string key,
