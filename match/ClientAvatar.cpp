@@ -1,5 +1,9 @@
 #include "match/ClientAvatar.h"
 
+#include <cmath>
+
+#include "backend/RewardController.h"
+#include "platform/core/Debug.h"
 #include "platform/core/LiveRegistry.h"
 #include "units/Unit.h"
 #include "units/UnitType.h"
@@ -16,6 +20,20 @@ void ClientAvatar::FromKillInServer(Unit* unit) {
     _expRewardForKilling += type->RewardExp;
   }
   ++_killingCount;
+  float pending = _rewardForKilling - static_cast<float>(_sendedReward);
+  if (pending > kMinSendRewardFromKilling) SendReward(pending);
+}
+
+void ClientAvatar::SendReward(float value) {
+  int amount = static_cast<int>(std::floor(value));
+  RewardController* sender = RewardController::Instanse();
+  if (sender == nullptr) {
+    // Left unsent, so the match's final grant still carries these coins.
+    engine::Debug::LogWarning(engine::Format("No reward sender: {0} coins of player {1} wait for the next grant", amount, _id), this);
+    return;
+  }
+  _sendedReward += amount;
+  engine::Task<void> granted = sender->PendingWaveAward(_id, amount);  // its failures are the sender's to handle
 }
 
 void ClientAvatar::FromDammagerUnitFromServer(Unit* unit, int realDamage) {

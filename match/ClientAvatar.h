@@ -1,6 +1,7 @@
 #pragma once
 // A player's record for the whole match. This first cut carries what the server's damage step
-// credits: kills with their rewards, and damage dealt to bosses.
+// credits: kills with their rewards (granted on the way once enough coins pile up), and damage
+// dealt to bosses.
 
 #include <string>
 #include <vector>
@@ -23,11 +24,17 @@ class ClientAvatar : public engine::NetworkBehaviour {
   int KillingCount() const { return _killingCount; }
   float RewardForKilling() const { return _rewardForKilling; }
   int ExpRewardForKilling() const { return _expRewardForKilling; }
+  int SendedReward() const { return _sendedReward; }
 
   // Server: the kill of a unit, with its type's rewards.
   void FromKillInServer(Unit* unit);
   // Server: health and armour points a hit removed; only bosses count.
   void FromDammagerUnitFromServer(Unit* unit, int realDamage);
+  // Server: grants the whole coins of `value` to the player, without waiting for the backend.
+  void SendReward(float value);
+
+  // Kill coins that must pile up, beyond those granted, before an interim grant.
+  static constexpr float kMinSendRewardFromKilling = 100.f;
 
   // The records this server made, in creation order.
   static const std::vector<ClientAvatar*>& ServerAll();
@@ -42,5 +49,6 @@ class ClientAvatar : public engine::NetworkBehaviour {
   float _damageDoneToBoss = 0.f;
   int _killingCount = 0;
   float _rewardForKilling = 0.f;
+  int _sendedReward = 0;
   int _expRewardForKilling = 0;
 };

@@ -42,9 +42,11 @@ class Singleton {
     if (T* live = Cached().get()) return live;
     T* instance = FindObjectOfType<T>();
     bool created = false;
-    if (instance == nullptr && !options.findOnly) {
-      instance = Create<Made>(options);
-      created = instance != nullptr;
+    if constexpr (!std::is_abstract_v<Made>) {  // an abstract service is only ever found
+      if (instance == nullptr && !options.findOnly) {
+        instance = Create<Made>(options);
+        created = instance != nullptr;
+      }
     }
     if (instance == nullptr) return nullptr;
     Cached() = Ref<T>(instance);
