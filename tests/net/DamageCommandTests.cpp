@@ -61,6 +61,7 @@ class DamageCommandTest : public testsupport::EngineTest {
     unitTemplate->AddComponent<PlainHitPoints>();
     unitTemplate->AddComponent<TestUnit>();
     unitTemplate->AddComponent<Damageable>();
+    unitTemplate->AddComponent<unittest::TestUnitState>();
     recordTemplate = engine::GameObject::CreateTemplate("Record");
     recordTemplate->AddComponent<engine::NetworkIdentity>();
     recordTemplate->AddComponent<ClientAvatar>();
@@ -175,6 +176,18 @@ TEST_F(ServerAndClient, AClientsHitKillsTheServersUnitAndCreditsTheSender) {
   Send(unitOnClient, Hit(10.f));  // a dead unit takes nothing and credits nothing
   EXPECT_EQ(record->KillingCount(), 1);
   EXPECT_EQ(hurts, 2);
+}
+
+TEST_F(ServerAndClient, EveryClientSeesTheUnitDieOfOneClientsHit) {
+  Peer other = StartClient(server, "other client");
+  StepFrames(3);
+  auto* seenByOther = other.Find(unit->netId());
+  ASSERT_NE(seenByOther, nullptr);
+  Send(unitOnClient, Hit(500.f));
+  ASSERT_FALSE(unit->GetComponent<PlainHitPoints>()->IsAlive());
+  for (engine::NetworkIdentity* copy : {unitOnClient, seenByOther}) {
+    EXPECT_EQ(copy->GetComponent<unittest::TestUnitState>()->health(), 0) << copy->gameObject()->name();
+  }
 }
 
 TEST_F(ServerAndClient, BossDamageCountsOnlyWhatTheBodyHadLeft) {

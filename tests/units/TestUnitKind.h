@@ -27,6 +27,27 @@ class PlainHitPoints : public AbstractHitPoints {
   }
 };
 
+// The server's health of a unit, synchronised to every client (as a kind's networked state does).
+class TestUnitState : public engine::NetworkBehaviour {
+ public:
+  int health() const { return _sync.health; }
+
+  void Update() override {
+    if (!isServer()) return;
+    if (auto* hitPoints = GetComponent<AbstractHitPoints>()) SetSyncVar(_sync.health, hitPoints->HP.Health);
+  }
+
+ protected:
+  struct SyncState {
+    int health = 100;
+  };
+  static constexpr auto kSyncTable = engine::MakeSyncTable<SyncState>(engine::Sync<&SyncState::health>());
+  void DescribeSyncVars(engine::SyncVars& vars) override { vars.Add(_sync, kSyncTable); }
+
+ private:
+  SyncState _sync;
+};
+
 class TestUnit : public Unit {
  public:
   bool Initialized() const override { return true; }

@@ -2,7 +2,7 @@
 //   damage_e2e server <assets>: spawns one unit and each player's match record; prints the kill
 //     credit once the unit died. Runs until SIGTERM (or 60 s).
 //   damage_e2e client <port>: sends one killing hit with a forged attacker id once it has its
-//     player and the unit; runs until SIGTERM (or 30 s).
+//     player and the unit, and says when its copy of the unit is dead; runs until SIGTERM (or 30 s).
 
 #include <csignal>
 #include <cstdlib>
@@ -46,6 +46,7 @@ Templates MakeTemplates() {
   t.unit->AddComponent<unittest::PlainHitPoints>();
   t.unit->AddComponent<unittest::TestUnit>();
   t.unit->AddComponent<Damageable>();
+  t.unit->AddComponent<unittest::TestUnitState>();
   t.record = engine::GameObject::CreateTemplate("Record");
   t.record->AddComponent<engine::NetworkIdentity>();
   t.record->AddComponent<ClientAvatar>();
@@ -94,7 +95,8 @@ class ClientDriver : public engine::Component {
 
   void Update() override {
     if (engine::Time::realtimeSinceStartup() > 30.0) engine::Application::Quit(1);
-    if (_sent || manager->client() == nullptr) return;
+    if (manager->client() == nullptr) return;
+    if (_sent) return WatchTheUnit();
     NetworkCommands* mine = nullptr;
     engine::NetworkIdentity* unit = nullptr;
     for (engine::NetworkIdentity* identity : manager->client()->objects()->All()) {
@@ -107,11 +109,21 @@ class ClientDriver : public engine::Component {
     impact.AttackerID = "player-2";
     mine->SendImpactMessageFromClientToServer(unit, impact);
     _sent = true;
+    _unit = unit;
     Say("client: hit sent");
   }
 
  private:
+  // The server's verdict reaches this client as the unit's synchronised health.
+  void WatchTheUnit() {
+    auto* state = _unit ? _unit->GetComponent<unittest::TestUnitState>() : nullptr;
+    if (_seenDead || state == nullptr || state->health() > 0) return;
+    _seenDead = true;
+    Say("client: unit dead on this client");
+  }
   bool _sent = false;
+  bool _seenDead = false;
+  engine::Ref<engine::NetworkIdentity> _unit;
 };
 
 }  // namespace
