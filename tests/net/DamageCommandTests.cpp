@@ -303,9 +303,15 @@ TEST_F(DamageCommandTest, HostAppliesItsOwnHitsAtOnceAndCreditsItsPlayer) {
   EXPECT_FALSE(mine->LobbyReady());  // joined while the lobby was up
   ClientAvatar* record = Record(host, mine->netIdentity(), "host-player");
   TestUnit* unit = SpawnUnit(host, walker.get());
+  Peer remote = StartClient(host, "remote client");
+  StepFrames(3);
+  engine::NetworkIdentity* unitOnRemote = remote.Find(unit->netId());
+  ASSERT_NE(unitOnRemote, nullptr);
   mine->SendImpactMessageFromClientToServer(unit->netIdentity(), Hit(150.f, "forged"));
   EXPECT_FALSE(unit->GetComponent<PlainHitPoints>()->IsAlive());  // in the same frame
   EXPECT_EQ(record->KillingCount(), 1);
+  StepFrames(3);
+  EXPECT_EQ(unitOnRemote->GetComponent<unittest::TestUnitState>()->health(), 0);
   mine->SendImpactMessageFromClientToServer(unit->netIdentity(), Hit(-1.f));
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "refused: negative damage"));
 }
