@@ -5,7 +5,7 @@
 #include "units/UnitType.h"
 #include "units/UnitTypeManager.h"
 
-Unit::Unit(const Unit& other) : engine::NetworkBehaviour(other), InPool(other.InPool), _unitTypeName(other._unitTypeName) {}
+Unit::Unit(const Unit& other) : engine::NetworkBehaviour(other), InPool(other.InPool), _sync(other._sync) {}
 
 void Unit::OnEnable() { engine::LiveRegistry<Unit>::Join(this); }
 void Unit::OnDisable() { engine::LiveRegistry<Unit>::Leave(this); }
@@ -14,9 +14,9 @@ const std::vector<Unit*>& Unit::All() { return engine::LiveRegistry<Unit>::All()
 UnitType* Unit::GetUnitType() {
   if (UnitType* cached = _unitType.get()) return cached;
   const auto& types = UnitTypeManager::AllUnitTypes();
-  auto it = types.find(_unitTypeName);
+  auto it = types.find(_sync.unitTypeName);
   if (it == types.end()) {
-    engine::Debug::LogError(engine::Format("Unit type {0} is not in the registry", _unitTypeName), this);
+    engine::Debug::LogError(engine::Format("Unit type {0} is not in the registry", _sync.unitTypeName), this);
     return nullptr;
   }
   _unitType = it->second;
@@ -24,29 +24,6 @@ UnitType* Unit::GetUnitType() {
 }
 
 void Unit::SetUnitType(UnitType* unitType) {
-  if (unitType != nullptr && unitType->name() != _unitTypeName) {
-    _unitTypeName = unitType->name();
-    SetDirtyBit(kUnitTypeNameBit);
-  }
+  if (unitType != nullptr) SetSyncVar(_sync.unitTypeName, unitType->name());
   _unitType = unitType;
-}
-
-bool Unit::OnSerialize(engine::NetworkWriter& writer, bool initialState) {
-  if (initialState) {
-    writer.WriteString(_unitTypeName);
-    return true;
-  }
-  writer.WritePackedUInt32(syncVarDirtyBits());
-  if ((syncVarDirtyBits() & kUnitTypeNameBit) == 0) return false;
-  writer.WriteString(_unitTypeName);
-  return true;
-}
-
-void Unit::OnDeserialize(engine::NetworkReader& reader, bool initialState) {
-  if (initialState) {
-    _unitTypeName = reader.ReadString();
-    return;
-  }
-  std::uint32_t mask = reader.ReadPackedUInt32();
-  if ((mask & kUnitTypeNameBit) != 0) _unitTypeName = reader.ReadString();
 }

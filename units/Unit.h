@@ -14,7 +14,8 @@ class UnitType;
 
 class Unit : public engine::NetworkBehaviour {
  public:
-  static constexpr std::uint32_t kUnitTypeNameBit = 1;  // kinds number their own bits from 2
+  // The type name is the first synchronised value; a kind's own block follows it (bits 2 and up).
+  static constexpr std::uint32_t kUnitTypeNameBit = 1;
 
   Unit() = default;
   Unit(const Unit& other);
@@ -34,20 +35,24 @@ class Unit : public engine::NetworkBehaviour {
   UnitType* GetUnitType();
   // Sets the synchronised name to the asset's name, unless null; the cache in every case.
   void SetUnitType(UnitType* unitType);
-  const std::string& unitTypeName() const { return _unitTypeName; }
+  const std::string& unitTypeName() const { return _sync.unitTypeName; }
 
   bool InPool = false;  // parked in the unit pool
 
   static const std::vector<Unit*>& All();
 
-  bool OnSerialize(engine::NetworkWriter& writer, bool initialState) override;
-  void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;
 
  protected:
+  struct SyncState {
+    std::string unitTypeName;  // the registry key of the unit's type
+  };
+  static constexpr auto kSyncTable = engine::MakeSyncTable<SyncState>(engine::Sync<&SyncState::unitTypeName>());
+  // Kinds with values of their own call this first, then add their block.
+  void DescribeSyncVars(engine::SyncVars& vars) override { vars.Add(_sync, kSyncTable); }
   void OnEnable() override;
   void OnDisable() override;
 
  private:
-  std::string _unitTypeName;
+  SyncState _sync;
   engine::Ref<UnitType> _unitType;
 };

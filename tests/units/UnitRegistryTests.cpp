@@ -127,6 +127,47 @@ TEST_F(RegistryTest, UnitStateWrittenForcedOrByDirtyBit) {
   }
 }
 
+// A kind with a value of its own: its bits follow the base's.
+class ArmouredUnit : public TestUnit {
+ public:
+  void SetPlating(int value) { SetSyncVar(_own.plating, value); }
+  int plating() const { return _own.plating; }
+
+ protected:
+  struct OwnState {
+    int plating = 0;
+  };
+  static constexpr auto kOwnTable = engine::MakeSyncTable<OwnState>(engine::Sync<&OwnState::plating>());
+  void DescribeSyncVars(engine::SyncVars& vars) override {
+    TestUnit::DescribeSyncVars(vars);
+    vars.Add(_own, kOwnTable);
+  }
+
+ private:
+  OwnState _own;
+};
+
+TEST_F(RegistryTest, AKindsOwnValuesFollowTheTypeNameFromBitTwo) {
+  auto* unit = engine::GameObject::Create("armoured")->AddComponent<ArmouredUnit>();
+  unit->SetUnitType(Type("Walker"));
+  unit->ClearAllDirtyBits();
+  unit->SetPlating(7);
+  EXPECT_EQ(unit->syncVarDirtyBits(), 2u);
+  engine::NetworkWriter update;
+  EXPECT_TRUE(unit->OnSerialize(update, false));
+  EXPECT_EQ(std::vector<std::uint8_t>(update.data().begin(), update.data().end()),
+            (std::vector<std::uint8_t>{2, 7}));  // the mask, then the packed value
+
+  engine::NetworkWriter initial;
+  EXPECT_TRUE(unit->OnSerialize(initial, true));
+  auto* copy = engine::GameObject::Create("copy")->AddComponent<ArmouredUnit>();
+  engine::NetworkReader reader(initial.data());
+  copy->OnDeserialize(reader, true);
+  EXPECT_FALSE(reader.failed());
+  EXPECT_EQ(copy->unitTypeName(), "Walker");
+  EXPECT_EQ(copy->plating(), 7);
+}
+
 TEST_F(RegistryTest, QueuedSpawnsAreAHundredMillisecondsApartGameWide) {
   TestUnitType* walker = Type("Walker");
   TestUnitType* runner = Type("Runner");
