@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
-#include "platform/core/LiveRegistry.h"
 #include "platform/core/Singleton.h"
+#include "player/RemotePersonConroller.h"
 
 GlobalParameterModifier* GlobalParameterModifier::ActualModifiers() {
   GlobalParameterModifier* instance = engine::Singleton<GlobalParameterModifier>::Get();
@@ -16,7 +16,7 @@ void GlobalParameterModifier::UpdateModifierParameter() {
   float now = engine::Time::time();
   if (now - _lastUpdateTime < updateTimeInterval) return;
   _lastUpdateTime = now;
-  int n = std::max(1, static_cast<int>(engine::LiveRegistry<RemotePersonConroller>::Count()));
+  int n = std::max(1, static_cast<int>(RemotePersonConroller::All().size()));
   if (n == _playersCount) return;
   _playersCount = n;
   _maxActiveMobsCoefficient = n == 1 ? 1.f : n == 2 ? 1.3f : n == 3 ? 1.5f : 1.7f;

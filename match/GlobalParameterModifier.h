@@ -4,8 +4,6 @@
 
 #include "platform/core/Component.h"
 
-class RemotePersonConroller;  // the player avatars, counted through their live registry
-
 class GlobalParameterModifier : public engine::Component {
  public:
   // The scene's instance (made on first use), refreshed.

@@ -1,27 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "match/GlobalParameterModifier.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/LiveRegistry.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/PlayerAvatars.h"
 
 namespace {
 
-using Avatars = engine::LiveRegistry<RemotePersonConroller>;
-
-// Stands in for the player avatars: only their count matters here.
 class ScalingTest : public testsupport::EngineTest {
  protected:
-  ~ScalingTest() override { SetPlayers(0); }
-  void SetPlayers(int count) {
-    for (auto& slot : _slots) Avatars::Leave(reinterpret_cast<RemotePersonConroller*>(&slot));
-    for (int i = 0; i < count; ++i) Avatars::Join(reinterpret_cast<RemotePersonConroller*>(&_slots[i]));
-  }
-
- private:
-  std::array<int, 8> _slots{};
+  void SetPlayers(int count) { avatars.Set(count); }
+  testsupport::PlayerAvatars avatars;
 };
 
 TEST_F(ScalingTest, CoefficientsByPlayerCount) {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
 #include "match/GlobalParameterModifier.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/LiveRegistry.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/PlayerAvatars.h"
 #include "tests/units/TestUnitKind.h"
 #include "units/Damageable.h"
 
@@ -14,12 +13,8 @@ namespace {
 
 class DamageTest : public testsupport::EngineTest {
  protected:
-  ~DamageTest() override {
-    for (auto& slot : _slots) engine::LiveRegistry<RemotePersonConroller>::Leave(reinterpret_cast<RemotePersonConroller*>(&slot));
-  }
   void SetPlayers(int count) {
-    for (int i = 0; i < count; ++i)
-      engine::LiveRegistry<RemotePersonConroller>::Join(reinterpret_cast<RemotePersonConroller*>(&_slots[i]));
+    avatars.Set(count);
     StepFrames(4, 0.3f);
   }
   Damageable* Body(Damageable::UnitSide side, bool withUnit) {
@@ -34,9 +29,7 @@ class DamageTest : public testsupport::EngineTest {
     return body;
   }
   std::vector<DamageImpact> requests;
-
- private:
-  std::array<int, 3> _slots{};
+  testsupport::PlayerAvatars avatars;
 };
 
 TEST_F(DamageTest, ScalingByPlayerCount) {
