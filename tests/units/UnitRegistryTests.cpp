@@ -3,6 +3,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
+#include "platform/core/Scene.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/units/TestUnitKind.h"
 #include "ui/OneButtonDialog.h"
@@ -58,6 +59,17 @@ TEST_F(RegistryTest, BuiltFromTheFolderOnceWithTheDuplicateReported) {
   EXPECT_EQ(UnitTypeManager::GetUnitType("Nobody"), nullptr);
   EXPECT_NE(engine::GameObject::Find("[UnitTypeManager]"), nullptr);
   EXPECT_EQ(engine::FindObjectOfType<OneButtonDialog>(), nullptr);  // no box outside developer mode
+}
+
+TEST_F(RegistryTest, ANewSceneBuildsTheRegistryAgainAndReloadsEveryType) {
+  EXPECT_EQ(Type("Walker")->configLoads, 1);
+  engine::SceneManager::RegisterScene("Level", [](engine::Scene&) {});
+  engine::SceneManager::LoadScene("Level");
+  StepFrames(2);
+  EXPECT_EQ(engine::GameObject::Find("[UnitTypeManager]"), nullptr);  // it belonged to the old scene
+  EXPECT_EQ(Type("Walker")->configLoads, 2);
+  EXPECT_NE(engine::GameObject::Find("[UnitTypeManager]"), nullptr);
+  engine::SceneManager::ClearRegisteredScenes();
 }
 
 TEST_F(RegistryTest, TheClashIsShownInABoxOnlyToDevelopers) {
