@@ -41,7 +41,6 @@ class Unit : public engine::NetworkBehaviour {
 
   static const std::vector<Unit*>& All();
 
-
  protected:
   struct SyncState {
     std::string unitTypeName;  // the registry key of the unit's type
