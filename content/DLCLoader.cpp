@@ -112,6 +112,8 @@ engine::Routine DLCLoader::DownloadRoutine(std::shared_ptr<DLCLoader> self) {
     self->Fail(ErrorText(download.Exception()));
     co_return;
   }
+  // A download that ends between two frames was never seen whole: say so once.
+  self->loadProgress(1.f);
 
   self->startSaving(self->_fileName);
   engine::Debug::Log("Start saving: " + Quoted(self->_fileName));

@@ -157,8 +157,10 @@ TEST_F(RemoteConfigTest, RetriedTextLoadWaitsLongerAfterEachFailedPass) {
     EXPECT_EQ(asked(), 2 * passes) << "asked again before " << interval << " ms";
     Step(0.004f);
   }
+  // The fifth pass may already be on its way to the failing mirrors, so let the
+  // clock run on: either it or the one after it reaches the serving mirrors.
   for (auto& m : mirrors) m->SetMode(MirrorMode::Serve);
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return load.IsCompleted(); }, 10.0, 0.f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return load.IsCompleted(); }, 10.0, 0.05f));
   EXPECT_TRUE(load.Result().has_value());
   EXPECT_TRUE(HasLog(LogType::Error, "Error download string from tarnby/1.0.0/"));
 }
