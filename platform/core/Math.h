@@ -2,6 +2,8 @@
 // Vectors, quaternions and colours of the engine, on glm. Rotations follow the engine's
 // conventions: forward is +z, up is +y, Euler angles in degrees applied z, then x, then y.
 
+#include <cmath>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -37,6 +39,8 @@ Vector3 EulerAngles(const Quaternion& rotation);
 float Angle(const Vector3& from, const Vector3& to);
 // Normalised vector, or zero for a vector too short to normalise.
 Vector3 Normalized(const Vector3& v);
+// True when no component is a NaN or an infinity: values from outside are checked with it.
+inline bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace math
 
 }  // namespace engine
