@@ -11,7 +11,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Json.h"
 #include "platform/core/TypeName.h"
-#include "ui/AbstractUIManager.h"
+#include "seams/AbstractUIManager.h"
 
 using engine::Debug;
 using engine::Format;

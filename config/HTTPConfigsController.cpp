@@ -6,7 +6,8 @@
 
 #include "config/ConfigKeys.h"
 #include "foundations/Localization.h"
-#include "foundations/Metrica.h"
+#include "analytics/Metrica.h"
+#include "platform/core/Singleton.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
@@ -14,7 +15,7 @@
 #include "platform/core/Resources.h"
 #include "platform/core/TextAsset.h"
 #include "platform/io/HttpClient.h"
-#include "ui/AbstractUIManager.h"
+#include "seams/AbstractUIManager.h"
 
 using engine::Debug;
 using engine::Format;
@@ -66,13 +67,11 @@ int HTTPConfigsController::NextFirstConfigInterval(int interval) {
 }
 
 HTTPConfigsController* HTTPConfigsController::Instanse() {
-  if (HTTPConfigsController* live = _instanse.get()) return live;
-  HTTPConfigsController* found = engine::FindObjectOfType<HTTPConfigsController>();
-  if (found == nullptr) found = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
-  _instanse = found;
-  engine::DontDestroyOnLoad(found->gameObject());
-  found->StartFirstConfigInit();
-  return found;
+  // A placed loader is kept across scene loads too; found or made, it starts its first step.
+  return engine::Singleton<HTTPConfigsController>::Get({.objectName = "Configs", .onAcquired = [](HTTPConfigsController& loader) {
+    engine::DontDestroyOnLoad(loader.gameObject());
+    loader.StartFirstConfigInit();
+  }});
 }
 
 void HTTPConfigsController::Awake() { ApplySettings(); }

@@ -134,8 +134,6 @@ class HTTPConfigsController : public engine::Component {
   Settings _settings;
   engine::Ref<Localization> _languageTable;
   int _languageRequestHandler = 0;
-
-  static inline engine::Ref<HTTPConfigsController> _instanse;
 };
 
 template <class T>

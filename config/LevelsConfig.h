@@ -1,14 +1,15 @@
 #pragma once
-// Level scenarios: the document that says what attacks in a level and by which rules, applied
-// to the level's locations, wave directors, herds and arrangement, and made back from a level.
+// Level scenarios: the document that says what attacks in a level and by which rules, and its
+// downloads. The match applies a document to a level and makes one back from it (LevelScenario).
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "match/Arrangement.h"
+#include "rules/Arrangement.h"
 #include "platform/core/Json.h"
 #include "platform/core/Task.h"
 
@@ -41,6 +42,7 @@ class LevelsConfig {
   LevelsConfig() = delete;
 
   struct LevelConfig {
+    // One wave; the wave director keeps its waves in this record (AtackWavesManager::AtackWave).
     struct Wave {
       std::vector<std::string> Zombies;
       std::vector<std::string> InfiniteZombies;
@@ -80,7 +82,8 @@ class LevelsConfig {
     TARNBY_JSON_FIELDS(LevelConfig, ConfigVersion, Samples, Supplies, Clearing, Boss, WavesManagers)
 
     // The rules of a match of that mode: the mode's section over the rules' defaults, then the
-    // mode's fixed values. A document without the mode's section gives the defaults (logged).
+    // mode's fixed values (GameModes). A document without the mode's section gives the defaults
+    // (logged).
     Arrangement::GameRulesConfig GetGameRules(std::string_view gameMode) const;
   };
 
@@ -88,24 +91,7 @@ class LevelsConfig {
   // the first failure. A name unfit for a key gives none at once (logged).
   static engine::Task<std::shared_ptr<LevelConfig>> GetScenario(std::string scenarioName,
                                                                 std::function<void()> onDownloadError);
-  // Applies the document to the level; without one, shows "DownloadLevelConfigError" and
-  // completes when it is closed, leaving the level as built.
-  static engine::Task<void> LoadScenario(std::shared_ptr<LevelConfig> config, LevelProgressManager* levelProgressManager);
-  // Levels without an arrangement: "levels/<scene>[<scenario or 0>].json", one attempt.
-  static engine::Task<void> OldLoad(std::string sceneName, LevelProgressManager* levelProgressManager);
-  static void Rewrite(LevelProgressManager* levelProgressManager, const LevelConfig& config);
-  // The level as a document: its locations and the section of its arrangement's game mode.
-  static LevelConfig Convert(LevelProgressManager* levelProgressManager);
-  // Editor tools on the local configuration folder: "scenarios/<name>.json", and the older
-  // "levels/<scene>[0].json". A file that cannot be read or written is logged.
-  static void LoadScenarioInEditor(const std::string& scenarioName, LevelProgressManager* levelProgressManager);
-  static void SaveScenarioInEditor(const std::string& scenarioName, LevelProgressManager* levelProgressManager);
-  static void OldSaveConfig(const std::string& sceneName, LevelProgressManager* levelProgressManager);
-
-  // The registered type of that name; none (logged) when there is none.
-  static UnitType* LoadUnitType(std::string_view name);
-
- private:
-  static void Rewrite1(LevelProgressManager* levelProgressManager, const LevelConfig& config);
-  static engine::Task<void> ShowLoadError();
+  // Levels without an arrangement: "levels/<scene>[<scenario or 0>].json", one attempt; none
+  // when it does not arrive or a name is unfit for a key (logged).
+  static engine::Task<std::optional<LevelConfig>> GetOldLevelConfig(std::string sceneName, std::string scenario);
 };

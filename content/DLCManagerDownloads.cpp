@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "content/DLCManager.h"
-#include "foundations/Metrica.h"
-#include "foundations/PlayerStatistics.h"
+#include "analytics/Metrica.h"
+#include "analytics/PlayerStatistics.h"
 #include "platform/core/Debug.h"
 #include "platform/io/Md5.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "backend/PlayerDataController.h"
+#include "seams/PlayerDataController.h"
 #include "config/HTTPConfigsController.h"
 #include "foundations/Localization.h"
 #include "platform/core/Application.h"
@@ -10,7 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/io/HttpClient.h"
-#include "ui/AbstractUIManager.h"
+#include "seams/AbstractUIManager.h"
 
 using engine::Debug;
 using engine::Format;

@@ -5,7 +5,7 @@
 #include "config/ConfigController.h"
 #include "content/DLCManagerSingleton.h"
 #include "foundations/Localization.h"
-#include "net/LoadScene.h"
+#include "seams/MatchSelection.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Singleton.h"
 
@@ -24,7 +24,7 @@ const std::vector<std::string>& MapsConfig::Mission::AllNeedDLC() const {
 const std::vector<std::string>& MapsConfig::Mission::AllNeedDLCWithoutBase() const {
   if (!_allNeedDLCWithoutBase) {
     std::vector<std::string> all = AllNeedDLC();
-    if (auto base = std::find(all.begin(), all.end(), LoadScene::BaseScene); base != all.end()) all.erase(base);
+    if (auto base = std::find(all.begin(), all.end(), MatchSelection::BaseScene); base != all.end()) all.erase(base);
     _allNeedDLCWithoutBase = std::move(all);
   }
   return *_allNeedDLCWithoutBase;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/LocalizationHelperAsset.h"
+#include "content/LocalizationHelperAsset.h"
 #include "platform/core/Component.h"
 #include "platform/core/Json.h"
 #include "platform/core/Routine.h"
@@ -64,7 +64,7 @@ class MapsConfig : public engine::Component, public engine::JsonOverwritable {
 
     // DLCList then Skins; built on first use, then the same list.
     const std::vector<std::string>& AllNeedDLC() const;
-    // The same without the first occurrence of the home-base scene (LoadScene::BaseScene),
+    // The same without the first occurrence of the home-base scene (MatchSelection::BaseScene),
     // which no mission needs as a bundle of its own; built once.
     const std::vector<std::string>& AllNeedDLCWithoutBase() const;
     std::string LocalName() const;

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/PlayerDataController.h"
+#include "seams/PlayerDataController.h"
 #include "config/HTTPConfigsController.h"
-#include "foundations/PlayerIndicatorsController.h"
+#include "hud/PlayerIndicatorsController.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/PlayerPrefs.h"

@@ -5,22 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "config/LevelsConfig.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/SyncVars.h"
 
 class AtackWavesManager : public engine::NetworkBehaviour {
  public:
-  // One wave; spawn records as texts ("type[:minPlayers[:samples]]").
-  struct AtackWave {
-    std::vector<std::string> Zombies;
-    std::vector<std::string> InfiniteZombies;  // the endless enemies; empty when the wave has none
-    std::vector<std::string> Allies;
-    int MaxZombieCount = 0;  // the most enemies of the wave at once
-    int StartTimer = 0;      // seconds of countdown before the wave
-  };
+  // One wave: spawn records as texts ("type[:minPlayers[:samples]]"), the most enemies of the
+  // wave at once and its countdown; the same record the level scenario carries.
+  using AtackWave = LevelsConfig::LevelConfig::Wave;
 
-  int WaveOffset = 0;
-  bool RepeatLastWave = false;
+  int WaveOffset = 1;  // added to the wave index for what players see
+  bool RepeatLastWave = true;
   float MinSpawnInterval = 0.2f;  // seconds
   float MaxSpawnInterval = 1.f;
   float AlliesSpawnInterval = 15.f;

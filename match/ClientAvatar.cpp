@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "backend/RewardController.h"
+#include "seams/RewardController.h"
 #include "platform/core/Debug.h"
 #include "platform/core/LiveRegistry.h"
 #include "units/Unit.h"

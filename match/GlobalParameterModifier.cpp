@@ -12,6 +12,11 @@ GlobalParameterModifier* GlobalParameterModifier::ActualModifiers() {
   return instance;
 }
 
+DamageScaling::Coefficients GlobalParameterModifier::CurrentCoefficients() {
+  UpdateModifierParameter();
+  return {.ToPlayerDamage = _toPlayerDamageCoefficient, .ToMobDamage = _toMobDamageCoefficient};
+}
+
 void GlobalParameterModifier::UpdateModifierParameter() {
   float now = engine::Time::time();
   if (now - _lastUpdateTime < updateTimeInterval) return;

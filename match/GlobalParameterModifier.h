@@ -1,10 +1,12 @@
 #pragma once
 // Scales a co-op match by its number of players: more enemies at once, less damage to each
-// enemy, more damage to the players. Recomputed at most once a second, when asked.
+// enemy, more damage to the players. Recomputed at most once a second, when asked. While it is
+// enabled, every damage receiver scales its hits by it.
 
 #include "platform/core/Component.h"
+#include "units/DamageScaling.h"
 
-class GlobalParameterModifier : public engine::Component {
+class GlobalParameterModifier : public engine::Component, public DamageScaling {
  public:
   // The scene's instance (made on first use), refreshed.
   static GlobalParameterModifier* ActualModifiers();
@@ -17,6 +19,13 @@ class GlobalParameterModifier : public engine::Component {
   float ToPlayerDamageCoefficient() const { return _toPlayerDamageCoefficient; }
 
   static constexpr float updateTimeInterval = 1.f;  // seconds of game time
+
+  // Refreshed, for the damage receivers.
+  Coefficients CurrentCoefficients() override;
+
+ protected:
+  void OnEnable() override { Provide(); }
+  void OnDisable() override { Withdraw(); }
 
  private:
   float _lastUpdateTime = -100000.f;  // the first request recomputes

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "match/ClientAvatar.h"
-#include "match/LevelOptions.h"
-#include "net/Lobby.h"
+#include "rules/LevelOptions.h"
+#include "seams/MatchSelection.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/LiveRegistry.h"
@@ -20,8 +20,6 @@ engine::Ref<NetworkCommands>& LocalCache() {
   return local;
 }
 
-bool Finite(const engine::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 ClientAvatar* RecordOf(const engine::NetworkIdentity* player) {
   if (player == nullptr) return nullptr;
   for (ClientAvatar* record : ClientAvatar::ServerAll()) {
@@ -35,9 +33,13 @@ ClientAvatar* RecordOf(const engine::NetworkIdentity* player) {
 void NetworkCommands::OnEnable() {
   _identity = GetComponent<engine::NetworkIdentity>();
   engine::LiveRegistry<NetworkCommands>::Join(this);
+  JoinSenders();
 }
 
-void NetworkCommands::OnDisable() { engine::LiveRegistry<NetworkCommands>::Leave(this); }
+void NetworkCommands::OnDisable() {
+  engine::LiveRegistry<NetworkCommands>::Leave(this);
+  LeaveSenders();
+}
 
 const std::vector<NetworkCommands*>& NetworkCommands::All() { return engine::LiveRegistry<NetworkCommands>::All(); }
 
@@ -55,7 +57,7 @@ NetworkCommands* NetworkCommands::LocalPlayer() {
 }
 
 void NetworkCommands::OnStartClient() {
-  if (isLocalPlayer() || (isServer() && isClient())) SetLobbyReady(!Lobby::LobbyIsActive);
+  if (isLocalPlayer() || (isServer() && isClient())) SetLobbyReady(!MatchSelection::LobbyIsActive);
 }
 
 void NetworkCommands::SendImpactMessageFromClientToServer(engine::NetworkIdentity* id, const DamageImpact& impact) {
@@ -63,8 +65,8 @@ void NetworkCommands::SendImpactMessageFromClientToServer(engine::NetworkIdentit
 }
 
 const char* NetworkCommands::ImpactProblem(const DamageImpact& impact) {
-  if (!std::isfinite(impact.DamageValue) || !std::isfinite(impact.DamageArmorK) || !Finite(impact.DamageForce) ||
-      !Finite(impact.HitPointPosition)) {
+  if (!std::isfinite(impact.DamageValue) || !std::isfinite(impact.DamageArmorK) || !engine::math::Finite(impact.DamageForce) ||
+      !engine::math::Finite(impact.HitPointPosition)) {
     return "a value is not finite";
   }
   if (impact.DamageValue < 0.f) return "negative damage";

@@ -10,8 +10,9 @@
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkIdentity.h"
 #include "units/DamageImpact.h"
+#include "units/IImpactSender.h"
 
-class NetworkCommands : public engine::NetworkBehaviour {
+class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
  public:
   // What a client's hit may carry; the server refuses anything outside.
   static inline float MaxDamagePerHit = 10000.f;
@@ -26,7 +27,8 @@ class NetworkCommands : public engine::NetworkBehaviour {
   void SetLobbyReady(bool ready) { SendCommand(kCmdLobbyReady, ready); }
 
   // Client: sends a hit on `id` to the server as the damage command.
-  void SendImpactMessageFromClientToServer(engine::NetworkIdentity* id, const DamageImpact& impact);
+  void SendImpactMessageFromClientToServer(engine::NetworkIdentity* id, const DamageImpact& impact) override;
+  bool IsLocalSender() const override { return isLocalPlayer(); }
   // Server: applies a hit on `id` dealt by this player and credits this player's record.
   void CalcDamageInServer(engine::NetworkIdentity* id, const DamageImpact& impact);
   // Server: a hit on this player, for this player's own client to apply.

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "match/GlobalParameterModifier.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/LiveRegistry.h"
+#include "units/DamageScaling.h"
 #include "units/Unit.h"
 
 Damageable::Damageable(const Damageable& other)
@@ -51,11 +51,12 @@ void Damageable::ApplyDamage(float damageValue, engine::Vector3 damageForce, eng
 }
 
 void Damageable::ModifierDamage(float& damageValue) const {
-  GlobalParameterModifier* modifiers = GlobalParameterModifier::ActualModifiers();
+  DamageScaling* scaling = DamageScaling::Current();
+  DamageScaling::Coefficients coefficients = scaling != nullptr ? scaling->CurrentCoefficients() : DamageScaling::Coefficients{};
   if (_isPlayer) {
-    damageValue = std::ceil(damageValue * modifiers->ToPlayerDamageCoefficient());
+    damageValue = std::ceil(damageValue * coefficients.ToPlayerDamage);
   } else {
-    damageValue *= modifiers->ToMobDamageCoefficient();
+    damageValue *= coefficients.ToMobDamage;
   }
 }
 

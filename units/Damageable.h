@@ -27,8 +27,8 @@ class Damageable : public engine::Component {
   void ApplyDamage(float damageValue, engine::Vector3 damageForce, engine::Vector3 hitPointPosition,
                    bool damageExplosion, float damageArmorK, bool headshot, const std::string& attackerID);
 
-  // Players take the ceiling of value x ToPlayerDamageCoefficient, others value x
-  // ToMobDamageCoefficient.
+  // Players take the ceiling of value x the co-op coefficient to players, others value x the
+  // coefficient to mobs (DamageScaling; 1 without a match's scaling).
   void ModifierDamage(float& damageValue) const;
 
   bool IsEnemy(const Damageable& other) const { return Side != other.Side; }

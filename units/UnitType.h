@@ -13,7 +13,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Task.h"
-#include "zombies/ZombieMetaType.h"
+#include "units/ZombieMetaType.h"
 
 class Unit;
 

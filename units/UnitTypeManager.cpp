@@ -6,8 +6,8 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Singleton.h"
-#include "ui/AbstractUIManager.h"
-#include "ui/Performance.h"
+#include "seams/AbstractUIManager.h"
+#include "seams/Performance.h"
 #include "units/UnitType.h"
 
 UnitTypeManager* UnitTypeManager::Instanse() {

@@ -13,7 +13,7 @@
 #include "platform/services/RecordingAnalyticsService.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/mirror/MirrorServer.h"
-#include "ui/OneButtonDialog.h"
+#include "seams/OneButtonDialog.h"
 
 using engine::LogType;
 using tools::MirrorMode;

@@ -12,11 +12,11 @@
 
 #include <unistd.h>
 
-#include "backend/PlayerDataController.h"
+#include "seams/PlayerDataController.h"
 #include "config/HTTPConfigsController.h"
 #include "content/DLCManager.h"
-#include "foundations/Metrica.h"
-#include "foundations/PlayerStatistics.h"
+#include "analytics/Metrica.h"
+#include "analytics/PlayerStatistics.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/io/Md5.h"

@@ -11,7 +11,7 @@
 #include "foundations/Localization.h"
 #include "content/DLCManagerSingleton.h"
 #include "tests/content/ContentFixture.h"
-#include "ui/OneButtonDialog.h"
+#include "seams/OneButtonDialog.h"
 
 using engine::LogType;
 using tools::MirrorMode;

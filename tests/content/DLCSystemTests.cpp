@@ -5,7 +5,7 @@
 #include "content/DLCController.h"
 #include "content/DLCDataSaver.h"
 #include "content/DLCSystem.h"
-#include "tests/content/DLCFixture.h"
+#include "tests/support/content/DLCFixture.h"
 
 using DLC::AssetBundleParamsItem;
 using DLC::DLCLoader;

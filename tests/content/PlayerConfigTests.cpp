@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "content/PlayerConfig.h"
-#include "foundations/PlayerIndicatorsController.h"
+#include "hud/PlayerIndicatorsController.h"
 #include "platform/core/PlayerPrefs.h"
 #include "tests/content/ContentFixture.h"
 

@@ -12,7 +12,7 @@
 #include "platform/core/PlayerPrefs.h"
 #include "platform/core/Resources.h"
 #include "platform/core/TextAsset.h"
-#include "tests/foundations/AnalyticsFixture.h"
+#include "tests/support/AnalyticsFixture.h"
 
 namespace {
 

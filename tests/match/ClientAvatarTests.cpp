@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "backend/RewardController.h"
+#include "seams/RewardController.h"
 #include "match/ClientAvatar.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/units/TestUnitKind.h"
+#include "tests/support/units/TestUnitKind.h"
 
 namespace {
 

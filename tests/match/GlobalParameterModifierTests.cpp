@@ -3,7 +3,7 @@
 #include "match/GlobalParameterModifier.h"
 #include "platform/core/GameObject.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/support/PlayerAvatars.h"
+#include "tests/match/PlayerAvatars.h"
 
 namespace {
 

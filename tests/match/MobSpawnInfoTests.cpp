@@ -5,7 +5,7 @@
 #include "match/MobSpawnInfo.h"
 #include "platform/core/Resources.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/units/TestUnitKind.h"
+#include "tests/support/units/TestUnitKind.h"
 
 namespace {
 

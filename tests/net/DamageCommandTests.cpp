@@ -8,9 +8,10 @@
 #include <string>
 
 #include "match/ClientAvatar.h"
-#include "match/LevelOptions.h"
-#include "net/Lobby.h"
+#include "rules/LevelOptions.h"
+#include "seams/MatchSelection.h"
 #include "net/NetworkCommands.h"
+#include "units/IImpactSender.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/net/LoopbackTransport.h"
@@ -18,7 +19,7 @@
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/units/TestUnitKind.h"
+#include "tests/support/units/TestUnitKind.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class DamageCommandTest : public testsupport::EngineTest {
   ~DamageCommandTest() override {
     for (auto* t : {playerTemplate, unitTemplate, recordTemplate, propTemplate}) engine::DestroyImmediate(t);
     engine::Resources::Clear();
-    Lobby::LobbyIsActive = false;
+    MatchSelection::LobbyIsActive = false;
     NetworkCommands::MaxDamagePerHit = 10000.f;
     NetworkCommands::MaxDamageArmorK = 100.f;
     engine::Debug::SetConsoleOutput(true);
@@ -292,10 +293,22 @@ TEST_F(ServerAndClient, LobbyReadyTravelsAndLocalPlayerIsFound) {
   EXPECT_FALSE(mine->LobbyReady());
 }
 
+TEST_F(ServerAndClient, UnitsAndPlayersSendTheirHitsThroughTheLocalPlayersCommands) {
+  IImpactSender* sender = IImpactSender::Local();
+  EXPECT_EQ(sender, static_cast<IImpactSender*>(mine));  // not the server's copies of the players
+  ASSERT_NE(sender, nullptr);
+  sender->SendImpactMessageFromClientToServer(unitOnClient, Hit(500.f));
+  StepFrames(3);
+  EXPECT_FALSE(unit->GetComponent<PlainHitPoints>()->IsAlive());
+  EXPECT_EQ(record->KillingCount(), 1);
+}
+
 TEST_F(DamageCommandTest, HostAppliesItsOwnHitsAtOnceAndCreditsItsPlayer) {
-  Lobby::LobbyIsActive = true;
+  MatchSelection::LobbyIsActive = true;
   EXPECT_EQ(NetworkCommands::LocalPlayer(), nullptr);
   EXPECT_TRUE(HasLog(engine::LogType::Error, "LocalPlayer not found in NetworkCommands"));
+  EXPECT_EQ(IImpactSender::Local(), nullptr);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "No local player to send a hit to the server"));
   Peer host = MakePeer("host");
   ASSERT_NE(host.manager->StartHost(), nullptr);
   NetworkCommands* mine = NetworkCommands::LocalPlayer();

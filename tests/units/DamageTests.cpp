@@ -2,55 +2,46 @@
 
 #include <string>
 
-#include "match/GlobalParameterModifier.h"
 #include "platform/core/GameObject.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/support/PlayerAvatars.h"
-#include "tests/units/TestUnitKind.h"
+#include "tests/support/units/TestUnitKind.h"
+#include "units/DamageScaling.h"
 #include "units/Damageable.h"
 
 namespace {
 
 class DamageTest : public testsupport::EngineTest {
  protected:
-  void SetPlayers(int count) {
-    avatars.Set(count);
-    StepFrames(4, 0.3f);
-  }
-  Damageable* Body(Damageable::UnitSide side, bool withUnit) {
-    auto* go = engine::GameObject::Create("body");
-    go->SetActive(false);
-    go->AddComponent<unittest::PlainHitPoints>();
-    if (withUnit) go->AddComponent<unittest::TestUnit>();
-    auto* body = go->AddComponent<Damageable>();
-    body->Side = side;
-    go->SetActive(true);
-    body->OnDamageRequest.Add([this](const DamageImpact& impact) { requests.push_back(impact); });
-    return body;
-  }
+  Damageable* Body(Damageable::UnitSide side, bool withUnit) { return unittest::MakeBody(side, withUnit, requests); }
   std::vector<DamageImpact> requests;
-  testsupport::PlayerAvatars avatars;
 };
 
-TEST_F(DamageTest, ScalingByPlayerCount) {
+TEST_F(DamageTest, HitsScaleByTheEnabledProviderOnly) {
+  // A stand-in for the match's co-op scaling.
+  class FixedScaling : public engine::Component, public DamageScaling {
+   public:
+    Coefficients CurrentCoefficients() override { return {.ToPlayerDamage = 1.25f, .ToMobDamage = 0.5f}; }
+    void OnEnable() override { Provide(); }
+    void OnDisable() override { Withdraw(); }
+  };
   struct Case {
-    int players;
+    bool provider;
     bool player;
     float value;
     float expected;
   };
   const Case cases[] = {
-      {1, true, 10.f, 10.f}, {1, true, 7.2f, 8.f}, {1, false, 7.2f, 7.2f},
-      {3, true, 10.f, 12.f}, {3, false, 10.f, 10.f / 1.5f},
+      {false, true, 7.2f, 8.f}, {false, false, 7.2f, 7.2f},  // no match: unscaled, players' hits whole
+      {true, true, 7.2f, 9.f},  {true, false, 7.2f, 3.6f},
   };
+  auto* scaling = engine::GameObject::Create("scaling")->AddComponent<FixedScaling>();
   for (const auto& c : cases) {
-    SetPlayers(c.players);
+    scaling->gameObject()->SetActive(c.provider);
     Damageable* body = Body(Damageable::UnitSide::Peoples, !c.player);
-    EXPECT_EQ(body->IsPlayer(), c.player);
     requests.clear();
     body->ApplyDamage(c.value, false, "p1");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_FLOAT_EQ(requests[0].DamageValue, c.expected) << c.players << " " << c.player;
+    EXPECT_FLOAT_EQ(requests[0].DamageValue, c.expected) << c.provider << " " << c.player;
   }
 }
 

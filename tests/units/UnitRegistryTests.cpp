@@ -5,9 +5,9 @@
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/units/TestUnitKind.h"
-#include "ui/OneButtonDialog.h"
-#include "ui/Performance.h"
+#include "tests/support/units/TestUnitKind.h"
+#include "seams/OneButtonDialog.h"
+#include "seams/Performance.h"
 #include "units/UnitTypeManager.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/units/TestUnitKind.h"
+#include "tests/support/units/TestUnitKind.h"
 #include "units/UnitTypeManager.h"
 #include "units/UnitsPool.h"
 

@@ -18,7 +18,7 @@
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
-#include "tests/units/TestUnitKind.h"
+#include "tests/support/units/TestUnitKind.h"
 #include "units/UnitTypeManager.h"
 
 namespace {

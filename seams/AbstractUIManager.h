@@ -1,0 +1,86 @@
+#pragma once
+// The window manager as the rest of the game sees it: static openers of the message boxes that
+// forward to the manager's operations. The manager is the one in the loaded scenes, else one
+// made from the template "Managers/UIManager", else the headless manager, which stands in
+// until the windows themselves exist.
+//
+//   co_await AbstractUIManager::OneButtonDialog(DialogLocalization("DownloadConfigError"));
+//   auto box = co_await AbstractUIManager::MessageDialog(MessageLocalization("ConnectionLoss"));
+//   if (box) box->SetShowCloseButton(false);
+//
+// Each task is started in its own statement before it is awaited: g++ 12 destroys temporaries
+// of a co_await expression twice.
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "platform/core/Singleton.h"
+#include "foundations/Localization.h"
+#include "platform/core/Component.h"
+#include "platform/core/Task.h"
+#include "seams/OneButtonDialog.h"
+
+using OneButtonDialogRef = engine::Ref<OneButtonDialog>;
+
+class AbstractUIManager : public engine::Component {
+ public:
+  // The box without an action button; completes with the box once it is shown. The caller
+  // destroys the box's object when done.
+  static engine::Task<OneButtonDialogRef> MessageDialog(std::string header, std::string message) {
+    engine::Task<OneButtonDialogRef> shown =
+        AbstractInstanse()->InstanseOneButtonDialog(std::move(header), std::move(message), {}, nullptr);
+    co_return co_await shown;
+  }
+  static engine::Task<OneButtonDialogRef> MessageDialog(MessageLocalization localization) {
+    engine::Task<OneButtonDialogRef> shown = MessageDialog(std::move(localization.Header), std::move(localization.Message));
+    co_return co_await shown;
+  }
+
+  // The box whose action button runs the callback; completes with the box once it is shown.
+  static engine::Task<OneButtonDialogRef> OneButtonDialog(std::string header, std::string message,
+                                                          std::string buttonText,
+                                                          std::function<void()> buttonClickCallback) {
+    engine::Task<OneButtonDialogRef> shown = AbstractInstanse()->InstanseOneButtonDialog(
+        std::move(header), std::move(message), std::move(buttonText), std::move(buttonClickCallback));
+    co_return co_await shown;
+  }
+  static engine::Task<OneButtonDialogRef> OneButtonDialog(DialogLocalization localization,
+                                                          std::function<void()> buttonClickCallback) {
+    engine::Task<OneButtonDialogRef> shown =
+        OneButtonDialog(std::move(localization.Header), std::move(localization.Message),
+                        std::move(localization.ButtonText), std::move(buttonClickCallback));
+    co_return co_await shown;
+  }
+
+  // The box that is waited for: completes once it is gone, after its action button (or its
+  // close button) was pressed.
+  static engine::Task<void> OneButtonDialog(std::string header, std::string message, std::string buttonText) {
+    engine::Task<void> closed =
+        AbstractInstanse()->InstanseOneButtonDialog(std::move(header), std::move(message), std::move(buttonText));
+    co_await closed;
+  }
+  static engine::Task<void> OneButtonDialog(DialogLocalization localization) {
+    engine::Task<void> closed = OneButtonDialog(std::move(localization.Header), std::move(localization.Message),
+                                                std::move(localization.ButtonText));
+    co_await closed;
+  }
+
+ protected:
+  // Once per manager object, when it is first found or made.
+  virtual void Init() = 0;
+  virtual engine::Task<OneButtonDialogRef> InstanseOneButtonDialog(std::string header, std::string message,
+                                                                   std::string buttonText,
+                                                                   std::function<void()> buttonClickCallback) = 0;
+  virtual engine::Task<void> InstanseOneButtonDialog(std::string header, std::string message, std::string buttonText) {
+    // The action itself does nothing: the caller goes on once the box is gone.
+    engine::Task<OneButtonDialogRef> shown =
+        InstanseOneButtonDialog(std::move(header), std::move(message), std::move(buttonText), [] {});
+    OneButtonDialogRef box = co_await shown;
+    if (!box) co_return;
+    engine::Task<void> closed = box->Closed();
+    co_await closed;
+  }
+
+  static AbstractUIManager* AbstractInstanse();
+};

@@ -1,0 +1,14 @@
+#pragma once
+// The offline player data store: logged in at once with an empty identity; every operation
+// completes at once and changes nothing.
+
+#include <string>
+
+#include "seams/PlayerDataController.h"
+
+class EmptyPlayerDataConroller : public PlayerDataController {
+ public:
+  engine::Task<void> AuthenticatedTask() override { return engine::CompletedTask(); }
+  std::string ID() const override { return {}; }
+  void AddExperience(int) override {}
+};

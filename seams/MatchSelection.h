@@ -1,0 +1,22 @@
+#pragma once
+// The current match selection and the lobby's open flag: state that outlives scenes. The game
+// flow writes it (its scene loader and lobby name the same values `LoadScene::CurrentScene`,
+// `Lobby::LobbyIsActive`, ...); the layers below the flow read it here. Empty before anything
+// is selected and outside a match.
+
+#include <string>
+
+class MatchSelection {
+ public:
+  MatchSelection() = delete;
+
+  static constexpr const char* BaseScene = "LVL_BASE";  // the home base
+
+  static inline std::string CurrentScene;
+  static inline std::string CurrentGamemode;  // such as "Boss"
+  static inline std::string CurrentArrangement;
+  static inline std::string CurrentScenario;
+
+  // True while the pre-match lobby is open.
+  static inline bool LobbyIsActive = false;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// The player data store: the one store of everything that persists about the player, published
+// as observable values, with the backend behind abstract operations. The object template
+// "Managers/PlayerDataController" (or a scene) decides which implementation runs; without
+// either, the offline store stands in.
+//
+//   co_await PlayerDataController::Instanse()->AuthenticatedTask();
+//   PlayerDataController::Instanse()->StandardCoins.AddListenerAndRun(this, [this](const int& c) { Show(c); });
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "seams/OrderedKeySet.h"
+#include "seams/RPGController.h"
+#include "platform/core/Singleton.h"
+#include "foundations/EventValue.h"
+#include "platform/core/Component.h"
+#include "platform/core/Task.h"
+
+class PlayerDataController : public engine::Component {
+ public:
+  // One place of the rating leaderboard, as the backend reports it.
+  struct LeaderboardEntry {
+    int Position = 0;  // 0-based
+    std::string PlayerId;
+    std::string DisplayName;
+    int StatValue = 0;
+  };
+
+  PlayerDataController() { SelectedWeapons.MutableValue().resize(10); }
+
+  static PlayerDataController* Instanse();
+
+  // Observable values: made once with the store and never replaced; "set" notifies every
+  // listener, also with an equal value.
+  EventValue<int> InitProgress;  // start-up progress, 10 to 100
+  EventValue<int> StandardCoins;
+  EventValue<int> PendingCoins;
+  EventValue<int> AntiDeathBooster;
+  EventValue<std::optional<RPGController::ExperienceData>> ExperienceData;
+  EventValue<std::optional<std::vector<int>>> PendingRewardLevels;
+  EventValue<int> LeaderboardRating;
+  EventValue<std::optional<std::vector<LeaderboardEntry>>> LeaderboardTop;
+  EventValue<std::optional<std::vector<LeaderboardEntry>>> LeaderboardBottom;
+  EventValue<std::map<std::string, int>> CompletedMaps;  // a value above 0: completed
+  EventValue<OrderedKeySet> PurchasedWeapons;
+  EventValue<OrderedKeySet> TutorialContainers;
+  EventValue<std::vector<std::string>> SelectedWeapons;  // one item id per loadout slot, 10 slots
+  EventValue<OrderedKeySet> TutorialMainState;
+  EventValue<OrderedKeySet> TutorialContextState;
+  EventValue<std::optional<std::string>> ActualDisplayName;
+  // True while backend requests keep failing with a connection error; outlives every store.
+  static inline EventValue<bool> HasNetworkError;
+
+  // Completes once the player is logged in and the account data is loaded; never times out.
+  virtual engine::Task<void> AuthenticatedTask() = 0;
+  // The backend player id, known after login.
+  virtual std::string ID() const = 0;
+  // Starts adding experience on the backend; ExperienceData follows its answer.
+  virtual void AddExperience(int amount) = 0;
+};

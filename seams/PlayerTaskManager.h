@@ -1,0 +1,35 @@
+#pragma once
+// The player's task list. Game code reports progress through its hooks; callers skip the hook
+// when the scene has no task manager.
+//
+//   if (auto* tasks = PlayerTaskManager::instance()) tasks->OnZombieKilled();
+
+#include <string_view>
+
+#include "platform/core/GameObject.h"
+
+class PlayerTaskManager : public engine::Component {
+ public:
+  // The manager found in the loaded scenes, kept across scene loads once found; null when
+  // there is none.
+  static PlayerTaskManager* instance() {
+    if (PlayerTaskManager* live = Cached().get()) return live;
+    PlayerTaskManager* found = engine::FindObjectOfType<PlayerTaskManager>();
+    if (found == nullptr) return nullptr;
+    engine::DontDestroyOnLoad(found->gameObject());
+    Cached() = engine::Ref<PlayerTaskManager>(found);
+    return found;
+  }
+
+  void OnZombieKilled() { AddTaskProgress("complete_zombie_kills", 1); }
+
+  // Adds to the progress of every active task of the type. The active tasks come with the task
+  // engine; until it draws them there is nothing to count into.
+  void AddTaskProgress(std::string_view /*type*/, int /*delta*/) {}
+
+ private:
+  static engine::Ref<PlayerTaskManager>& Cached() {
+    static engine::Ref<PlayerTaskManager> manager;
+    return manager;
+  }
+};

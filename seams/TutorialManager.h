@@ -1,0 +1,40 @@
+#pragma once
+// The tutorial runner of a scene; scenes without one have no tutorial, and callers treat a
+// missing runner as a completed tutorial. Its completed flag is a cache of the player's main
+// tutorial keys, refreshed once a second of real time.
+//
+//   bool gateOpen = !Tutorial::TutorialManager::Instance() || Tutorial::TutorialManager::Instance()->IsTutorialCompleted();
+
+#include "seams/PlayerDataController.h"
+#include "platform/core/Engine.h"
+
+namespace Tutorial {
+
+class TutorialManager : public engine::Component {
+ public:
+  // The runner of the current scene; null outside tutorial scenes.
+  static TutorialManager* Instance() { return Current().get(); }
+
+  bool IsTutorialCompleted() const { return _isTutorialCompleted; }
+
+  void Awake() override { Current() = engine::Ref<TutorialManager>(this); }
+
+  void Update() override {
+    // Unscaled, so that the tutorial pause (time scale 0) does not hold the refresh.
+    _time -= engine::Time::unscaledDeltaTime();
+    if (_time >= 0.f) return;
+    _time = 1.f;
+    _isTutorialCompleted = PlayerDataController::Instanse()->TutorialMainState.Value().Contains("TutorialCompleted");
+  }
+
+ private:
+  static engine::Ref<TutorialManager>& Current() {
+    static engine::Ref<TutorialManager> runner;
+    return runner;
+  }
+
+  bool _isTutorialCompleted = false;
+  float _time = 0.f;
+};
+
+}  // namespace Tutorial
