@@ -85,6 +85,10 @@ void NetworkCommands::ServerSetDamage(engine::NetworkIdentity* id, DamageImpact 
                         : body != nullptr && engine::LiveRegistry<Damageable>::Contains(body) &&
                               id->GetComponent<AbstractHitPoints>() != nullptr);
     if (!live) return RefuseCommand("the target is not a live damageable object");
+    // Players fight on the people's side; their own side's units are hit only with friendly fire.
+    if (!player && body->Side == kPlayersSide && !LevelOptions::Instance()->FriendlyFireDamage) {
+      return RefuseCommand("the target is on the sender's side");
+    }
   }
   // The hit is this player's, whatever id the client wrote.
   ClientAvatar* record = RecordOf(_identity.get());

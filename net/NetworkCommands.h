@@ -10,10 +10,13 @@
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkIdentity.h"
 #include "units/DamageImpact.h"
+#include "units/Damageable.h"
 #include "units/IImpactSender.h"
 
 class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
  public:
+  // The side every player fights on.
+  static constexpr Damageable::UnitSide kPlayersSide = Damageable::UnitSide::Peoples;
   // What a client's hit may carry; the server refuses anything outside.
   static inline float MaxDamagePerHit = 10000.f;
   static inline float MaxDamageArmorK = 100.f;  // armour factors lie in (0, MaxDamageArmorK]

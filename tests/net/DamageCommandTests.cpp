@@ -164,10 +164,10 @@ TEST_F(ServerAndClient, AClientsHitKillsTheServersUnitAndCreditsTheSender) {
   ASSERT_NE(unitOnClient, nullptr);
   std::string attacker;
   unit->GetComponent<PlainHitPoints>()->OnDead.Add([&](const DamageImpact& impact) { attacker = impact.AttackerID; });
-  Send(unitOnClient, Hit(60.f, "player-2"));  // a client cannot name another attacker
+  Send(unitOnClient, Hit(60.f));
   EXPECT_EQ(unit->GetComponent<PlainHitPoints>()->HP.Health, 40);
   EXPECT_EQ(record->KillingCount(), 0);
-  Send(unitOnClient, Hit(500.f));
+  Send(unitOnClient, Hit(500.f, "player-2"));  // a client cannot name another attacker
   EXPECT_FALSE(unit->GetComponent<PlainHitPoints>()->IsAlive());
   EXPECT_EQ(attacker, "player-1");
   EXPECT_EQ(record->KillingCount(), 1);
@@ -259,6 +259,33 @@ TEST_F(ServerAndClient, OnlyALiveDamageableObjectIsATarget) {
   Send(nullptr, Hit(10.f));
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "CmdSetDamage id is null"));
   EXPECT_EQ(record->KillingCount(), 0);
+}
+
+TEST_F(ServerAndClient, AUnitOfThePlayersSideIsHitOnlyWithFriendlyFire) {
+  struct Case {
+    Damageable::UnitSide side;
+    bool friendlyFire;
+    bool hit;
+  };
+  const Case cases[] = {
+      {Damageable::UnitSide::Peoples, false, false},
+      {Damageable::UnitSide::Peoples, true, true},
+      {Damageable::UnitSide::Zombies, false, true},
+      {Damageable::UnitSide::Marauders, false, true},
+  };
+  for (const auto& c : cases) {
+    TestUnit* target = SpawnUnit(server, walker.get());
+    target->GetComponent<Damageable>()->Side = c.side;
+    LevelOptions::Instance()->FriendlyFireDamage = c.friendlyFire;
+    StepFrames(3);
+    logs().Clear();
+    int kills = record->KillingCount();
+    Send(client.Find(target->netId()), Hit(500.f));
+    EXPECT_EQ(!target->GetComponent<PlainHitPoints>()->IsAlive(), c.hit) << static_cast<int>(c.side) << c.friendlyFire;
+    EXPECT_EQ(record->KillingCount(), kills + (c.hit ? 1 : 0));
+    EXPECT_EQ(HasLog(engine::LogType::Warning, "refused: the target is on the sender's side"), !c.hit);
+  }
+  LevelOptions::Instance()->FriendlyFireDamage = false;
 }
 
 TEST_F(ServerAndClient, PlayerHitsReachTheHitPlayersClientOnlyWithPlayerVersusPlayer) {

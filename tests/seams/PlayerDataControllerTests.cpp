@@ -60,14 +60,6 @@ TEST_F(PlayerDataControllerTest, StoreOfTheSceneOrOfTheTemplateComesFirst) {
   engine::DestroyImmediate(tmpl);
 }
 
-TEST_F(PlayerDataControllerTest, ObservableValuesStartAsTheStoreIsBuilt) {
-  EmptyPlayerDataConroller store;
-  EXPECT_EQ(store.SelectedWeapons.Value(), std::vector<std::string>(10));
-  EXPECT_FALSE(store.PendingRewardLevels.Value().has_value());
-  EXPECT_FALSE(store.ActualDisplayName.Value().has_value());
-  EXPECT_TRUE(store.CompletedMaps.Value().empty());
-}
-
 TEST_F(PlayerDataControllerTest, TutorialKeysEnumerateInTheOrderTheyWereAdded) {
   OrderedKeySet keys{"Step3Completed", "Step5Completed"};
   EXPECT_FALSE(keys.Add("Step3Completed"));

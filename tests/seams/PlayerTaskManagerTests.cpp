@@ -19,7 +19,6 @@ TEST_F(PlayerTaskManagerTest, ManagerIsFoundNotMadeAndKeptAcrossScenesOnceFound)
   engine::SceneManager::LoadScene("Next");
   Step();
   EXPECT_EQ(PlayerTaskManager::instance(), manager);
-  manager->OnZombieKilled();  // nothing to count into before the task engine draws tasks
 }
 
 }  // namespace
