@@ -103,8 +103,7 @@ void UnitsPool::SetUnitCount(UnitType* unitType, int count) {
   if (unitType == nullptr || !unitType->CanSpawnDisabledUnit()) return;
   int& need = _needCount[unitType];
   need = std::max(need, count);
-  _count = 0;
-  for (const auto& [type, needed] : _needCount) _count += needed;
+  RecountNeeds();
   engine::Task<void> creating = SetUnitCountLocked(unitType, count);
   (void)creating;
 }
@@ -118,7 +117,23 @@ engine::Task<void> UnitsPool::SetUnitCountLocked(UnitType* unitType, int count) 
     co_await creating;
   } catch (const std::exception& e) {
     engine::Debug::LogException(e);
+    if (!self) co_return;
+    // The level waits for Count units: promise only what the type's queue really holds.
+    int held = static_cast<int>(GetUnitsQueue(unitType).size());
+    int& need = _needCount[unitType];
+    if (held < need) {
+      engine::Debug::LogError(engine::Format("The pool holds {0} of the {1} units of type {2} the level needs", held,
+                                             need, unitType->name()),
+                              this);
+      need = held;
+      RecountNeeds();
+    }
   }
+}
+
+void UnitsPool::RecountNeeds() {
+  _count = 0;
+  for (const auto& [type, needed] : _needCount) _count += needed;
 }
 
 engine::Task<void> UnitsPool::SetUnitCountTask(UnitType* unitType, int count) {

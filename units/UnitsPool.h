@@ -27,7 +27,8 @@ class UnitsPool : public engine::Component {
   // Records the need of a type and pre-creates parked units up to `count`. Fire and forget.
   void SetUnitCount(UnitType* unitType, int count);
 
-  // The sum of the needs of every poolable type: the units the level waits for.
+  // The sum of the needs of every poolable type: the units the level waits for. A type whose
+  // pre-creation failed needs only the units it holds.
   int Count() const { return _count; }
   std::deque<engine::Ref<Unit>>& GetUnitsQueue(UnitType* unitType) { return _pool[unitType]; }
   int NeedCount(UnitType* unitType) const;
@@ -45,6 +46,7 @@ class UnitsPool : public engine::Component {
 
  private:
   void CreateRoots();
+  void RecountNeeds();
   engine::Task<void> ParkTask(Unit* unit);
   engine::Task<void> SetUnitCountLocked(UnitType* unitType, int count);
 

@@ -139,6 +139,22 @@ TEST_F(PoolTest, AUnitThatNeverAssemblesFailsItsCreationAndFreesThePool) {
   EXPECT_EQ(type->disabledRequested, 3);
 }
 
+TEST_F(PoolTest, AFailedPreCreationLowersTheCountToWhatThePoolHolds) {
+  pool->assemblyTimeout = 2.f;
+  pool->SetUnitCount(fixed.get(), 1);  // not poolable: no need
+  pool->SetUnitCount(type.get(), 4);
+  StepFrames(2);
+  ASSERT_EQ(Parked(), 4u);
+  type->holdAssembly = true;
+  pool->SetUnitCount(type.get(), 6);  // the fifth never assembles
+  EXPECT_EQ(pool->Count(), 6);
+  StepFrames(10, 0.3f);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "did not finish assembling within 2 s"));
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "The pool holds 4 of the 6 units of type Walker"));
+  EXPECT_EQ(pool->NeedCount(type.get()), 4);
+  EXPECT_EQ(pool->Count(), 4);
+}
+
 TEST_F(PoolTest, AFailedCreationReleasesThePool) {
   type->holdAssembly = true;
   engine::Task<Unit*> failing = pool->GetUnit(type.get(), {}, {1, 0, 0, 0}, false);
