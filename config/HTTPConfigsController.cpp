@@ -24,7 +24,7 @@ using engine::Task;
 namespace {
 
 constexpr int kFirstRetryMs = 1000;
-constexpr int kFirstConfigRetryCapMs = 30000;
+constexpr int kRetryCapMs = 30000;
 constexpr double kTypedTimeoutSeconds = 1.0;
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -62,8 +62,12 @@ std::string DownloadTimeText(long long elapsedMs) {
 
 }  // namespace
 
+int HTTPConfigsController::NextRetryInterval(int interval) {
+  return static_cast<int>(std::min<double>(kRetryCapMs, interval * 1.1));
+}
+
 int HTTPConfigsController::NextFirstConfigInterval(int interval) {
-  return std::min(kFirstConfigRetryCapMs, static_cast<int>(interval * 1.5));
+  return static_cast<int>(std::min<double>(kRetryCapMs, interval * 1.5));
 }
 
 HTTPConfigsController* HTTPConfigsController::Instanse() {

@@ -98,9 +98,10 @@ class HTTPConfigsController : public engine::Component {
   engine::Task<void> UpdateLanguage();
   void OnChangeLanguageRequest();
 
-  // Delays of the retried text load after a failed pass, and of the first configuration while
-  // no mirror answers (milliseconds).
-  static int NextRetryInterval(int interval) { return static_cast<int>(static_cast<float>(interval) * 1.1f); }
+  // Delays of the retried text load after a failed pass (a tenth longer each time), and of the
+  // first configuration while no mirror answers (half again longer); in milliseconds, both
+  // capped at 30 s.
+  static int NextRetryInterval(int interval);
   static int NextFirstConfigInterval(int interval);
 
   void Awake() override;

@@ -88,7 +88,9 @@ class LevelsConfig {
   };
 
   // Downloads "scenarios/<name>.json" until it arrives; `onDownloadError` is called once, at
-  // the first failure. A name unfit for a key gives none at once (logged).
+  // the first failure, which is followed by a pause of kScenarioRetrySeconds; later passes
+  // start at least that long apart. A name unfit for a key gives none at once (logged).
+  static constexpr double kScenarioRetrySeconds = 1.0;
   static engine::Task<std::shared_ptr<LevelConfig>> GetScenario(std::string scenarioName,
                                                                 std::function<void()> onDownloadError);
   // Levels without an arrangement: "levels/<scene>[<scenario or 0>].json", one attempt; none

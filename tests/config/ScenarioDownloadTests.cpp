@@ -1,11 +1,63 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "config/LevelsConfig.h"
+#include "platform/core/Application.h"
 #include "tests/support/config/ScenarioMirror.h"
 
 namespace {
 
 using testsupport::ScenarioDownloadTest;
+
+// The configuration read from local files, where a missing document fails at once.
+class LocalScenarioTest : public testsupport::EngineTest {
+ protected:
+  LocalScenarioTest() : _root(std::filesystem::temp_directory_path() / ("tarnby-local-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(_root / "data");
+    std::filesystem::create_directories(_root / "configs");
+    std::ofstream(_root / "configs" / (engine::Application::platform() + ".json")) << R"({"DLCVersion": "L"})";
+    engine::Application::SetDataPath(_root / "data");
+    auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
+    loader->EditorLocalConfigs = true;
+    EXPECT_TRUE(StepUntilWorkersFinish([] { return HTTPConfigsController::Instanse()->IsReady(); }));
+  }
+  ~LocalScenarioTest() override {
+    engine::Application::SetDataPath({});
+    std::filesystem::remove_all(_root);
+  }
+
+ private:
+  std::filesystem::path _root;
+};
+
+TEST_F(LocalScenarioTest, AMissingFileIsAskedForAtMostOnceASecond) {
+  logs().Clear();
+  auto scenario = LevelsConfig::GetScenario("Missing", [] {});
+  StepFrames(35, 0.1f);  // 3.5 s
+  EXPECT_FALSE(scenario.IsCompleted());
+  int passes = logs().Count(engine::LogType::Warning, "Error download json from");
+  EXPECT_GE(passes, 3);
+  EXPECT_LE(passes, 5);
+}
+
+TEST(RetryIntervalTest, GrowsToTheCapWithoutOverflow) {
+  struct Case {
+    int interval;
+    int text;
+    int firstConfig;
+  };
+  const Case cases[] = {
+      {1000, 1100, 1500},
+      {29000, 30000, 30000},
+      {30000, 30000, 30000},
+      {std::numeric_limits<int>::max(), 30000, 30000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HTTPConfigsController::NextRetryInterval(c.interval), c.text) << c.interval;
+    EXPECT_EQ(HTTPConfigsController::NextFirstConfigInterval(c.interval), c.firstConfig) << c.interval;
+  }
+}
 
 TEST_F(ScenarioDownloadTest, RetriesUntilItArrivesReportingTheFirstFailureOnce) {
   mirror->SetMode(tools::MirrorMode::Fail);
