@@ -1,10 +1,12 @@
 #include "tests/support/TestCertificates.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -74,9 +76,30 @@ void WriteKey(const std::filesystem::path& file, EVP_PKEY* key) {
   std::fclose(f);
 }
 
-TestCertificates Make() {
-  auto dir = std::filesystem::temp_directory_path() / ("tarnby-certs-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+// The process's own folder under the temporary folder, removed when the process exits.
+class CertificateFolder {
+ public:
+  CertificateFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnby-certs-XXXXXX").string();
+    Check(mkdtemp(pattern.data()) != nullptr, "temporary folder");
+    _path = pattern;
+  }
+  ~CertificateFolder() {
+    // A forked child that exits normally runs this too: only the process that made it removes it.
+    if (getpid() != _owner) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(_path, ignored);
+  }
+  CertificateFolder(const CertificateFolder&) = delete;
+  CertificateFolder& operator=(const CertificateFolder&) = delete;
+  const std::filesystem::path& path() const { return _path; }
+
+ private:
+  std::filesystem::path _path;
+  pid_t _owner = getpid();
+};
+
+TestCertificates Make(const std::filesystem::path& dir) {
   TestCertificates certs{dir / "ca.pem", dir / "server.pem", dir / "server.key", dir / "other-ca.pem"};
   Key caKey = NewKey();
   Cert ca = NewCert(caKey.get(), "tarnby test authority", nullptr, nullptr, true, 1);
@@ -94,7 +117,8 @@ TestCertificates Make() {
 }  // namespace
 
 const TestCertificates& TestCertificates::Get() {
-  static const TestCertificates certs = Make();
+  static const CertificateFolder folder;
+  static const TestCertificates certs = Make(folder.path());
   return certs;
 }
 

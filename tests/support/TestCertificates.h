@@ -12,7 +12,8 @@ struct TestCertificates {
   std::filesystem::path serverKeyFile;   // PEM private key of the server
   std::filesystem::path otherCaFile;     // an unrelated authority the server does not chain to
 
-  // Made once per process in a temporary folder; throws std::runtime_error when OpenSSL fails.
+  // Made once per process in a temporary folder of its own, removed when the process exits;
+  // throws std::runtime_error when the folder or OpenSSL fails.
   static const TestCertificates& Get();
 };
 
