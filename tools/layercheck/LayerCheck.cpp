@@ -23,7 +23,9 @@ constexpr std::array<std::string_view, 5> kTopFolders = {"apps", "tools", "tests
 
 struct Folder {
   std::vector<const Target*> targets;  // in graph order
-  std::set<std::string> declared;      // the direct dependencies of those targets
+  // What the folder may include from: a library folder, the direct dependencies of its
+  // targets; a folder of programs only (tests, tools), everything those programs link.
+  std::set<std::string> declared;
   std::vector<std::string> libraries;  // the library targets among them
 
   std::vector<std::string> Names() const {
@@ -350,6 +352,18 @@ Counts Check(const Paths& paths, Report& report) {
     byName.emplace(target.name, &target);
   }
   counts.folders = folders.size();
+  for (auto& [name, folder] : folders) {
+    if (!folder.libraries.empty()) continue;
+    std::vector<std::string> open(folder.declared.begin(), folder.declared.end());
+    while (!open.empty()) {
+      auto it = byName.find(open.back());
+      open.pop_back();
+      if (it == byName.end()) continue;
+      for (const std::string& dep : it->second->deps) {
+        if (folder.declared.insert(dep).second) open.push_back(dep);
+      }
+    }
+  }
 
   const std::vector<SourceFile> files = CollectFiles(root, folders, graphShown, report);
   counts.files = files.size();

@@ -37,7 +37,8 @@ const std::vector<Case> kCases = {
       R"((only low_tests); a support library there would carry it)",
       kCleanCount + "2 problems"}},
     // high's includes of low (one beside the file, one into low's subfolder without a target)
-    // are undeclared; high_tests reaches low only through high, which is not enough.
+    // are undeclared; high_tests, a program, may include what it links through its libraries,
+    // but high does not link low.
     {"UndeclaredIncludes", "right_way", "undeclared.graph", "layers.md", 1,
      {R"(high/High.cpp:5: includes "../low/detail/Bits.h" (library low), which high does not declare)",
       R"(high/High.h:2: includes "low/Low.h" (library low), which high does not declare)",
