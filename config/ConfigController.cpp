@@ -85,7 +85,7 @@ std::string EditorConfigsControleer::GetPathFromKey(const std::string& key) {
   std::optional<std::string> text = engine::Files::ReadAllText(EditorFirstConfigFile());
   if (!text) throw std::runtime_error("can't read " + EditorFirstConfigFile());
   std::string error;
-  auto first = engine::JsonUtility::FromJson<HTTPConfigsController::FirstConfig>(*text, &error);
+  auto first = HTTPConfigsController::FirstConfig::Parse(*text, &error);
   if (!first) throw std::runtime_error(EditorFirstConfigFile() + ": " + error);
   return Format("{0}/../configs/{1}/{2}", engine::Application::dataPath().string(), first->DLCVersion, key);
 }

@@ -62,6 +62,16 @@ std::string DownloadTimeText(long long elapsedMs) {
 
 }  // namespace
 
+std::optional<HTTPConfigsController::FirstConfig> HTTPConfigsController::FirstConfig::Parse(const std::string& text,
+                                                                                          std::string* error) {
+  std::optional<FirstConfig> record = engine::JsonUtility::FromJson<FirstConfig>(text, error);
+  if (record && !ConfigKeys::IsSafeName(record->DLCVersion)) {
+    if (error != nullptr) *error = Format("DLCVersion \"{0}\" is not a plain name", record->DLCVersion);
+    return std::nullopt;
+  }
+  return record;
+}
+
 int HTTPConfigsController::NextRetryInterval(int interval) {
   return static_cast<int>(std::min<double>(kRetryCapMs, interval * 1.1));
 }
@@ -239,7 +249,7 @@ Task<std::optional<HTTPConfigsController::FirstConfig>> HTTPConfigsController::L
     std::string error = "can't read the file";
     std::optional<std::string> text = engine::Files::ReadAllText(file);
     std::optional<FirstConfig> record;
-    if (text) record = engine::JsonUtility::FromJson<FirstConfig>(*text, &error);
+    if (text) record = FirstConfig::Parse(*text, &error);
     if (!record) Debug::LogWarning(Format("Error download json from {0} {1}", file, error), this);
     co_return record;
   }
@@ -264,10 +274,14 @@ Task<std::optional<HTTPConfigsController::FirstConfig>> HTTPConfigsController::L
     if (!self) co_return std::nullopt;
     const engine::HttpResponse& response = done.Result();
     if (!response.ok()) continue;
-    if (auto record = engine::JsonUtility::FromJson<FirstConfig>(response.body)) {
+    std::string error;
+    if (auto record = FirstConfig::Parse(response.body, &error)) {
       MoveMirrorToFront(mirrors[static_cast<std::size_t>(mirror)]);
       co_return record;
     }
+    Debug::LogWarning(Format("Error download json from {0}{1} {2}", mirrors[static_cast<std::size_t>(mirror)],
+                             secondPartUrl, error),
+                      this);
   }
   Metrica::ReportEvent("Error", {{"LoadConfigSimultaneously", secondPartUrl}});
   co_return std::nullopt;

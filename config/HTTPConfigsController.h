@@ -33,6 +33,10 @@ class HTTPConfigsController : public engine::Component {
     std::string DLCVersion;        // the content version of every other document
     bool ForceUpdateConfig = false;
     TARNBY_JSON_FIELDS(FirstConfig, NeedUpdate, ForceUpdate, DLCVersion, ForceUpdateConfig)
+
+    // The record of a first-configuration text; none, with the reason in `error`, when it does
+    // not parse or its DLCVersion is no plain name (it goes into every address and path).
+    static std::optional<FirstConfig> Parse(const std::string& text, std::string* error = nullptr);
   };
 
   // The settings document "Settings/RemoteConfig" (a resource); the environment variables

@@ -139,6 +139,26 @@ TEST_F(RemoteConfigTest, MalformedAndNullAnswersLoseAndTheStepRetriesBehindAMess
   EXPECT_EQ(engine::FindObjectOfType<OneButtonDialog>(), nullptr);  // the message went away
 }
 
+TEST_F(RemoteConfigTest, AContentVersionThatIsNoPlainNameLosesTheRace) {
+  for (const char* version : {"../../../etc?x=", "A/B", "..", ""}) {
+    SetFirstConfig("a", std::string(R"({"NeedUpdate": false, "DLCVersion": ")") + version + R"("})");
+    for (auto& m : mirrors) m->SetMode(MirrorMode::Serve);
+    mirrors[1]->SetMode(MirrorMode::Fail);
+    logs().Clear();
+    auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
+    loader->ConfigsUrls = {mirrors[0]->baseUrl(), mirrors[1]->baseUrl()};
+    loader->StartFirstConfigInit();
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return HasLog(LogType::Error, "Download first config error"); }, 10.0, 0.f))
+        << version;
+    EXPECT_TRUE(HasLog(LogType::Warning, "is not a plain name")) << version;
+    mirrors[1]->SetMode(MirrorMode::Serve);  // the next pass takes the other mirror's version
+    Step(1.0f);
+    ASSERT_TRUE(WaitReady(loader)) << version;
+    EXPECT_EQ(loader->firstConfig()->DLCVersion, "B") << version;
+    engine::DestroyImmediate(loader->gameObject());
+  }
+}
+
 TEST_F(RemoteConfigTest, RetriedTextLoadWaitsLongerAfterEachFailedPass) {
   HTTPConfigsController* loader = Loader();
   ASSERT_TRUE(WaitReady(loader));
