@@ -55,10 +55,6 @@ std::vector<std::string> AcceptedMirrors(const std::vector<std::string>& bases) 
   return accepted;
 }
 
-std::string DownloadTimeText(long long elapsedMs) {
-  float seconds = static_cast<float>(elapsedMs / 10) * 0.01f;
-  return Format("{0}", seconds);
-}
 
 }  // namespace
 
@@ -70,6 +66,16 @@ std::optional<HTTPConfigsController::FirstConfig> HTTPConfigsController::FirstCo
     return std::nullopt;
   }
   return record;
+}
+
+std::string HTTPConfigsController::DownloadTimeText(long long elapsedMs) {
+  long long hundredths = std::max(0LL, elapsedMs) / 10;
+  std::string text = std::to_string(hundredths / 100);
+  long long fraction = hundredths % 100;
+  if (fraction == 0) return text;
+  std::string digits = fraction < 10 ? "0" + std::to_string(fraction) : std::to_string(fraction);
+  if (digits.back() == '0') digits.pop_back();
+  return text + "." + digits;
 }
 
 int HTTPConfigsController::NextRetryInterval(int interval) {

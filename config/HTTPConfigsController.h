@@ -97,7 +97,15 @@ class HTTPConfigsController : public engine::Component {
   // None (logged) for a key that is not a safe key.
   std::optional<std::string> GetPathFromKey(const std::string& key) const;
 
+  // Editor tooling: without an editor they only log that saving works only there.
   static engine::Task<void> SaveConfigInEditor(std::string key, std::string value);
+  // The value as indented JSON, saved as text.
+  template <class T>
+  static engine::Task<void> SaveConfigInEditor(std::string key, const T& value) {
+    return SaveConfigInEditor(std::move(key), engine::JsonUtility::ToJson(value, true));
+  }
+  // Seconds with at most two decimals: the elapsed hundredths of a second, truncated.
+  static std::string DownloadTimeText(long long elapsedMs);
 
   engine::Task<void> UpdateLanguage();
   void OnChangeLanguageRequest();

@@ -104,6 +104,7 @@ Task<void> DLCManager::Init(DLCConfig config) {
   _initialized = false;
   _dlcList.clear();
   _dlcDic.clear();
+  _reportedMissing.clear();
 
   fs::path folder = AssetBundlesFolder();
   for (DLCListItem& item : config.DLCList) {
@@ -140,7 +141,7 @@ int DLCManager::GetDownloadedProgressDLC(const std::vector<std::string>& actualD
   for (const std::string& name : actualDLC) {
     DLC* dlc = Find(name);
     if (dlc == nullptr) {
-      Debug::LogError(Format("Not found DLC {0}", name), this);
+      if (_reportedMissing.insert(name).second) Debug::LogError(Format("Not found DLC {0}", name), this);
       continue;
     }
     if (dlc->Error && !ignoreError) return -1;

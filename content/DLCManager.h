@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -196,6 +197,9 @@ class DLCManager : public engine::Component {
   std::shared_ptr<DownloadManager> _downloadManager;
   bool _initialized = false;
   int _initGeneration = 0;
+  // Names asked for that the list lacks, each logged once per list: the progress is polled
+  // every frame.
+  std::set<std::string, std::less<>> _reportedMissing;
   // One activation at a time: a second one waits, so no bundle is loaded twice.
   std::shared_ptr<engine::AsyncSemaphore> _activation = std::make_shared<engine::AsyncSemaphore>(1, 1);
 };

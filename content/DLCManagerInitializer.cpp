@@ -19,9 +19,12 @@ using engine::Task;
 void DLCManagerInitializer::InitPrioritetURL(DLCManager::DLCConfig& config, const std::string& prioritetURL) {
   if (prioritetURL.empty()) return;
   for (DLCManager::DLCListItem& item : config.DLCList) {
-    // When several addresses match, the last one ends at the front.
-    for (std::size_t i = 1; i < item.URL.size(); ++i) {
-      if (item.URL[i].find(prioritetURL) != std::string::npos) std::swap(item.URL[i], item.URL[0]);
+    // When several addresses match, the last one ends at the front. A first address that
+    // already matches ends the whole reordering: this item and the later ones keep their order.
+    for (std::size_t i = 0; i < item.URL.size(); ++i) {
+      if (item.URL[i].find(prioritetURL) == std::string::npos) continue;
+      if (i == 0) return;
+      std::swap(item.URL[i], item.URL[0]);
     }
   }
 }

@@ -53,9 +53,17 @@ void PlayerConfig::ActiveTask::SetTaskNOTWatched() const { engine::PlayerPrefs::
 
 void PlayerConfig::ActiveTask::ClaimReward(bool isAdReward) {
   float factor = isAdReward ? reward.adMultiplier : 1.f;
+  float money = factor * static_cast<float>(reward.money);
+  float xp = factor * static_cast<float>(reward.xp);
+  if (!(factor >= 0.f) || !engine::math::FitsInt(money) || !engine::math::FitsInt(xp)) {
+    engine::Debug::LogError(engine::Format("The reward multiplier {0} of task {1} is out of range; the reward is paid without it",
+                                           factor, type));
+    money = static_cast<float>(reward.money);
+    xp = static_cast<float>(reward.xp);
+  }
   Reward paid;
-  paid.money = static_cast<int>(factor * static_cast<float>(reward.money));
-  paid.xp = static_cast<int>(factor * static_cast<float>(reward.xp));
+  paid.money = static_cast<int>(money);
+  paid.xp = static_cast<int>(xp);
   paid.maps = reward.maps;
   paid.boosters = reward.boosters;
   paid.status = reward.status;

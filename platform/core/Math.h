@@ -41,6 +41,9 @@ float Angle(const Vector3& from, const Vector3& to);
 Vector3 Normalized(const Vector3& v);
 // True when no component is a NaN or an infinity: values from outside are checked with it.
 inline bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// True when the value's whole part is an int, so that converting it to int is defined (NaN and
+// infinities are not).
+inline bool FitsInt(double value) { return value >= -2147483648.0 && value < 2147483648.0; }
 }  // namespace math
 
 }  // namespace engine

@@ -41,6 +41,13 @@ TEST_F(LocalScenarioTest, AMissingFileIsAskedForAtMostOnceASecond) {
   EXPECT_LE(passes, 5);
 }
 
+TEST(DownloadTimeTextTest, SecondsWithAtMostTwoDecimals) {
+  const std::pair<long long, const char*> cases[] = {
+      {4010, "4.01"}, {4019, "4.01"}, {4100, "4.1"}, {4000, "4"}, {9, "0"}, {12345, "12.34"}, {-5, "0"},
+  };
+  for (const auto& [ms, text] : cases) EXPECT_EQ(HTTPConfigsController::DownloadTimeText(ms), text) << ms;
+}
+
 TEST(RetryIntervalTest, GrowsToTheCapWithoutOverflow) {
   struct Case {
     int interval;

@@ -145,20 +145,32 @@ TEST(ContentListSourceTest, OnlyHttpsOrThisMachineMayServeTheList) {
   }
 }
 
-TEST(PreferredAddressTest, MatchingAddressesMoveToTheFrontOfEveryItem) {
+TEST(PreferredAddressTest, MatchingAddressesMoveToTheFrontUntilAFirstAddressAlreadyMatches) {
   const std::string mirror = "https://m1.example.com/configs/";
-  DLCManager::DLCConfig config{.DLCList = {
-                                   {.Name = "first", .URL = {mirror + "a", "https://other/a"}},
-                                   {.Name = "second", .URL = {"https://other/b", "https://third/b", mirror + "b"}},
-                                   {.Name = "both", .URL = {"https://other/c", mirror + "c1", mirror + "c2"}},
-                                   {.Name = "none", .URL = {"https://other/d", "https://third/d"}},
-                               }};
+  using Urls = std::vector<std::string>;
+  const std::vector<DLCManager::DLCListItem> items = {
+      {.Name = "second", .URL = {"https://other/b", "https://third/b", mirror + "b"}},
+      {.Name = "both", .URL = {"https://other/c", mirror + "c1", mirror + "c2"}},
+      {.Name = "none", .URL = {"https://other/d", "https://third/d"}},
+  };
+  const std::vector<Urls> reordered = {
+      {mirror + "b", "https://third/b", "https://other/b"},
+      {mirror + "c2", "https://other/c", mirror + "c1"},  // the last match ends at the front
+      {"https://other/d", "https://third/d"},
+  };
+  // Without a first address that matches, every item is reordered.
+  DLCManager::DLCConfig config{.DLCList = items};
   DLCManagerInitializer::InitPrioritetURL(config, mirror);
-  // An item whose first address already matches does not stop the items after it.
-  EXPECT_EQ(config.DLCList[0].URL, (std::vector<std::string>{mirror + "a", "https://other/a"}));
-  EXPECT_EQ(config.DLCList[1].URL, (std::vector<std::string>{mirror + "b", "https://third/b", "https://other/b"}));
-  EXPECT_EQ(config.DLCList[2].URL, (std::vector<std::string>{mirror + "c2", "https://other/c", mirror + "c1"}));
-  EXPECT_EQ(config.DLCList[3].URL, (std::vector<std::string>{"https://other/d", "https://third/d"}));
+  for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(config.DLCList[i].URL, reordered[i]) << i;
+  // An item whose first address already matches ends the reordering: it and every later item
+  // keep their order; the items before it were reordered.
+  DLCManager::DLCConfig stopped{.DLCList = items};
+  stopped.DLCList.insert(stopped.DLCList.begin() + 1, {.Name = "first", .URL = {mirror + "a", "https://other/a"}});
+  DLCManagerInitializer::InitPrioritetURL(stopped, mirror);
+  EXPECT_EQ(stopped.DLCList[0].URL, reordered[0]);
+  EXPECT_EQ(stopped.DLCList[1].URL, (Urls{mirror + "a", "https://other/a"}));
+  EXPECT_EQ(stopped.DLCList[2].URL, items[1].URL);
+  EXPECT_EQ(stopped.DLCList[3].URL, items[2].URL);
 }
 
 // The progress of a set, from the entries' own state.
@@ -196,7 +208,8 @@ TEST_F(ContentTest, ProgressOfASetCountsKnownEntriesAndStartsMissingOnes) {
     SCOPED_TRACE(testing::PrintToString(c.names));
     EXPECT_EQ(manager->GetDownloadedProgressDLC(c.names, true, c.ignoreError), c.percent);
   }
-  EXPECT_TRUE(HasLog(LogType::Error, "Not found DLC unknown"));
+  // Asked for in two cases and polled every frame, an unknown name is logged once.
+  EXPECT_EQ(logs().Count(LogType::Error, "Not found DLC unknown"), 1);
   // Entries already downloading were not queued again.
   EXPECT_EQ(manager->CountDLCInQueue(), 0);
   EXPECT_FALSE(HasLog(LogType::Error, "File already downloaded"));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "content/PlayerConfig.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "platform/core/PlayerPrefs.h"
@@ -213,6 +215,22 @@ TEST_F(PlayerConfigTest, AClaimedRewardIsMultipliedForAnAdvertAndMarksTheTaskNew
   EXPECT_EQ(paid[1].xp, 7);
   EXPECT_TRUE(task.IsNewTask());
   EXPECT_EQ(task.reward.money, 15);  // the task's own reward is unchanged
+}
+
+TEST_F(PlayerConfigTest, AMultiplierThatOverflowsTheRewardIsNotApplied) {
+  for (float multiplier : {1e30f, -2.f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    PlayerConfig::ActiveTask task;
+    task.type = "complete_zombie_kills";
+    task.reward = {.money = 15, .xp = 7, .adMultiplier = multiplier};
+    std::vector<PlayerConfig::Reward> paid;
+    task.onGetReward.Add([&](PlayerConfig::ActiveTask&, const PlayerConfig::Reward& reward) { paid.push_back(reward); });
+    logs().Clear();
+    task.ClaimReward(true);
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(paid[0].money, 15) << multiplier;
+    EXPECT_EQ(paid[0].xp, 7) << multiplier;
+    EXPECT_TRUE(HasLog(engine::LogType::Error, "is out of range; the reward is paid without it")) << multiplier;
+  }
 }
 
 TEST_F(PlayerConfigTest, TheRewardQueueIsFirstInFirstOut) {
