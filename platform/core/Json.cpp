@@ -102,21 +102,24 @@ bool Read(std::string_view text, std::size_t maxBytes, DocumentReader& reader, s
   return false;
 }
 
-void SetError(std::string* error, std::string_view documentName, const std::string& reason) {
-  if (error != nullptr) *error = Format("{0}: {1}", documentName, reason);
+std::optional<Json> Build(std::string_view text, std::size_t maxBytes, std::string& reason) {
+  Json document;
+  DocumentReader reader(&document);
+  if (!Read(text, maxBytes, reader, reason)) return std::nullopt;
+  return document;
+}
+
+void SetError(std::string* error, std::string_view what, const std::string& reason) {
+  if (error != nullptr) *error = Format("{0}: {1}", what, reason);
 }
 
 }  // namespace
 
 std::optional<nlohmann::json> JsonUtility::Parse(std::string_view text, std::string_view documentName,
                                                  std::string* error, std::size_t maxBytes) {
-  Json document;
-  DocumentReader reader(&document);
   std::string reason;
-  if (!Read(text, maxBytes, reader, reason)) {
-    SetError(error, documentName, reason);
-    return std::nullopt;
-  }
+  std::optional<Json> document = Build(text, maxBytes, reason);
+  if (!document) SetError(error, documentName, reason);
   return document;
 }
 
@@ -135,14 +138,22 @@ bool JsonUtility::CheckObject(std::string_view text, std::string_view documentNa
   return true;
 }
 
+std::optional<nlohmann::json> JsonUtility::ParseObject(std::string_view text, std::string* error) {
+  std::string reason;
+  std::optional<Json> document = Build(text, kDefaultMaxBytes, reason);
+  if (!document) {
+    SetError(error, "not a JSON object", reason);
+  } else if (!document->is_object()) {
+    if (error != nullptr) *error = document->is_null() ? "the document is null" : "not a JSON object";
+    document.reset();
+  }
+  return document;
+}
+
 bool JsonUtility::FromJsonOverwrite(std::string_view text, JsonOverwritable& target, std::string* error) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return true;
-  std::optional<nlohmann::json> document = Parse(text, "the document", error);
+  std::optional<nlohmann::json> document = ParseObject(text, error);
   if (!document) return false;
-  if (!document->is_object()) {
-    if (error != nullptr) *error = "not a JSON object";
-    return false;
-  }
   try {
     target.OverwriteFromJson(*document);
     return true;

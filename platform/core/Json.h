@@ -54,12 +54,8 @@ class JsonUtility {
   // object of the record's shape, or is refused by Parse. A JSON null counts as none too.
   template <class T>
   static std::optional<T> FromJson(std::string_view text, std::string* error = nullptr) {
-    std::optional<nlohmann::json> document = Parse(text, "the document", error);
+    std::optional<nlohmann::json> document = ParseObject(text, error);
     if (!document) return std::nullopt;
-    if (!document->is_object()) {
-      if (error != nullptr) *error = document->is_null() ? "the document is null" : "not a JSON object";
-      return std::nullopt;
-    }
     try {
       T record{};
       from_json(*document, record);
@@ -81,6 +77,11 @@ class JsonUtility {
   // succeeds; text that is not a JSON object (or is refused by Parse), or a value of the wrong
   // type, changes nothing and fails with the reason in `error`.
   static bool FromJsonOverwrite(std::string_view text, JsonOverwritable& target, std::string* error = nullptr);
+
+ private:
+  // The object in `text`, as Parse reads it; none with the reason ("not a JSON object", with
+  // Parse's reason when it refused the text, or "the document is null") otherwise.
+  static std::optional<nlohmann::json> ParseObject(std::string_view text, std::string* error);
 };
 
 namespace detail {

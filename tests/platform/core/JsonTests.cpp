@@ -40,7 +40,7 @@ TEST(JsonTest, RecordsReadByFieldNameKeepingDefaultsForMissingKeys) {
     const char* error;
   };
   for (const Case& c : {Case{"null", "null"}, Case{"[1]", "object"}, Case{"{\"NeedUpdate\": \"yes\"}", "boolean"},
-                        Case{"{broken", "not valid JSON"}}) {
+                        Case{"{broken", "not a JSON object: not valid JSON"}}) {
     std::string error;
     EXPECT_FALSE(engine::JsonUtility::FromJson<Record>(c.text, &error)) << c.text;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
