@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "platform/content/AssetBundleFile.h"
@@ -10,6 +11,7 @@
 #include "platform/content/SceneAsset.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
 #include "platform/core/Task.h"
 #include "platform/core/TextAsset.h"
 
@@ -34,7 +36,7 @@ struct ReadResult {
 };
 
 // Runs on a worker for asynchronous loads: no engine objects here.
-ReadResult ReadBundle(const fs::path& file, ReadProgress* progress) {
+ReadResult ReadFile(const fs::path& file, ReadProgress* progress) {
   ReadResult result;
   std::error_code error;
   if (!fs::exists(file, error)) {
@@ -50,6 +52,10 @@ ReadResult ReadBundle(const fs::path& file, ReadProgress* progress) {
     result.error = error.message();
     return result;
   }
+  if (size > bundlefile::kMaxFileBytes) {
+    result.error = Format("the file is {0} bytes, more than the {1} a bundle may be", size, bundlefile::kMaxFileBytes);
+    return result;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     result.error = "the file cannot be opened";
@@ -63,13 +69,28 @@ ReadResult ReadBundle(const fs::path& file, ReadProgress* progress) {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
     if (progress != nullptr) progress->read = bytes.size();
+    if (bytes.size() > size) {
+      result.error = "the file grew while it was read";
+      return result;
+    }
   }
   if (!in.eof()) {
     result.error = "read error";
     return result;
   }
-  result.contents = bundlefile::Parse(bytes, &result.error);
+  result.contents = bundlefile::Parse(std::move(bytes), &result.error);
   return result;
+}
+
+// A file too large for the memory left is a failed load, not the end of the program.
+ReadResult ReadBundle(const fs::path& file, ReadProgress* progress) {
+  try {
+    return ReadFile(file, progress);
+  } catch (const std::bad_alloc&) {
+    ReadResult result;
+    result.error = "out of memory";
+    return result;
+  }
 }
 
 float Fraction(const ReadProgress& progress) {
@@ -113,11 +134,12 @@ struct MadeAsset {
 
 struct AssetBundle::State {
   struct Entry {
-    bundlefile::Asset data;
+    const bundlefile::Entry* data;  // in `contents`
     MadeAsset made;
   };
   fs::path file;
   bool loaded = true;
+  bundlefile::Contents contents;  // the assets' bytes, until the bundle goes
   std::vector<Entry> assets;
 };
 
@@ -163,7 +185,8 @@ struct AssetBundleLoader {
     bundle->SetName(name);
     bundle->_state = std::make_shared<AssetBundle::State>();
     bundle->_state->file = file;
-    for (bundlefile::Asset& asset : result.contents->assets) bundle->_state->assets.push_back({std::move(asset), {}});
+    bundle->_state->contents = std::move(*result.contents);
+    for (const bundlefile::Entry& asset : bundle->_state->contents.assets) bundle->_state->assets.push_back({&asset, {}});
     registry.loaded.push_back(bundle);
     return bundle;
   }
@@ -205,26 +228,32 @@ struct AssetBundleLoader {
     for (auto& entry : bundle._state->assets) entry.made.Release();
   }
 
-  static MadeAsset Make(const bundlefile::Asset& asset, std::string* error) {
+  static MadeAsset Make(const bundlefile::Entry& asset, std::string_view bytes, std::string* error) {
     MadeAsset made;
+    if (asset.kind == bundlefile::AssetKind::Text) {
+      made.object = std::make_shared<TextAsset>(std::string(bytes), asset.name);
+      return made;
+    }
+    // Checked when the bundle was read; parsed only now that the asset is asked for.
+    std::optional<nlohmann::json> json = JsonUtility::Parse(bytes, Format("asset \"{0}\"", asset.name), error);
+    if (!json) return made;
     switch (asset.kind) {
       case bundlefile::AssetKind::Text:
-        made.object = std::make_shared<TextAsset>(asset.bytes, asset.name);
         break;
       case bundlefile::AssetKind::Data: {
-        std::optional<DataAssetDescription> data = DataAssetDescription::Parse(asset.json, error);
+        std::optional<DataAssetDescription> data = DataAssetDescription::Parse(*json, error);
         if (!data) break;
         made.object = DataAssetTypes::Create(data->type, data->fields, error);
         if (made.object) made.object->SetName(asset.name);
         break;
       }
       case bundlefile::AssetKind::Template: {
-        std::optional<ObjectDescription> description = ObjectDescription::Parse(asset.json, error, asset.name);
+        std::optional<ObjectDescription> description = ObjectDescription::Parse(*json, error, asset.name);
         if (description && description->CheckTypes(error)) made.prefab = description->BuildTemplate();
         break;
       }
       case bundlefile::AssetKind::Scene: {
-        std::optional<SceneDescription> description = SceneDescription::Parse(asset.json, error);
+        std::optional<SceneDescription> description = SceneDescription::Parse(*json, error);
         if (description && description->CheckTypes(error)) {
           made.object = std::make_shared<SceneAsset>(asset.name, std::move(*description));
         }
@@ -270,13 +299,13 @@ bool AssetBundle::isLoaded() const {
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
   std::vector<std::string> names;
   if (!isLoaded()) return names;
-  for (const auto& entry : _state->assets) names.push_back(entry.data.name);
+  for (const auto& entry : _state->assets) names.push_back(entry.data->name);
   return names;
 }
 
 bool AssetBundle::Contains(std::string_view assetName) const {
   if (!isLoaded()) return false;
-  return std::any_of(_state->assets.begin(), _state->assets.end(), [&](const auto& e) { return e.data.name == assetName; });
+  return std::any_of(_state->assets.begin(), _state->assets.end(), [&](const auto& e) { return e.data->name == assetName; });
 }
 
 Object* AssetBundle::LoadAssetObject(std::string_view assetName) {
@@ -284,11 +313,16 @@ Object* AssetBundle::LoadAssetObject(std::string_view assetName) {
     Debug::LogError(Format("Asset bundle \"{0}\" is unloaded: cannot load \"{1}\"", name(), assetName));
     return nullptr;
   }
-  auto it = std::find_if(_state->assets.begin(), _state->assets.end(), [&](const auto& e) { return e.data.name == assetName; });
+  auto it = std::find_if(_state->assets.begin(), _state->assets.end(), [&](const auto& e) { return e.data->name == assetName; });
   if (it == _state->assets.end()) return nullptr;
   if (Object* made = it->made.get()) return made;
   std::string error;
-  it->made = AssetBundleLoader::Make(it->data, &error);
+  try {
+    it->made = AssetBundleLoader::Make(*it->data, _state->contents.BytesOf(*it->data), &error);
+  } catch (const std::bad_alloc&) {
+    it->made = {};
+    error = "out of memory";
+  }
   Object* made = it->made.get();
   if (made == nullptr) {
     Debug::LogError(Format("Asset \"{0}\" of bundle \"{1}\" cannot be made: {2}", assetName, name(), error));

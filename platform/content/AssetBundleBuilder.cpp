@@ -5,6 +5,7 @@
 #include "platform/content/ObjectDescription.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
+#include "platform/core/Json.h"
 
 namespace engine {
 namespace {
@@ -23,14 +24,18 @@ bool IsUtf8(const std::string& text) {
   }
 }
 
-// The compact text of a document; none for one with strings that are not UTF-8.
+// The compact text of a document (already checked for its shape, so its depth is bounded);
+// none for one with strings that are not UTF-8 or that a reader would refuse.
 std::optional<std::string> Dump(const nlohmann::json& document, std::string* error) {
+  std::string text;
   try {
-    return document.dump();
+    text = document.dump();
   } catch (const nlohmann::json::exception& e) {
     Fail(error, e.what());
     return std::nullopt;
   }
+  if (!JsonUtility::CheckObject(text, "the description", error)) return std::nullopt;
+  return text;
 }
 
 }  // namespace
@@ -41,7 +46,7 @@ bool AssetBundleBuilder::Add(std::string assetName, bundlefile::AssetKind kind, 
   if (std::any_of(_assets.begin(), _assets.end(), [&](const auto& a) { return a.name == assetName; })) {
     return Fail(error, Format("asset \"{0}\" is already in the bundle", assetName));
   }
-  _assets.push_back({std::move(assetName), kind, std::move(bytes), {}});
+  _assets.push_back({std::move(assetName), kind, std::move(bytes)});
   return true;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/content/AssetBundleFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Debug.h"
+#include "platform/core/Json.h"
 
 namespace engine::bundlefile {
 namespace {
@@ -55,7 +59,8 @@ std::optional<AssetKind> KindFromName(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Contents> Parse(std::string_view bytes, std::string* error) {
+std::optional<Contents> Parse(std::string file, std::string* error) {
+  const std::string_view bytes(file);
   if (bytes.size() < kHeaderBytes) return Fail(error, Format("too short for a bundle ({0} bytes)", bytes.size()));
   if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return Fail(error, "not a bundle file (bad magic)");
   std::uint32_t version = ReadU32(bytes, 8);
@@ -67,54 +72,79 @@ std::optional<Contents> Parse(std::string_view bytes, std::string* error) {
     return Fail(error, Format("manifest length {0} runs past the end of the file", manifestBytes));
   }
   std::string_view manifestText = bytes.substr(kHeaderBytes, manifestBytes);
-  std::string_view payload = bytes.substr(kHeaderBytes + manifestBytes);
+  const std::size_t payloadStart = kHeaderBytes + manifestBytes;
+  const std::uint64_t payloadBytes = bytes.size() - payloadStart;
+  if (payloadBytes > kMaxPayloadBytes) {
+    return Fail(error, Format("the payload is {0} bytes, more than the {1} a bundle may hold", payloadBytes, kMaxPayloadBytes));
+  }
 
-  nlohmann::json manifest = nlohmann::json::parse(manifestText, nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object()) return Fail(error, "the manifest is not a JSON object");
+  std::string reason;
+  std::optional<nlohmann::json> manifest = JsonUtility::Parse(manifestText, "the manifest", &reason, kMaxManifestBytes);
+  if (!manifest) return Fail(error, reason);
+  if (!manifest->is_object()) return Fail(error, "the manifest is not a JSON object");
 
   Contents contents;
-  std::optional<std::string> name = String(manifest, "bundle");
+  std::optional<std::string> name = String(*manifest, "bundle");
   if (!name || name->empty()) return Fail(error, "the manifest has no bundle name");
   contents.bundleName = *name;
 
-  std::optional<std::uint64_t> payloadBytes = Unsigned(manifest, "payload");
-  if (!payloadBytes) return Fail(error, "the manifest has no payload length");
-  if (*payloadBytes != payload.size()) {
+  std::optional<std::uint64_t> declaredPayload = Unsigned(*manifest, "payload");
+  if (!declaredPayload) return Fail(error, "the manifest has no payload length");
+  if (*declaredPayload != payloadBytes) {
     return Fail(error, Format("the payload is {0} bytes but the manifest says {1} (truncated or padded file)",
-                              payload.size(), *payloadBytes));
+                              payloadBytes, *declaredPayload));
   }
 
-  auto assets = manifest.find("assets");
-  if (assets == manifest.end() || !assets->is_array()) return Fail(error, "the manifest has no asset list");
+  auto assets = manifest->find("assets");
+  if (assets == manifest->end() || !assets->is_array()) return Fail(error, "the manifest has no asset list");
   std::set<std::string, std::less<>> names;
   for (std::size_t i = 0; i < assets->size(); ++i) {
-    const nlohmann::json& entry = (*assets)[i];
-    if (!entry.is_object()) return Fail(error, Format("asset entry {0} is not an object", i));
-    Asset asset;
-    std::optional<std::string> assetName = String(entry, "name");
+    const nlohmann::json& item = (*assets)[i];
+    if (!item.is_object()) return Fail(error, Format("asset entry {0} is not an object", i));
+    Entry asset;
+    std::optional<std::string> assetName = String(item, "name");
     if (!assetName || assetName->empty()) return Fail(error, Format("asset entry {0} has no name", i));
     asset.name = *assetName;
     if (!names.insert(asset.name).second) return Fail(error, Format("asset \"{0}\" is listed twice", asset.name));
-    std::optional<std::string> kindName = String(entry, "kind");
+    std::optional<std::string> kindName = String(item, "kind");
     std::optional<AssetKind> kind = kindName ? KindFromName(*kindName) : std::nullopt;
     if (!kind) return Fail(error, Format("asset \"{0}\" has no known kind", asset.name));
     asset.kind = *kind;
-    std::optional<std::uint64_t> offset = Unsigned(entry, "offset");
-    std::optional<std::uint64_t> length = Unsigned(entry, "length");
+    std::optional<std::uint64_t> offset = Unsigned(item, "offset");
+    std::optional<std::uint64_t> length = Unsigned(item, "length");
     if (!offset || !length) return Fail(error, Format("asset \"{0}\" has no offset or length", asset.name));
     // Written so that no sum can overflow.
-    if (*offset > payload.size() || *length > payload.size() - *offset) {
+    if (*offset > payloadBytes || *length > payloadBytes - *offset) {
       return Fail(error, Format("asset \"{0}\" (offset {1}, length {2}) lies outside the {3}-byte payload", asset.name,
-                                *offset, *length, payload.size()));
+                                *offset, *length, payloadBytes));
     }
-    asset.bytes = std::string(payload.substr(static_cast<std::size_t>(*offset), static_cast<std::size_t>(*length)));
-    if (asset.kind != AssetKind::Text) {
-      asset.json = nlohmann::json::parse(asset.bytes, nullptr, false);
-      if (asset.json.is_discarded() || !asset.json.is_object()) {
-        return Fail(error, Format("asset \"{0}\" is not a JSON object", asset.name));
-      }
-    }
+    asset.offset = *offset;
+    asset.length = *length;
     contents.assets.push_back(std::move(asset));
+  }
+
+  // Each byte belongs to one asset at most, so the assets together are never more than the
+  // payload, and each JSON payload below is read once.
+  std::vector<const Entry*> byOffset;
+  for (const Entry& asset : contents.assets) {
+    if (asset.length > 0) byOffset.push_back(&asset);
+  }
+  std::sort(byOffset.begin(), byOffset.end(), [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
+  for (std::size_t i = 1; i < byOffset.size(); ++i) {
+    const Entry& before = *byOffset[i - 1];
+    if (before.offset + before.length > byOffset[i]->offset) {
+      return Fail(error, Format("assets \"{0}\" and \"{1}\" overlap in the payload (each byte belongs to one asset)",
+                                before.name, byOffset[i]->name));
+    }
+  }
+
+  contents.file = std::move(file);
+  contents.payloadStart = payloadStart;
+  for (const Entry& asset : contents.assets) {
+    if (asset.kind == AssetKind::Text) continue;
+    if (!JsonUtility::CheckObject(contents.BytesOf(asset), Format("asset \"{0}\"", asset.name), &reason)) {
+      return Fail(error, reason);
+    }
   }
   return contents;
 }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/content/ContentTypes.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 
@@ -31,6 +34,27 @@ std::optional<Vector3> ReadVector(const nlohmann::json& value) {
   return v;
 }
 
+// True when `value` nests deeper than JsonUtility::kMaxDepth; walked without recursion, so a
+// value built in code is measured as safely as one parsed from text.
+bool NestsTooDeep(const nlohmann::json& value) {
+  std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    auto [current, depth] = pending.back();
+    pending.pop_back();
+    if (!current->is_structured()) continue;
+    if (depth == JsonUtility::kMaxDepth) return true;
+    for (const nlohmann::json& child : *current) pending.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
+
+// The fields are copied into the description, and copying recurses once per level: within the
+// depth limit that is safe.
+bool CheckFieldsDepth(const nlohmann::json& fields, std::string* error, const std::string& where, std::string_view owner) {
+  if (!NestsTooDeep(fields)) return true;
+  return Fail(error, where, Format("the fields of \"{0}\" nest deeper than {1} levels", owner, JsonUtility::kMaxDepth));
+}
+
 bool ParseComponent(const nlohmann::json& document, ComponentDescription& out, std::string* error, const std::string& where) {
   if (!document.is_object()) return Fail(error, where, "a component must be an object");
   for (const auto& [key, value] : document.items()) {
@@ -43,6 +67,7 @@ bool ParseComponent(const nlohmann::json& document, ComponentDescription& out, s
   out.type = type->get<std::string>();
   if (auto fields = document.find("fields"); fields != document.end()) {
     if (!fields->is_object()) return Fail(error, where, Format("the fields of \"{0}\" must be an object", out.type));
+    if (!CheckFieldsDepth(*fields, error, where, out.type)) return false;
     out.fields = *fields;
   }
   return true;
@@ -153,8 +178,13 @@ bool ObjectDescription::CheckTypes(std::string* error) const { return CheckObjec
 
 GameObject* ObjectDescription::BuildTemplate() const {
   GameObject* root = GameObject::CreateTemplate(name);
-  Apply(*this, *root);
-  BuildChildren(*this, *root);
+  try {
+    Apply(*this, *root);
+    BuildChildren(*this, *root);
+  } catch (...) {
+    DestroyImmediate(root);  // a template lives until destroyed: no half-built one stays behind
+    throw;
+  }
   root->SetActive(active);
   return root;
 }
@@ -192,6 +222,7 @@ std::optional<DataAssetDescription> DataAssetDescription::Parse(const nlohmann::
       Fail(error, "", "the \"fields\" of a data asset must be an object");
       return std::nullopt;
     }
+    if (!CheckFieldsDepth(*fields, error, "", data.type)) return std::nullopt;
     data.fields = *fields;
   }
   return data;

@@ -11,6 +11,7 @@
 // record keeps its defaults, an existing one what it had). Keys without a field are ignored.
 // A value of the wrong type fails the whole read before any field is changed.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,18 +34,31 @@ class JsonOverwritable {
 
 class JsonUtility {
  public:
+  // Documents from outside nest at most this many arrays and objects deep. Copying, comparing
+  // and writing a value recurse once per level, so a deeper one could exhaust the stack.
+  static constexpr std::size_t kMaxDepth = 256;
+  // The text of a document from outside is at most this long unless its reader says otherwise.
+  static constexpr std::size_t kDefaultMaxBytes = std::size_t{4} << 20;
+
+  // The document in `text`; none, with "<documentName>: <reason>" in `error`, when the text is
+  // longer than `maxBytes`, nests deeper than kMaxDepth or is not JSON. Every document from
+  // outside is read through here; the parse itself never recurses.
+  static std::optional<nlohmann::json> Parse(std::string_view text, std::string_view documentName,
+                                             std::string* error = nullptr, std::size_t maxBytes = kDefaultMaxBytes);
+  // The same checks, and that the document is a JSON object, without building it: for text that
+  // is parsed later, when it is needed.
+  static bool CheckObject(std::string_view text, std::string_view documentName, std::string* error = nullptr,
+                          std::size_t maxBytes = kDefaultMaxBytes);
+
   // The record read from `text`; none (with the reason in `error`) when the text is not a JSON
-  // object of the record's shape. A JSON null counts as none too.
+  // object of the record's shape, or is refused by Parse. A JSON null counts as none too.
   template <class T>
   static std::optional<T> FromJson(std::string_view text, std::string* error = nullptr) {
-    nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
-      if (error != nullptr) *error = document.is_null() ? "the document is null" : "not a JSON object";
-      return std::nullopt;
-    }
+    std::optional<nlohmann::json> document = ParseObject(text, error);
+    if (!document) return std::nullopt;
     try {
       T record{};
-      from_json(document, record);
+      from_json(*document, record);
       return record;
     } catch (const nlohmann::json::exception& e) {
       if (error != nullptr) *error = e.what();
@@ -60,9 +74,14 @@ class JsonUtility {
   }
 
   // Overwrites the fields of `target` that `text` names. An empty text changes nothing and
-  // succeeds; text that is not a JSON object, or a value of the wrong type, changes nothing and
-  // fails with the reason in `error`.
+  // succeeds; text that is not a JSON object (or is refused by Parse), or a value of the wrong
+  // type, changes nothing and fails with the reason in `error`.
   static bool FromJsonOverwrite(std::string_view text, JsonOverwritable& target, std::string* error = nullptr);
+
+ private:
+  // The object in `text`, as Parse reads it; none with the reason ("not a JSON object", with
+  // Parse's reason when it refused the text, or "the document is null") otherwise.
+  static std::optional<nlohmann::json> ParseObject(std::string_view text, std::string* error);
 };
 
 namespace detail {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Json.h"
+
 namespace tools {
 namespace {
 
@@ -36,20 +38,23 @@ std::optional<std::string> ReadFile(const fs::path& file) {
   return std::move(text).str();
 }
 
-bool AddFile(engine::AssetBundleBuilder& builder, Kind kind, std::string name, const std::string& text, std::string& error) {
-  if (kind == Kind::Text) return builder.AddText(std::move(name), text, &error);
-  nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-  if (document.is_discarded()) {
-    error = "not valid JSON";
-    return false;
+// False with the fault in `error`, which begins with the file's name.
+bool AddFile(engine::AssetBundleBuilder& builder, Kind kind, const std::string& fileName, std::string name,
+             const std::string& text, std::string& error) {
+  std::optional<nlohmann::json> document;
+  if (kind != Kind::Text) {
+    document = engine::JsonUtility::Parse(text, fileName, &error);
+    if (!document) return false;
   }
+  bool added = false;
   switch (kind) {
-    case Kind::Template: return builder.AddObjectTemplate(std::move(name), document, &error);
-    case Kind::Scene: return builder.AddScene(std::move(name), document, &error);
-    case Kind::Data: return builder.AddDataAsset(std::move(name), document, &error);
-    case Kind::Text: break;
+    case Kind::Text: added = builder.AddText(std::move(name), text, &error); break;
+    case Kind::Template: added = builder.AddObjectTemplate(std::move(name), *document, &error); break;
+    case Kind::Scene: added = builder.AddScene(std::move(name), *document, &error); break;
+    case Kind::Data: added = builder.AddDataAsset(std::move(name), *document, &error); break;
   }
-  return false;
+  if (!added) error = fileName + ": " + error;
+  return added;
 }
 
 }  // namespace
@@ -89,7 +94,7 @@ std::optional<engine::AssetBundleBuilder> BundleFromFolder(const fs::path& folde
     }
     std::string error;
     std::string assetName = fileName.substr(0, fileName.size() - std::string_view(rule->suffix).size());
-    if (!AddFile(builder, rule->kind, std::move(assetName), *text, error)) errors.push_back(fileName + ": " + error);
+    if (!AddFile(builder, rule->kind, fileName, std::move(assetName), *text, error)) errors.push_back(error);
   }
   if (bundleName.empty()) errors.push_back("the bundle needs a name");
   if (!errors.empty()) return std::nullopt;

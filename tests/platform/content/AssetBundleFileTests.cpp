@@ -8,31 +8,15 @@
 
 #include "platform/content/AssetBundleBuilder.h"
 #include "platform/content/AssetBundleFile.h"
+#include "tests/platform/content/BundleFixture.h"
 
 namespace bf = engine::bundlefile;
+using contenttest::Entry;
+using contenttest::Header;
+using contenttest::Manifest;
+using contenttest::Raw;
 
 namespace {
-
-std::string Header(std::uint32_t version, std::uint32_t manifestBytes) {
-  std::string out(bf::kMagic, sizeof bf::kMagic);
-  for (std::uint32_t v : {version, manifestBytes}) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  }
-  return out;
-}
-
-// A file with any manifest text, for the cases a writer would never make.
-std::string Raw(const std::string& manifest, const std::string& payload, std::uint32_t version = bf::kFormatVersion) {
-  return Header(version, static_cast<std::uint32_t>(manifest.size())) + manifest + payload;
-}
-
-std::string Manifest(nlohmann::json assets, std::uint64_t payloadBytes, nlohmann::json name = "b") {
-  return nlohmann::json{{"bundle", name}, {"payload", payloadBytes}, {"assets", std::move(assets)}}.dump();
-}
-
-nlohmann::json Entry(const char* name, const char* kind, nlohmann::json offset, nlohmann::json length) {
-  return {{"name", name}, {"kind", kind}, {"offset", offset}, {"length", length}};
-}
 
 std::string Valid() {
   engine::AssetBundleBuilder builder("weapons.bundle");
@@ -50,9 +34,9 @@ TEST(AssetBundleFileTest, WrittenBundleReadsBackWithItsNamesKindsAndBytes) {
   ASSERT_EQ(contents->assets.size(), 3u);
   EXPECT_EQ(contents->assets[0].name, "readme");
   EXPECT_EQ(contents->assets[0].kind, bf::AssetKind::Text);
-  EXPECT_EQ(contents->assets[0].bytes, "Two guns.");
+  EXPECT_EQ(contents->BytesOf(contents->assets[0]), "Two guns.");
   EXPECT_EQ(contents->assets[1].kind, bf::AssetKind::Template);
-  EXPECT_EQ(contents->assets[1].json["components"][0]["fields"]["speed"], 7);
+  EXPECT_EQ(nlohmann::json::parse(contents->BytesOf(contents->assets[1]))["components"][0]["fields"]["speed"], 7);
   EXPECT_EQ(contents->assets[2].kind, bf::AssetKind::Scene);
   // The same content always makes the same bytes (the committed mirror bundles rely on it).
   EXPECT_EQ(Valid(), Valid());
@@ -71,7 +55,7 @@ TEST(AssetBundleFileTest, MalformedFilesAreRefusedWithTheirReason) {
       {"bad magic", "XARNBNDL" + Valid().substr(8), "bad magic"},
       {"newer format", Raw(Manifest({}, 0), "", 2), "version 2"},
       {"manifest length past the end", Header(1, 0xFFFFFFFFu) + "{}", "past the end"},
-      {"manifest not JSON", Raw("{\"bundle\": ", ""), "not a JSON object"},
+      {"manifest not JSON", Raw("{\"bundle\": ", ""), "the manifest: not valid JSON"},
       {"manifest an array", Raw("[]", ""), "not a JSON object"},
       {"no bundle name", Raw(nlohmann::json{{"payload", 0}, {"assets", nlohmann::json::array()}}.dump(), ""), "no bundle name"},
       {"bundle name not a string", Raw(Manifest({}, 0, 5), ""), "no bundle name"},
@@ -88,14 +72,65 @@ TEST(AssetBundleFileTest, MalformedFilesAreRefusedWithTheirReason) {
       {"range that overflows", Raw(Manifest({Entry("t", "text", 1, UINT64_MAX)}, 5), text), "outside"},
       {"offset past the payload", Raw(Manifest({Entry("t", "text", UINT64_MAX, 0)}, 5), text), "outside"},
       {"duplicate asset", Raw(Manifest({Entry("t", "text", 0, 1), Entry("t", "text", 1, 1)}, 5), text), "listed twice"},
-      {"template not JSON", Raw(Manifest({Entry("p", "template", 0, 5)}, 5), text), "not a JSON object"},
-      {"scene a JSON array", Raw(Manifest({Entry("s", "scene", 0, 2)}, 2), "[]"), "not a JSON object"},
+      {"template not JSON", Raw(Manifest({Entry("p", "template", 0, 5)}, 5), text), "asset \"p\": not valid JSON"},
+      {"scene a JSON array", Raw(Manifest({Entry("s", "scene", 0, 2)}, 2), "[]"), "asset \"s\": not a JSON object"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(bf::Parse(c.bytes, &error)) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
+}
+
+// Each case would have the reader copy, or parse, far more than the file holds.
+TEST(AssetBundleFileTest, HostileBundlesAreRefusedBeforeTheyExpand) {
+  const std::string text(4096, 'x');
+  nlohmann::json sameRange = nlohmann::json::array();
+  for (int i = 0; i < 1000; ++i) sameRange.push_back(Entry("t" + std::to_string(i), "text", 0, text.size()));
+  const std::string deep = contenttest::NestedText(300000);
+  const std::string deepFields = R"({"components": [{"type": "Spinner", "fields": )" + deep + "}]}";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"overlapping ranges", Raw(Manifest({Entry("a", "text", 0, 3000), Entry("b", "text", 2999, 10)}, 4096), text),
+       "assets \"a\" and \"b\" overlap"},
+      {"one range inside another, listed first",
+       Raw(Manifest({Entry("inner", "text", 10, 10), Entry("outer", "text", 0, 4096)}, 4096), text), "overlap"},
+      {"many assets naming one range", Raw(Manifest(sameRange, text.size()), text), "overlap"},
+      {"a range past the end", Raw(Manifest({Entry("a", "text", 4000, 97)}, 4096), text), "lies outside the 4096-byte payload"},
+      {"a huge declared length", Raw(Manifest({Entry("a", "text", 0, std::uint64_t{1} << 62)}, 4096), text), "outside"},
+      {"a huge declared payload", Raw(Manifest({Entry("a", "text", 0, 4096)}, std::uint64_t{1} << 62), text),
+       "truncated or padded"},
+      {"a huge declared manifest", Header(1, bf::kMaxManifestBytes + 1) + std::string(64, ' '), "past the end"},
+      {"template fields nested past the limit", contenttest::OneAsset("template", deepFields),
+       "asset \"a\": nests deeper than 256 levels"},
+      {"data asset nested past the limit",
+       contenttest::OneAsset("data", R"({"type": "WeaponStats", "fields": )" + deep + "}"), "nests deeper than 256"},
+      {"manifest nested past the limit", Raw(R"({"bundle": "b", "payload": 0, "assets": [], "x": )" + deep + "}", ""),
+       "the manifest: nests deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(bf::Parse(c.bytes, &error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST(AssetBundleFileTest, RangesComeInAnyOrderAndEmptyOnesOverlapNothing) {
+  const std::string payload = "abcdef";
+  std::string error;
+  auto contents = bf::Parse(Raw(Manifest({Entry("late", "text", 3, 3), Entry("early", "text", 0, 3),
+                                          Entry("empty", "text", 3, 0), Entry("also empty", "text", 3, 0)},
+                                         payload.size()),
+                                payload),
+                            &error);
+  ASSERT_TRUE(contents) << error;
+  EXPECT_EQ(contents->BytesOf(contents->assets[0]), "def");
+  EXPECT_EQ(contents->BytesOf(contents->assets[1]), "abc");
+  EXPECT_EQ(contents->BytesOf(contents->assets[2]), "");
 }
 
 TEST(AssetBundleFileTest, EveryTruncationFailsAndRandomCorruptionNeverReadsOutOfBounds) {
@@ -118,7 +153,9 @@ TEST(AssetBundleFileTest, EveryTruncationFailsAndRandomCorruptionNeverReadsOutOf
       EXPECT_FALSE(error.empty());
       continue;
     }
-    for (const bf::Asset& asset : contents->assets) EXPECT_LE(asset.bytes.size(), bytes.size());
+    for (const bf::Entry& asset : contents->assets) {
+      EXPECT_LE(contents->payloadStart + asset.offset + asset.length, contents->file.size());
+    }
   }
 }
 
@@ -142,6 +179,13 @@ TEST(AssetBundleFileTest, BuilderRefusesBadNamesAndDescriptionsAndKeepsTheBundle
       {"data asset without a type",
        [&](std::string* e) { return builder.AddDataAsset("d", {{"fields", nlohmann::json::object()}}, e); },
        "needs a \"type\""},
+      {"template deeper in all than a reader takes",
+       [&](std::string* e) {
+         nlohmann::json component = {{"type", "Spinner"}};
+         component["fields"] = contenttest::Nested(engine::JsonUtility::kMaxDepth - 2);
+         return builder.AddObjectTemplate("p", {{"components", {component}}}, e);
+       },
+       "nests deeper than 256 levels"},
       {"template text not UTF-8", [&](std::string* e) { return builder.AddObjectTemplate("p", {{"tag", "\xFF"}}, e); },
        "UTF-8"},
   };

@@ -128,7 +128,15 @@ TEST_F(AssetBundleTest, AsyncLoadReportsProgressOverFramesThenCompletesOnce) {
   EXPECT_EQ(completions, 1);
 }
 
-TEST_F(AssetBundleTest, MissingOrCorruptFilesEndLoadsWithNoBundleAndAReason) {
+TEST_F(AssetBundleTest, MissingCorruptOrHostileFilesEndLoadsWithNoBundleAndAReason) {
+  const std::string text(4096, 'x');
+  nlohmann::json sameRange = nlohmann::json::array();
+  for (int i = 0; i < 1000; ++i) sameRange.push_back(contenttest::Entry("t" + std::to_string(i), "text", 0, text.size()));
+  const std::string deepFields =
+      R"({"components": [{"type": "Spinner", "fields": )" + contenttest::NestedText(300000) + "}]}";
+  // Sparse: the loader must refuse it by its size, before reading it.
+  std::filesystem::path huge = WriteBytes("huge.bundle", contenttest::OneAsset("text", text));
+  std::filesystem::resize_file(huge, engine::bundlefile::kMaxFileBytes + 1);
   struct Case {
     const char* what;
     std::filesystem::path file;
@@ -138,6 +146,11 @@ TEST_F(AssetBundleTest, MissingOrCorruptFilesEndLoadsWithNoBundleAndAReason) {
       {"missing", dir() / "absent.bundle", "the file does not exist"},
       {"folder", dir(), "not a regular file"},
       {"corrupt", WriteBytes("corrupt.bundle", std::string("TARNBNDL\x01\0\0\0garbage", 19)), "manifest length"},
+      {"nested past the limit", WriteBytes("deep.bundle", contenttest::OneAsset("template", deepFields)),
+       "asset \"a\": nests deeper than 256 levels"},
+      {"many assets naming one range",
+       WriteBytes("same.bundle", contenttest::Raw(contenttest::Manifest(sameRange, text.size()), text)), "overlap"},
+      {"larger than a bundle may be", huge, "more than the 285212688 a bundle may be"},
   };
   for (const Case& c : cases) {
     logs().Clear();

@@ -1,6 +1,7 @@
 #pragma once
 // Bundles written to a temporary folder for one test, and the types their assets name.
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content/AssetBundleBuilder.h"
+#include "platform/content/AssetBundleFile.h"
 #include "platform/content/ContentTypes.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Json.h"
@@ -60,6 +62,47 @@ inline engine::AssetBundleBuilder Weapons(const std::string& bundleName = "weapo
               {"name": "Light", "layer": 2}]
   })")));
   return builder;
+}
+
+// Bundle files with any manifest, for the cases a writer would never make.
+inline std::string Header(std::uint32_t version, std::uint32_t manifestBytes) {
+  std::string out(engine::bundlefile::kMagic, sizeof engine::bundlefile::kMagic);
+  for (std::uint32_t v : {version, manifestBytes}) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  }
+  return out;
+}
+inline std::string Raw(const std::string& manifest, const std::string& payload,
+                       std::uint32_t version = engine::bundlefile::kFormatVersion) {
+  return Header(version, static_cast<std::uint32_t>(manifest.size())) + manifest + payload;
+}
+inline std::string Manifest(nlohmann::json assets, std::uint64_t payloadBytes, nlohmann::json name = "b") {
+  return nlohmann::json{{"bundle", name}, {"payload", payloadBytes}, {"assets", std::move(assets)}}.dump();
+}
+inline nlohmann::json Entry(const std::string& name, const char* kind, nlohmann::json offset, nlohmann::json length) {
+  return {{"name", name}, {"kind", kind}, {"offset", offset}, {"length", length}};
+}
+// A bundle of one asset whose payload is `text`.
+inline std::string OneAsset(const char* kind, const std::string& text) {
+  return Raw(Manifest({Entry("a", kind, 0, text.size())}, text.size()), text);
+}
+
+// `depth` objects of one key, one inside the other, as text and as a value (built without
+// recursion: the library's copies would overflow the stack on a deep one).
+inline std::string NestedText(std::size_t depth) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += "{\"a\":";
+  return text + "0" + std::string(depth, '}');
+}
+inline nlohmann::json Nested(std::size_t depth) {
+  nlohmann::json root = depth == 0 ? nlohmann::json(0) : nlohmann::json::object();
+  nlohmann::json* inner = &root;
+  for (std::size_t i = 1; i < depth; ++i) {
+    (*inner)["a"] = nlohmann::json::object();
+    inner = &(*inner)["a"];
+  }
+  if (depth > 0) (*inner)["a"] = 0;
+  return root;
 }
 
 class BundleTest : public testsupport::EngineTest {

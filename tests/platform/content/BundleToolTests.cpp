@@ -65,6 +65,7 @@ TEST_F(BundleToolTest, EveryFaultyFileIsNamedAndNoBundleIsMade) {
       {"Odd.template.json", R"({"layer": 99})"},
       {"Stats.asset.json", R"({"fields": {}})"},
       {"fine.txt", "ok"},
+      {"Deep.template.json", R"({"components": [{"type": "Spinner", "fields": )" + contenttest::NestedText(300000) + "}]}"},
   });
   fs::create_directories(folder / "nested");
   std::vector<std::string> errors;
@@ -72,11 +73,12 @@ TEST_F(BundleToolTest, EveryFaultyFileIsNamedAndNoBundleIsMade) {
   auto has = [&](const std::string& text) {
     return std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(text) != std::string::npos; });
   };
-  EXPECT_EQ(errors.size(), 5u);
+  EXPECT_EQ(errors.size(), 6u);
   EXPECT_TRUE(has("model.fbx: unknown kind of file"));
   EXPECT_TRUE(has("Broken.template.json: not valid JSON"));
   EXPECT_TRUE(has("Odd.template.json: Odd: \"layer\" must be an integer from 0 to 31"));
   EXPECT_TRUE(has("Stats.asset.json: a data asset needs a \"type\" name"));
+  EXPECT_TRUE(has("Deep.template.json: nests deeper than 256 levels"));
   EXPECT_TRUE(has("nested: not a file"));
 }
 

@@ -126,6 +126,32 @@ TEST_F(ObjectDescriptionTest, ShapeFaultsNameTheObjectAndTheKey) {
   EXPECT_NE(error.find("nest deeper"), std::string::npos) << error;
 }
 
+// A description copies the fields it reads, and a copy recurses once per level.
+TEST_F(ObjectDescriptionTest, FieldsNestedPastTheJsonLimitAreRefusedBeforeTheyAreCopied) {
+  constexpr std::size_t limit = engine::JsonUtility::kMaxDepth;
+  for (std::size_t depth : {limit, limit + 1, std::size_t{300000}}) {
+    // Moved into place, never copied.
+    nlohmann::json component = {{"type", "Spinner"}};
+    component["fields"] = contenttest::Nested(depth);
+    nlohmann::json object = nlohmann::json::object();
+    object["components"] = nlohmann::json::array();
+    object["components"].push_back(std::move(component));
+    nlohmann::json data = {{"type", "WeaponStats"}};
+    data["fields"] = contenttest::Nested(depth);
+
+    std::string objectError;
+    std::string dataError;
+    bool objectRead = ObjectDescription::Parse(object, &objectError).has_value();
+    bool dataRead = engine::DataAssetDescription::Parse(data, &dataError).has_value();
+    EXPECT_EQ(objectRead, depth <= limit) << depth << ": " << objectError;
+    EXPECT_EQ(dataRead, depth <= limit) << depth << ": " << dataError;
+    if (depth > limit) {
+      EXPECT_EQ(objectError, "GameObject: the fields of \"Spinner\" nest deeper than 256 levels");
+      EXPECT_EQ(dataError, "the fields of \"WeaponStats\" nest deeper than 256 levels");
+    }
+  }
+}
+
 TEST_F(ObjectDescriptionTest, TypeFaultsAreFoundBeforeAnythingIsBuilt) {
   auto description = ObjectDescription::Parse(
       nlohmann::json::parse(R"({"name": "Gun", "components": [{"type": "Spinner"}],
