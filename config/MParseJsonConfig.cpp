@@ -2,6 +2,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
+#include "platform/core/Json.h"
 #include "platform/core/Files.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Task.h"
@@ -125,16 +126,22 @@ bool MParseJsonConfig::ReadBool(const json& object, const char* key, const std::
 }
 
 namespace {
-// The document as an object, or null (with the error reported) when it is not one.
-json ParseObject(const std::string& text) {
-  json doc = json::parse(text, nullptr, false);
-  return doc.is_object() ? doc : json();
+// The document as an object; null, with the reason logged, when it is not one or is refused
+// (too large, too deep, not JSON).
+json ParseObject(const std::string& text, std::string_view documentName) {
+  std::string error;
+  std::optional<json> doc = engine::JsonUtility::Parse(text, documentName, &error);
+  if (!doc) {
+    Debug::LogError(error);
+    return json();
+  }
+  return doc->is_object() ? std::move(*doc) : json();
 }
 }  // namespace
 
 void MParseJsonConfig::ParseBuildParams(const std::string& text) {
   buildParamsError = false;
-  json doc = ParseObject(text);
+  json doc = ParseObject(text, "qv_builds.txt");
   auto params = doc.is_object() ? doc.find("build_params") : doc.end();
   // An empty or non-array list has no first element to read: the same as a missing one.
   if (!doc.is_object() || params == doc.end() || !params->is_array() || params->empty() || !(*params)[0].is_object()) {
@@ -166,7 +173,7 @@ void MParseJsonConfig::ParseBuildParams(const std::string& text) {
 
 void MParseJsonConfig::ParseProjectInfo(const std::string& text) {
   projectInfoError = false;
-  json doc = ParseObject(text);
+  json doc = ParseObject(text, "qv_project.txt");
   auto info = doc.is_object() ? doc.find("project_info") : doc.end();
   if (!doc.is_object() || info == doc.end() || !info->is_object()) {
     Debug::LogError("project_info field not found!", this);

@@ -6,6 +6,7 @@
 #include "config/HTTPConfigsController.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "platform/core/Debug.h"
+#include "platform/core/Json.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/PlayerPrefs.h"
 #include "platform/core/Singleton.h"
@@ -22,14 +23,11 @@ std::string WatchedKey(const std::string& type) { return Format("{0}_watched", t
 
 // The document as T; none (with the reason) when it is not JSON of that shape.
 template <class T>
-std::optional<T> Parse(const std::string& text, std::string& error) {
-  nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-  if (document.is_discarded()) {
-    error = "not JSON";
-    return std::nullopt;
-  }
+std::optional<T> Parse(const std::string& text, std::string_view documentName, std::string& error) {
+  std::optional<nlohmann::json> document = engine::JsonUtility::Parse(text, documentName, &error);
+  if (!document) return std::nullopt;
   try {
-    return document.get<T>();
+    return document->get<T>();
   } catch (const nlohmann::json::exception& e) {
     error = e.what();
     return std::nullopt;
@@ -100,7 +98,7 @@ Task<void> PlayerConfig::Load() {
   if (!self) co_return;
   std::string error = "no document";
   std::optional<std::vector<LevelItem>> levelItems;
-  if (levelsText) levelItems = Parse<std::vector<LevelItem>>(*levelsText, error);
+  if (levelsText) levelItems = Parse<std::vector<LevelItem>>(*levelsText, LevelRewardsKey, error);
   if (!levelItems) {
     Debug::LogError(Format("{0} can't be read: {1}", LevelRewardsKey, error), this);
     co_return;
@@ -112,7 +110,7 @@ Task<void> PlayerConfig::Load() {
   if (!self) co_return;
   error = "no document";
   std::optional<PlayerTaskData> taskData;
-  if (tasksText) taskData = Parse<PlayerTaskData>(*tasksText, error);
+  if (tasksText) taskData = Parse<PlayerTaskData>(*tasksText, TasksKey, error);
   if (!taskData) {
     Debug::LogError(Format("{0} can't be read: {1}", TasksKey, error), this);
     co_return;

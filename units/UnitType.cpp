@@ -2,10 +2,13 @@
 
 #include <exception>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/Debug.h"
+#include "platform/core/Json.h"
 #include "platform/core/Resources.h"
 
 namespace {
@@ -15,15 +18,29 @@ std::map<std::string, UnitType::KindReader>& Kinds() {
   return kinds;
 }
 
+// A field the type file names; a value of the wrong type, or a number outside [min, max],
+// keeps the field's default and says so, naming the file and the field.
 template <class T>
-void ReadField(const nlohmann::json& document, const std::string& type, const char* key, T& field) {
+void ReadField(const nlohmann::json& document, const std::string& source, const char* key, T& field) {
   auto it = document.find(key);
   if (it == document.end()) return;
   try {
     field = it->get<T>();
   } catch (const nlohmann::json::exception&) {
-    engine::Debug::LogWarning(engine::Format("Unit type {0}: {1} has the wrong type and is ignored", type, key));
+    engine::Debug::LogWarning(engine::Format("Unit type file {0}: {1} has the wrong type and is ignored", source, key));
   }
+}
+
+template <class T>
+void ReadNumber(const nlohmann::json& document, const std::string& source, const char* key, T& field, T min, T max) {
+  auto it = document.find(key);
+  if (it == document.end()) return;
+  if (std::optional<T> value = engine::JsonUtility::NumberInRange<T>(*it, min, max)) {
+    field = *value;
+    return;
+  }
+  engine::Debug::LogWarning(engine::Format("Unit type file {0}: {1} must be a number from {2} to {3} and is ignored",
+                                           source, key, min, max));
 }
 
 }  // namespace
@@ -52,12 +69,13 @@ engine::Task<Unit*> UnitType::QueueSpawnNewUnit(engine::Vector3 position, engine
 
 void UnitType::RegisterKind(const std::string& kind, KindReader reader) { Kinds()[kind] = std::move(reader); }
 
-void UnitType::ReadCommonFields(const nlohmann::json& document) {
-  ReadField(document, name(), "IsBoss", _isBoss);
-  ReadField(document, name(), "MetaType", _metaType);
-  ReadField(document, name(), "Reward", Reward);
-  ReadField(document, name(), "RewardExp", RewardExp);
-  ReadField(document, name(), "IconName", IconName);
+void UnitType::ReadCommonFields(const nlohmann::json& document, const std::string& source) {
+  // Kill rewards are added up per player for a whole match: never negative, never beyond int.
+  ReadField(document, source, "IsBoss", _isBoss);
+  ReadField(document, source, "MetaType", _metaType);
+  ReadNumber(document, source, "Reward", Reward, 0.f, kMaxReward);
+  ReadNumber(document, source, "RewardExp", RewardExp, 0, std::numeric_limits<int>::max());
+  ReadField(document, source, "IconName", IconName);
 }
 
 void UnitType::RegisterFileLoader() {
@@ -65,12 +83,15 @@ void UnitType::RegisterFileLoader() {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json document = nlohmann::json::parse(text.str(), nullptr, false);
+    std::string error;
+    std::optional<nlohmann::json> parsed = engine::JsonUtility::Parse(text.str(), file.string(), &error);
     std::string name = file.stem().string();
-    if (document.is_discarded() || !document.is_object()) {
-      engine::Debug::LogError(engine::Format("Unit type file {0} is not a JSON object", file.string()));
+    if (!parsed || !parsed->is_object()) {
+      engine::Debug::LogError(engine::Format("Unit type file {0} is not a JSON object{1}", file.string(),
+                                             error.empty() ? std::string() : " (" + error + ")"));
       return nullptr;
     }
+    const nlohmann::json& document = *parsed;
     auto kindField = document.find("Kind");
     std::string kind = kindField != document.end() && kindField->is_string() ? kindField->get<std::string>() : "";
     auto reader = Kinds().find(kind);
@@ -79,7 +100,7 @@ void UnitType::RegisterFileLoader() {
       return nullptr;
     }
     std::shared_ptr<UnitType> type = reader->second(document, name);
-    if (type != nullptr) type->ReadCommonFields(document);
+    if (type != nullptr) type->ReadCommonFields(document, file.string());
     return type;
   });
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <limits>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -42,8 +43,9 @@ class UnitType : public engine::Object {
   engine::Task<Unit*> QueueSpawnNewUnit(engine::Vector3 position, engine::Quaternion rotation, bool passive);
 
   bool Initialized = false;
-  float Reward = 1.f;  // coins for the killer
-  int RewardExp = 0;   // experience for the killer
+  static constexpr float kMaxReward = static_cast<float>(std::numeric_limits<int>::max());
+  float Reward = 1.f;  // coins for the killer, 0 to kMaxReward
+  int RewardExp = 0;   // experience for the killer, >= 0
   std::string IconName;
 
   // Unit-type data files ("<name>.unittype" under Resources/Zombies): a JSON object whose
@@ -53,7 +55,8 @@ class UnitType : public engine::Object {
   // Registers the file loader of ".unittype" files with Resources (again after Resources::Clear).
   static void RegisterFileLoader();
   // The fields every kind shares, read from a data file's document (wrong types are ignored).
-  void ReadCommonFields(const nlohmann::json& document);
+  // The fields every kind's type file may hold; `source` names the file in warnings.
+  void ReadCommonFields(const nlohmann::json& document, const std::string& source);
 
  protected:
   bool _isBoss = false;

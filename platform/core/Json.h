@@ -9,9 +9,14 @@
 //   };
 // Reading a document sets only the fields it names; the others keep their values (a new
 // record keeps its defaults, an existing one what it had). Keys without a field are ignored.
-// A value of the wrong type fails the whole read before any field is changed.
+// A value of the wrong type, or a number its field cannot hold (an int beyond the int range,
+// a float beyond the float range or not finite), fails the whole read before any field is
+// changed.
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +78,29 @@ class JsonUtility {
     return document.dump(prettyPrint ? 4 : -1);
   }
 
+  // The number in `value` as T when it lies in [min, max] (by default the whole range of T);
+  // none when it is not a number, lies outside, or is not finite. An integer field takes the
+  // whole part of a fractional number.
+  template <class T>
+    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
+  static std::optional<T> NumberInRange(const nlohmann::json& value, T min = std::numeric_limits<T>::lowest(),
+                                        T max = std::numeric_limits<T>::max()) {
+    long double number = 0;
+    if (value.is_number_unsigned()) {
+      number = static_cast<long double>(value.get<std::uint64_t>());
+    } else if (value.is_number_integer()) {
+      number = static_cast<long double>(value.get<std::int64_t>());
+    } else if (value.is_number_float()) {
+      number = static_cast<long double>(value.get<double>());
+      if (!std::isfinite(number)) return std::nullopt;
+      if constexpr (std::is_integral_v<T>) number = std::trunc(number);
+    } else {
+      return std::nullopt;
+    }
+    if (!(number >= static_cast<long double>(min) && number <= static_cast<long double>(max))) return std::nullopt;
+    return static_cast<T>(number);
+  }
+
   // Overwrites the fields of `target` that `text` names. An empty text changes nothing and
   // succeeds; text that is not a JSON object (or is refused by Parse), or a value of the wrong
   // type, changes nothing and fails with the reason in `error`.
@@ -87,7 +115,15 @@ class JsonUtility {
 namespace detail {
 template <class Field>
 void CheckJsonField(const nlohmann::json& document, const char* name) {
-  if (auto it = document.find(name); it != document.end()) (void)it->template get<std::decay_t<Field>>();
+  auto it = document.find(name);
+  if (it == document.end()) return;
+  using Value = std::decay_t<Field>;
+  if constexpr (std::is_arithmetic_v<Value> && !std::is_same_v<Value, bool>) {
+    if (it->is_number() && !JsonUtility::NumberInRange<Value>(*it)) {
+      throw nlohmann::json::out_of_range::create(406, std::string("the value of ") + name + " is out of range", &*it);
+    }
+  }
+  (void)it->template get<Value>();
 }
 }  // namespace detail
 

@@ -3,6 +3,7 @@
 // conventions: forward is +z, up is +y, Euler angles in degrees applied z, then x, then y.
 
 #include <cmath>
+#include <limits>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -44,6 +45,12 @@ inline bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinit
 // True when the value's whole part is an int, so that converting it to int is defined (NaN and
 // infinities are not).
 inline bool FitsInt(double value) { return value >= -2147483648.0 && value < 2147483648.0; }
+// a + b, held at the int range instead of overflowing.
+inline int SaturatingAdd(int a, int b) {
+  int sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
 }  // namespace math
 
 }  // namespace engine

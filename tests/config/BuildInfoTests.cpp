@@ -54,11 +54,13 @@ TEST_F(BuildInfoTest, GoodDocumentsFillTheRecordsFromTheFirstBuildEntry) {
 TEST_F(BuildInfoTest, EveryBadFieldIsReportedAndTheApplicationAskedToQuit) {
   struct Case {
     const char* name;
-    const char* document;
+    std::string document;
     bool build;
     std::vector<std::string> errors;
   };
+  const std::string deep = R"({"build_params": [)" + std::string(20000, '[') + std::string(20000, ']') + "]}";
   const Case cases[] = {
+      {"nested too deep", deep, true, {"qv_builds.txt: nests deeper than", "build_params field not found!"}},
       {"unlock as text", R"({"build_params": [{"language": [], "bundle": "b", "innerID": "i", "platform": "p",
          "payment": "y", "unlock": "yes", "has_banner": true}]})", true, {"MBuildParams.unlock = Incorrect input type!"}},
       {"missing and empty", R"({"build_params": [{"language": "English", "bundle": "", "platform": "p",

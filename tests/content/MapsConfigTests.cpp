@@ -84,6 +84,21 @@ TEST_F(MapsConfigTest, TheDocumentFillsTheCatalogueAndTheSceneKeepsTheRest) {
   EXPECT_EQ(maps->LocalizationHelper.get(), &names);  // not part of the document
 }
 
+TEST_F(MapsConfigTest, ANumberItsFieldCannotHoldRefusesTheWholeDocument) {
+  MapsConfig* maps = Catalogue({});
+  maps->autokill_timer = 3.f;
+  maps->autokill_zombie_count = 4;
+  for (const char* text : {R"({"autokill_timer": 1e39, "autokill_zombie_count": 1})",
+                           R"({"autokill_timer": 1, "autokill_zombie_count": 99999999999})",
+                           R"({"autokill_zombie_count": -1e20})"}) {
+    std::string error;
+    EXPECT_FALSE(engine::JsonUtility::FromJsonOverwrite(text, *maps, &error)) << text;
+    EXPECT_NE(error.find("is out of range"), std::string::npos) << error;
+    EXPECT_EQ(maps->autokill_timer, 3.f) << text;
+    EXPECT_EQ(maps->autokill_zombie_count, 4) << text;
+  }
+}
+
 TEST_F(MapsConfigTest, MissionsAreListedWithoutTheSystemChapterButFoundInIt) {
   MapsConfig* maps = Catalogue({{.Name = "One", .Missions = {MissionOf("A"), MissionOf("B")}},
                                 {.Name = "system", .Missions = {MissionOf("TUT")}},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,6 +53,19 @@ TEST_F(ClientAvatarTest, KillCoinsAreGrantedOnlyOnceMoreThanAHundredPileUp) {
 
   KillWorth(60.f);  // 160.5 earned, 60.5 not granted yet
   EXPECT_EQ(sender->awards.size(), 1u);
+}
+
+TEST_F(ClientAvatarTest, TheMatchsSumsStopAtTheIntRangeInsteadOfOverflowing) {
+  auto* sender = engine::GameObject::Create("Rewards")->AddComponent<RecordingRewardController>();
+  walker->RewardExp = std::numeric_limits<int>::max();
+  KillWorth(UnitType::kMaxReward);
+  KillWorth(UnitType::kMaxReward);
+  KillWorth(UnitType::kMaxReward);
+  EXPECT_EQ(record->ExpRewardForKilling(), std::numeric_limits<int>::max());
+  EXPECT_EQ(record->KillingCount(), 3);
+  ASSERT_FALSE(sender->awards.empty());
+  for (const auto& [player, coins] : sender->awards) EXPECT_GT(coins, 0);
+  EXPECT_EQ(record->SendedReward(), std::numeric_limits<int>::max());
 }
 
 TEST_F(ClientAvatarTest, CoinsStayUnsentWhileThereIsNoRewardSender) {

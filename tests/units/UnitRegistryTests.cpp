@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempFiles.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "seams/OneButtonDialog.h"
 #include "seams/Performance.h"
@@ -43,7 +46,7 @@ TEST_F(RegistryTest, BuiltFromTheFolderOnceWithTheDuplicateReported) {
   EXPECT_EQ(walker->Reward, 9.f);
   EXPECT_EQ(walker->MetaType(), ZombieMetaType{});
   EXPECT_EQ(walker->RewardExp, 0);  // a value of the wrong type is ignored
-  EXPECT_TRUE(HasLog(engine::LogType::Warning, "Unit type Walker: RewardExp has the wrong type"));
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "Walker.unittype: RewardExp must be a number from 0 to 2147483647"));
   TestUnitType* ogre = Type("Ogre");
   EXPECT_TRUE(ogre->IsBoss());
   EXPECT_EQ(ogre->Reward, 50.f);
@@ -59,6 +62,45 @@ TEST_F(RegistryTest, BuiltFromTheFolderOnceWithTheDuplicateReported) {
   EXPECT_EQ(UnitTypeManager::GetUnitType("Nobody"), nullptr);
   EXPECT_NE(engine::GameObject::Find("[UnitTypeManager]"), nullptr);
   EXPECT_EQ(engine::FindObjectOfType<OneButtonDialog>(), nullptr);  // no box outside developer mode
+}
+
+TEST_F(RegistryTest, RewardsOutsideTheirRangeKeepTheDefaultNamingFileAndField) {
+  testsupport::TempFolder folder("unittypes");
+  struct Case {
+    const char* fields;
+    float reward;
+    int rewardExp;
+    const char* warning;  // empty: none
+  };
+  const Case cases[] = {
+      {R"("Reward": 2.5, "RewardExp": 7)", 2.5f, 7, ""},
+      {R"("RewardExp": 99999999999)", 1.f, 0, "RewardExp must be a number from 0 to 2147483647"},
+      {R"("RewardExp": 1e20)", 1.f, 0, "RewardExp must be a number from 0 to 2147483647"},
+      {R"("RewardExp": -3)", 1.f, 0, "RewardExp must be a number from 0 to 2147483647"},
+      {R"("Reward": 1e39)", 1.f, 0, "Reward must be a number from 0 to"},
+      {R"("Reward": -5)", 1.f, 0, "Reward must be a number from 0 to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    std::filesystem::remove_all(folder.path() / "Resources");
+    testsupport::WriteFile(folder.path() / "Resources" / "Zombies" / "Mob.unittype",
+                           std::string(R"({"Kind": "TestUnit", )") + c.fields + "}");
+    engine::Application::SetDataPath(folder.path());
+    if (engine::GameObject* registry = engine::GameObject::Find("[UnitTypeManager]")) engine::DestroyImmediate(registry);
+    engine::Resources::Clear();
+    unittest::RegisterTestKind();
+    logs().Clear();
+    UnitTypeManager::Init();
+    TestUnitType* mob = Type("Mob");
+    ASSERT_NE(mob, nullptr);
+    EXPECT_EQ(mob->Reward, c.reward);
+    EXPECT_EQ(mob->RewardExp, c.rewardExp);
+    if (*c.warning != '\0') {
+      EXPECT_TRUE(HasLog(engine::LogType::Warning, std::string("Mob.unittype: ") + c.warning));
+    } else {
+      EXPECT_EQ(logs().Count(engine::LogType::Warning, "Mob.unittype"), 0);
+    }
+  }
 }
 
 TEST_F(RegistryTest, ANewSceneBuildsTheRegistryAgainAndReloadsEveryType) {

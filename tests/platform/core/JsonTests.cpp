@@ -47,6 +47,45 @@ TEST(JsonTest, RecordsReadByFieldNameKeepingDefaultsForMissingKeys) {
   }
 }
 
+struct Numbers {
+  int count = 0;
+  float seconds = 0.f;
+  unsigned char level = 0;
+  TARNBY_JSON_FIELDS(Numbers, count, seconds, level)
+};
+
+TEST(JsonTest, ANumberItsFieldCannotHoldFailsTheRead) {
+  struct Case {
+    const char* text;
+    bool read;
+  };
+  const Case cases[] = {
+      {R"({"count": 2147483647, "seconds": 3.4e38, "level": 255})", true},
+      {R"({"count": -2147483648, "seconds": -1.5})", true},
+      {R"({"count": 7.9})", true},  // the whole part
+      {R"({"count": 2147483648})", false},
+      {R"({"count": 99999999999})", false},
+      {R"({"count": 1e20})", false},
+      {R"({"count": -1e20})", false},
+      {R"({"seconds": 1e39})", false},
+      {R"({"level": 256})", false},
+      {R"({"level": -1})", false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::optional<Numbers> numbers = JsonUtility::FromJson<Numbers>(c.text, &error);
+    EXPECT_EQ(numbers.has_value(), c.read) << c.text << " " << error;
+    if (!c.read) {
+      EXPECT_NE(error.find("is out of range"), std::string::npos) << error;
+    }
+  }
+  EXPECT_EQ(JsonUtility::FromJson<Numbers>(R"({"count": 7.9})")->count, 7);
+  // Ranges of a field's own.
+  EXPECT_EQ(JsonUtility::NumberInRange<int>(nlohmann::json(5), 0, 10), 5);
+  EXPECT_FALSE(JsonUtility::NumberInRange<int>(nlohmann::json(-1), 0, 10));
+  EXPECT_FALSE(JsonUtility::NumberInRange<float>(nlohmann::json("5"), 0.f, 10.f));
+}
+
 TEST(JsonTest, OverwriteChangesOnlyNamedFieldsAndNothingOnAFault) {
   Settings settings;
   EXPECT_TRUE(engine::JsonUtility::FromJsonOverwrite(R"({"speed": 9})", settings));
