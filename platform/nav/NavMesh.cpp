@@ -8,7 +8,7 @@
 
 #include "platform/core/Debug.h"
 #include "platform/nav/NavMeshWorld.h"
-#include "platform/nav/detail/DetourWorld.h"
+#include "platform/nav/detail/CrowdWorld.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include "platform/core/Routine.h"
 #include "platform/core/Singleton.h"
 #include "platform/nav/NavMeshAgent.h"
-#include "platform/nav/detail/DetourWorld.h"
+#include "platform/nav/detail/CrowdWorld.h"
 
 namespace engine {
 
