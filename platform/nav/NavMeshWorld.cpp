@@ -25,9 +25,8 @@ NavMeshWorld::NavMeshWorld() : _crowds(std::make_unique<nav_detail::CrowdWorld>(
 NavMeshWorld::~NavMeshWorld() = default;
 
 NavMeshWorld* NavMeshWorld::Instance() {
-  if (NavMeshWorld* live = Peek()) return live;
-  if (Engine::TryCurrent() == nullptr) return nullptr;
-  return Singleton<NavMeshWorld>::Get();
+  // Without an engine there is no scene to hold a world.
+  return Engine::TryCurrent() != nullptr ? Singleton<NavMeshWorld>::Get() : nullptr;
 }
 
 NavMeshWorld* NavMeshWorld::Peek() { return Singleton<NavMeshWorld>::Peek(); }
