@@ -15,7 +15,7 @@
 #include "platform/nav/NavLevel.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshWorld.h"
-#include "platform/nav/detail/DetourWorld.h"
+#include "platform/nav/detail/CrowdWorld.h"
 
 namespace {
 

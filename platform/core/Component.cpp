@@ -2,7 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Routine.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/Lifecycle.h"
 
 namespace engine {
 

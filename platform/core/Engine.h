@@ -18,7 +18,7 @@
 
 #include "platform/core/Routine.h"
 #include "platform/core/TaskScheduler.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 
 namespace engine {
 

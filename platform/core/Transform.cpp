@@ -5,7 +5,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/Lifecycle.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/nav/detail/DetourWorld.h"
+#include "platform/nav/detail/CrowdWorld.h"
 
 namespace engine::nav_detail {
 

@@ -8,7 +8,7 @@
 
 #include "platform/core/Debug.h"
 #include "platform/nav/NavMeshWorld.h"
-#include "platform/nav/detail/DetourWorld.h"
+#include "platform/nav/detail/CrowdWorld.h"
 
 namespace engine {
 
@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kMaxPathPolygons = 256;
 constexpr int kQueryNodes = 2048;
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::array<float, NavAreas::kCount>& Costs() {
   static std::array<float, NavAreas::kCount> costs = [] {
@@ -183,7 +181,7 @@ std::shared_ptr<NavMeshData> NavMesh::GetNavMeshData(int agentTypeID) { return D
 
 std::optional<NavMeshHit> NavMesh::SamplePosition(const Vector3& sourcePosition, float maxDistance,
                                                   const NavMeshQueryFilter& filter) {
-  if (!Finite(sourcePosition) || std::isnan(maxDistance) || maxDistance < 0.f) {
+  if (!math::Finite(sourcePosition) || std::isnan(maxDistance) || maxDistance < 0.f) {
     Debug::LogError("NavMesh.SamplePosition: the position must be finite and the distance 0 or more");
     return std::nullopt;
   }
@@ -200,7 +198,7 @@ std::optional<NavMeshHit> NavMesh::SamplePosition(const Vector3& sourcePosition,
 }
 
 NavMeshPath NavMesh::CalculatePath(const Vector3& source, const Vector3& target, const NavMeshQueryFilter& filter) {
-  if (!Finite(source) || !Finite(target)) {
+  if (!math::Finite(source) || !math::Finite(target)) {
     Debug::LogError("NavMesh.CalculatePath: source and target must be finite");
     return {};
   }
@@ -229,7 +227,7 @@ NavMeshPath NavMesh::CalculatePath(const Vector3& source, const Vector3& target,
 }
 
 std::optional<NavMeshHit> NavMesh::Raycast(const Vector3& source, const Vector3& target, const NavMeshQueryFilter& filter) {
-  if (!Finite(source) || !Finite(target)) {
+  if (!math::Finite(source) || !math::Finite(target)) {
     Debug::LogError("NavMesh.Raycast: source and target must be finite");
     return std::nullopt;
   }

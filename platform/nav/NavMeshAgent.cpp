@@ -7,7 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/LiveRegistry.h"
 #include "platform/nav/NavMeshWorld.h"
-#include "platform/nav/detail/DetourWorld.h"
+#include "platform/nav/detail/CrowdWorld.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include "platform/core/Routine.h"
 #include "platform/core/Singleton.h"
 #include "platform/nav/NavMeshAgent.h"
-#include "platform/nav/detail/DetourWorld.h"
+#include "platform/nav/detail/CrowdWorld.h"
 
 namespace engine {
 
@@ -25,9 +25,8 @@ NavMeshWorld::NavMeshWorld() : _crowds(std::make_unique<nav_detail::CrowdWorld>(
 NavMeshWorld::~NavMeshWorld() = default;
 
 NavMeshWorld* NavMeshWorld::Instance() {
-  if (NavMeshWorld* live = Peek()) return live;
-  if (Engine::TryCurrent() == nullptr) return nullptr;
-  return Singleton<NavMeshWorld>::Get();
+  // Without an engine there is no scene to hold a world.
+  return Engine::TryCurrent() != nullptr ? Singleton<NavMeshWorld>::Get() : nullptr;
 }
 
 NavMeshWorld* NavMeshWorld::Peek() { return Singleton<NavMeshWorld>::Peek(); }

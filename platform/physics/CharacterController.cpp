@@ -17,8 +17,6 @@ namespace {
 constexpr int kSlideIterations = 4;
 constexpr int kMaxMoveDepth = 4;
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // One Move: three passes (up by the step, along, down by the step and the fall), each a sweep
 // of the capsule that stops skinWidth short of what it meets.
 class MovePlan {
@@ -118,7 +116,7 @@ int CharacterController::Move(const Vector3& motion) {
     Debug::LogWarning(Format("CharacterController.Move on {0}, which is not enabled: it stays", gameObject()->name()), this);
     return CollisionFlags::kNone;
   }
-  if (!Finite(motion)) {
+  if (!math::Finite(motion)) {
     Debug::LogError(Format("CharacterController.Move on {0}: the motion must be finite", gameObject()->name()), this);
     return CollisionFlags::kNone;
   }
@@ -198,7 +196,7 @@ int CharacterController::Move(const Vector3& motion) {
 }
 
 bool CharacterController::SimpleMove(const Vector3& speed) {
-  if (!Finite(speed)) {
+  if (!math::Finite(speed)) {
     Debug::LogError(Format("CharacterController.SimpleMove on {0}: the speed must be finite", gameObject()->name()), this);
     return isGrounded();
   }
@@ -222,7 +220,7 @@ void CharacterController::SetRadius(float metres) {
 }
 
 void CharacterController::SetCenter(const Vector3& center) {
-  if (!Finite(center)) {
+  if (!math::Finite(center)) {
     Debug::LogError(Format("Centre of the controller {0} must be finite", gameObject()->name()), this);
     return;
   }

@@ -13,8 +13,6 @@ namespace engine {
 
 namespace {
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // Refuses a value that is not a finite positive number, with a line naming the collider.
 bool CheckPositive(const Collider& c, const char* what, float value) {
   if (std::isfinite(value) && value > 0.f) return true;
@@ -23,7 +21,7 @@ bool CheckPositive(const Collider& c, const char* what, float value) {
 }
 
 bool CheckFinite(const Collider& c, const char* what, const Vector3& value) {
-  if (Finite(value)) return true;
+  if (math::Finite(value)) return true;
   Debug::LogError(Format("{0} of {1} must be finite", what, c.gameObject()->name()), &c);
   return false;
 }
@@ -138,7 +136,7 @@ std::vector<int> UsableTriangles(const Mesh& mesh) {
   std::vector<int> usable;
   int vertexCount = static_cast<int>(mesh.vertices.size());
   for (const Vector3& v : mesh.vertices) {
-    if (!Finite(v)) return {};
+    if (!math::Finite(v)) return {};
   }
   if (mesh.triangles.size() % 3 != 0) return {};
   for (std::size_t i = 0; i + 2 < mesh.triangles.size(); i += 3) {

@@ -24,8 +24,6 @@ Settings& TheSettings() {
   return settings;
 }
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 bool HitsTriggers(QueryTriggerInteraction triggers) {
   return triggers == QueryTriggerInteraction::UseGlobal ? TheSettings().queriesHitTriggers
                                                          : triggers == QueryTriggerInteraction::Collide;
@@ -42,7 +40,7 @@ physics_detail::BulletWorld* QueryWorld() {
 // The far end of a cast, or nothing (with a line) for a cast that cannot be made.
 std::optional<Vector3> CastEnd(const char* query, const Vector3& origin, const Vector3& direction, float maxDistance) {
   float length = glm::length(direction);
-  if (!Finite(origin) || !std::isfinite(length) || length < 1e-6f || std::isnan(maxDistance)) {
+  if (!math::Finite(origin) || !std::isfinite(length) || length < 1e-6f || std::isnan(maxDistance)) {
     Debug::LogError(Format("{0}: origin and direction must be finite and the direction longer than zero", query));
     return std::nullopt;
   }
@@ -55,7 +53,7 @@ std::optional<Vector3> CastEnd(const char* query, const Vector3& origin, const V
 Vector3 Physics::gravity() { return TheSettings().gravity; }
 
 void Physics::SetGravity(const Vector3& gravity) {
-  if (!Finite(gravity)) {
+  if (!math::Finite(gravity)) {
     Debug::LogError("Gravity must be finite");
     return;
   }
@@ -101,7 +99,7 @@ std::optional<RaycastHit> Physics::SphereCast(const Vector3& origin, float radiu
 
 std::vector<Collider*> Physics::OverlapSphere(const Vector3& center, float radius, int layerMask,
                                               QueryTriggerInteraction triggers) {
-  if (!Finite(center) || !(std::isfinite(radius) && radius >= 0.f)) {
+  if (!math::Finite(center) || !(std::isfinite(radius) && radius >= 0.f)) {
     Debug::LogError(Format("OverlapSphere: the centre must be finite and the radius 0 or more, not {0}", radius));
     return {};
   }
@@ -115,7 +113,7 @@ std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3&
                                            int layerMask, QueryTriggerInteraction triggers) {
   bool rotationFinite = std::isfinite(orientation.x) && std::isfinite(orientation.y) && std::isfinite(orientation.z) &&
                         std::isfinite(orientation.w);
-  if (!Finite(center) || !Finite(halfExtents) || !rotationFinite || halfExtents.x < 0.f || halfExtents.y < 0.f ||
+  if (!math::Finite(center) || !math::Finite(halfExtents) || !rotationFinite || halfExtents.x < 0.f || halfExtents.y < 0.f ||
       halfExtents.z < 0.f) {
     Debug::LogError("OverlapBox: centre, half extents and orientation must be finite, the half extents 0 or more");
     return {};

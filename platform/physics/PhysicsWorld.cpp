@@ -58,9 +58,8 @@ PhysicsWorld::PhysicsWorld() : _world(std::make_unique<physics_detail::BulletWor
 PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld* PhysicsWorld::Instance() {
-  if (PhysicsWorld* live = Peek()) return live;
-  if (Engine::TryCurrent() == nullptr) return nullptr;
-  return Singleton<PhysicsWorld>::Get();
+  // Without an engine there is no scene to hold a world.
+  return Engine::TryCurrent() != nullptr ? Singleton<PhysicsWorld>::Get() : nullptr;
 }
 
 PhysicsWorld* PhysicsWorld::Peek() {

@@ -15,8 +15,6 @@ using physics_detail::ToBt;
 
 namespace {
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 btRigidBody* NativeOf(const Rigidbody& rb) {
   PhysicsWorld* world = PhysicsWorld::Peek();
   return world != nullptr ? world->bullet().NativeBody(rb) : nullptr;
@@ -24,7 +22,7 @@ btRigidBody* NativeOf(const Rigidbody& rb) {
 
 // The body that forces act on: enabled, dynamic and in the world.
 btRigidBody* Pushable(const Rigidbody& rb, const char* what, const Vector3& value) {
-  if (!Finite(value)) {
+  if (!math::Finite(value)) {
     Debug::LogError(Format("{0} on {1} must be finite", what, rb.gameObject()->name()), &rb);
     return nullptr;
   }
@@ -36,7 +34,7 @@ btRigidBody* Pushable(const Rigidbody& rb, const char* what, const Vector3& valu
 // dynamic one, and says it may be kept.
 template <class Apply>
 bool SetMotion(const Rigidbody& rb, const char* what, const Vector3& value, Apply apply) {
-  if (!Finite(value)) {
+  if (!math::Finite(value)) {
     Debug::LogError(Format("{0} of {1} must be finite", what, rb.gameObject()->name()), &rb);
     return false;
   }
@@ -151,7 +149,7 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
 
 void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position, ForceMode mode) {
   btRigidBody* body = Pushable(*this, "Force", force);
-  if (body == nullptr || !Finite(position)) return;
+  if (body == nullptr || !math::Finite(position)) return;
   body->activate(true);
   btVector3 arm = ToBt(position) - body->getCenterOfMassPosition();
   switch (mode) {

@@ -108,6 +108,37 @@ struct PhysicsEvent {
   Vector3 relativeVelocity{0.f};       // a's velocity minus b's
 };
 
+// --- What the world's sources share ---------------------------------------------------------
+
+// Contacts closer than this count as touching (metres).
+inline constexpr float kTouchDistance = 1e-3f;
+
+inline bool IsTriggerObject(const btCollisionObject* object) {
+  return (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+inline const btCollisionObject* ObjectOf(const btBroadphaseProxy* proxy) {
+  return static_cast<const btCollisionObject*>(proxy->m_clientObject);
+}
+
+inline const Body* BodyOfObject(const btCollisionObject* object) {
+  return object == nullptr ? nullptr : static_cast<const Body*>(object->getUserPointer());
+}
+
+inline const Transform* OwnerTransform(const Body& body) { return body.source; }
+
+inline btTransform ColliderPose(const Pose& object, const Vector3& center) {
+  return ToBt(object.position + object.rotation * (center * object.scale), object.rotation);
+}
+
+Pose PoseOf(const Transform& t);
+// How many parents `t` has.
+int DepthOf(const Transform* t);
+// Whether `t` is `root` or below it.
+bool Within(const Transform* t, const Transform& root);
+// The collider a result names: the object's own, or the compound child `index` on the mask.
+Collider* Resolve(const btCollisionObject* object, int index, int layerMask);
+
 class BulletWorld {
  public:
   BulletWorld();

@@ -4,39 +4,29 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
-#include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 
 namespace engine {
 class GameObject;
-class ObjectRemap;
-class Transform;
 namespace detail {
 
-struct Lifecycle {
-  static bool IsLive(const GameObject& go);
-  // Runs Awake and OnEnable for the subtree's objects that are now active in the hierarchy.
-  static void Wake(GameObject& go);
-  static void Enable(Component& c);
-  static void Disable(Component& c);
-  static void SetActive(GameObject& go, bool active);
-  // Recomputes active-in-hierarchy below a change; objects that went inactive lose their
-  // enabled callbacks and routines, those that went active wake.
-  static void Refresh(GameObject& go);
-  static void DestroyNow(GameObject& go);
-  static void DestroyNow(Component& c);
-  static void SetScene(GameObject& go, Scene* scene);
-  static GameObject* NewTemplate(std::string name);
-  static GameObject* Instantiate(const GameObject* original, Transform* parent, const Vector3* position,
-                                 const Quaternion* rotation, bool worldSpace);
-  static GameObject* CloneTree(const GameObject& original, Scene* scene, bool asTemplate, ObjectRemap& remap,
-                               std::vector<std::pair<const Component*, Component*>>& pairs);
+// A scene registered by name; its place in the registry is its build index.
+struct RegisteredScene {
+  std::string name;
+  SceneBuilder builder;
+  int loadFrames = 1;
 };
+
+// The registered scenes, for every engine of the process.
+std::vector<RegisteredScene>& Registry();
+// The scene registered under `name` (its build index in `index`, when given), or null.
+const RegisteredScene* FindRegistered(std::string_view name, int* index);
 
 class World {
  public:

@@ -1,0 +1,322 @@
+// Colliders and bodies coming and going, and their poses between the transforms and Bullet.
+
+#include "platform/physics/detail/BulletWorld.h"
+
+#include <algorithm>
+
+#include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace engine::physics_detail {
+
+Pose PoseOf(const Transform& t) { return Pose{t.position(), t.rotation(), t.lossyScale()}; }
+
+int DepthOf(const Transform* t) {
+  int depth = 0;
+  for (; t != nullptr && t->parent() != nullptr; t = t->parent()) ++depth;
+  return depth;
+}
+
+// --- Colliders and bodies -------------------------------------------------------------------
+
+Rigidbody* BulletWorld::FindAttachedBody(const Collider& collider) const {
+  for (const Transform* t = collider.transform(); t != nullptr; t = t->parent()) {
+    for (Rigidbody* rb : t->gameObject()->GetComponents<Rigidbody>()) {
+      if (_rigidBodies.contains(rb)) return rb;
+    }
+  }
+  return nullptr;
+}
+
+void BulletWorld::AddCollider(Collider& collider) {
+  if (_colliderBodies.contains(&collider)) return;
+  ColliderShape shape = collider.shape();
+  if (shape.kind == ColliderShape::Kind::Mesh && !shape.mesh) return;  // the mesh was refused or never set
+  Rigidbody* rb = dynamic_cast<CharacterController*>(&collider) != nullptr ? nullptr : FindAttachedBody(collider);
+  bool solidChild = rb != nullptr && !collider.isTrigger() &&
+                    !(shape.kind == ColliderShape::Kind::Mesh && !rb->isKinematic());
+  if (rb != nullptr && shape.kind == ColliderShape::Kind::Mesh && !rb->isKinematic() && !collider.isTrigger()) {
+    Debug::LogWarning(Format("MeshCollider {0} is on a dynamic rigid body: it follows its transform and does not simulate",
+                             collider.gameObject()->name()),
+                      &collider);
+  }
+  collider._attached = rb;
+  collider._inWorld = true;
+  if (solidChild) {
+    Body& body = *_rigidBodies.at(rb);
+    ExtractObject(body);
+    body.children.push_back(Child{&collider});
+    _colliderBodies[&collider] = &body;
+    BuildRigid(body);
+    InsertObject(body);
+    return;
+  }
+  BodyKind kind = dynamic_cast<CharacterController*>(&collider) != nullptr ? BodyKind::Controller
+                  : collider.isTrigger()                                ? BodyKind::Trigger
+                                                                         : BodyKind::Static;
+  Body& body = NewBody(kind);
+  body.collider = &collider;
+  body.rigidbody = rb;
+  body.source = collider.transform();
+  BuildSingle(body);
+  _colliderBodies[&collider] = &body;
+  InsertObject(body);
+}
+
+void BulletWorld::RemoveCollider(Collider& collider) {
+  auto it = _colliderBodies.find(&collider);
+  if (it == _colliderBodies.end()) return;
+  Body& body = *it->second;
+  _colliderBodies.erase(it);
+  ForgetPairs(collider);
+  collider._inWorld = false;
+  collider._attached = nullptr;
+  if (body.kind != BodyKind::Rigid) {
+    DeleteBody(body);
+    return;
+  }
+  ExtractObject(body);
+  std::erase_if(body.children, [&](const Child& child) { return child.collider == &collider; });
+  BuildRigid(body);
+  InsertObject(body);
+}
+
+void BulletWorld::RefreshCollider(Collider& collider) {
+  RemoveCollider(collider);
+  AddCollider(collider);
+}
+
+std::vector<Collider*> BulletWorld::CollidersBelow(const Rigidbody& body) const {
+  std::vector<Collider*> result;
+  for (Collider* c : body.gameObject()->GetComponentsInChildren<Collider>()) {
+    if (_colliderBodies.contains(c)) result.push_back(c);
+  }
+  return result;
+}
+
+void BulletWorld::AddRigidbody(Rigidbody& rb) {
+  if (_rigidBodies.contains(&rb)) return;
+  Body& body = NewBody(BodyKind::Rigid);
+  body.rigidbody = &rb;
+  body.source = rb.transform();
+  _rigidBodies[&rb] = &body;
+  rb._inWorld = true;
+  BuildRigid(body);
+  auto* rigid = static_cast<btRigidBody*>(body.object.get());
+  rigid->setLinearVelocity(ToBt(rb._velocity));
+  rigid->setAngularVelocity(ToBt(rb._angularVelocity));
+  InsertObject(body);
+  // Colliders below that now belong to this body move into it.
+  for (Collider* c : CollidersBelow(rb)) {
+    if (FindAttachedBody(*c) != &rb || c->_attached == &rb) continue;
+    RemoveCollider(*c);
+    AddCollider(*c);
+  }
+}
+
+void BulletWorld::RemoveRigidbody(Rigidbody& rb) {
+  auto it = _rigidBodies.find(&rb);
+  if (it == _rigidBodies.end()) return;
+  Body& body = *it->second;
+  auto* rigid = static_cast<btRigidBody*>(body.object.get());
+  // A kinematic body's velocity is only Bullet's estimate of its moves: it keeps none.
+  bool kinematic = rigid->isKinematicObject();
+  rb._velocity = kinematic ? Vector3(0.f) : FromBt(rigid->getLinearVelocity());
+  rb._angularVelocity = kinematic ? Vector3(0.f) : FromBt(rigid->getAngularVelocity());
+  std::vector<Collider*> attached;
+  for (Child& child : body.children) attached.push_back(child.collider);
+  for (auto& other : _bodies) {
+    if (other->kind != BodyKind::Rigid && other->rigidbody == &rb) attached.push_back(other->collider);
+  }
+  for (Collider* c : attached) {
+    _colliderBodies.erase(c);
+    ForgetPairs(*c);
+    c->_inWorld = false;
+    c->_attached = nullptr;
+  }
+  // Out of the world before its shapes go.
+  ExtractObject(body);
+  body.children.clear();
+  _rigidBodies.erase(it);
+  rb._inWorld = false;
+  DeleteBody(body);
+  // Triggers and meshes that moved with it are bodies of their own: drop them too.
+  for (std::size_t i = _bodies.size(); i-- > 0;) {
+    if (_bodies[i]->kind != BodyKind::Rigid && _bodies[i]->rigidbody == &rb) DeleteBody(*_bodies[i]);
+  }
+  for (Collider* c : attached) AddCollider(*c);
+}
+
+void BulletWorld::RefreshRigidbody(Rigidbody& rb) {
+  auto it = _rigidBodies.find(&rb);
+  if (it == _rigidBodies.end()) return;
+  Body& body = *it->second;
+  bool wasKinematic = (body.object->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT) != 0;
+  if (wasKinematic != rb.isKinematic()) {
+    // Which colliders join the compound depends on it: attach them all again.
+    RemoveRigidbody(rb);
+    AddRigidbody(rb);
+    return;
+  }
+  ExtractObject(body);
+  ApplyRigidSettings(body);
+  InsertObject(body);
+}
+
+std::optional<std::pair<Vector3, Quaternion>> BulletWorld::ObjectPose(const Rigidbody& rb) const {
+  auto it = _rigidBodies.find(&rb);
+  if (it == _rigidBodies.end()) return std::nullopt;
+  btTransform t = it->second->object->getWorldTransform() * it->second->offset.inverse();
+  return std::pair{FromBt(t.getOrigin()), FromBt(t.getRotation())};
+}
+
+btRigidBody* BulletWorld::NativeBody(const Rigidbody& rb) const {
+  auto it = _rigidBodies.find(&rb);
+  return it == _rigidBodies.end() ? nullptr : static_cast<btRigidBody*>(it->second->object.get());
+}
+
+std::optional<Bounds> BulletWorld::BoundsOf(const Collider& collider) const {
+  auto it = _colliderBodies.find(&collider);
+  if (it == _colliderBodies.end() || !it->second->object) return std::nullopt;
+  const Body& body = *it->second;
+  btVector3 min, max;
+  if (body.kind == BodyKind::Rigid) {
+    for (const Child& child : body.children) {
+      if (child.collider != &collider) continue;
+      child.shape.shape->getAabb(body.object->getWorldTransform() * body.offset.inverse() * child.local, min, max);
+      return Bounds::FromMinMax(FromBt(min), FromBt(max));
+    }
+    return std::nullopt;
+  }
+  body.shape.shape->getAabb(body.object->getWorldTransform(), min, max);
+  return Bounds::FromMinMax(FromBt(min), FromBt(max));
+}
+
+Collider* BulletWorld::ColliderAt(const Body& body, int childIndex) const {
+  return Resolve(body.object.get(), childIndex, LayerMasks::kAllLayers);
+}
+
+bool BulletWorld::IsInHierarchy(const Collider& collider, const Transform& root) const {
+  return Within(collider.transform(), root);
+}
+
+void BulletWorld::ForgetPairs(const Collider& collider) {
+  int id = collider.GetInstanceID();
+  std::erase_if(_triggerPairs, [id](const auto& entry) { return entry.first.a == id || entry.first.b == id; });
+  std::erase_if(_collisionPairs, [id](const auto& entry) { return entry.first.a == id || entry.first.b == id; });
+}
+
+// --- Transforms -----------------------------------------------------------------------------
+
+void BulletWorld::SyncTransforms(bool force) {
+  Engine* engine = Engine::TryCurrent();
+  int frame = engine != nullptr ? Time::frameCount() : 0;
+  long long fixedStep = engine != nullptr ? engine->routines().fixedStepCount() : 0;
+  if (!force && frame == _syncedFrame && fixedStep == _syncedFixedStep) return;
+  _syncedFrame = frame;
+  _syncedFixedStep = fixedStep;
+  // A rebuild may replace bodies in the list; walk by index.
+  for (std::size_t i = 0; i < _bodies.size(); ++i) SyncBody(*_bodies[i]);
+}
+
+void BulletWorld::SyncBody(Body& body) {
+  if (!body.object || body.source == nullptr) return;
+  Pose now = PoseOf(*body.source);
+  if (body.kind == BodyKind::Rigid) {
+    bool rebuild = now.scale != body.synced.scale;
+    int layerBits = 0;
+    btTransform toBody = ToBt(now.position, now.rotation).inverse();
+    auto* compound = static_cast<btCompoundShape*>(body.shape.shape.get());
+    bool offsetMoved = false;
+    for (std::size_t i = 0; i < body.children.size() && !rebuild; ++i) {
+      Child& child = body.children[i];
+      Transform& t = *child.collider->transform();
+      Pose childPose = PoseOf(t);
+      if (childPose.scale != child.scale) {
+        rebuild = true;
+        break;
+      }
+      btTransform local = toBody * ColliderPose(childPose, child.collider->shape().center);
+      if (!(local == child.local)) {
+        child.local = local;
+        if (compound != nullptr) {
+          compound->updateChildTransform(static_cast<int>(i), local, true);
+        } else {
+          body.offset = local;
+          offsetMoved = true;
+        }
+      }
+      child.layer = child.collider->layer();
+      layerBits |= LayerMasks::Of(child.layer);
+    }
+    if (rebuild) {
+      ExtractObject(body);
+      BuildRigid(body);
+      InsertObject(body);
+      return;
+    }
+    if (layerBits != body.layerBits) {
+      body.layerBits = layerBits;
+      body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
+    }
+    if (now == body.synced && !offsetMoved) return;
+    auto* rigid = static_cast<btRigidBody*>(body.object.get());
+    btTransform placed = ToBt(now.position, now.rotation) * body.offset;
+    rigid->setWorldTransform(placed);
+    // Bullet takes a kinematic body's velocity (which the bodies it pushes need) from its move
+    // since the last step, so only a dynamic body, teleported, drops its interpolated pose.
+    if (!body.rigidbody->isKinematic()) {
+      rigid->setInterpolationWorldTransform(placed);
+      rigid->activate(true);
+    }
+    _dynamics->updateSingleAabb(rigid);
+    body.synced = now;
+    return;
+  }
+  int layerBits = LayerMasks::Of(body.collider->layer());
+  if (layerBits != body.layerBits) {
+    body.layerBits = layerBits;
+    if (body.inWorld) body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
+  }
+  if (now == body.synced) return;
+  if (body.kind != BodyKind::Controller && now.scale != body.synced.scale) {
+    ExtractObject(body);
+    BuildSingle(body);
+    InsertObject(body);
+    return;
+  }
+  ColliderShape shape = body.collider->shape();
+  btTransform placed = body.kind == BodyKind::Controller
+                           ? ToBt(now.position + now.rotation * shape.center, math::Identity())
+                           : ColliderPose(now, shape.center);
+  body.object->setWorldTransform(placed);
+  body.object->setInterpolationWorldTransform(placed);
+  if (body.inWorld) _dynamics->updateSingleAabb(body.object.get());
+  body.synced = now;
+}
+
+void BulletWorld::WriteBack() {
+  if (_writeBackDirty) {
+    _writeBackOrder.clear();
+    for (auto& body : _bodies) {
+      if (body->IsDynamic()) _writeBackOrder.push_back(body.get());
+    }
+    _writeBackDirty = false;
+  }
+  for (Body* body : _writeBackOrder) body->depth = DepthOf(body->source);
+  std::stable_sort(_writeBackOrder.begin(), _writeBackOrder.end(), [](const Body* x, const Body* y) { return x->depth < y->depth; });
+  for (Body* body : _writeBackOrder) {
+    auto* rigid = static_cast<btRigidBody*>(body->object.get());
+    if (!rigid->isActive()) continue;
+    btTransform t = rigid->getWorldTransform() * body->offset.inverse();
+    body->source->SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
+    // Read back what the transform holds, so that rounding is not taken for a teleport.
+    body->synced = PoseOf(*body->source);
+  }
+}
+
+}  // namespace engine::physics_detail

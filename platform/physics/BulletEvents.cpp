@@ -1,0 +1,81 @@
+// The physics step and the trigger and collision events it finds.
+
+#include "platform/physics/detail/BulletWorld.h"
+
+namespace engine::physics_detail {
+
+// --- Stepping and events --------------------------------------------------------------------
+
+std::vector<PhysicsEvent> BulletWorld::Step(float seconds) {
+  SyncTransforms(true);
+  for (auto& body : _bodies) {
+    if (body->kind == BodyKind::Rigid) {
+      body->velocityBeforeStep = FromBt(static_cast<const btRigidBody*>(body->object.get())->getLinearVelocity());
+    }
+  }
+  _dynamics->stepSimulation(seconds, 0);
+  WriteBack();
+  return CollectEvents();
+}
+
+std::vector<PhysicsEvent> BulletWorld::CollectEvents() {
+  std::map<PairKey, PairState> triggers;
+  std::map<PairKey, PhysicsEvent> collisions;
+  int manifolds = _dispatcher->getNumManifolds();
+  for (int m = 0; m < manifolds; ++m) {
+    btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(m);
+    const Body* body0 = BodyOfObject(manifold->getBody0());
+    const Body* body1 = BodyOfObject(manifold->getBody1());
+    if (body0 == nullptr || body1 == nullptr) continue;
+    bool trigger = body0->kind == BodyKind::Trigger || body1->kind == BodyKind::Trigger;
+    for (int p = 0; p < manifold->getNumContacts(); ++p) {
+      const btManifoldPoint& point = manifold->getContactPoint(p);
+      if (point.getDistance() > kTouchDistance) continue;
+      Collider* c0 = ColliderAt(*body0, point.m_index0);
+      Collider* c1 = ColliderAt(*body1, point.m_index1);
+      if (c0 == nullptr || c1 == nullptr || c0 == c1) continue;
+      bool swapped = c0->GetInstanceID() > c1->GetInstanceID();
+      Collider* a = swapped ? c1 : c0;
+      Collider* b = swapped ? c0 : c1;
+      PairKey key{a->GetInstanceID(), b->GetInstanceID()};
+      if (trigger) {
+        triggers.try_emplace(key, PairState{Ref<Collider>(a), Ref<Collider>(b)});
+        continue;
+      }
+      auto [it, added] = collisions.try_emplace(key);
+      PhysicsEvent& e = it->second;
+      if (added) {
+        e.kind = PhysicsEvent::Kind::CollisionEnter;
+        e.a = Ref<Collider>(a);
+        e.b = Ref<Collider>(b);
+        auto velocity = [](const Body* body) { return body->kind == BodyKind::Rigid ? body->velocityBeforeStep : Vector3(0.f); };
+        Vector3 v0 = velocity(body0);
+        Vector3 v1 = velocity(body1);
+        e.relativeVelocity = swapped ? v1 - v0 : v0 - v1;
+      }
+      // The manifold's normal points from body1 to body0; the event's from b to a.
+      Vector3 normal = FromBt(point.m_normalWorldOnB) * (swapped ? -1.f : 1.f);
+      Vector3 where = (FromBt(point.getPositionWorldOnA()) + FromBt(point.getPositionWorldOnB())) * 0.5f;
+      e.contacts.push_back(ContactPoint{where, normal, point.getDistance()});
+    }
+  }
+  std::vector<PhysicsEvent> events;
+  for (const auto& [key, pair] : _triggerPairs) {
+    if (!triggers.contains(key) && pair.a && pair.b) {
+      events.push_back(PhysicsEvent{PhysicsEvent::Kind::TriggerExit, pair.a, pair.b});
+    }
+  }
+  for (const auto& [key, pair] : triggers) {
+    if (!_triggerPairs.contains(key)) events.push_back(PhysicsEvent{PhysicsEvent::Kind::TriggerEnter, pair.a, pair.b});
+  }
+  std::map<PairKey, PairState> touching;
+  for (auto& [key, e] : collisions) {
+    touching.emplace(key, PairState{e.a, e.b});
+    if (!_collisionPairs.contains(key)) events.push_back(std::move(e));
+  }
+  _triggerPairs = std::move(triggers);
+  _collisionPairs = std::move(touching);
+  return events;
+}
+
+}  // namespace engine::physics_detail
