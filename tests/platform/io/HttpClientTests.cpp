@@ -8,7 +8,7 @@
 #include <httplib.h>
 
 #include "platform/io/HttpClient.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/platform/io/HttpTestServers.h"
 #include "tests/support/TestCertificates.h"
 
 using engine::HttpClient;
@@ -16,73 +16,11 @@ using engine::HttpError;
 using engine::HttpResponse;
 using engine::Task;
 using engine::Url;
+using httptest::HttpClientTest;
+using httptest::LocalServer;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A real server on 127.0.0.1 and a free port, run on its own thread for one test.
-class LocalServer {
- public:
-  explicit LocalServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
-      : _server(std::move(server)) {}
-  ~LocalServer() { Stop(); }
-  httplib::Server& routes() { return *_server; }
-  void Start() {
-    _port = _server->bind_to_any_port("127.0.0.1");
-    ASSERT_GT(_port, 0);
-    _thread = std::thread([this] { _server->listen_after_bind(); });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!_server->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  }
-  void Stop() {
-    _server->stop();
-    if (_thread.joinable()) _thread.join();
-  }
-  std::string Url(const std::string& path, const char* scheme = "http") const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(_port) + path;
-  }
-
- private:
-  std::unique_ptr<httplib::Server> _server;
-  std::thread _thread;
-  int _port = 0;
-};
-
-// The outcome of a task run to its end on the engine.
-template <class T>
-struct Outcome {
-  std::optional<T> value;
-  std::exception_ptr error;
-};
-
-class HttpClientTest : public testsupport::EngineTest {
- protected:
-  template <class T>
-  Outcome<T> Run(Task<T> task) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }));
-    Outcome<T> outcome;
-    if (!task.IsCompleted()) return outcome;
-    if (task.IsFaulted()) outcome.error = task.Exception();
-    else outcome.value = task.Result();
-    return outcome;
-  }
-  std::exception_ptr RunVoid(Task<void> task) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }));
-    return task.IsFaulted() ? task.Exception() : nullptr;
-  }
-  static const HttpError* AsHttpError(std::exception_ptr error) {
-    try {
-      if (error) std::rethrow_exception(error);
-    } catch (const HttpError& e) {
-      static thread_local HttpError copy("", 0, false);
-      copy = e;
-      return &copy;
-    } catch (...) {
-    }
-    return nullptr;
-  }
-  ~HttpClientTest() override { HttpClient::SetExtraTrustedCaFile({}); }
-};
 
 TEST(UrlTest, ParsesOnlyWellFormedHttpAddresses) {
   struct Case {
