@@ -18,7 +18,9 @@ using engine::Task;
 using engine::Url;
 using httptest::HttpClientTest;
 using httptest::LocalServer;
+using httptest::ScriptedServer;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -177,29 +179,42 @@ TEST_F(DownloadTest, FailedDownloadsLeaveTheOldFileAndNoPartialOne) {
   }
 }
 
-TEST_F(DownloadTest, AnAbandonedDownloadStopsAtItsNextChunkAndLeavesNoFile) {
-  LocalServer server;
-  server.routes().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-    // Ten chunks of 10000 bytes, 50 ms apart.
-    res.set_content_provider(100000, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
-      std::string chunk(10000, 'z');
-      sink.write(chunk.data(), chunk.size());
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      return true;
-    });
-  });
-  server.Start();
-  fs::path target = file("given-up");
-  auto progress = std::make_shared<engine::DownloadProgress>();
-  Task<void> download = HttpClient(5.0).DownloadFile(server.Url("/slow"), target, progress);
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return progress->received.load() > 0; }, 10.0, 0.f));
-  progress->abandon = true;
-  auto error = RunVoid(download);
-  ASSERT_NE(AsHttpError(error), nullptr);
-  EXPECT_NE(std::string(AsHttpError(error)->what()).find("abandoned"), std::string::npos);
-  EXPECT_LT(progress->received.load(), 100000u);
-  EXPECT_FALSE(fs::exists(target));
-  EXPECT_FALSE(fs::exists(file("given-up.download")));
+TEST_F(DownloadTest, AnAbandonedDownloadStopsAtOnceAndLeavesNoFile) {
+  const std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+  struct Case {
+    const char* name;
+    ScriptedServer::Script script;
+  };
+  const Case cases[] = {
+      {"while chunks arrive",
+       [&](ScriptedServer::Peer& peer) {
+         // Ten chunks of 10000 bytes, 50 ms apart.
+         if (!peer.ReadRequest() || !peer.Send(headers)) return;
+         for (int i = 0; i < 10 && peer.Send(std::string(10000, 'z')) && peer.Pause(50ms); ++i) {
+         }
+       }},
+      {"while nothing arrives",
+       [&](ScriptedServer::Peer& peer) {
+         if (peer.ReadRequest() && peer.Send(headers + std::string(10000, 'z'))) peer.Stall();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.script);
+    fs::path target = file("given-up");
+    auto progress = std::make_shared<engine::DownloadProgress>();
+    // A time-out far beyond the test's patience: only the abandon can end it in time.
+    Task<void> download = HttpClient(60.0).DownloadFile(server.Url("/slow"), target, progress);
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return progress->received.load() > 0; }, 10.0, 0.f));
+    progress->abandon = true;
+    auto error = RunVoid(download, 5.0);
+    ASSERT_NE(AsHttpError(error), nullptr);
+    EXPECT_NE(std::string(AsHttpError(error)->what()).find("abandoned"), std::string::npos);
+    EXPECT_FALSE(AsHttpError(error)->timedOut());
+    EXPECT_LT(progress->received.load(), 100000u);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(file("given-up.download")));
+  }
 }
 
 TEST_F(HttpClientTest, HttpsValidatesTheServerCertificate) {

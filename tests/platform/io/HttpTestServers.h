@@ -1,12 +1,18 @@
 #pragma once
 // Servers on 127.0.0.1 for the HTTP client's tests, and the fixture that runs its tasks.
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -31,6 +37,53 @@ class LocalServer {
   std::unique_ptr<httplib::Server> _server;
   std::thread _thread;
   int _port = 0;
+};
+
+// A server that writes raw bytes on cue, for answers no well-behaved server gives: headers a
+// byte at a time, or a connection that goes quiet. Each connection runs the script on a thread
+// of its own; stopping the server cuts every script's pauses short.
+class ScriptedServer {
+ public:
+  class Peer {
+   public:
+    // Reads the request up to the end of its headers; false when the client went away.
+    bool ReadRequest();
+    bool Send(std::string_view bytes);
+    // Each byte on its own, `gap` apart; false once the server stops or the client went away.
+    bool Trickle(std::string_view bytes, std::chrono::milliseconds gap);
+    // False when the server stopped during the pause.
+    bool Pause(std::chrono::milliseconds gap);
+    // Keeps the connection open and silent until the server stops.
+    void Stall();
+
+   private:
+    friend class ScriptedServer;
+    Peer(ScriptedServer& server, int socket) : _server(server), _socket(socket) {}
+    ScriptedServer& _server;
+    int _socket;
+  };
+  using Script = std::function<void(Peer&)>;
+
+  explicit ScriptedServer(Script script);
+  ~ScriptedServer();
+  ScriptedServer(const ScriptedServer&) = delete;
+  ScriptedServer& operator=(const ScriptedServer&) = delete;
+  std::string Url(const std::string& path, const char* scheme = "http") const;
+  int connections() const { return _connections.load(); }
+
+ private:
+  void Accept();
+
+  Script _script;
+  int _listener = -1;
+  int _port = 0;
+  std::atomic<int> _connections{0};
+  std::mutex _mutex;
+  std::condition_variable _stopped;
+  bool _stopping = false;
+  std::vector<int> _peers;
+  std::vector<std::thread> _threads;
+  std::thread _acceptor;
 };
 
 // The outcome of a task run to its end on the engine.
