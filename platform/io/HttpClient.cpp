@@ -69,7 +69,7 @@ double PositiveOr(double seconds, double fallback, const char* what) {
 bool Succeeded(int status) { return status >= 200 && status < 300; }
 
 struct Limits {
-  double answerSeconds;  // from the start to the answer's headers
+  double answerSeconds;  // from the start to the final answer's headers, through the redirects
   double wholeSeconds;   // from the start to the end of the body
   double stallSeconds;   // the longest gap in the body; 0: none
 };
@@ -250,8 +250,8 @@ std::unique_ptr<httplib::Client> Connect(const Url& url, double backstopSeconds,
   client->set_connection_timeout(backstop);
   client->set_read_timeout(backstop);
   client->set_write_timeout(backstop);
-  // httplib's next hop copies the socket hook: the watch covers it too.
-  client->set_follow_location(true);
+  // Redirects are taken hop by hop below, each checked against the address rules.
+  client->set_follow_location(false);
   client->set_socket_options([&watch](socket_t socket) { watch.Adopt(socket); });
   if (url.scheme == "https") {
     client->enable_server_certificate_verification(true);
@@ -269,6 +269,32 @@ std::unique_ptr<httplib::Client> Connect(const Url& url, double backstopSeconds,
   return client;
 }
 
+bool IsRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+std::string Text(const Url& url) { return url.origin() + url.path; }
+
+// The address a redirect's Location names, read against the address that answered.
+std::optional<Url> Resolve(const Url& from, const std::string& location) {
+  // A scheme is a first segment with a colon in it; a relative reference has none there.
+  auto colon = location.find(':');
+  auto delimiter = location.find_first_of("/?#");
+  if (colon != std::string::npos && (delimiter == std::string::npos || colon < delimiter)) return Url::Parse(location);
+  if (location.rfind("//", 0) == 0) return Url::Parse(from.scheme + ":" + location);
+  if (location.front() == '/') return Url::Parse(from.origin() + location);
+  std::string directory = from.path.substr(0, from.path.find('?'));
+  directory.erase(directory.rfind('/') + 1);
+  return Url::Parse(from.origin() + directory + location);
+}
+
+// Plain HTTP only ever runs on this machine, and a request that came over HTTPS stays on it.
+std::string RefusedHop(const Url& from, const Url& to) {
+  if (to.scheme == "https") return {};
+  if (!to.isLoopback()) return "plain HTTP is only allowed on this machine";
+  if (from.scheme == "https") return "it would leave HTTPS for plain HTTP";
+  if (!from.isLoopback()) return "a remote address may not send the request to this machine";
+  return {};
+}
+
 // What one request sends and where its body goes.
 struct Exchange {
   std::string method = "GET";
@@ -283,7 +309,8 @@ struct Exchange {
 struct Hop {
   bool whole = false;  // the answer arrived complete
   httplib::Error error = httplib::Error::Success;
-  int status = 0;  // 0 when no answer arrived
+  int status = 0;        // 0 when no answer arrived
+  std::string location;  // a redirect's target, as sent
 };
 
 // One exchange with one server; a plain request's body lands in `body`.
@@ -300,6 +327,10 @@ Hop SendOnce(const Url& url, Exchange& exchange, std::string& body, double backs
     }
     request.response_handler = [&](const httplib::Response& answer) {
       hop.status = answer.status;
+      if (IsRedirect(hop.status)) {
+        hop.location = answer.get_header_value("Location");
+        if (!hop.location.empty()) return false;  // its body is of no use
+      }
       watch.AnswerStarted();
       return exchange.file == nullptr || Succeeded(hop.status);  // no body of a failure into the file
     };
@@ -339,26 +370,48 @@ std::string Shortfall(const Hop& hop, const Exchange& exchange, const Limits& li
   return httplib::to_string(hop.error);
 }
 
-// One request under one watch.
-HttpResponse Perform(const Url& url, Exchange& exchange, const Limits& limits, Watch& watch) {
+// Takes the request to where a redirect points; the reason when it may not go there.
+std::string Follow(Url& url, Exchange& exchange, const Hop& hop, int redirects) {
+  std::optional<Url> next = Resolve(url, hop.location);
+  if (!next) return "redirected to " + hop.location + ", which is not an http or https address";
+  if (std::string why = RefusedHop(url, *next); !why.empty()) return "redirect to " + Text(*next) + " refused: " + why;
+  if (redirects == HttpClient::kMaxRedirects) return "more than " + std::to_string(HttpClient::kMaxRedirects) + " redirects";
+  // Only 307 and 308 ask for the same request again; after the others it is a GET.
+  if (hop.status != 307 && hop.status != 308) {
+    exchange.method = "GET";
+    exchange.json.clear();
+  }
+  url = std::move(*next);
+  return {};
+}
+
+// One request through its redirects, all under one watch.
+HttpResponse Perform(Url url, Exchange& exchange, const Limits& limits, Watch& watch) {
   const double backstop = std::max({limits.answerSeconds, limits.wholeSeconds, limits.stallSeconds}) + kBackstopSeconds;
-  HttpResponse response;
-  // Given up before it began (the application quits): nothing is sent.
-  if (Verdict verdict = watch.verdict(); verdict != Verdict::None) {
-    response.error = Describe(verdict, limits);
+  for (int redirects = 0;; ++redirects) {
+    HttpResponse response;
+    // Given up before it began (the application quits): nothing is sent.
+    if (Verdict verdict = watch.verdict(); verdict != Verdict::None) {
+      response.error = Describe(verdict, limits);
+      return response;
+    }
+    Hop hop = SendOnce(url, exchange, response.body, backstop, watch);
+    response.status = hop.status;
+    if (!hop.location.empty()) {
+      response.error = Follow(url, exchange, hop, redirects);
+      if (response.error.empty()) continue;
+      return response;
+    }
+    if (hop.whole) {
+      if (!Succeeded(hop.status)) response.error = "HTTP " + std::to_string(hop.status);
+      return response;
+    }
+    Verdict verdict = watch.verdict();
+    response.body.clear();
+    response.error = Shortfall(hop, exchange, limits, verdict);
+    response.timedOut = verdict == Verdict::None ? hop.error == httplib::Error::ConnectionTimeout : IsTimeOut(verdict);
     return response;
   }
-  Hop hop = SendOnce(url, exchange, response.body, backstop, watch);
-  response.status = hop.status;
-  if (hop.whole) {
-    if (!Succeeded(hop.status)) response.error = "HTTP " + std::to_string(hop.status);
-    return response;
-  }
-  Verdict verdict = watch.verdict();
-  response.body.clear();
-  response.error = Shortfall(hop, exchange, limits, verdict);
-  response.timedOut = verdict == Verdict::None ? hop.error == httplib::Error::ConnectionTimeout : IsTimeOut(verdict);
-  return response;
 }
 
 HttpResponse Send(const Url& url, Exchange& exchange, const Limits& limits, std::stop_token cancel,

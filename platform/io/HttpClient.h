@@ -12,6 +12,9 @@
 // its stop token being stopped (a download: of its progress's `abandon` being set), or of
 // Application::Quit, even while its server sends nothing; a request started after the quit
 // fails at once.
+//
+// Redirects, at most kMaxRedirects, are followed to an https address, or to plain http on this
+// machine from plain http on this machine; any other hop fails the request, naming the address.
 
 #include <atomic>
 #include <cstdint>
@@ -76,6 +79,7 @@ class HttpClient {
   // An hour: a 300 MB bundle still arrives at 100 kB/s, and no download holds its worker for
   // ever on a server that trickles just fast enough never to stall.
   static constexpr double kDefaultDownloadLimitSeconds = 3600.0;
+  static constexpr int kMaxRedirects = 10;
 
   // A limit that is not a positive number is logged and replaced by its default.
   explicit HttpClient(double timeoutSeconds = kDefaultTimeoutSeconds,
