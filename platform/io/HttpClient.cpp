@@ -3,20 +3,40 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <sstream>
 #include <system_error>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <httplib.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 
 namespace engine {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How soon a request notices that it was given up or that the application quits.
+constexpr auto kWatchSlice = std::chrono::milliseconds(20);
+// httplib's own per-operation time-outs only back the watch up: they are never the first to act.
+constexpr double kBackstopSeconds = 1.0;
+constexpr const char* kJsonType = "application/json; charset=utf-8";
 
 std::mutex g_caMutex;
 std::filesystem::path g_extraCa;
@@ -27,14 +47,212 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// One connection for one request; certificate checks on for every https address.
-std::unique_ptr<httplib::Client> Connect(const Url& url, double timeoutSeconds) {
+std::string SecondsText(double seconds) {
+  std::ostringstream out;
+  out << seconds;
+  return out.str();
+}
+
+Clock::duration ToDuration(double seconds) {
+  // Longer than this is for ever; the cap keeps the clock arithmetic from overflowing.
+  constexpr double kLongest = 1e8;
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(seconds, kLongest)));
+}
+
+double PositiveOr(double seconds, double fallback, const char* what) {
+  if (std::isfinite(seconds) && seconds > 0) return seconds;
+  Debug::LogError("HTTP client " + std::string(what) + " of " + SecondsText(seconds) + " s is not a positive number; " +
+                  SecondsText(fallback) + " s instead");
+  return fallback;
+}
+
+bool Succeeded(int status) { return status >= 200 && status < 300; }
+
+struct Limits {
+  double answerSeconds;  // from the start to the final answer's headers, through the redirects
+  double wholeSeconds;   // from the start to the end of the body
+  double stallSeconds;   // the longest gap in the body; 0: none
+};
+
+enum class Verdict { None, NoAnswer, Overrun, Stalled, Abandoned, Quitting };
+
+std::string Describe(Verdict verdict, const Limits& limits) {
+  switch (verdict) {
+    case Verdict::NoAnswer: return "timed out: no answer within " + SecondsText(limits.answerSeconds) + " s";
+    case Verdict::Overrun: return "timed out: not complete within " + SecondsText(limits.wholeSeconds) + " s";
+    case Verdict::Stalled: return "timed out: nothing arrived for " + SecondsText(limits.stallSeconds) + " s";
+    case Verdict::Abandoned: return "abandoned";
+    case Verdict::Quitting: return "abandoned: the application is quitting";
+    case Verdict::None: break;
+  }
+  return {};
+}
+
+bool IsTimeOut(Verdict verdict) {
+  return verdict == Verdict::NoAnswer || verdict == Verdict::Overrun || verdict == Verdict::Stalled;
+}
+
+// Watches one request from a thread of its own and ends it from outside once it runs out of
+// time or is given up. httplib's time-outs apply to each socket operation, so a server that
+// trickles a byte at a time never trips them; shutting the request's sockets down wakes the
+// transfer wherever it waits (connecting, the TLS handshake, reading, writing). The watch cuts
+// its own duplicates of the sockets: a descriptor httplib has closed and the system has handed
+// out again is never touched.
+class Watch {
+ public:
+  // Throws std::system_error when no thread can be started.
+  Watch(const Limits& limits, std::stop_token cancel, const std::atomic<bool>* abandon)
+      : _limits(limits), _start(Clock::now()), _abandon(abandon), _cancel(std::move(cancel)), _lastData(_start) {
+    _thread = std::thread([this] { Run(); });
+    _onCancel.emplace(_cancel, [this] { Wake(); });
+  }
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+
+  ~Watch() {
+    _onCancel.reset();  // outside the lock: this waits for a callback that is running
+    {
+      std::lock_guard lock(_mutex);
+      _finished = true;
+    }
+    _wake.notify_all();
+    _thread.join();
+    for (int socket : _sockets) ::close(socket);
+  }
+
+  // httplib's socket hook: a new socket of the request, before it connects.
+  void Adopt(int socket) {
+    int mine = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    if (mine < 0) {
+      Debug::LogWarning("An HTTP request's socket can't be watched; only the per-operation time-outs bound it");
+      return;
+    }
+    std::lock_guard lock(_mutex);
+    _sockets.push_back(mine);
+    if (_verdict != Verdict::None) ::shutdown(mine, SHUT_RDWR);
+  }
+
+  // After each hop, once httplib has closed its sockets.
+  void ReleaseSockets() {
+    std::lock_guard lock(_mutex);
+    for (int socket : _sockets) ::close(socket);
+    _sockets.clear();
+  }
+
+  // The final answer's headers are in: from here the body's limits apply.
+  void AnswerStarted() {
+    std::lock_guard lock(_mutex);
+    _answered = true;
+    _lastData = Clock::now();
+  }
+
+  void DataArrived() {
+    std::lock_guard lock(_mutex);
+    _lastData = Clock::now();
+  }
+
+  // Why the request was ended; also a give-up the transfer noticed before the watch did.
+  Verdict verdict() const {
+    std::lock_guard lock(_mutex);
+    return _verdict != Verdict::None ? _verdict : GivenUp();
+  }
+
+ private:
+  Verdict GivenUp() const {
+    if (_cancel.stop_requested() || (_abandon != nullptr && _abandon->load())) return Verdict::Abandoned;
+    if (Application::isQuitting()) return Verdict::Quitting;
+    return Verdict::None;
+  }
+
+  Verdict Judge(Clock::time_point now) const {
+    if (Verdict given = GivenUp(); given != Verdict::None) return given;
+    if (!_answered && now >= _start + ToDuration(_limits.answerSeconds)) return Verdict::NoAnswer;
+    if (now >= _start + ToDuration(_limits.wholeSeconds)) return Verdict::Overrun;
+    if (_answered && _limits.stallSeconds > 0 && now >= _lastData + ToDuration(_limits.stallSeconds)) {
+      return Verdict::Stalled;
+    }
+    return Verdict::None;
+  }
+
+  Clock::time_point NextLimit() const {
+    Clock::time_point next = _start + ToDuration(_limits.wholeSeconds);
+    if (!_answered) next = std::min(next, _start + ToDuration(_limits.answerSeconds));
+    if (_answered && _limits.stallSeconds > 0) next = std::min(next, _lastData + ToDuration(_limits.stallSeconds));
+    return next;
+  }
+
+  void Wake() {
+    std::lock_guard lock(_mutex);
+    _wake.notify_all();
+  }
+
+  void Run() {
+    std::unique_lock lock(_mutex);
+    while (!_finished) {
+      Clock::time_point now = Clock::now();
+      if (_verdict == Verdict::None) _verdict = Judge(now);
+      // Cut on every round: a socket made after the first cut may have been connecting.
+      if (_verdict != Verdict::None) {
+        for (int socket : _sockets) ::shutdown(socket, SHUT_RDWR);
+      }
+      Clock::time_point wake = now + kWatchSlice;
+      if (_verdict == Verdict::None) wake = std::min(wake, NextLimit());
+      _wake.wait_until(lock, wake);
+    }
+  }
+
+  const Limits _limits;
+  const Clock::time_point _start;
+  const std::atomic<bool>* const _abandon;
+  const std::stop_token _cancel;
+  mutable std::mutex _mutex;
+  std::condition_variable _wake;
+  bool _finished = false;
+  bool _answered = false;
+  Clock::time_point _lastData;
+  Verdict _verdict = Verdict::None;
+  std::vector<int> _sockets;
+  std::thread _thread;
+  std::optional<std::stop_callback<std::function<void()>>> _onCancel;
+};
+
+// A write to a socket that was cut or that the server hung up raises SIGPIPE in the writing
+// thread, which would end the program: the signal is held back for the request and dropped,
+// leaving the process's own handling of it alone.
+class NoBrokenPipeSignal {
+ public:
+  NoBrokenPipeSignal() {
+    sigemptyset(&_pipe);
+    sigaddset(&_pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &_pipe, &_previous);
+  }
+  NoBrokenPipeSignal(const NoBrokenPipeSignal&) = delete;
+  NoBrokenPipeSignal& operator=(const NoBrokenPipeSignal&) = delete;
+  ~NoBrokenPipeSignal() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigismember(&_previous, SIGPIPE) != 1 && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      timespec now{0, 0};
+      sigtimedwait(&_pipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &_previous, nullptr);
+  }
+
+ private:
+  sigset_t _pipe;
+  sigset_t _previous;
+};
+
+// One connection for one hop; certificate checks on for every https address.
+std::unique_ptr<httplib::Client> Connect(const Url& url, double backstopSeconds, Watch& watch) {
   auto client = std::make_unique<httplib::Client>(url.origin());
-  auto timeout = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(timeoutSeconds));
-  client->set_connection_timeout(timeout);
-  client->set_read_timeout(timeout);
-  client->set_write_timeout(timeout);
-  client->set_follow_location(true);
+  auto backstop = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(backstopSeconds));
+  client->set_connection_timeout(backstop);
+  client->set_read_timeout(backstop);
+  client->set_write_timeout(backstop);
+  // Redirects are taken hop by hop below, each checked against the address rules.
+  client->set_follow_location(false);
+  client->set_socket_options([&watch](socket_t socket) { watch.Adopt(socket); });
   if (url.scheme == "https") {
     client->enable_server_certificate_verification(true);
     std::filesystem::path extra = HttpClient::extraTrustedCaFile();
@@ -51,28 +269,163 @@ std::unique_ptr<httplib::Client> Connect(const Url& url, double timeoutSeconds) 
   return client;
 }
 
-HttpResponse Failure(const Url& url, const httplib::Result& result, std::chrono::steady_clock::time_point start,
-                     double timeoutSeconds) {
-  HttpResponse response;
-  httplib::Error error = result.error();
-  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // The library reports a read that ran out of time as a read error; the clock tells them apart.
-  response.timedOut = error == httplib::Error::ConnectionTimeout ||
-                      ((error == httplib::Error::Read || error == httplib::Error::Connection) &&
-                       elapsed >= timeoutSeconds * 0.95);
-  response.error = response.timedOut ? "timed out" : httplib::to_string(error);
-  (void)url;
-  return response;
+bool IsRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+std::string Text(const Url& url) { return url.origin() + url.path; }
+
+// The address a redirect's Location names, read against the address that answered.
+std::optional<Url> Resolve(const Url& from, const std::string& location) {
+  // A scheme is a first segment with a colon in it; a relative reference has none there.
+  auto colon = location.find(':');
+  auto delimiter = location.find_first_of("/?#");
+  if (colon != std::string::npos && (delimiter == std::string::npos || colon < delimiter)) return Url::Parse(location);
+  if (location.rfind("//", 0) == 0) return Url::Parse(from.scheme + ":" + location);
+  if (location.front() == '/') return Url::Parse(from.origin() + location);
+  std::string directory = from.path.substr(0, from.path.find('?'));
+  directory.erase(directory.rfind('/') + 1);
+  return Url::Parse(from.origin() + directory + location);
 }
 
-HttpResponse FromResult(const Url& url, httplib::Result& result, std::chrono::steady_clock::time_point start,
-                        double timeoutSeconds) {
-  if (!result) return Failure(url, result, start, timeoutSeconds);
-  HttpResponse response;
-  response.status = result->status;
-  response.body = std::move(result->body);
-  if (!response.ok()) response.error = "HTTP " + std::to_string(response.status);
-  return response;
+// Plain HTTP only ever runs on this machine, and a request that came over HTTPS stays on it.
+std::string RefusedHop(const Url& from, const Url& to) {
+  if (to.scheme == "https") return {};
+  if (!to.isLoopback()) return "plain HTTP is only allowed on this machine";
+  if (from.scheme == "https") return "it would leave HTTPS for plain HTTP";
+  if (!from.isLoopback()) return "a remote address may not send the request to this machine";
+  return {};
+}
+
+// What one request sends and where its body goes.
+struct Exchange {
+  std::string method = "GET";
+  std::string json;                      // a POST's body
+  std::ofstream* file = nullptr;         // a download: the body of a successful answer goes here
+  std::string fileName;                  // for the message when it can't be written
+  DownloadProgress* progress = nullptr;  // a download's counts
+  bool writeFailed = false;
+};
+
+// What one hop brought back.
+struct Hop {
+  bool whole = false;  // the answer arrived complete
+  httplib::Error error = httplib::Error::Success;
+  int status = 0;        // 0 when no answer arrived
+  std::string location;  // a redirect's target, as sent
+};
+
+// One exchange with one server; a plain request's body lands in `body`.
+Hop SendOnce(const Url& url, Exchange& exchange, std::string& body, double backstopSeconds, Watch& watch) {
+  Hop hop;
+  {
+    std::unique_ptr<httplib::Client> client = Connect(url, backstopSeconds, watch);
+    httplib::Request request;
+    request.method = exchange.method;
+    request.path = url.path;
+    if (exchange.method == "POST") {
+      request.headers.emplace("Content-Type", kJsonType);
+      request.body = exchange.json;
+    }
+    request.response_handler = [&](const httplib::Response& answer) {
+      hop.status = answer.status;
+      if (IsRedirect(hop.status)) {
+        hop.location = answer.get_header_value("Location");
+        if (!hop.location.empty()) return false;  // its body is of no use
+      }
+      watch.AnswerStarted();
+      return exchange.file == nullptr || Succeeded(hop.status);  // no body of a failure into the file
+    };
+    request.content_receiver = [&](const char* data, size_t length, uint64_t, uint64_t) {
+      watch.DataArrived();
+      if (exchange.progress != nullptr && exchange.progress->abandon) return false;
+      if (exchange.file == nullptr) {
+        body.append(data, length);
+        return true;
+      }
+      exchange.file->write(data, static_cast<std::streamsize>(length));
+      exchange.writeFailed = !*exchange.file;
+      return !exchange.writeFailed;
+    };
+    if (exchange.progress != nullptr) {
+      request.progress = [&](uint64_t current, uint64_t total) {
+        exchange.progress->received = current;
+        exchange.progress->total = total;
+        return true;
+      };
+    }
+    httplib::Result result = client->send(request);
+    hop.whole = static_cast<bool>(result);
+    hop.error = result.error();
+  }
+  watch.ReleaseSockets();
+  return hop;
+}
+
+// Why an answer did not arrive whole.
+std::string Shortfall(const Hop& hop, const Exchange& exchange, const Limits& limits, Verdict verdict) {
+  if (verdict != Verdict::None) return Describe(verdict, limits);
+  if (exchange.writeFailed) return "can't write " + exchange.fileName;
+  // A download's failure status: its body was not read.
+  if (hop.status != 0 && !Succeeded(hop.status)) return "HTTP " + std::to_string(hop.status);
+  if (hop.status != 0) return "the answer was cut short";
+  return httplib::to_string(hop.error);
+}
+
+// Takes the request to where a redirect points; the reason when it may not go there.
+std::string Follow(Url& url, Exchange& exchange, const Hop& hop, int redirects) {
+  std::optional<Url> next = Resolve(url, hop.location);
+  if (!next) return "redirected to " + hop.location + ", which is not an http or https address";
+  if (std::string why = RefusedHop(url, *next); !why.empty()) return "redirect to " + Text(*next) + " refused: " + why;
+  if (redirects == HttpClient::kMaxRedirects) return "more than " + std::to_string(HttpClient::kMaxRedirects) + " redirects";
+  // Only 307 and 308 ask for the same request again; after the others it is a GET.
+  if (hop.status != 307 && hop.status != 308) {
+    exchange.method = "GET";
+    exchange.json.clear();
+  }
+  url = std::move(*next);
+  return {};
+}
+
+// One request through its redirects, all under one watch.
+HttpResponse Perform(Url url, Exchange& exchange, const Limits& limits, Watch& watch) {
+  const double backstop = std::max({limits.answerSeconds, limits.wholeSeconds, limits.stallSeconds}) + kBackstopSeconds;
+  for (int redirects = 0;; ++redirects) {
+    HttpResponse response;
+    // Given up before it began (the application quits): nothing is sent.
+    if (Verdict verdict = watch.verdict(); verdict != Verdict::None) {
+      response.error = Describe(verdict, limits);
+      return response;
+    }
+    Hop hop = SendOnce(url, exchange, response.body, backstop, watch);
+    response.status = hop.status;
+    if (!hop.location.empty()) {
+      response.error = Follow(url, exchange, hop, redirects);
+      if (response.error.empty()) continue;
+      return response;
+    }
+    if (hop.whole) {
+      if (!Succeeded(hop.status)) response.error = "HTTP " + std::to_string(hop.status);
+      return response;
+    }
+    Verdict verdict = watch.verdict();
+    response.body.clear();
+    response.error = Shortfall(hop, exchange, limits, verdict);
+    response.timedOut = verdict == Verdict::None ? hop.error == httplib::Error::ConnectionTimeout : IsTimeOut(verdict);
+    return response;
+  }
+}
+
+HttpResponse Send(const Url& url, Exchange& exchange, const Limits& limits, std::stop_token cancel,
+                  const std::atomic<bool>* abandon) {
+  NoBrokenPipeSignal quiet;
+  std::optional<Watch> watch;
+  try {
+    watch.emplace(limits, std::move(cancel), abandon);
+  } catch (const std::system_error& error) {
+    HttpResponse response;
+    response.error = std::string("can't start the request's watch: ") + error.what();
+    return response;
+  }
+  return Perform(url, exchange, limits, *watch);
 }
 
 HttpResponse BadUrl(const std::string& url) {
@@ -153,22 +506,22 @@ std::filesystem::path HttpClient::extraTrustedCaFile() {
   return g_extraCa;
 }
 
-HttpResponse HttpClient::SendGet(const std::string& text) const {
+HttpClient::HttpClient(double timeoutSeconds, double downloadLimitSeconds)
+    : _timeoutSeconds(PositiveOr(timeoutSeconds, kDefaultTimeoutSeconds, "time-out")),
+      _downloadLimitSeconds(PositiveOr(downloadLimitSeconds, kDefaultDownloadLimitSeconds, "download limit")) {}
+
+HttpResponse HttpClient::SendGet(const std::string& text, std::stop_token cancel) const {
   auto url = Url::Parse(text);
   if (!url) return BadUrl(text);
-  auto start = std::chrono::steady_clock::now();
-  auto client = Connect(*url, _timeoutSeconds);
-  auto result = client->Get(url->path);
-  return FromResult(*url, result, start, _timeoutSeconds);
+  Exchange exchange;
+  return Send(*url, exchange, {_timeoutSeconds, _timeoutSeconds, 0.0}, std::move(cancel), nullptr);
 }
 
-HttpResponse HttpClient::SendPostJson(const std::string& text, const std::string& json) const {
+HttpResponse HttpClient::SendPostJson(const std::string& text, const std::string& json, std::stop_token cancel) const {
   auto url = Url::Parse(text);
   if (!url) return BadUrl(text);
-  auto start = std::chrono::steady_clock::now();
-  auto client = Connect(*url, _timeoutSeconds);
-  auto result = client->Post(url->path, json, "application/json; charset=utf-8");
-  return FromResult(*url, result, start, _timeoutSeconds);
+  Exchange exchange{.method = "POST", .json = json};
+  return Send(*url, exchange, {_timeoutSeconds, _timeoutSeconds, 0.0}, std::move(cancel), nullptr);
 }
 
 HttpResponse HttpClient::SendDownload(const std::string& text, const std::filesystem::path& target,
@@ -185,48 +538,17 @@ HttpResponse HttpClient::SendDownload(const std::string& text, const std::filesy
     response.error = "can't write " + partial.string();
     return response;
   }
-  auto start = std::chrono::steady_clock::now();
-  auto client = Connect(*url, _timeoutSeconds);
-  int status = 0;
-  bool writeFailed = false;
-  auto result = client->Get(
-      url->path,
-      [&](const httplib::Response& answer) {
-        status = answer.status;
-        return answer.status >= 200 && answer.status < 300;  // no body of an error into the file
-      },
-      [&](const char* data, size_t length) {
-        if (progress && progress->abandon) return false;
-        out.write(data, static_cast<std::streamsize>(length));
-        writeFailed = !out;
-        return !writeFailed;
-      },
-      [&](uint64_t current, uint64_t total) {
-        if (progress) {
-          progress->received = current;
-          progress->total = total;
-        }
-        return true;
-      });
+  Exchange exchange{.file = &out, .fileName = partial.string(), .progress = progress.get()};
+  // The time-out bounds the wait for the answer and every pause in its body; only the download
+  // limit bounds the whole, as a large file on a slow link takes long.
+  response = Send(*url, exchange, {_timeoutSeconds, _downloadLimitSeconds, _timeoutSeconds}, {},
+                  progress ? &progress->abandon : nullptr);
   out.close();
-  if (result && !writeFailed && status >= 200 && status < 300 && out) {
+  if (response.ok() && !out) response.error = "can't write " + partial.string();
+  if (response.ok()) {
     std::filesystem::rename(partial, target, fsError);
-    if (!fsError) {
-      response.status = status;
-      return response;
-    }
+    if (!fsError) return response;
     response.error = "can't move the download into place: " + fsError.message();
-  } else if (progress && progress->abandon) {
-    response.status = status;
-    response.error = "abandoned";
-  } else if (writeFailed || !out) {
-    response.error = "can't write " + partial.string();
-  } else if (!result && status == 0) {
-    response = Failure(*url, result, start, _timeoutSeconds);
-  } else {
-    response.status = status;
-    response.error = status != 0 && (status < 200 || status >= 300) ? "HTTP " + std::to_string(status)
-                                                                     : "the answer was cut short";
   }
   std::filesystem::remove(partial, fsError);
   return response;
@@ -234,25 +556,25 @@ HttpResponse HttpClient::SendDownload(const std::string& text, const std::filesy
 
 // The work is started in its own statement: g++ 12 destroys a capturing lambda twice when it is
 // a temporary of the co_await expression itself.
-Task<std::string> HttpClient::GetString(std::string url) const {
+Task<std::string> HttpClient::GetString(std::string url, std::stop_token cancel) const {
   HttpClient self = *this;
-  Task<HttpResponse> work = RunOnWorker([self, url] { return self.SendGet(url); });
+  Task<HttpResponse> work = RunOnWorker([self, url, cancel] { return self.SendGet(url, cancel); });
   HttpResponse response = co_await work;
   ThrowUnlessOk(url, response);
   co_return response.body;
 }
 
-Task<HttpResponse> HttpClient::Get(std::string url) const {
+Task<HttpResponse> HttpClient::Get(std::string url, std::stop_token cancel) const {
   HttpClient self = *this;
-  Task<HttpResponse> work = RunOnWorker([self, url] { return self.SendGet(url); });
+  Task<HttpResponse> work = RunOnWorker([self, url, cancel] { return self.SendGet(url, cancel); });
   HttpResponse response = co_await work;
-  if (response.timedOut) throw HttpError(url + ": timed out", 0, true);
+  if (response.timedOut) throw HttpError(url + ": " + response.error, 0, true);
   co_return response;
 }
 
-Task<std::string> HttpClient::PostJson(std::string url, std::string json) const {
+Task<std::string> HttpClient::PostJson(std::string url, std::string json, std::stop_token cancel) const {
   HttpClient self = *this;
-  Task<HttpResponse> work = RunOnWorker([self, url, json] { return self.SendPostJson(url, json); });
+  Task<HttpResponse> work = RunOnWorker([self, url, json, cancel] { return self.SendPostJson(url, json, cancel); });
   HttpResponse response = co_await work;
   ThrowUnlessOk(url, response);
   co_return response.body;

@@ -2,6 +2,19 @@
 // The HTTP client: requests run on worker threads and their results come back on the main thread
 // as tasks. HTTPS always validates the server's certificate and name, against the system's
 // authorities plus, when set, one more authority file (a test or a private CA).
+//
+// Limits: a request fails with "timed out" once it has run `timeoutSeconds` in all (connecting,
+// the answer's headers and its body, through any redirects). A download's body may take long:
+// it gets `timeoutSeconds` until its answer starts, then fails when nothing arrives for
+// `timeoutSeconds` or when the whole takes longer than `downloadLimitSeconds`.
+//
+// Giving up: a request in flight fails with "abandoned" within a few hundredths of a second of
+// its stop token being stopped (a download: of its progress's `abandon` being set), or of
+// Application::Quit, even while its server sends nothing; a request started after the quit
+// fails at once.
+//
+// Redirects, at most kMaxRedirects, are followed to an https address, or to plain http on this
+// machine from plain http on this machine; any other hop fails the request, naming the address.
 
 #include <atomic>
 #include <cstdint>
@@ -9,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -53,8 +67,8 @@ class HttpError : public std::runtime_error {
 struct DownloadProgress {
   std::atomic<std::uint64_t> received{0};
   std::atomic<std::uint64_t> total{0};  // 0 while the length is unknown
-  // Set by the caller to give the download up: it stops at its next chunk and fails with
-  // "abandoned", leaving the target as it was.
+  // Set by the caller to give the download up: it stops within a few hundredths of a second,
+  // also while nothing arrives, and fails with "abandoned", leaving the target as it was.
   std::atomic<bool> abandon{false};
 };
 
@@ -62,16 +76,23 @@ class HttpClient {
  public:
   // As the platform's web client: a request that takes longer than this fails.
   static constexpr double kDefaultTimeoutSeconds = 100.0;
+  // An hour: a 300 MB bundle still arrives at 100 kB/s, and no download holds its worker for
+  // ever on a server that trickles just fast enough never to stall.
+  static constexpr double kDefaultDownloadLimitSeconds = 3600.0;
+  static constexpr int kMaxRedirects = 10;
 
-  explicit HttpClient(double timeoutSeconds = kDefaultTimeoutSeconds) : _timeoutSeconds(timeoutSeconds) {}
+  // A limit that is not a positive number is logged and replaced by its default.
+  explicit HttpClient(double timeoutSeconds = kDefaultTimeoutSeconds,
+                      double downloadLimitSeconds = kDefaultDownloadLimitSeconds);
   double timeoutSeconds() const { return _timeoutSeconds; }
+  double downloadLimitSeconds() const { return _downloadLimitSeconds; }
 
   // The body of a successful answer; anything else fails the task with HttpError.
-  Task<std::string> GetString(std::string url) const;
+  Task<std::string> GetString(std::string url, std::stop_token cancel = {}) const;
   // Any answer, whatever its status; only the time-out fails the task (HttpError).
-  Task<HttpResponse> Get(std::string url) const;
+  Task<HttpResponse> Get(std::string url, std::stop_token cancel = {}) const;
   // Posts a JSON text; the body of a successful answer, else HttpError.
-  Task<std::string> PostJson(std::string url, std::string json) const;
+  Task<std::string> PostJson(std::string url, std::string json, std::stop_token cancel = {}) const;
   // Streams the body to a temporary file beside `target` and renames it over `target` only when
   // the whole answer arrived with success; else the temporary file is removed and the task
   // fails with HttpError, leaving `target` as it was.
@@ -79,8 +100,8 @@ class HttpClient {
                           std::shared_ptr<DownloadProgress> progress = nullptr) const;
 
   // Blocking forms for worker threads and tools.
-  HttpResponse SendGet(const std::string& url) const;
-  HttpResponse SendPostJson(const std::string& url, const std::string& json) const;
+  HttpResponse SendGet(const std::string& url, std::stop_token cancel = {}) const;
+  HttpResponse SendPostJson(const std::string& url, const std::string& json, std::stop_token cancel = {}) const;
   HttpResponse SendDownload(const std::string& url, const std::filesystem::path& target,
                             const std::shared_ptr<DownloadProgress>& progress) const;
 
@@ -90,6 +111,7 @@ class HttpClient {
 
  private:
   double _timeoutSeconds;
+  double _downloadLimitSeconds;
 };
 
 }  // namespace engine

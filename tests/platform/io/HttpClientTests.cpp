@@ -8,7 +8,7 @@
 #include <httplib.h>
 
 #include "platform/io/HttpClient.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/platform/io/HttpTestServers.h"
 #include "tests/support/TestCertificates.h"
 
 using engine::HttpClient;
@@ -16,73 +16,13 @@ using engine::HttpError;
 using engine::HttpResponse;
 using engine::Task;
 using engine::Url;
+using httptest::HttpClientTest;
+using httptest::LocalServer;
+using httptest::ScriptedServer;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
-
-// A real server on 127.0.0.1 and a free port, run on its own thread for one test.
-class LocalServer {
- public:
-  explicit LocalServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
-      : _server(std::move(server)) {}
-  ~LocalServer() { Stop(); }
-  httplib::Server& routes() { return *_server; }
-  void Start() {
-    _port = _server->bind_to_any_port("127.0.0.1");
-    ASSERT_GT(_port, 0);
-    _thread = std::thread([this] { _server->listen_after_bind(); });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!_server->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  }
-  void Stop() {
-    _server->stop();
-    if (_thread.joinable()) _thread.join();
-  }
-  std::string Url(const std::string& path, const char* scheme = "http") const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(_port) + path;
-  }
-
- private:
-  std::unique_ptr<httplib::Server> _server;
-  std::thread _thread;
-  int _port = 0;
-};
-
-// The outcome of a task run to its end on the engine.
-template <class T>
-struct Outcome {
-  std::optional<T> value;
-  std::exception_ptr error;
-};
-
-class HttpClientTest : public testsupport::EngineTest {
- protected:
-  template <class T>
-  Outcome<T> Run(Task<T> task) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }));
-    Outcome<T> outcome;
-    if (!task.IsCompleted()) return outcome;
-    if (task.IsFaulted()) outcome.error = task.Exception();
-    else outcome.value = task.Result();
-    return outcome;
-  }
-  std::exception_ptr RunVoid(Task<void> task) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }));
-    return task.IsFaulted() ? task.Exception() : nullptr;
-  }
-  static const HttpError* AsHttpError(std::exception_ptr error) {
-    try {
-      if (error) std::rethrow_exception(error);
-    } catch (const HttpError& e) {
-      static thread_local HttpError copy("", 0, false);
-      copy = e;
-      return &copy;
-    } catch (...) {
-    }
-    return nullptr;
-  }
-  ~HttpClientTest() override { HttpClient::SetExtraTrustedCaFile({}); }
-};
 
 TEST(UrlTest, ParsesOnlyWellFormedHttpAddresses) {
   struct Case {
@@ -239,29 +179,42 @@ TEST_F(DownloadTest, FailedDownloadsLeaveTheOldFileAndNoPartialOne) {
   }
 }
 
-TEST_F(DownloadTest, AnAbandonedDownloadStopsAtItsNextChunkAndLeavesNoFile) {
-  LocalServer server;
-  server.routes().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-    // Ten chunks of 10000 bytes, 50 ms apart.
-    res.set_content_provider(100000, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
-      std::string chunk(10000, 'z');
-      sink.write(chunk.data(), chunk.size());
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      return true;
-    });
-  });
-  server.Start();
-  fs::path target = file("given-up");
-  auto progress = std::make_shared<engine::DownloadProgress>();
-  Task<void> download = HttpClient(5.0).DownloadFile(server.Url("/slow"), target, progress);
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return progress->received.load() > 0; }, 10.0, 0.f));
-  progress->abandon = true;
-  auto error = RunVoid(download);
-  ASSERT_NE(AsHttpError(error), nullptr);
-  EXPECT_NE(std::string(AsHttpError(error)->what()).find("abandoned"), std::string::npos);
-  EXPECT_LT(progress->received.load(), 100000u);
-  EXPECT_FALSE(fs::exists(target));
-  EXPECT_FALSE(fs::exists(file("given-up.download")));
+TEST_F(DownloadTest, AnAbandonedDownloadStopsAtOnceAndLeavesNoFile) {
+  const std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+  struct Case {
+    const char* name;
+    ScriptedServer::Script script;
+  };
+  const Case cases[] = {
+      {"while chunks arrive",
+       [&](ScriptedServer::Peer& peer) {
+         // Ten chunks of 10000 bytes, 50 ms apart.
+         if (!peer.ReadRequest() || !peer.Send(headers)) return;
+         for (int i = 0; i < 10 && peer.Send(std::string(10000, 'z')) && peer.Pause(50ms); ++i) {
+         }
+       }},
+      {"while nothing arrives",
+       [&](ScriptedServer::Peer& peer) {
+         if (peer.ReadRequest() && peer.Send(headers + std::string(10000, 'z'))) peer.Stall();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.script);
+    fs::path target = file("given-up");
+    auto progress = std::make_shared<engine::DownloadProgress>();
+    // A time-out far beyond the test's patience: only the abandon can end it in time.
+    Task<void> download = HttpClient(60.0).DownloadFile(server.Url("/slow"), target, progress);
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return progress->received.load() > 0; }, 10.0, 0.f));
+    progress->abandon = true;
+    auto error = RunVoid(download, 5.0);
+    ASSERT_NE(AsHttpError(error), nullptr);
+    EXPECT_NE(std::string(AsHttpError(error)->what()).find("abandoned"), std::string::npos);
+    EXPECT_FALSE(AsHttpError(error)->timedOut());
+    EXPECT_LT(progress->received.load(), 100000u);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(file("given-up.download")));
+  }
 }
 
 TEST_F(HttpClientTest, HttpsValidatesTheServerCertificate) {
