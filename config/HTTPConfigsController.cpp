@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <stop_token>
 
 #include "config/ConfigKeys.h"
 #include "foundations/Localization.h"
@@ -264,9 +265,16 @@ Task<std::optional<HTTPConfigsController::FirstConfig>> HTTPConfigsController::L
   engine::HttpClient client;
   std::vector<Task<engine::HttpResponse>> pending;
   std::vector<int> mirrorOf;
+  // Once a mirror has won (or the loader is gone) the others are given up, not left to run on
+  // their workers until their time-outs.
+  std::stop_source race;
+  struct GiveUpOnExit {
+    std::stop_source& source;
+    ~GiveUpOnExit() { source.request_stop(); }
+  } giveUp{race};
   for (std::size_t i = 0; i < mirrors.size(); ++i) {
     std::string url = mirrors[i] + secondPartUrl;
-    pending.push_back(engine::RunOnWorker([client, url] { return client.SendGet(url); }));
+    pending.push_back(engine::RunOnWorker([client, url, cancel = race.get_token()] { return client.SendGet(url, cancel); }));
     mirrorOf.push_back(static_cast<int>(i));
   }
   // The first mirror whose answer is a record wins; failures and nulls only drop out.
