@@ -7,6 +7,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/PlayerPrefs.h"
 
 namespace engine {
 
@@ -126,6 +127,8 @@ int Engine::Run() {
     if (Component* c = ref.get()) c->OnApplicationQuit();
   }
   Application::quitting.Invoke();
+  // What the run set and never saved would die with the process; quit handlers set some too.
+  PlayerPrefs::Save();
   return Application::exitCode();
 }
 

@@ -66,7 +66,8 @@ class Engine {
 
   // Steps one frame at the clock's current time.
   void Step();
-  // Steps frames at the target frame rate until Application::Quit; returns its exit code.
+  // Steps frames at the target frame rate until Application::Quit, gives the quit notices, saves
+  // the preferences and returns the exit code.
   int Run();
   // Safe to call from a signal handler: the loop quits with exit code 0 before its next frame.
   static void QuitFromSignal();

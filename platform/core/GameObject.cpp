@@ -12,12 +12,10 @@ namespace engine {
 
 namespace detail {
 
-int ComponentIndex(const Component* component) {
-  const auto& list = component->gameObject()->components();
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i].get() == component) return static_cast<int>(i);
-  }
-  return 0;
+Component* InstantiateComponent(const Component* original, Transform* parent, const Vector3* position,
+                                const Quaternion* rotation) {
+  if (original == nullptr) return nullptr;
+  return Lifecycle::Instantiate(*original, parent, position, rotation);
 }
 
 void ForEachLiveObject(const std::function<bool(GameObject&)>& visit) { World::Current().ForEachLiveObject(visit); }

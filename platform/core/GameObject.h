@@ -115,7 +115,10 @@ void DestroyImmediate(Object* object);
 
 // Clones an object (a template or a live object) with its components and children. The clone
 // is named "<name>(Clone)", put at the root of the active scene or under `parent`, and is live
-// (Awake, OnEnable) at once when active.
+// (Awake, OnEnable) at once when active. Components that can be neither copied nor default
+// constructed are left out, with an error line. Given a component, the whole object is cloned
+// and the clone's copy of that component returned; one that can't be copied is refused (an
+// error line, null, and no clone).
 GameObject* Instantiate(const GameObject* original);
 GameObject* Instantiate(const GameObject* original, Transform* parent, bool instantiateInWorldSpace = false);
 GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
@@ -137,8 +140,10 @@ template <class T> T* FindObjectOfType(bool includeInactive = false);
 namespace detail {
 // Walks every live game object of the loaded scenes, roots in scene order, depth first.
 void ForEachLiveObject(const std::function<bool(GameObject&)>& visit);
-// Index of `component` among the components of its object.
-int ComponentIndex(const Component* component);
+// Clones the object of `original` and returns the clone's copy of `original`; null (logged, and
+// nothing cloned) when `original` itself can't be copied.
+Component* InstantiateComponent(const Component* original, Transform* parent, const Vector3* position,
+                                const Quaternion* rotation);
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
@@ -247,19 +252,13 @@ template <class T> T* Component::GetComponentInParent(bool includeInactive) cons
 template <class T>
   requires std::is_base_of_v<Component, T>
 T* Instantiate(const T* original, Transform* parent) {
-  if (original == nullptr) return nullptr;
-  GameObject* clone = Instantiate(original->gameObject(), parent);
-  if (clone == nullptr) return nullptr;
-  return dynamic_cast<T*>(clone->components()[detail::ComponentIndex(original)].get());
+  return dynamic_cast<T*>(detail::InstantiateComponent(original, parent, nullptr, nullptr));
 }
 
 template <class T>
   requires std::is_base_of_v<Component, T>
 T* Instantiate(const T* original, const Vector3& position, const Quaternion& rotation, Transform* parent) {
-  if (original == nullptr) return nullptr;
-  GameObject* clone = Instantiate(original->gameObject(), position, rotation, parent);
-  if (clone == nullptr) return nullptr;
-  return dynamic_cast<T*>(clone->components()[detail::ComponentIndex(original)].get());
+  return dynamic_cast<T*>(detail::InstantiateComponent(original, parent, &position, &rotation));
 }
 
 template <class T>

@@ -251,7 +251,8 @@ GameObject* Lifecycle::CloneTree(const GameObject& original, Scene* scene, bool 
 }
 
 GameObject* Lifecycle::Instantiate(const GameObject* original, Transform* parent, const Vector3* position,
-                                           const Quaternion* rotation, bool worldSpace) {
+                                   const Quaternion* rotation, bool worldSpace, const Component* wanted,
+                                   Ref<Component>* copyOfWanted) {
   if (original == nullptr) {
     Debug::LogError("The object you want to instantiate is null.");
     return nullptr;
@@ -264,7 +265,12 @@ GameObject* Lifecycle::Instantiate(const GameObject* original, Transform* parent
   GameObject* copy = detail::Lifecycle::CloneTree(*original, scene, asTemplate, remap, pairs);
   copy->SetName(original->name() + "(Clone)");
   for (auto& c : copy->components()) c->SetName(copy->name());
-  for (auto& [from, to] : pairs) to->RemapReferences(remap);
+  for (auto& [from, to] : pairs) {
+    to->RemapReferences(remap);
+    // Taken before the clone wakes, whose callbacks may add or remove components.
+    if (from == wanted) *copyOfWanted = Ref<Component>(to);
+  }
+  if (wanted != nullptr && wanted == original->transform()) *copyOfWanted = Ref<Component>(copy->transform());
 
   Transform* t = copy->transform();
   if (parent != nullptr) {
@@ -283,6 +289,21 @@ GameObject* Lifecycle::Instantiate(const GameObject* original, Transform* parent
   }
   if (!asTemplate) detail::Lifecycle::Refresh(*copy);
   return copy;
+}
+
+Component* Lifecycle::Instantiate(const Component& original, Transform* parent, const Vector3* position,
+                                  const Quaternion* rotation) {
+  // Refused before cloning: a clone without the asked-for component would be half made. A
+  // Transform has no cloner because every clone gets one of its own.
+  if (original._cloner == nullptr && &original != original.gameObject()->transform()) {
+    Debug::LogError(Format("Component {0} of {1} can't be copied, so it can't be instantiated",
+                           DemangledName(typeid(original)), original.gameObject()->name()), original.gameObject());
+    return nullptr;
+  }
+  Ref<Component> copy;
+  Instantiate(original.gameObject(), parent, position, rotation, false, &original, &copy);
+  // Null also when the clone's own Awake or OnEnable destroyed it.
+  return copy.get();
 }
 
 }  // namespace engine::detail

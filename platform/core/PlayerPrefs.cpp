@@ -240,6 +240,8 @@ void PlayerPrefs::DeleteAll() {
 }
 
 bool PlayerPrefs::Save() {
+  // Nothing read means nothing changed; the end of every run saves, used or not.
+  if (!TheStore().loaded) return true;
   Store& store = Loaded();
   return store.dirty ? WriteStore(store) : true;
 }

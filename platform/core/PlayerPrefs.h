@@ -33,7 +33,8 @@ class PlayerPrefs {
   static void DeleteAll();
 
   // Writes the file if anything changed since the last load or save. False (and logged) when
-  // the write failed; the changes stay pending and the old file stays as it was.
+  // the write failed; the changes stay pending and the old file stays as it was. The engine
+  // saves at the end of its run (Engine::Run), so keys set and never saved survive a quit.
   static bool Save();
 
   // Forgets everything in memory, unsaved changes included; the next use reads the file again.

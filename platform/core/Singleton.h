@@ -12,6 +12,9 @@
 // scene instance nor a template exists:
 //   return engine::Singleton<PlayerDataController>::Get<EmptyPlayerDataConroller>(
 //       {.fromTemplate = true, .persistent = true, .warnWhenMade = true});
+//
+// A service that lives for the run however it was obtained, placed by a scene or made:
+//   return engine::Singleton<Localization>::Get({.persistent = true, .persistentWhenFound = true});
 
 #include <string>
 #include <type_traits>
@@ -27,6 +30,7 @@ struct SingletonOptions {
   bool fromTemplate = false;   // make it from its template when there is one
   std::string templatePath;    // defaults to "Managers/<ClassName>"
   bool persistent = false;     // keep an instance it makes across scene loads (a placed one stays its scene's)
+  bool persistentWhenFound = false;  // keep an instance it finds (placed) across scene loads, with its root
   bool warnWhenMade = false;   // a made instance stands in for a missing template: say so
   bool findOnly = false;       // never make one: null while the loaded scenes hold none
   void (*onCreated)(T&) = nullptr;   // after a new instance was made
@@ -50,7 +54,9 @@ class Singleton {
     }
     if (instance == nullptr) return nullptr;
     Cached() = Ref<T>(instance);
-    if (created && options.persistent) DontDestroyOnLoad(instance->transform()->root()->gameObject());
+    if (created ? options.persistent : options.persistentWhenFound) {
+      DontDestroyOnLoad(instance->transform()->root()->gameObject());
+    }
     if (created && options.onCreated != nullptr) options.onCreated(*instance);
     if (options.onAcquired != nullptr) options.onAcquired(*instance);
     return instance;

@@ -14,6 +14,7 @@ class GameObject;
 class ObjectRemap;
 class Scene;
 class Transform;
+template <class T> class Ref;
 namespace detail {
 
 struct Lifecycle {
@@ -30,8 +31,14 @@ struct Lifecycle {
   static void DestroyNow(Component& c);
   static void SetScene(GameObject& go, Scene* scene);
   static GameObject* NewTemplate(std::string name);
+  // `wanted`, a component of the original tree, comes back as its copy in `copyOfWanted`.
   static GameObject* Instantiate(const GameObject* original, Transform* parent, const Vector3* position,
-                                 const Quaternion* rotation, bool worldSpace);
+                                 const Quaternion* rotation, bool worldSpace, const Component* wanted = nullptr,
+                                 Ref<Component>* copyOfWanted = nullptr);
+  // Clones the component's object and returns the clone's copy of that component; null (logged,
+  // nothing cloned) when the component itself can't be copied.
+  static Component* Instantiate(const Component& original, Transform* parent, const Vector3* position,
+                                const Quaternion* rotation);
   static GameObject* CloneTree(const GameObject& original, Scene* scene, bool asTemplate, ObjectRemap& remap,
                                std::vector<std::pair<const Component*, Component*>>& pairs);
 };

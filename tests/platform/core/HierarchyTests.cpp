@@ -183,4 +183,88 @@ TEST_F(HierarchyTest, InstantiatingAnInactiveTemplateGivesAnInactiveClone) {
   EXPECT_TRUE(HasLog(engine::LogType::Error, "instantiate is null"));
 }
 
+// Components a clone can or cannot carry: copied, made anew, or neither (left out).
+struct Marked : engine::Component {
+  int mark = 0;
+};
+struct MadeAnew : engine::Component {
+  MadeAnew() = default;
+  MadeAnew(const MadeAnew&) = delete;
+};
+struct Fixed : engine::Component {
+  explicit Fixed(int) {}
+  Fixed(const Fixed&) = delete;
+};
+
+TEST_F(HierarchyTest, InstantiateFromAComponentReturnsItsCounterpartEvenWhenOthersAreLeftOut) {
+  enum Kind { kMarked, kMadeAnew, kFixed };
+  struct Case {
+    const char* label;
+    std::vector<Kind> layout;  // components after the Transform, in order
+    std::size_t asked;         // index into layout
+  };
+  const std::vector<Case> cases = {
+      {"nothing left out", {kMarked, kMarked}, 1},
+      {"made anew before it", {kMadeAnew, kMarked}, 1},
+      {"left out before the last", {kFixed, kMarked}, 1},
+      {"left out before one in the middle", {kFixed, kMarked, kMarked, kMarked}, 2},
+      {"two left out around it", {kFixed, kMarked, kFixed}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    GameObject* tmpl = GameObject::CreateTemplate(c.label);
+    Marked* asked = nullptr;
+    for (std::size_t i = 0; i < c.layout.size(); ++i) {
+      if (c.layout[i] == kMarked) {
+        auto* m = tmpl->AddComponent<Marked>();
+        m->mark = static_cast<int>(i) + 1;
+        if (i == c.asked) asked = m;
+      } else if (c.layout[i] == kMadeAnew) {
+        tmpl->AddComponent<MadeAnew>();
+      } else {
+        tmpl->AddComponent<Fixed>(0);
+      }
+    }
+    ASSERT_NE(asked, nullptr);
+    logs().Clear();
+    Marked* copy = engine::Instantiate(asked);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->gameObject(), tmpl);
+    EXPECT_EQ(copy->gameObject()->name(), std::string(c.label) + "(Clone)");
+    EXPECT_EQ(copy->mark, asked->mark);
+    EXPECT_EQ(logs().Count(engine::LogType::Error, "can't be copied"),
+              std::count(c.layout.begin(), c.layout.end(), kFixed));
+
+    Marked* placed = engine::Instantiate(asked, Vector3(0, 2, 0), math::Identity());
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->mark, asked->mark);
+    ExpectNear(placed->transform()->position(), {0, 2, 0});
+    Transform* moved = engine::Instantiate(tmpl->transform());
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved, moved->gameObject()->transform());
+    EXPECT_EQ(moved->gameObject()->GetComponents<Marked>().size(), copy->gameObject()->GetComponents<Marked>().size());
+    engine::DestroyImmediate(copy->gameObject());
+    engine::DestroyImmediate(placed->gameObject());
+    engine::DestroyImmediate(moved->gameObject());
+    engine::DestroyImmediate(tmpl);
+  }
+}
+
+TEST_F(HierarchyTest, InstantiateFromAComponentThatCannotBeCopiedIsRefusedWithoutAClone) {
+  GameObject* tmpl = GameObject::CreateTemplate("Anchor");
+  tmpl->AddComponent<Marked>();
+  Fixed* fixed = tmpl->AddComponent<Fixed>(0);
+  GameObject* holder = GameObject::Create("Holder");
+
+  EXPECT_EQ(engine::Instantiate(fixed), nullptr);
+  EXPECT_EQ(engine::Instantiate(fixed, holder->transform()), nullptr);
+  EXPECT_EQ(engine::Instantiate(fixed, Vector3(1, 0, 0), math::Identity()), nullptr);
+  EXPECT_EQ(logs().Count(engine::LogType::Error, "Anchor"), 3);
+  EXPECT_TRUE(engine::FindObjectsOfType<Marked>(true).empty());
+  EXPECT_EQ(GameObject::Find("Anchor(Clone)"), nullptr);
+  EXPECT_EQ(holder->transform()->childCount(), 0);
+  EXPECT_EQ(engine::Instantiate(static_cast<const Fixed*>(nullptr)), nullptr);
+  engine::DestroyImmediate(tmpl);
+}
+
 }  // namespace

@@ -15,7 +15,9 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Files.h"
+#include "platform/core/GameObject.h"
 #include "tests/support/EngineFixture.h"
 #include "platform/core/PlayerPrefs.h"
 
@@ -353,6 +355,61 @@ TEST_F(PrefsTest, ChangingTheDataFolderReadsThatFoldersPrefs) {
   EXPECT_EQ(PlayerPrefs::GetInt("x"), 1);
   Application::SetPersistentDataPath(b);
   EXPECT_EQ(PlayerPrefs::GetInt("x"), 2);
+}
+
+// Ends the run the way the program's own paths do.
+struct QuitPath {
+  const char* label;
+  std::function<void()> beforeRun;
+  std::function<void()> inFrame;
+};
+
+// Quits on its first frame when asked to, and sets a key when the quit notice comes.
+struct QuitSetter : Component {
+  std::function<void()> inFrame;
+  void Update() override {
+    if (inFrame) inFrame();
+  }
+  void OnApplicationQuit() override { PlayerPrefs::SetString("set at quit", "notice"); }
+};
+
+TEST_F(PrefsTest, KeysNeverSavedExplicitlyAreSavedWhenTheRunEnds) {
+  const std::vector<QuitPath> paths = {
+      {"Application::Quit during a frame", nullptr, [] { Application::Quit(0); }},
+      {"Application::Quit before the loop", [] { Application::Quit(3); }, nullptr},
+      {"quit signal", [] { Engine::QuitFromSignal(); }, nullptr},
+  };
+  int n = 0;
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.label);
+    UseFolder(_root.path() / ("run" + std::to_string(n++)));
+    {
+      Engine engine(std::make_unique<ManualClock>());
+      PlayerPrefs::SetInt("coins", 12);
+      GameObject::Create("quitter")->AddComponent<QuitSetter>()->inFrame = path.inFrame;
+      Application::quitting.Add([] { PlayerPrefs::SetFloat("set by a quitting handler", 0.5f); });
+      EXPECT_FALSE(fs::exists(file()));
+      if (path.beforeRun) path.beforeRun();
+      engine.Run();
+    }
+    FreshLoad();
+    EXPECT_EQ(PlayerPrefs::GetInt("coins"), 12);
+    EXPECT_EQ(PlayerPrefs::GetString("set at quit"), "notice");
+    EXPECT_EQ(PlayerPrefs::GetFloat("set by a quitting handler"), 0.5f);
+  }
+}
+
+TEST_F(PrefsTest, ARunThatNeverUsedThePreferencesLeavesTheirFileAlone) {
+  WriteRaw(file(), "not json");
+  WriteRaw(temp(), "an unfinished write");
+  {
+    Engine engine(std::make_unique<ManualClock>());
+    Application::Quit(0);
+    engine.Run();
+  }
+  EXPECT_EQ(Files::ReadAllText(file()), "not json");
+  EXPECT_EQ(Files::ReadAllText(temp()), "an unfinished write");
+  EXPECT_FALSE(fs::exists(aside()));
 }
 
 class FilesTest : public ::testing::Test {

@@ -81,6 +81,61 @@ TEST_F(SingletonTest, FindOnlyNeverMakesOneAndFindsOneThatIsPlacedLater) {
   EXPECT_EQ(PlacedOnly::Instance(), nullptr);
 }
 
+// One service whose options each case sets, to compare how they keep it across a load.
+struct RunService : engine::Component {
+  static inline engine::SingletonOptions<RunService> options;
+  static inline int acquired = 0;
+  static RunService* Instance() { return engine::Singleton<RunService>::Get(options); }
+};
+
+TEST_F(SingletonTest, PersistentWhenFoundKeepsAPlacedInstanceAcrossLoads) {
+  enum Placement { kMade, kPlacedAtRoot, kPlacedUnderAParent };
+  struct Case {
+    const char* label;
+    bool persistent;
+    bool persistentWhenFound;
+    Placement placement;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"placed, persistent only", true, false, kPlacedAtRoot, false},
+      {"placed, persistent when found", false, true, kPlacedAtRoot, true},
+      {"placed under a parent, persistent when found", false, true, kPlacedUnderAParent, true},
+      {"made, persistent when found only", false, true, kMade, false},
+      {"made, both", true, true, kMade, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RunService::options = {.persistent = c.persistent,
+                           .persistentWhenFound = c.persistentWhenFound,
+                           .onAcquired = [](RunService&) { ++RunService::acquired; }};
+    RunService::acquired = 0;
+    GameObject* root = nullptr;
+    if (c.placement == kPlacedAtRoot) {
+      root = GameObject::Create("placed");
+      root->AddComponent<RunService>();
+    } else if (c.placement == kPlacedUnderAParent) {
+      root = GameObject::Create("holder");
+      GameObject::Create("placed", root->transform())->AddComponent<RunService>();
+    }
+    engine::Ref<RunService> first = RunService::Instance();
+    ASSERT_TRUE(first);
+    if (root != nullptr) {
+      EXPECT_EQ(first->transform()->root()->gameObject(), root);
+    }
+
+    SceneManager::LoadScene("Next");
+    Step();
+    ASSERT_EQ(static_cast<bool>(first), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(RunService::Instance(), first.get());
+      EXPECT_EQ(RunService::acquired, 1);
+      EXPECT_EQ(engine::FindObjectsOfType<RunService>().size(), 1u);
+      engine::DestroyImmediate(first->transform()->root()->gameObject());
+    }
+  }
+}
+
 struct SpawnPoint : engine::Component {
   void OnEnable() override { engine::LiveRegistry<SpawnPoint>::Join(this); }
   void OnDisable() override { engine::LiveRegistry<SpawnPoint>::Leave(this); }
