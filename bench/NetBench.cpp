@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kClients = 4;
 constexpr float kFrame = 0.1f;  // 10 frames a second
+// What a moved unit changes: its health and its position.
+constexpr std::size_t kChangedFieldBytes = sizeof(int) + sizeof(engine::Vector3);
 
 class BenchUnit : public engine::NetworkBehaviour {
  public:
@@ -83,11 +85,12 @@ void BM_NetworkServerFrame(benchmark::State& state) {
   events.clear();
 
   std::uint64_t bytes = 0;
+  std::uint64_t moved = 0;
   int frame = 0;
   for (auto _ : state) {
     ++frame;
     if (changing) {
-      for (int i = frame % 10; i < objects; i += 10) units[static_cast<std::size_t>(i)]->Move(frame);
+      for (int i = frame % 10; i < objects; i += 10, ++moved) units[static_cast<std::size_t>(i)]->Move(frame);
     }
     step();
     for (auto& client : clients) client->Poll(events);
@@ -96,6 +99,10 @@ void BM_NetworkServerFrame(benchmark::State& state) {
   }
   double seconds = static_cast<double>(state.iterations()) * kFrame;
   state.counters["bytes_per_client_per_s"] = static_cast<double>(bytes) / kClients / seconds;
+  // Bytes on the wire for each byte of the changed fields: the framing's overhead.
+  if (moved != 0) {
+    state.counters["wire_per_field_byte"] = static_cast<double>(bytes) / kClients / static_cast<double>(moved * kChangedFieldBytes);
+  }
   manager->StopServer();
   engine::DestroyImmediate(unitTemplate);
 }
