@@ -97,8 +97,11 @@ class NetworkBehaviour : public Component {
   // While a command's body runs on the server: the connection that sent it.
   NetworkConnection* commandSender() const { return _commandSender; }
   // For the gate that opens a command's body (verified, ranges): logs the one refusal line
-  // naming the command, this object and the sender.
+  // naming the command, this object and the sender, within the sender's limit of lines.
   void RefuseCommand(std::string_view reason) const;
+  // A warning about the sender of the command that runs, within the same limit:
+  // "<text> (<object>, from <sender>)". Outside a command's body, a plain warning.
+  void LogSenderWarning(std::string_view text) const;
 
  private:
   friend class NetworkServer;

@@ -132,15 +132,23 @@ const A& AsDeclared(const A& value) {
   return value;
 }
 
-// A call message's header (hash, net id, component index) read and looked up on a peer.
+// A call message's header (hash, net id, component index) read and looked up on a peer. The
+// texts for log lines are made only when a line is written.
 struct CallTarget {
-  std::string call;    // "Command CmdSetHealth", for log lines
-  std::string object;  // the object, for log lines
+  enum class Problem { None, MalformedHeader, NoObject, NoComponent, NoCall };
+  const char* word = "";  // the kind of message in log lines: "Command", "RPC", "TargetRPC"
+  std::uint32_t hash = 0;
+  std::uint32_t netId = 0;
+  std::uint32_t index = 0;
+  NetworkIdentity* identity = nullptr;
   NetworkBehaviour* behaviour = nullptr;
   const CallEntry* entry = nullptr;
-  std::string problem;  // why the call cannot go on; empty when it can
+  Problem problem = Problem::None;  // why the call cannot go on
+
+  std::string Call() const;  // "Command CmdSetHealth", or the hash when no call has it
+  std::string Object() const;
+  std::string Reason() const;  // the problem as text
 };
-// `word` names the kind of message in log lines ("Command", "RPC").
 CallTarget ResolveCall(NetworkReader& reader, const SpawnedObjects& objects, const char* word);
 
 template <class Tuple>

@@ -156,8 +156,7 @@ void NetworkClient::HandleData(std::span<const std::uint8_t> packet) {
 }
 
 void NetworkClient::Drop(const std::string& line, bool wrongRole) {
-  Engine* engine = Engine::TryCurrent();
-  if (_connection != nullptr && !_connection->AllowRefusalLog(engine != nullptr ? engine->clock().Now() : 0.0)) return;
+  if (_connection != nullptr && !_connection->AllowRefusalLog()) return;
   if (wrongRole) Debug::LogError(line); else Debug::LogWarning(line);
 }
 
@@ -262,14 +261,14 @@ void NetworkClient::HandleUpdate(NetworkReader& reader) {
 
 void NetworkClient::HandleRpc(NetworkReader& reader) {
   detail::CallTarget target = detail::ResolveCall(reader, *_objects, "RPC");
-  auto drop = [&](std::string_view reason) { Drop(netlog::Dropped(target.call, target.object, "the server", reason), false); };
-  if (!target.problem.empty()) return drop(target.problem);
+  auto drop = [&](std::string_view reason) { Drop(netlog::Dropped(target.Call(), target.Object(), "the server", reason), false); };
+  if (target.problem != detail::CallTarget::Problem::None) return drop(target.Reason());
   const detail::CallEntry& entry = *target.entry;
   if (entry.kind == CallKind::Command) {
-    Drop(netlog::WrongRole(Format("Command {0} called on client.", entry.name), target.object, "the server"), true);
+    Drop(netlog::WrongRole(Format("Command {0} called on client.", entry.name), target.Object(), "the server"), true);
     return;
   }
-  target.call = Format("{0} {1}", entry.kind == CallKind::TargetRpc ? "TargetRPC" : "RPC", entry.name);
+  if (entry.kind == CallKind::TargetRpc) target.word = "TargetRPC";
   if (reader.remaining() < entry.minArgBytes) return drop("the message is too short for its arguments");
   CallContext context{_objects.get(), _objects};
   detail::InvokeResult result = entry.invoke(*target.behaviour, reader, context);

@@ -172,6 +172,12 @@ void NetworkServer::Disconnect(NetworkConnection& connection) {
 void NetworkServer::Receive() {
   if (_transport == nullptr) return;
   for (int id : std::exchange(_closing, {})) HandleDisconnect(id);
+  // Each connection's share of this frame; what waited since the last frame goes first.
+  for (auto& [id, connection] : _connections) {
+    connection->_frameMessages = 0;
+    connection->_frameBytes = 0;
+    TakeMessages(*connection);
+  }
   _events.clear();
   _transport->Poll(_events);
   for (TransportEvent& event : _events) {
@@ -183,7 +189,7 @@ void NetworkServer::Receive() {
         case TransportEvent::Type::Data:
           if (NetworkConnection* connection = FindConnection(event.connection); connection != nullptr && connection->_connected) {
             connection->_bytesReceived += event.data.size();
-            HandleData(*connection, event.data);
+            HandleData(*connection, event.channel, std::move(event.data));
           }
           break;
         case TransportEvent::Type::Disconnected:
@@ -191,7 +197,7 @@ void NetworkServer::Receive() {
           break;
       }
     } catch (const std::exception& error) {
-      // A callback or command body failed: the server goes on with the next event.
+      // A callback failed: the server goes on with the next event.
       Debug::LogException(error);
     }
   }
@@ -227,46 +233,106 @@ void NetworkServer::HandleDisconnect(int connectionId) {
   _connections.erase(connectionId);
 }
 
-void NetworkServer::HandleData(NetworkConnection& connection, std::span<const std::uint8_t> packet) {
-  std::vector<MessageView> messages;
-  bool whole = SplitMessages(packet, messages);
-  for (const MessageView& message : messages) {
-    if (!connection._connected) return;
-    const MessageRule* rule = FindMessageRule(message.type);
-    NetworkReader reader(message.payload);
-    if (rule == nullptr) {
-      RefuseMessage(connection, Format("Message of unknown type {0} from {1} dropped", message.type, connection.Describe()), false);
-    } else if (message.payload.size() < rule->minPayload) {
-      RefuseMessage(connection, Format("{0} message of {1} bytes from {2} dropped: it needs at least {3}",
-                                       MessageTypeName(message.type), message.payload.size(), connection.Describe(), rule->minPayload),
-                    false);
-    } else if (rule->direction != MessageDirection::ToServer) {
-      std::uint32_t hash = reader.ReadPackedUInt32();
-      std::uint32_t netId = reader.ReadPackedUInt32();
-      const detail::CallEntry* call = rule->type == MessageType::Rpc ? detail::CallRegistry::FindAny(hash) : nullptr;
-      if (call != nullptr) {
-        std::string text = Format(call->kind == CallKind::TargetRpc ? "TargetRPC {0} called on server." : "RPC {0} called on server.", call->name);
-        RefuseMessage(connection, netlog::WrongRole(text, netlog::Object(_objects->Find(netId)), connection.Describe()), true);
-      } else {
-        RefuseMessage(connection, Format("{0} message from {1} dropped: only clients take it", MessageTypeName(message.type),
-                                         connection.Describe()), false);
-      }
-    } else {
-      HandleCommand(connection, reader);
+template <class Line>
+void NetworkServer::Refuse(NetworkConnection& sender, bool wrongRole, Line&& line) {
+  if (sender.AllowRefusalLog()) {
+    if (wrongRole) Debug::LogError(line()); else Debug::LogWarning(line());
+  }
+  if (sender.CountRefusal() && sender._connected) {
+    Debug::LogWarning(Format("{0} disconnected: more than {1} refused messages a second for {2} seconds in a row",
+                             sender.Describe(), NetworkConnection::kRefusalLinesPerSecond,
+                             NetworkConnection::kFloodedSecondsToLetGo));
+    Disconnect(sender);
+  }
+}
+
+void NetworkServer::HandleData(NetworkConnection& connection, Channel channel, std::vector<std::uint8_t> packet) {
+  connection._pendingBytes += packet.size();
+  connection._pending.push_back({.channel = channel, .bytes = std::move(packet)});
+  TakeMessages(connection);
+  if (connection._connected && connection._pendingBytes > kMaxBacklogBytes) {
+    Debug::LogWarning(Format("{0} disconnected: it sent more than the server takes ({1} bytes wait, at most {2})",
+                             connection.Describe(), connection._pendingBytes, kMaxBacklogBytes));
+    Disconnect(connection);
+  }
+}
+
+void NetworkServer::TakeMessages(NetworkConnection& connection) {
+  auto& pending = connection._pending;
+  while (connection._connected && !pending.empty() && connection._frameMessages < kMaxMessagesPerFrame &&
+         connection._frameBytes < kMaxBytesPerFrame) {
+    NetworkConnection::PendingPacket& packet = pending.front();
+    MessageView message;
+    FrameRead read = ReadMessage(packet.bytes, packet.offset, message);
+    bool tooMany = read == FrameRead::Message && ++packet.messages > kMaxMessagesPerPacket;
+    if (read == FrameRead::CutShort) {
+      Refuse(connection, false, [&] { return Format("Packet from {0} dropped from a message cut short on", connection.Describe()); });
+    } else if (tooMany) {
+      Refuse(connection, false, [&] {
+        return Format("Packet from {0} dropped from its message {1} on: a packet holds at most {2}", connection.Describe(),
+                      packet.messages, kMaxMessagesPerPacket);
+      });
+    }
+    if (read != FrameRead::Message || tooMany) {
+      connection._pendingBytes -= packet.bytes.size();
+      pending.pop_front();
+      continue;
+    }
+    ++connection._frameMessages;
+    connection._frameBytes += kMessageHeaderSize + message.payload.size();
+    try {
+      HandleMessage(connection, message);
+    } catch (const std::exception& error) {
+      // A command body or a callback failed: the server goes on with the next message.
+      Debug::LogException(error);
     }
   }
-  if (!whole) RefuseMessage(connection, Format("Packet from {0} dropped from a message cut short on", connection.Describe()), false);
+  if (!connection._connected) {
+    pending.clear();
+    connection._pendingBytes = 0;
+  }
+}
+
+void NetworkServer::HandleMessage(NetworkConnection& connection, const MessageView& message) {
+  const MessageRule* rule = FindMessageRule(message.type);
+  NetworkReader reader(message.payload);
+  if (rule == nullptr) {
+    Refuse(connection, false,
+           [&] { return Format("Message of unknown type {0} from {1} dropped", message.type, connection.Describe()); });
+  } else if (message.payload.size() < rule->minPayload) {
+    Refuse(connection, false, [&] {
+      return Format("{0} message of {1} bytes from {2} dropped: it needs at least {3}", MessageTypeName(message.type),
+                    message.payload.size(), connection.Describe(), rule->minPayload);
+    });
+  } else if (rule->direction != MessageDirection::ToServer) {
+    std::uint32_t hash = reader.ReadPackedUInt32();
+    std::uint32_t netId = reader.ReadPackedUInt32();
+    const detail::CallEntry* call = rule->type == MessageType::Rpc ? detail::CallRegistry::FindAny(hash) : nullptr;
+    if (call != nullptr) {
+      Refuse(connection, true, [&] {
+        const char* text = call->kind == CallKind::TargetRpc ? "TargetRPC {0} called on server." : "RPC {0} called on server.";
+        return netlog::WrongRole(Format(text, call->name), netlog::Object(_objects->Find(netId)), connection.Describe());
+      });
+    } else {
+      Refuse(connection, false, [&] {
+        return Format("{0} message from {1} dropped: only clients take it", MessageTypeName(message.type), connection.Describe());
+      });
+    }
+  } else {
+    HandleCommand(connection, reader);
+  }
 }
 
 void NetworkServer::HandleCommand(NetworkConnection& sender, NetworkReader& reader) {
   detail::CallTarget target = detail::ResolveCall(reader, *_objects, "Command");
   auto refuse = [&](std::string_view reason) {
-    RefuseMessage(sender, netlog::Dropped(target.call, target.object, sender.Describe(), reason), false);
+    Refuse(sender, false, [&] { return netlog::Dropped(target.Call(), target.Object(), sender.Describe(), reason); });
   };
-  if (!target.problem.empty()) return refuse(target.problem);
+  if (target.problem != detail::CallTarget::Problem::None) {
+    return Refuse(sender, false, [&] { return netlog::Dropped(target.Call(), target.Object(), sender.Describe(), target.Reason()); });
+  }
   const detail::CallEntry& entry = *target.entry;
   NetworkBehaviour& behaviour = *target.behaviour;
-  target.call = Format("Command {0}", entry.name);
   // The gate of every command: a command, on an object of the sender's, with its arguments.
   if (entry.kind != CallKind::Command) return refuse("it is a remote call, not a command");
   if (behaviour.netIdentity()->_connectionToClient != &sender) return refuse("the connection does not own the object");
@@ -284,12 +350,6 @@ void NetworkServer::HandleCommand(NetworkConnection& sender, NetworkReader& read
   behaviour._commandName = outerName;
   if (result == detail::InvokeResult::TooShort) refuse("the message is too short for its arguments");
   if (result == detail::InvokeResult::TooLong) refuse("the message is longer than its arguments");
-}
-
-void NetworkServer::RefuseMessage(NetworkConnection& sender, const std::string& line, bool wrongRole) {
-  Engine* engine = Engine::TryCurrent();
-  if (!sender.AllowRefusalLog(engine != nullptr ? engine->clock().Now() : 0.0)) return;
-  if (wrongRole) Debug::LogError(line); else Debug::LogWarning(line);
 }
 
 std::vector<std::uint8_t> NetworkServer::InitialState(NetworkIdentity& identity, bool clearDirty) {

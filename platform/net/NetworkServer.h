@@ -26,6 +26,13 @@ class NetworkReader;
 
 class NetworkServer {
  public:
+  // What one connection may cost a frame: the server takes at most this many of its messages,
+  // or this many bytes of them (the message that passes the bytes is still taken); the rest
+  // waits, in order, for the next frame.
+  static constexpr std::size_t kMaxMessagesPerFrame = 1024;
+  static constexpr std::size_t kMaxBytesPerFrame = 256 * 1024;
+  // A connection with more than this waiting sends more than the server takes, and is let go.
+  static constexpr std::size_t kMaxBacklogBytes = 1024 * 1024;
   explicit NetworkServer(NetworkManager& manager);
   ~NetworkServer();
   NetworkServer(const NetworkServer&) = delete;
@@ -77,10 +84,16 @@ class NetworkServer {
 
  private:
   void HandleConnect(int transportConnection);
-  void HandleData(NetworkConnection& connection, std::span<const std::uint8_t> packet);
+  // A packet joins the connection's waiting ones, which are taken within its frame's share.
+  void HandleData(NetworkConnection& connection, Channel channel, std::vector<std::uint8_t> packet);
+  void TakeMessages(NetworkConnection& connection);
+  void HandleMessage(NetworkConnection& connection, const MessageView& message);
   void HandleDisconnect(int connectionId);
   void HandleCommand(NetworkConnection& sender, NetworkReader& reader);
-  void RefuseMessage(NetworkConnection& sender, const std::string& line, bool wrongRole);
+  // A message the layer refuses: one line within the sender's limit, made only when it is
+  // logged; a sender whose refusals keep coming is let go.
+  template <class Line>
+  void Refuse(NetworkConnection& sender, bool wrongRole, Line&& line);
   // The spawn message of an object as `connection` gets it.
   void SendSpawn(NetworkIdentity& identity, const std::vector<std::uint8_t>& state, NetworkConnection& connection);
   std::vector<std::uint8_t> InitialState(NetworkIdentity& identity, bool clearDirty);

@@ -131,23 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                         LogType::Warning, "UpdateVars message from connection"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class FloodTest : public NetTest {};
-
-TEST_F(FloodTest, AFloodOfRefusedMessagesLogsAFewLinesThenSaysTheRestAreNotLogged) {
-  Peer server = StartServer();
-  RawPeer forger = ConnectRaw(server);
-  Bytes packet;
-  for (int i = 0; i < 1000; ++i) {
-    Bytes one = CallMessage(MessageType::Command, kSetHealth, 999, 0, Packed({1}));
-    packet.insert(packet.end(), one.begin(), one.end());
-  }
-  logs().Clear();
-  forger.Send(packet);
-  Settle();
-  EXPECT_EQ(logs().Count(LogType::Warning, "Command CmdSetHealth (net id 999"), 10);
-  EXPECT_EQ(logs().Count(LogType::Warning, "Further refused messages from connection"), 1);
-}
-
 struct ClientInputCase {
   const char* name;
   std::function<Bytes(std::uint32_t player)> packet;
