@@ -281,7 +281,7 @@ void NetworkServer::TakeMessages(NetworkConnection& connection) {
     ++connection._frameMessages;
     connection._frameBytes += kMessageHeaderSize + message.payload.size();
     try {
-      HandleMessage(connection, message);
+      HandleMessage(connection, packet.channel, message);
     } catch (const std::exception& error) {
       // A command body or a callback failed: the server goes on with the next message.
       Debug::LogException(error);
@@ -293,7 +293,7 @@ void NetworkServer::TakeMessages(NetworkConnection& connection) {
   }
 }
 
-void NetworkServer::HandleMessage(NetworkConnection& connection, const MessageView& message) {
+void NetworkServer::HandleMessage(NetworkConnection& connection, Channel channel, const MessageView& message) {
   const MessageRule* rule = FindMessageRule(message.type);
   NetworkReader reader(message.payload);
   if (rule == nullptr) {
@@ -319,15 +319,17 @@ void NetworkServer::HandleMessage(NetworkConnection& connection, const MessageVi
       });
     }
   } else {
-    HandleCommand(connection, reader);
+    HandleCommand(connection, channel, reader);
   }
 }
 
-void NetworkServer::HandleCommand(NetworkConnection& sender, NetworkReader& reader) {
+void NetworkServer::HandleCommand(NetworkConnection& sender, Channel channel, NetworkReader& reader) {
   detail::CallTarget target = detail::ResolveCall(reader, *_objects, "Command");
   auto refuse = [&](std::string_view reason) {
     Refuse(sender, false, [&] { return netlog::Dropped(target.Call(), target.Object(), sender.Describe(), reason); });
   };
+  // A command that may be lost or overtaken is no command the server keeps its state by.
+  if (channel != Channel::Reliable) return refuse("it came on the unreliable channel; commands are taken on the reliable one");
   if (target.problem != detail::CallTarget::Problem::None) {
     return Refuse(sender, false, [&] { return netlog::Dropped(target.Call(), target.Object(), sender.Describe(), target.Reason()); });
   }

@@ -87,9 +87,9 @@ class NetworkServer {
   // A packet joins the connection's waiting ones, which are taken within its frame's share.
   void HandleData(NetworkConnection& connection, Channel channel, std::vector<std::uint8_t> packet);
   void TakeMessages(NetworkConnection& connection);
-  void HandleMessage(NetworkConnection& connection, const MessageView& message);
+  void HandleMessage(NetworkConnection& connection, Channel channel, const MessageView& message);
   void HandleDisconnect(int connectionId);
-  void HandleCommand(NetworkConnection& sender, NetworkReader& reader);
+  void HandleCommand(NetworkConnection& sender, Channel channel, NetworkReader& reader);
   // A message the layer refuses: one line within the sender's limit, made only when it is
   // logged; a sender whose refusals keep coming is let go.
   template <class Line>

@@ -42,6 +42,7 @@ struct ServerInputCase {
   std::function<Bytes(const Ids&)> packet;
   LogType type;
   const char* line;  // empty: dropped without a line
+  engine::Channel channel = engine::Channel::Reliable;
   friend void PrintTo(const ServerInputCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -53,7 +54,7 @@ TEST_P(ServerInputTest, IsDroppedWithOneLineAndTheServerGoesOn) {
   RawPeer forger = ConnectRaw(server);
   Ids ids{server.server()->connections().back()->playerControllers().front()->netId(), honest.LocalPlayer()->netId()};
   logs().Clear();
-  forger.Send(GetParam().packet(ids));
+  forger.Send(GetParam().packet(ids), GetParam().channel);
   Settle();
   if (*GetParam().line != '\0') {
     EXPECT_EQ(logs().Count(GetParam().type, GetParam().line), 1) << ::testing::PrintToString(logs().messages());
@@ -126,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                           return CallMessage(MessageType::Rpc, engine::CallHash("TargetRespawn"), ids.own, 0, NetworkWriter{});
                         },
                         LogType::Error, "TargetRPC TargetRespawn called on server."},
+        ServerInputCase{"CommandOnTheUnreliableChannel",
+                        [](const Ids& ids) { return CallMessage(MessageType::Command, kSetHealth, ids.own, 0, Packed({7})); },
+                        LogType::Warning, "dropped: it came on the unreliable channel; commands are taken on the reliable one",
+                        engine::Channel::Unreliable},
         ServerInputCase{"StateUpdateSentToTheServer",
                         [](const Ids& ids) { return Message(MessageType::UpdateVars, Packed({ids.own, 0, 2, 1, 0})); },
                         LogType::Warning, "UpdateVars message from connection"}),

@@ -158,7 +158,9 @@ struct RawPeer {
   std::unique_ptr<engine::Transport> transport;
   std::vector<engine::TransportEvent> received;
   int connection = 0;  // a server's client: the first one that connected
-  void Send(const std::vector<std::uint8_t>& packet) { transport->Send(connection, engine::Channel::Reliable, packet); }
+  void Send(const std::vector<std::uint8_t>& packet, engine::Channel channel = engine::Channel::Reliable) {
+    transport->Send(connection, channel, packet);
+  }
   void Poll() {
     transport->Flush();
     transport->Poll(received);
