@@ -15,7 +15,9 @@ void NetworkWriter::WriteUInt32(std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) _buffer.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void NetworkWriter::WritePackedUInt32(std::uint32_t value) {
+void NetworkWriter::WritePackedUInt32(std::uint32_t value) { WritePackedUInt64(value); }
+
+void NetworkWriter::WritePackedUInt64(std::uint64_t value) {
   while (value >= 0x80) {
     _buffer.push_back(static_cast<std::uint8_t>(value | 0x80));
     value >>= 7;

@@ -24,6 +24,9 @@ class NetworkWriter {
   void WriteUInt32(std::uint32_t value);
   // 1 to 5 bytes: seven bits per byte, lowest first, high bit set on all but the last.
   void WritePackedUInt32(std::uint32_t value);
+  // The same form for 64 bits, 1 to 10 bytes; a value that fits 32 bits has the bytes of
+  // WritePackedUInt32.
+  void WritePackedUInt64(std::uint64_t value);
   void WriteFloat(float value);  // the IEEE-754 bit pattern as a 32-bit value
   // Unsigned 16-bit byte count, then the UTF-8 bytes. A string over kMaxStringBytes is
   // refused: an error line, an empty string in its place, and failed() turns true.

@@ -69,13 +69,22 @@ struct NetworkArg<Vector3> : PrimitiveArg<12, &NetworkWriter::WriteVector3, &Net
 template <>
 struct NetworkArg<Quaternion> : PrimitiveArg<16, &NetworkWriter::WriteQuaternion, &NetworkReader::ReadQuaternion> {};
 
-// Other integers and enumerations: the packed form of their 32-bit pattern.
+// Other 32-bit integers and enumerations of up to 32 bits: the packed form of their 32-bit
+// pattern.
 template <class T>
 struct NetworkArg<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) == 4) ||
-                                      std::is_enum_v<T>>> {
+                                      (std::is_enum_v<T> && sizeof(T) <= 4)>> {
   static constexpr std::size_t kMinSize = 1;
   static void Write(NetworkWriter& w, T v) { w.WritePackedUInt32(static_cast<std::uint32_t>(v)); }
   static T Read(NetworkReader& r, const CallContext&) { return static_cast<T>(r.ReadPackedUInt32()); }
+};
+
+// Enumerations of 64 bits (sets of flags): the packed form of their 64-bit pattern.
+template <class T>
+struct NetworkArg<T, std::enable_if_t<std::is_enum_v<T> && sizeof(T) == 8>> {
+  static constexpr std::size_t kMinSize = 1;
+  static void Write(NetworkWriter& w, T v) { w.WritePackedUInt64(static_cast<std::uint64_t>(v)); }
+  static T Read(NetworkReader& r, const CallContext&) { return static_cast<T>(r.ReadPackedUInt64()); }
 };
 
 // A networked object by net id; an id the receiver does not know reads as none.
