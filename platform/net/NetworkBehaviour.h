@@ -123,6 +123,7 @@ class NetworkBehaviour : public Component {
   void RunHere(Class* self, NetworkConnection* sender, const char* name, F&& run);
 
   std::uint32_t _dirtyBits = 0;
+  bool _stateWriteFailed = false;  // its last update could not be written (and was logged)
   NetworkConnection* _commandSender = nullptr;
   const char* _commandName = nullptr;
   mutable Ref<NetworkIdentity> _identity;

@@ -416,6 +416,7 @@ void NetworkServer::SendState() {
   std::vector<Ref<NetworkIdentity>> waiting;
   NetworkWriter message;
   NetworkWriter segment;
+  segment.SetQuiet(true);  // a failed state is logged here, once while it keeps failing
   for (const Ref<NetworkIdentity>& ref : std::exchange(_dirty, {})) {
     NetworkIdentity* identity = ref.get();
     if (identity == nullptr || identity->_server != this) continue;
@@ -445,6 +446,16 @@ void NetworkServer::SendState() {
       } catch (const std::exception& error) {
         Debug::LogException(error, behaviour);
       }
+      if (segment.failed()) {
+        // Not sent, and still dirty: the next change that writes takes these values along.
+        if (!std::exchange(behaviour->_stateWriteFailed, true)) {
+          Debug::LogError(Format("State of {0} component {1} not sent: {2}; it stays dirty until it can be written",
+                                 netlog::Object(identity), i, segment.failure()),
+                          behaviour);
+        }
+        continue;
+      }
+      behaviour->_stateWriteFailed = false;
       behaviour->ClearAllDirtyBits();
       if (!wrote) continue;
       message.WritePackedUInt32(static_cast<std::uint32_t>(i));

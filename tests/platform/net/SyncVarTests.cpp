@@ -205,6 +205,41 @@ TEST_F(SyncVarNetworkTest, IdleObjectsCostNoBytesAndOneChangeCostsOneUpdate) {
   EXPECT_EQ(client.Get<TestCrate>(crates[42]->netId())->count(), 1);
 }
 
+TEST_F(SyncVarNetworkTest, AStateThatCannotBeWrittenIsNotSentStaysDirtyAndIsLoggedOnce) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "clientA");
+  std::uint32_t netId = client.LocalPlayer()->netId();
+  auto* onServer = server.Get<TestAvatar>(netId);
+  TestCrate* crate = SpawnCrate(server);
+  onServer->SetDisplayName("Ann");
+  Settle();
+  logs().Clear();
+
+  onServer->SetDisplayName(std::string(40000, 'x'));  // over the writer's limit for a string
+  onServer->SetHealth(50);
+  crate->SetCount(5);  // another object's state goes out as usual
+  Settle();
+  EXPECT_EQ(client.LocalPlayer()->sync().displayName, "Ann");
+  EXPECT_EQ(client.LocalPlayer()->sync().health, 100);  // a component's state goes whole or not at all
+  EXPECT_EQ(client.Get<TestCrate>(crate->netId())->count(), 5);
+  EXPECT_EQ(onServer->syncVarDirtyBits(), 0x21u);
+  for (int health : {60, 70}) {
+    onServer->SetHealth(health);
+    Settle();
+  }
+  EXPECT_EQ(client.LocalPlayer()->sync().health, 100);
+  EXPECT_EQ(logs().ErrorCount(), 1) << ::testing::PrintToString(logs().messages());
+  EXPECT_EQ(logs().Count(engine::LogType::Error,
+                         engine::Format("State of 'Avatar(Clone)' net id {0} component 0 not sent: a string of 40000 bytes", netId)),
+            1);
+
+  onServer->SetDisplayName("Bob");  // writable again: everything kept dirty goes out
+  Settle();
+  EXPECT_EQ(client.LocalPlayer()->sync().displayName, "Bob");
+  EXPECT_EQ(client.LocalPlayer()->sync().health, 70);
+  EXPECT_EQ(onServer->syncVarDirtyBits(), 0u);
+}
+
 TEST_F(SyncVarNetworkTest, ChangesWithinTheSendIntervalGoOutTogetherWithTheLatestValue) {
   Peer server = StartServer();
   server.manager->sendInterval = 0.1f;
