@@ -12,7 +12,7 @@ constexpr MessageRule kRules[] = {
     // net id, asset id, position (12), rotation (16), flags, player controller, component count
     {MessageType::ObjectSpawn, MessageDirection::ToClient, 33},
     {MessageType::Command, MessageDirection::ToServer, 3},
-    // net id, then at least one component index and length
+    // net id delta, then at least one component entry: index, length
     {MessageType::UpdateVars, MessageDirection::ToClient, 3},
     {MessageType::ObjectSpawnScene, MessageDirection::ToClient, 33},
 };

@@ -414,7 +414,8 @@ void NetworkServer::SendState() {
   if (_dirty.empty()) return;
   double now = Time::realtimeSinceStartup();  // unscaled: a paused game still sends
   std::vector<Ref<NetworkIdentity>> waiting;
-  NetworkWriter message;
+  _updates.clear();
+  _updateStates.Clear();
   NetworkWriter segment;
   segment.SetQuiet(true);  // a failed state is logged here, once while it keeps failing
   for (const Ref<NetworkIdentity>& ref : std::exchange(_dirty, {})) {
@@ -433,9 +434,6 @@ void NetworkServer::SendState() {
     }
     identity->_dirtyQueued = false;
     identity->_lastSendTime = now;
-    message.Clear();
-    message.WritePackedUInt32(identity->netId());
-    bool any = false;
     for (std::size_t i = 0; i < identity->_behaviours.size(); ++i) {
       NetworkBehaviour* behaviour = identity->_behaviours[i].get();
       if (behaviour == nullptr || behaviour->_dirtyBits == 0) continue;
@@ -446,11 +444,13 @@ void NetworkServer::SendState() {
       } catch (const std::exception& error) {
         Debug::LogException(error, behaviour);
       }
-      if (segment.failed()) {
+      if (segment.failed() || segment.size() > kMaxUpdateState) {
         // Not sent, and still dirty: the next change that writes takes these values along.
         if (!std::exchange(behaviour->_stateWriteFailed, true)) {
+          std::string why = segment.failed() ? segment.failure()
+                                             : Format("its {0} bytes are more than one message holds", segment.size());
           Debug::LogError(Format("State of {0} component {1} not sent: {2}; it stays dirty until it can be written",
-                                 netlog::Object(identity), i, segment.failure()),
+                                 netlog::Object(identity), i, why),
                           behaviour);
         }
         continue;
@@ -458,17 +458,67 @@ void NetworkServer::SendState() {
       behaviour->_stateWriteFailed = false;
       behaviour->ClearAllDirtyBits();
       if (!wrote) continue;
-      message.WritePackedUInt32(static_cast<std::uint32_t>(i));
-      message.WritePackedUInt32(static_cast<std::uint32_t>(segment.size()));
-      message.WriteBytes(segment.data());
-      any = true;
-    }
-    if (!any) continue;
-    for (auto& [id, connection] : _connections) {
-      if (connection->isConnected()) connection->Send(MessageType::UpdateVars, message.data());
+      _updates.push_back({identity->netId(), static_cast<std::uint32_t>(i), _updateStates.size(), segment.size()});
+      _updateStates.WriteBytes(segment.data());
     }
   }
   for (Ref<NetworkIdentity>& ref : waiting) _dirty.push_back(std::move(ref));
+  SendUpdates();
+}
+
+namespace {
+std::size_t PackedSize(std::uint32_t value) {
+  std::size_t size = 1;
+  while (value >= 0x80) {
+    value >>= 7;
+    ++size;
+  }
+  return size;
+}
+}  // namespace
+
+void NetworkServer::SendUpdates() {
+  if (_updates.empty()) return;
+  // Net ids rise through a message, so each travels as its (small) distance from the one before.
+  std::stable_sort(_updates.begin(), _updates.end(), [](const Update& a, const Update& b) { return a.netId < b.netId; });
+  NetworkWriter message;
+  std::uint32_t previous = 0;  // the net id of the message's last object entry
+  auto send = [&] {
+    for (auto& [id, connection] : _connections) {
+      if (connection->isConnected()) connection->Send(MessageType::UpdateVars, message.data());
+    }
+    message.Clear();
+    previous = 0;
+  };
+  std::span<const std::uint8_t> states = _updateStates.data();
+  for (std::size_t at = 0; at < _updates.size();) {
+    // The object's components that fit in this message (one at least in an empty message).
+    std::uint32_t netId = _updates[at].netId;
+    if (netId == previous) send();  // the rest of an object that did not fit goes in the next one
+    std::size_t size = message.size() + PackedSize(netId - previous);
+    std::size_t end = at;
+    while (end < _updates.size() && _updates[end].netId == netId) {
+      std::size_t entry = PackedSize(_updates[end].index * 2 + 1) + PackedSize(static_cast<std::uint32_t>(_updates[end].size)) +
+                          _updates[end].size;
+      if (size + entry > kMaxMessagePayload && (end > at || message.size() > 0)) break;
+      size += entry;
+      ++end;
+    }
+    if (end == at) {
+      send();
+      continue;
+    }
+    message.WritePackedUInt32(netId - previous);
+    for (std::size_t i = at; i < end; ++i) {
+      bool more = i + 1 < end;
+      message.WritePackedUInt32(_updates[i].index * 2 + (more ? 1 : 0));
+      message.WritePackedUInt32(static_cast<std::uint32_t>(_updates[i].size));
+      message.WriteBytes(states.subspan(_updates[i].offset, _updates[i].size));
+    }
+    previous = netId;
+    at = end;
+  }
+  if (message.size() > 0) send();
 }
 
 void NetworkServer::Flush() {

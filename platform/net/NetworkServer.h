@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/io/NetworkWriter.h"
 #include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkMessages.h"
 #include "platform/net/SpawnedObjects.h"
@@ -98,6 +99,18 @@ class NetworkServer {
   void SendSpawn(NetworkIdentity& identity, const std::vector<std::uint8_t>& state, NetworkConnection& connection);
   std::vector<std::uint8_t> InitialState(NetworkIdentity& identity, bool clearDirty);
   void Unspawn(NetworkIdentity& identity, bool sendDestroy);
+  // Sends this frame's component states, in as few UpdateVars messages as they fit.
+  void SendUpdates();
+
+  // One component's state of this frame, its bytes in _updateStates.
+  struct Update {
+    std::uint32_t netId = 0;
+    std::uint32_t index = 0;
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  // The most state bytes of one component that still fit in a message with its framing.
+  static constexpr std::size_t kMaxUpdateState = kMaxMessagePayload - 3 * 5;
 
   NetworkManager& _manager;
   std::unique_ptr<Transport> _transport;
@@ -110,6 +123,8 @@ class NetworkServer {
   std::vector<Ref<NetworkIdentity>> _dirty;  // objects with a changed value, in order of change
   std::vector<int> _closing;                 // connections we closed, let go in the next Receive
   std::vector<TransportEvent> _events;
+  std::vector<Update> _updates;
+  NetworkWriter _updateStates;
 };
 
 }  // namespace engine

@@ -144,13 +144,9 @@ class Twin : public engine::NetworkBehaviour {
 };
 
 TEST_F(CallTest, TwoComponentsOfOneClassOnOneObjectEachGetTheirOwnCalls) {
-  engine::GameObject* twinTemplate = engine::GameObject::CreateTemplate("Twins");
-  twinTemplate->AddComponent<engine::NetworkIdentity>();
-  twinTemplate->AddComponent<Twin>();
-  twinTemplate->AddComponent<Twin>();
   Peer server = StartServer();
   Peer client = StartClient(server, "clientA");
-  client.manager->spawnTemplates.push_back(twinTemplate);
+  engine::GameObject* twinTemplate = MakeTemplate<Twin, Twin>("Twins", {server, client});
   engine::GameObject* twins = engine::Instantiate(twinTemplate, server.root->transform());
   ASSERT_TRUE(server.server()->Spawn(twins, server.server()->connections().front()));
   Settle();
@@ -167,7 +163,6 @@ TEST_F(CallTest, TwoComponentsOfOneClassOnOneObjectEachGetTheirOwnCalls) {
   EXPECT_EQ(onServer[1]->heard, Calls{"to the second"});
   EXPECT_EQ(onClient[0]->heard, Calls{"to the first"});
   EXPECT_TRUE(onClient[1]->heard.empty());
-  engine::DestroyImmediate(twinTemplate);
 }
 
 struct WrongRoleCase {

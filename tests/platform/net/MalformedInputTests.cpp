@@ -165,13 +165,18 @@ class ClientInputTest : public NetTest, public ::testing::WithParamInterface<Cli
     w.WriteBytes(state.data());
     return Message(MessageType::ObjectSpawn, w);
   }
+  // A made-up server that has spawned the client's player, net id 5.
+  RawPeer ServePlayer(Peer& client) {
+    RawPeer server = ListenRaw(client);
+    server.Send(PlayerSpawn(5));
+    Settle();
+    return server;
+  }
 };
 
 TEST_P(ClientInputTest, IsDroppedWithOneLineAndTheClientGoesOn) {
   Peer client = MakePeer("clientA");
-  RawPeer server = ListenRaw(client);
-  server.Send(PlayerSpawn(5));
-  Settle();
+  RawPeer server = ServePlayer(client);
   ASSERT_NE(client.LocalPlayer(), nullptr);
   logs().Clear();
   server.Send(GetParam().packet(5));
@@ -183,11 +188,21 @@ TEST_P(ClientInputTest, IsDroppedWithOneLineAndTheClientGoesOn) {
   EXPECT_EQ(client.LocalPlayer()->sync().health, 33);
 }
 
+TEST_F(ClientInputTest, AnUpdateEntryForAnUnknownObjectIsDroppedAndTheOthersApply) {
+  Peer client = MakePeer("clientA");
+  RawPeer server = ServePlayer(client);
+  logs().Clear();
+  // Net id 3 (unknown, two components), then 3 + 2 = 5: the player, health 33.
+  server.Send(Message(MessageType::UpdateVars, Packed({3, 1, 2, 1, 1, 2, 2, 1, 1, 2, 0, 2, 1, 33})));
+  Settle();
+  EXPECT_EQ(client.LocalPlayer()->sync().health, 33);
+  EXPECT_EQ(logs().Count(LogType::Warning, "UpdateVars of net id 3 from the server dropped: no such object"), 1)
+      << ::testing::PrintToString(logs().messages());
+}
+
 TEST_F(ClientInputTest, ACallWithAFixedIdIsKnownByThatIdAndNotByItsName) {
   Peer client = MakePeer("clientA");
-  RawPeer server = ListenRaw(client);
-  server.Send(PlayerSpawn(5));
-  Settle();
+  RawPeer server = ServePlayer(client);
   calls().clear();
   server.Send(CallMessage(MessageType::Rpc, engine::CallHash("Rpc_Call"), 5, 0));
   server.Send(CallMessage(MessageType::Rpc, TestAvatar::kFixedCallHash, 5, 0));
@@ -228,6 +243,18 @@ INSTANTIATE_TEST_SUITE_P(
                         LogType::Warning, "it does not match the component's values"},
         ClientInputCase{"UpdateSegmentPastTheEnd",
                         [](std::uint32_t p) { return Message(MessageType::UpdateVars, Packed({p, 0, 9, 1})); },
+                        LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
+        // A garbled object entry anywhere drops the whole message, the good entries before it too.
+        ClientInputCase{"UpdateWithANetIdDeltaOfZero",
+                        [](std::uint32_t p) { return Message(MessageType::UpdateVars, Packed({p, 0, 2, 1, 33, 0, 0, 2, 1, 44})); },
+                        LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
+        ClientInputCase{"UpdateWhoseLastComponentSaysAnotherFollows",
+                        [](std::uint32_t p) { return Message(MessageType::UpdateVars, Packed({p, 1, 2, 1, 33})); },
+                        LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
+        ClientInputCase{"UpdateWithANetIdPast32Bits",
+                        [](std::uint32_t p) {
+                          return Message(MessageType::UpdateVars, Packed({p, 0, 2, 1, 33, 0xFFFFFFFF, 0, 2, 1, 44}));
+                        },
                         LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
         ClientInputCase{"RemoteCallForAnUnknownObject",
                         [](std::uint32_t) { return CallMessage(MessageType::Rpc, engine::CallHash("RpcHit"), 66, 0, Packed({})); },

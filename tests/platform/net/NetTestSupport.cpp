@@ -57,6 +57,7 @@ NetTest::NetTest() {
 }
 
 NetTest::~NetTest() {
+  for (engine::GameObject* made : _moreTemplates) engine::DestroyImmediate(made);
   engine::DestroyImmediate(avatarTemplate);
   engine::DestroyImmediate(crateTemplate);
   engine::Debug::SetConsoleOutput(true);

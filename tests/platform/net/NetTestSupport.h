@@ -205,9 +205,24 @@ class NetTest : public testsupport::EngineTest {
 
   void Configure(engine::NetworkManager& manager);
 
+  // A spawn template of an object with these networked components, in this order, registered
+  // with `peers`; the fixture destroys it.
+  template <class... Components>
+  engine::GameObject* MakeTemplate(const std::string& name, std::initializer_list<Peer> peers) {
+    engine::GameObject* made = engine::GameObject::CreateTemplate(name);
+    made->AddComponent<engine::NetworkIdentity>();
+    (made->AddComponent<Components>(), ...);
+    for (const Peer& peer : peers) peer.manager->spawnTemplates.push_back(made);
+    _moreTemplates.push_back(made);
+    return made;
+  }
+
   std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
   engine::GameObject* avatarTemplate = nullptr;
   engine::GameObject* crateTemplate = nullptr;
+
+ private:
+  std::vector<engine::GameObject*> _moreTemplates;
 };
 
 }  // namespace nettest
