@@ -67,22 +67,26 @@ std::uint32_t NetworkReader::ReadUInt32() {
   return value;
 }
 
-std::uint32_t NetworkReader::ReadPackedUInt32() {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 5; ++i) {
+std::uint64_t NetworkReader::ReadPacked(int bytes, int lastBits) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) {
     std::uint8_t byte = ReadByte();
     if (_failed) return 0;
-    // The fifth byte holds the top four bits; anything above them does not fit.
-    if (i == 4 && byte > 0x0F) {
+    // The last byte holds the top bits; anything above them does not fit.
+    if (i == bytes - 1 && byte >= (1u << lastBits)) {
       Fail();
       return 0;
     }
-    value |= static_cast<std::uint32_t>(byte & 0x7F) << (7 * i);
+    value |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * i);
     if ((byte & 0x80) == 0) return value;
   }
   Fail();
   return 0;
 }
+
+std::uint32_t NetworkReader::ReadPackedUInt32() { return static_cast<std::uint32_t>(ReadPacked(5, 4)); }
+
+std::uint64_t NetworkReader::ReadPackedUInt64() { return ReadPacked(10, 1); }
 
 float NetworkReader::ReadFloat() { return std::bit_cast<float>(ReadUInt32()); }
 

@@ -25,6 +25,8 @@ class NetworkReader {
   std::uint32_t ReadUInt32();
   // A packed value longer than five bytes, or wider than 32 bits, is malformed.
   std::uint32_t ReadPackedUInt32();
+  // Likewise for 64 bits: longer than ten bytes, or wider than 64 bits, is malformed.
+  std::uint64_t ReadPackedUInt64();
   float ReadFloat();
   // A count of 32768 or more, or one past the end, is malformed. Invalid UTF-8 sequences come
   // back as U+FFFD, so that no invalid text reaches the rest of the program.
@@ -44,6 +46,8 @@ class NetworkReader {
   // True when `count` more bytes are there; otherwise marks the reader failed and moves to
   // the end, so that every later read fails too.
   bool Take(std::size_t count);
+  // A packed value of at most `bytes` bytes whose last byte holds at most `lastBits` bits.
+  std::uint64_t ReadPacked(int bytes, int lastBits);
 
   std::span<const std::uint8_t> _bytes;
   std::size_t _position = 0;

@@ -15,7 +15,9 @@ void NetworkWriter::WriteUInt32(std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) _buffer.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void NetworkWriter::WritePackedUInt32(std::uint32_t value) {
+void NetworkWriter::WritePackedUInt32(std::uint32_t value) { WritePackedUInt64(value); }
+
+void NetworkWriter::WritePackedUInt64(std::uint64_t value) {
   while (value >= 0x80) {
     _buffer.push_back(static_cast<std::uint8_t>(value | 0x80));
     value >>= 7;
@@ -27,9 +29,9 @@ void NetworkWriter::WriteFloat(float value) { WriteUInt32(std::bit_cast<std::uin
 
 void NetworkWriter::WriteString(std::string_view utf8) {
   if (utf8.size() > kMaxStringBytes) {
-    Debug::LogError(Format("NetworkWriter: a string of {0} bytes is over the limit of {1}; written as empty",
-                           utf8.size(), kMaxStringBytes));
-    _failed = true;
+    std::string why = Format("a string of {0} bytes is over the limit of {1}", utf8.size(), kMaxStringBytes);
+    if (!_quiet) Debug::LogError(Format("NetworkWriter: {0}; written as empty", why));
+    Fail(std::move(why));
     WriteUInt16(0);
     return;
   }
@@ -54,9 +56,14 @@ void NetworkWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
   _buffer.insert(_buffer.end(), bytes.begin(), bytes.end());
 }
 
+void NetworkWriter::Fail(std::string why) {
+  if (!_failed) _failure = std::move(why);
+  _failed = true;
+}
+
 void NetworkWriter::PatchUInt16(std::size_t position, std::uint16_t value) {
   if (position + 2 > _buffer.size()) {
-    _failed = true;
+    Fail(Format("a patch at byte {0}, past the end of the {1} bytes written", position, _buffer.size()));
     return;
   }
   _buffer[position] = static_cast<std::uint8_t>(value);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,9 @@ class NetworkWriter {
   void WriteUInt32(std::uint32_t value);
   // 1 to 5 bytes: seven bits per byte, lowest first, high bit set on all but the last.
   void WritePackedUInt32(std::uint32_t value);
+  // The same form for 64 bits, 1 to 10 bytes; a value that fits 32 bits has the bytes of
+  // WritePackedUInt32.
+  void WritePackedUInt64(std::uint64_t value);
   void WriteFloat(float value);  // the IEEE-754 bit pattern as a 32-bit value
   // Unsigned 16-bit byte count, then the UTF-8 bytes. A string over kMaxStringBytes is
   // refused: an error line, an empty string in its place, and failed() turns true.
@@ -38,17 +42,27 @@ class NetworkWriter {
   // True once something could not be written; a message built with a failed writer must not
   // be sent.
   bool failed() const { return _failed; }
+  // What could not be written first, for a log line; empty while nothing failed.
+  const std::string& failure() const { return _failure; }
+  // A quiet writer logs no line of its own when it fails: its user logs failure() as it sees fit
+  // (once for a value that fails again and again, say).
+  void SetQuiet(bool quiet) { _quiet = quiet; }
   std::size_t size() const { return _buffer.size(); }
   std::span<const std::uint8_t> data() const { return _buffer; }
   // Empties the writer for reuse, keeping its memory.
   void Clear() {
     _buffer.clear();
     _failed = false;
+    _failure.clear();
   }
 
  private:
+  void Fail(std::string why);
+
   std::vector<std::uint8_t> _buffer;
   bool _failed = false;
+  bool _quiet = false;
+  std::string _failure;
 };
 
 }  // namespace engine

@@ -185,9 +185,17 @@ void NetworkBehaviour::FinishCall(CallKind kind, const char* name, NetworkWriter
 
 void NetworkBehaviour::RefuseCommand(std::string_view reason) const {
   NetworkConnection* sender = _commandSender;
-  std::string line = Format("Command {0} ({1}, from {2}) refused: {3}", _commandName != nullptr ? _commandName : "?",
-                            netlog::Object(netIdentity()), sender != nullptr ? sender->Describe() : std::string("unknown"), reason);
-  Debug::LogWarning(line, this);
+  if (sender != nullptr && !sender->AllowRefusalLog()) return;
+  Debug::LogWarning(Format("Command {0} ({1}, from {2}) refused: {3}", _commandName != nullptr ? _commandName : "?",
+                           netlog::Object(netIdentity()), sender != nullptr ? sender->Describe() : std::string("unknown"), reason),
+                    this);
+}
+
+void NetworkBehaviour::LogSenderWarning(std::string_view text) const {
+  NetworkConnection* sender = _commandSender;
+  if (sender == nullptr) return Debug::LogWarning(text, this);
+  if (!sender->AllowRefusalLog()) return;
+  Debug::LogWarning(netlog::About(text, netlog::Object(netIdentity()), sender->Describe()), this);
 }
 
 }  // namespace engine

@@ -97,8 +97,11 @@ class NetworkBehaviour : public Component {
   // While a command's body runs on the server: the connection that sent it.
   NetworkConnection* commandSender() const { return _commandSender; }
   // For the gate that opens a command's body (verified, ranges): logs the one refusal line
-  // naming the command, this object and the sender.
+  // naming the command, this object and the sender, within the sender's limit of lines.
   void RefuseCommand(std::string_view reason) const;
+  // A warning about the sender of the command that runs, within the same limit:
+  // "<text> (<object>, from <sender>)". Outside a command's body, a plain warning.
+  void LogSenderWarning(std::string_view text) const;
 
  private:
   friend class NetworkServer;
@@ -120,6 +123,7 @@ class NetworkBehaviour : public Component {
   void RunHere(Class* self, NetworkConnection* sender, const char* name, F&& run);
 
   std::uint32_t _dirtyBits = 0;
+  bool _stateWriteFailed = false;  // its last update could not be written (and was logged)
   NetworkConnection* _commandSender = nullptr;
   const char* _commandName = nullptr;
   mutable Ref<NetworkIdentity> _identity;

@@ -43,25 +43,41 @@ const CallEntry* CallRegistry::FindAny(std::uint32_t hash) {
 
 CallTarget ResolveCall(NetworkReader& reader, const SpawnedObjects& objects, const char* word) {
   CallTarget target;
-  std::uint32_t hash = reader.ReadPackedUInt32();
-  std::uint32_t netId = reader.ReadPackedUInt32();
-  std::uint32_t index = reader.ReadPackedUInt32();
-  const CallEntry* any = CallRegistry::FindAny(hash);
-  target.call = any != nullptr ? Format("{0} {1}", word, any->name) : Format("{0} {1:#010x}", word, hash);
-  NetworkIdentity* identity = objects.Find(netId);
-  target.object = identity != nullptr ? netlog::Object(identity) : netlog::Object(netId);
+  target.word = word;
+  target.hash = reader.ReadPackedUInt32();
+  target.netId = reader.ReadPackedUInt32();
+  target.index = reader.ReadPackedUInt32();
+  target.identity = objects.Find(target.netId);
   if (reader.failed()) {
-    target.problem = "its header is malformed";
-  } else if (identity == nullptr) {
-    target.problem = "no such object";
-  } else if (index >= identity->behaviours().size() || !identity->behaviours()[index]) {
-    target.problem = Format("the object has no networked component {0}", index);
+    target.problem = CallTarget::Problem::MalformedHeader;
+  } else if (target.identity == nullptr) {
+    target.problem = CallTarget::Problem::NoObject;
+  } else if (target.index >= target.identity->behaviours().size() || !target.identity->behaviours()[target.index]) {
+    target.problem = CallTarget::Problem::NoComponent;
   } else {
-    target.behaviour = identity->behaviours()[index].get();
-    target.entry = CallRegistry::Find(hash, *target.behaviour);
-    if (target.entry == nullptr) target.problem = "the component has no such call";
+    target.behaviour = target.identity->behaviours()[target.index].get();
+    target.entry = CallRegistry::Find(target.hash, *target.behaviour);
+    if (target.entry == nullptr) target.problem = CallTarget::Problem::NoCall;
   }
   return target;
+}
+
+std::string CallTarget::Call() const {
+  const CallEntry* named = entry != nullptr ? entry : CallRegistry::FindAny(hash);
+  return named != nullptr ? Format("{0} {1}", word, named->name) : Format("{0} {1:#010x}", word, hash);
+}
+
+std::string CallTarget::Object() const { return identity != nullptr ? netlog::Object(identity) : netlog::Object(netId); }
+
+std::string CallTarget::Reason() const {
+  switch (problem) {
+    case Problem::None: return "";
+    case Problem::MalformedHeader: return "its header is malformed";
+    case Problem::NoObject: return "no such object";
+    case Problem::NoComponent: return Format("the object has no networked component {0}", index);
+    case Problem::NoCall: return "the component has no such call";
+  }
+  return "";
 }
 
 }  // namespace detail

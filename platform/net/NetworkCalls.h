@@ -69,13 +69,22 @@ struct NetworkArg<Vector3> : PrimitiveArg<12, &NetworkWriter::WriteVector3, &Net
 template <>
 struct NetworkArg<Quaternion> : PrimitiveArg<16, &NetworkWriter::WriteQuaternion, &NetworkReader::ReadQuaternion> {};
 
-// Other integers and enumerations: the packed form of their 32-bit pattern.
+// Other 32-bit integers and enumerations of up to 32 bits: the packed form of their 32-bit
+// pattern.
 template <class T>
 struct NetworkArg<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) == 4) ||
-                                      std::is_enum_v<T>>> {
+                                      (std::is_enum_v<T> && sizeof(T) <= 4)>> {
   static constexpr std::size_t kMinSize = 1;
   static void Write(NetworkWriter& w, T v) { w.WritePackedUInt32(static_cast<std::uint32_t>(v)); }
   static T Read(NetworkReader& r, const CallContext&) { return static_cast<T>(r.ReadPackedUInt32()); }
+};
+
+// Enumerations of 64 bits (sets of flags): the packed form of their 64-bit pattern.
+template <class T>
+struct NetworkArg<T, std::enable_if_t<std::is_enum_v<T> && sizeof(T) == 8>> {
+  static constexpr std::size_t kMinSize = 1;
+  static void Write(NetworkWriter& w, T v) { w.WritePackedUInt64(static_cast<std::uint64_t>(v)); }
+  static T Read(NetworkReader& r, const CallContext&) { return static_cast<T>(r.ReadPackedUInt64()); }
 };
 
 // A networked object by net id; an id the receiver does not know reads as none.
@@ -132,15 +141,23 @@ const A& AsDeclared(const A& value) {
   return value;
 }
 
-// A call message's header (hash, net id, component index) read and looked up on a peer.
+// A call message's header (hash, net id, component index) read and looked up on a peer. The
+// texts for log lines are made only when a line is written.
 struct CallTarget {
-  std::string call;    // "Command CmdSetHealth", for log lines
-  std::string object;  // the object, for log lines
+  enum class Problem { None, MalformedHeader, NoObject, NoComponent, NoCall };
+  const char* word = "";  // the kind of message in log lines: "Command", "RPC", "TargetRPC"
+  std::uint32_t hash = 0;
+  std::uint32_t netId = 0;
+  std::uint32_t index = 0;
+  NetworkIdentity* identity = nullptr;
   NetworkBehaviour* behaviour = nullptr;
   const CallEntry* entry = nullptr;
-  std::string problem;  // why the call cannot go on; empty when it can
+  Problem problem = Problem::None;  // why the call cannot go on
+
+  std::string Call() const;  // "Command CmdSetHealth", or the hash when no call has it
+  std::string Object() const;
+  std::string Reason() const;  // the problem as text
 };
-// `word` names the kind of message in log lines ("Command", "RPC").
 CallTarget ResolveCall(NetworkReader& reader, const SpawnedObjects& objects, const char* word);
 
 template <class Tuple>

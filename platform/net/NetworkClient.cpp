@@ -1,6 +1,8 @@
 #include "platform/net/NetworkClient.h"
 
 #include <exception>
+#include <limits>
+#include <utility>
 
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -156,18 +158,16 @@ void NetworkClient::HandleData(std::span<const std::uint8_t> packet) {
 }
 
 void NetworkClient::Drop(const std::string& line, bool wrongRole) {
-  Engine* engine = Engine::TryCurrent();
-  if (_connection != nullptr && !_connection->AllowRefusalLog(engine != nullptr ? engine->clock().Now() : 0.0)) return;
+  if (_connection != nullptr && !_connection->AllowRefusalLog()) return;
   if (wrongRole) Debug::LogError(line); else Debug::LogWarning(line);
 }
 
 namespace {
-// The component states that close spawn and update messages: `count` of them, or as many as
-// the message holds when count is negative. False when they do not fill the message exactly.
-bool ReadSegments(NetworkReader& reader, long count, bool indexed, std::vector<Segment>& out) {
-  for (long i = 0; count < 0 ? reader.remaining() > 0 : i < count; ++i) {
-    Segment segment;
-    segment.index = indexed ? reader.ReadPackedUInt32() : static_cast<std::uint32_t>(i);
+// The `count` component states that close a spawn message, one a component in order. False when
+// they do not fill the message exactly.
+bool ReadSegments(NetworkReader& reader, std::uint32_t count, std::vector<Segment>& out) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Segment segment{.index = i};
     segment.bytes = reader.ReadBytes(reader.ReadPackedUInt32());
     if (reader.failed()) return false;
     out.push_back(segment);
@@ -186,7 +186,7 @@ void NetworkClient::HandleSpawn(NetworkReader& reader, bool sceneObject) {
   std::uint32_t playerController = reader.ReadPackedUInt32();
   std::uint32_t count = reader.ReadPackedUInt32();
   std::vector<Segment> segments;
-  if (reader.failed() || netId == 0 || playerController > 32768 || !ReadSegments(reader, count, false, segments)) {
+  if (reader.failed() || netId == 0 || playerController > 32768 || !ReadSegments(reader, count, segments)) {
     Drop(Format("{0} message from the server dropped: malformed", what), false);
     return;
   }
@@ -246,30 +246,51 @@ void NetworkClient::HandleDestroy(NetworkReader& reader) {
 }
 
 void NetworkClient::HandleUpdate(NetworkReader& reader) {
-  std::uint32_t netId = reader.ReadPackedUInt32();
+  // The whole message is taken apart before any of it is applied: a garbled one changes nothing.
   std::vector<Segment> segments;
-  if (reader.failed() || !ReadSegments(reader, -1, true, segments)) {
+  std::vector<std::pair<std::uint32_t, std::size_t>> objects;  // net id, its first segment
+  std::uint32_t netId = 0;
+  while (reader.remaining() > 0) {
+    std::uint32_t delta = reader.ReadPackedUInt32();
+    bool rises = delta != 0 && delta <= std::numeric_limits<std::uint32_t>::max() - netId;
+    if (reader.failed() || !rises) break;
+    netId += delta;
+    objects.emplace_back(netId, segments.size());
+    for (bool more = true; more && !reader.failed();) {
+      std::uint32_t head = reader.ReadPackedUInt32();
+      more = (head & 1) != 0;
+      Segment segment{.index = head >> 1};
+      segment.bytes = reader.ReadBytes(reader.ReadPackedUInt32());
+      segments.push_back(segment);
+    }
+    if (reader.failed()) break;
+  }
+  if (reader.failed() || reader.remaining() != 0) {
     Drop(Format("UpdateVars of {0} from the server dropped: malformed", netlog::Object(netId)), false);
     return;
   }
-  NetworkIdentity* identity = _objects->Find(netId);
-  if (identity == nullptr) {
-    Drop(Format("UpdateVars of {0} from the server dropped: no such object", netlog::Object(netId)), false);
-    return;
+  for (std::size_t o = 0; o < objects.size(); ++o) {
+    auto [id, first] = objects[o];
+    std::size_t end = o + 1 < objects.size() ? objects[o + 1].second : segments.size();
+    NetworkIdentity* identity = _objects->Find(id);
+    if (identity == nullptr) {
+      Drop(Format("UpdateVars of {0} from the server dropped: no such object", netlog::Object(id)), false);
+      continue;
+    }
+    for (std::size_t s = first; s < end; ++s) ApplyState(*identity, static_cast<int>(segments[s].index), segments[s].bytes, false);
   }
-  for (const Segment& segment : segments) ApplyState(*identity, static_cast<int>(segment.index), segment.bytes, false);
 }
 
 void NetworkClient::HandleRpc(NetworkReader& reader) {
   detail::CallTarget target = detail::ResolveCall(reader, *_objects, "RPC");
-  auto drop = [&](std::string_view reason) { Drop(netlog::Dropped(target.call, target.object, "the server", reason), false); };
-  if (!target.problem.empty()) return drop(target.problem);
+  auto drop = [&](std::string_view reason) { Drop(netlog::Dropped(target.Call(), target.Object(), "the server", reason), false); };
+  if (target.problem != detail::CallTarget::Problem::None) return drop(target.Reason());
   const detail::CallEntry& entry = *target.entry;
   if (entry.kind == CallKind::Command) {
-    Drop(netlog::WrongRole(Format("Command {0} called on client.", entry.name), target.object, "the server"), true);
+    Drop(netlog::WrongRole(Format("Command {0} called on client.", entry.name), target.Object(), "the server"), true);
     return;
   }
-  target.call = Format("{0} {1}", entry.kind == CallKind::TargetRpc ? "TargetRPC" : "RPC", entry.name);
+  if (entry.kind == CallKind::TargetRpc) target.word = "TargetRPC";
   if (reader.remaining() < entry.minArgBytes) return drop("the message is too short for its arguments");
   CallContext context{_objects.get(), _objects};
   detail::InvokeResult result = entry.invoke(*target.behaviour, reader, context);

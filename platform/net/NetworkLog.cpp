@@ -18,8 +18,12 @@ std::string Dropped(std::string_view call, std::string_view object, std::string_
   return Format("{0} ({1}, from {2}) dropped: {3}", call, object, sender, reason);
 }
 
-std::string WrongRole(std::string_view text, std::string_view object, std::string_view sender) {
+std::string About(std::string_view text, std::string_view object, std::string_view sender) {
   return Format("{0} ({1}, from {2})", text, object, sender);
+}
+
+std::string WrongRole(std::string_view text, std::string_view object, std::string_view sender) {
+  return About(text, object, sender);
 }
 
 }  // namespace engine::netlog

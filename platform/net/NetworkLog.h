@@ -16,6 +16,8 @@ std::string Object(const NetworkIdentity* identity);
 std::string Object(std::uint32_t netId);
 // "<call> (<object>, from <sender>) dropped: <reason>"
 std::string Dropped(std::string_view call, std::string_view object, std::string_view sender, std::string_view reason);
+// "<text> (<object>, from <sender>)": a line about what a peer sent.
+std::string About(std::string_view text, std::string_view object, std::string_view sender);
 // The system's own wrong-role text, then the object and the sender.
 std::string WrongRole(std::string_view text, std::string_view object, std::string_view sender);
 }  // namespace netlog

@@ -12,7 +12,7 @@ constexpr MessageRule kRules[] = {
     // net id, asset id, position (12), rotation (16), flags, player controller, component count
     {MessageType::ObjectSpawn, MessageDirection::ToClient, 33},
     {MessageType::Command, MessageDirection::ToServer, 3},
-    // net id, then at least one component index and length
+    // net id delta, then at least one component entry: index, length
     {MessageType::UpdateVars, MessageDirection::ToClient, 3},
     {MessageType::ObjectSpawnScene, MessageDirection::ToClient, 33},
 };
@@ -48,16 +48,24 @@ bool AppendMessage(std::vector<std::uint8_t>& batch, MessageType type, std::span
   return true;
 }
 
+FrameRead ReadMessage(std::span<const std::uint8_t> packet, std::size_t& offset, MessageView& out) {
+  if (offset >= packet.size()) return FrameRead::End;
+  std::span<const std::uint8_t> rest = packet.subspan(offset);
+  if (rest.size() < kMessageHeaderSize) return FrameRead::CutShort;
+  std::size_t length = rest[0] | (rest[1] << 8);
+  auto type = static_cast<std::uint16_t>(rest[2] | (rest[3] << 8));
+  if (rest.size() - kMessageHeaderSize < length) return FrameRead::CutShort;
+  out = {type, rest.subspan(kMessageHeaderSize, length)};
+  offset += kMessageHeaderSize + length;
+  return FrameRead::Message;
+}
+
 bool SplitMessages(std::span<const std::uint8_t> packet, std::vector<MessageView>& out) {
-  while (!packet.empty()) {
-    if (packet.size() < kMessageHeaderSize) return false;
-    std::size_t length = packet[0] | (packet[1] << 8);
-    auto type = static_cast<std::uint16_t>(packet[2] | (packet[3] << 8));
-    if (packet.size() - kMessageHeaderSize < length) return false;
-    out.push_back({type, packet.subspan(kMessageHeaderSize, length)});
-    packet = packet.subspan(kMessageHeaderSize + length);
-  }
-  return true;
+  std::size_t offset = 0;
+  MessageView message;
+  FrameRead read;
+  while ((read = ReadMessage(packet, offset, message)) == FrameRead::Message) out.push_back(message);
+  return read == FrameRead::End;
 }
 
 }  // namespace engine

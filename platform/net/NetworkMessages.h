@@ -25,6 +25,9 @@ inline constexpr std::size_t kMessageHeaderSize = 4;
 inline constexpr std::size_t kMaxMessagePayload = 65535;
 // Messages are gathered into packets of at most this size (one message may be larger).
 inline constexpr std::size_t kMaxBatchSize = 16 * 1024;
+// A packet holds at most this many messages: a sender starts a new packet when a batch has
+// that many, and a receiver drops the rest of a longer one.
+inline constexpr std::size_t kMaxMessagesPerPacket = 256;
 
 enum class MessageDirection : std::uint8_t { ToServer, ToClient };
 
@@ -47,6 +50,10 @@ struct MessageView {
 // Appends one framed message to a batch. False, and nothing appended, for a payload over
 // kMaxMessagePayload.
 bool AppendMessage(std::vector<std::uint8_t>& batch, MessageType type, std::span<const std::uint8_t> payload);
+
+enum class FrameRead { Message, End, CutShort };
+// Reads the message that starts at `offset` of a packet into `out` and moves `offset` past it.
+FrameRead ReadMessage(std::span<const std::uint8_t> packet, std::size_t& offset, MessageView& out);
 
 // Splits a packet into its messages. Returns false at the first frame that is cut short (the
 // messages before it are in `out`).

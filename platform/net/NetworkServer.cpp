@@ -172,6 +172,12 @@ void NetworkServer::Disconnect(NetworkConnection& connection) {
 void NetworkServer::Receive() {
   if (_transport == nullptr) return;
   for (int id : std::exchange(_closing, {})) HandleDisconnect(id);
+  // Each connection's share of this frame; what waited since the last frame goes first.
+  for (auto& [id, connection] : _connections) {
+    connection->_frameMessages = 0;
+    connection->_frameBytes = 0;
+    TakeMessages(*connection);
+  }
   _events.clear();
   _transport->Poll(_events);
   for (TransportEvent& event : _events) {
@@ -183,7 +189,7 @@ void NetworkServer::Receive() {
         case TransportEvent::Type::Data:
           if (NetworkConnection* connection = FindConnection(event.connection); connection != nullptr && connection->_connected) {
             connection->_bytesReceived += event.data.size();
-            HandleData(*connection, event.data);
+            HandleData(*connection, event.channel, std::move(event.data));
           }
           break;
         case TransportEvent::Type::Disconnected:
@@ -191,7 +197,7 @@ void NetworkServer::Receive() {
           break;
       }
     } catch (const std::exception& error) {
-      // A callback or command body failed: the server goes on with the next event.
+      // A callback failed: the server goes on with the next event.
       Debug::LogException(error);
     }
   }
@@ -227,46 +233,108 @@ void NetworkServer::HandleDisconnect(int connectionId) {
   _connections.erase(connectionId);
 }
 
-void NetworkServer::HandleData(NetworkConnection& connection, std::span<const std::uint8_t> packet) {
-  std::vector<MessageView> messages;
-  bool whole = SplitMessages(packet, messages);
-  for (const MessageView& message : messages) {
-    if (!connection._connected) return;
-    const MessageRule* rule = FindMessageRule(message.type);
-    NetworkReader reader(message.payload);
-    if (rule == nullptr) {
-      RefuseMessage(connection, Format("Message of unknown type {0} from {1} dropped", message.type, connection.Describe()), false);
-    } else if (message.payload.size() < rule->minPayload) {
-      RefuseMessage(connection, Format("{0} message of {1} bytes from {2} dropped: it needs at least {3}",
-                                       MessageTypeName(message.type), message.payload.size(), connection.Describe(), rule->minPayload),
-                    false);
-    } else if (rule->direction != MessageDirection::ToServer) {
-      std::uint32_t hash = reader.ReadPackedUInt32();
-      std::uint32_t netId = reader.ReadPackedUInt32();
-      const detail::CallEntry* call = rule->type == MessageType::Rpc ? detail::CallRegistry::FindAny(hash) : nullptr;
-      if (call != nullptr) {
-        std::string text = Format(call->kind == CallKind::TargetRpc ? "TargetRPC {0} called on server." : "RPC {0} called on server.", call->name);
-        RefuseMessage(connection, netlog::WrongRole(text, netlog::Object(_objects->Find(netId)), connection.Describe()), true);
-      } else {
-        RefuseMessage(connection, Format("{0} message from {1} dropped: only clients take it", MessageTypeName(message.type),
-                                         connection.Describe()), false);
-      }
-    } else {
-      HandleCommand(connection, reader);
-    }
+template <class Line>
+void NetworkServer::Refuse(NetworkConnection& sender, bool wrongRole, Line&& line) {
+  if (sender.AllowRefusalLog()) {
+    if (wrongRole) Debug::LogError(line()); else Debug::LogWarning(line());
   }
-  if (!whole) RefuseMessage(connection, Format("Packet from {0} dropped from a message cut short on", connection.Describe()), false);
+  if (sender.CountRefusal() && sender._connected) {
+    Debug::LogWarning(Format("{0} disconnected: more than {1} refused messages a second for {2} seconds in a row",
+                             sender.Describe(), NetworkConnection::kRefusalLinesPerSecond,
+                             NetworkConnection::kFloodedSecondsToLetGo));
+    Disconnect(sender);
+  }
 }
 
-void NetworkServer::HandleCommand(NetworkConnection& sender, NetworkReader& reader) {
+void NetworkServer::HandleData(NetworkConnection& connection, Channel channel, std::vector<std::uint8_t> packet) {
+  connection._pendingBytes += packet.size();
+  connection._pending.push_back({.channel = channel, .bytes = std::move(packet)});
+  TakeMessages(connection);
+  if (connection._connected && connection._pendingBytes > kMaxBacklogBytes) {
+    Debug::LogWarning(Format("{0} disconnected: it sent more than the server takes ({1} bytes wait, at most {2})",
+                             connection.Describe(), connection._pendingBytes, kMaxBacklogBytes));
+    Disconnect(connection);
+  }
+}
+
+void NetworkServer::TakeMessages(NetworkConnection& connection) {
+  auto& pending = connection._pending;
+  while (connection._connected && !pending.empty() && connection._frameMessages < kMaxMessagesPerFrame &&
+         connection._frameBytes < kMaxBytesPerFrame) {
+    NetworkConnection::PendingPacket& packet = pending.front();
+    MessageView message;
+    FrameRead read = ReadMessage(packet.bytes, packet.offset, message);
+    bool tooMany = read == FrameRead::Message && ++packet.messages > kMaxMessagesPerPacket;
+    if (read == FrameRead::CutShort) {
+      Refuse(connection, false, [&] { return Format("Packet from {0} dropped from a message cut short on", connection.Describe()); });
+    } else if (tooMany) {
+      Refuse(connection, false, [&] {
+        return Format("Packet from {0} dropped from its message {1} on: a packet holds at most {2}", connection.Describe(),
+                      packet.messages, kMaxMessagesPerPacket);
+      });
+    }
+    if (read != FrameRead::Message || tooMany) {
+      connection._pendingBytes -= packet.bytes.size();
+      pending.pop_front();
+      continue;
+    }
+    ++connection._frameMessages;
+    connection._frameBytes += kMessageHeaderSize + message.payload.size();
+    try {
+      HandleMessage(connection, packet.channel, message);
+    } catch (const std::exception& error) {
+      // A command body or a callback failed: the server goes on with the next message.
+      Debug::LogException(error);
+    }
+  }
+  if (!connection._connected) {
+    pending.clear();
+    connection._pendingBytes = 0;
+  }
+}
+
+void NetworkServer::HandleMessage(NetworkConnection& connection, Channel channel, const MessageView& message) {
+  const MessageRule* rule = FindMessageRule(message.type);
+  NetworkReader reader(message.payload);
+  if (rule == nullptr) {
+    Refuse(connection, false,
+           [&] { return Format("Message of unknown type {0} from {1} dropped", message.type, connection.Describe()); });
+  } else if (message.payload.size() < rule->minPayload) {
+    Refuse(connection, false, [&] {
+      return Format("{0} message of {1} bytes from {2} dropped: it needs at least {3}", MessageTypeName(message.type),
+                    message.payload.size(), connection.Describe(), rule->minPayload);
+    });
+  } else if (rule->direction != MessageDirection::ToServer) {
+    std::uint32_t hash = reader.ReadPackedUInt32();
+    std::uint32_t netId = reader.ReadPackedUInt32();
+    const detail::CallEntry* call = rule->type == MessageType::Rpc ? detail::CallRegistry::FindAny(hash) : nullptr;
+    if (call != nullptr) {
+      Refuse(connection, true, [&] {
+        const char* text = call->kind == CallKind::TargetRpc ? "TargetRPC {0} called on server." : "RPC {0} called on server.";
+        return netlog::WrongRole(Format(text, call->name), netlog::Object(_objects->Find(netId)), connection.Describe());
+      });
+    } else {
+      Refuse(connection, false, [&] {
+        return Format("{0} message from {1} dropped: only clients take it", MessageTypeName(message.type), connection.Describe());
+      });
+    }
+  } else {
+    HandleCommand(connection, channel, reader);
+  }
+}
+
+void NetworkServer::HandleCommand(NetworkConnection& sender, Channel channel, NetworkReader& reader) {
   detail::CallTarget target = detail::ResolveCall(reader, *_objects, "Command");
   auto refuse = [&](std::string_view reason) {
-    RefuseMessage(sender, netlog::Dropped(target.call, target.object, sender.Describe(), reason), false);
+    Refuse(sender, false, [&] { return netlog::Dropped(target.Call(), target.Object(), sender.Describe(), reason); });
   };
-  if (!target.problem.empty()) return refuse(target.problem);
+  // A command that may be lost or overtaken is no command the server keeps its state by.
+  if (channel != Channel::Reliable) return refuse("it came on the unreliable channel; commands are taken on the reliable one");
+  if (target.problem != detail::CallTarget::Problem::None) {
+    return Refuse(sender, false, [&] { return netlog::Dropped(target.Call(), target.Object(), sender.Describe(), target.Reason()); });
+  }
   const detail::CallEntry& entry = *target.entry;
   NetworkBehaviour& behaviour = *target.behaviour;
-  target.call = Format("Command {0}", entry.name);
   // The gate of every command: a command, on an object of the sender's, with its arguments.
   if (entry.kind != CallKind::Command) return refuse("it is a remote call, not a command");
   if (behaviour.netIdentity()->_connectionToClient != &sender) return refuse("the connection does not own the object");
@@ -284,12 +352,6 @@ void NetworkServer::HandleCommand(NetworkConnection& sender, NetworkReader& read
   behaviour._commandName = outerName;
   if (result == detail::InvokeResult::TooShort) refuse("the message is too short for its arguments");
   if (result == detail::InvokeResult::TooLong) refuse("the message is longer than its arguments");
-}
-
-void NetworkServer::RefuseMessage(NetworkConnection& sender, const std::string& line, bool wrongRole) {
-  Engine* engine = Engine::TryCurrent();
-  if (!sender.AllowRefusalLog(engine != nullptr ? engine->clock().Now() : 0.0)) return;
-  if (wrongRole) Debug::LogError(line); else Debug::LogWarning(line);
 }
 
 std::vector<std::uint8_t> NetworkServer::InitialState(NetworkIdentity& identity, bool clearDirty) {
@@ -352,8 +414,10 @@ void NetworkServer::SendState() {
   if (_dirty.empty()) return;
   double now = Time::realtimeSinceStartup();  // unscaled: a paused game still sends
   std::vector<Ref<NetworkIdentity>> waiting;
-  NetworkWriter message;
+  _updates.clear();
+  _updateStates.Clear();
   NetworkWriter segment;
+  segment.SetQuiet(true);  // a failed state is logged here, once while it keeps failing
   for (const Ref<NetworkIdentity>& ref : std::exchange(_dirty, {})) {
     NetworkIdentity* identity = ref.get();
     if (identity == nullptr || identity->_server != this) continue;
@@ -370,9 +434,6 @@ void NetworkServer::SendState() {
     }
     identity->_dirtyQueued = false;
     identity->_lastSendTime = now;
-    message.Clear();
-    message.WritePackedUInt32(identity->netId());
-    bool any = false;
     for (std::size_t i = 0; i < identity->_behaviours.size(); ++i) {
       NetworkBehaviour* behaviour = identity->_behaviours[i].get();
       if (behaviour == nullptr || behaviour->_dirtyBits == 0) continue;
@@ -383,19 +444,81 @@ void NetworkServer::SendState() {
       } catch (const std::exception& error) {
         Debug::LogException(error, behaviour);
       }
+      if (segment.failed() || segment.size() > kMaxUpdateState) {
+        // Not sent, and still dirty: the next change that writes takes these values along.
+        if (!std::exchange(behaviour->_stateWriteFailed, true)) {
+          std::string why = segment.failed() ? segment.failure()
+                                             : Format("its {0} bytes are more than one message holds", segment.size());
+          Debug::LogError(Format("State of {0} component {1} not sent: {2}; it stays dirty until it can be written",
+                                 netlog::Object(identity), i, why),
+                          behaviour);
+        }
+        continue;
+      }
+      behaviour->_stateWriteFailed = false;
       behaviour->ClearAllDirtyBits();
       if (!wrote) continue;
-      message.WritePackedUInt32(static_cast<std::uint32_t>(i));
-      message.WritePackedUInt32(static_cast<std::uint32_t>(segment.size()));
-      message.WriteBytes(segment.data());
-      any = true;
-    }
-    if (!any) continue;
-    for (auto& [id, connection] : _connections) {
-      if (connection->isConnected()) connection->Send(MessageType::UpdateVars, message.data());
+      _updates.push_back({identity->netId(), static_cast<std::uint32_t>(i), _updateStates.size(), segment.size()});
+      _updateStates.WriteBytes(segment.data());
     }
   }
   for (Ref<NetworkIdentity>& ref : waiting) _dirty.push_back(std::move(ref));
+  SendUpdates();
+}
+
+namespace {
+std::size_t PackedSize(std::uint32_t value) {
+  std::size_t size = 1;
+  while (value >= 0x80) {
+    value >>= 7;
+    ++size;
+  }
+  return size;
+}
+}  // namespace
+
+void NetworkServer::SendUpdates() {
+  if (_updates.empty()) return;
+  // Net ids rise through a message, so each travels as its (small) distance from the one before.
+  std::stable_sort(_updates.begin(), _updates.end(), [](const Update& a, const Update& b) { return a.netId < b.netId; });
+  NetworkWriter message;
+  std::uint32_t previous = 0;  // the net id of the message's last object entry
+  auto send = [&] {
+    for (auto& [id, connection] : _connections) {
+      if (connection->isConnected()) connection->Send(MessageType::UpdateVars, message.data());
+    }
+    message.Clear();
+    previous = 0;
+  };
+  std::span<const std::uint8_t> states = _updateStates.data();
+  for (std::size_t at = 0; at < _updates.size();) {
+    // The object's components that fit in this message (one at least in an empty message).
+    std::uint32_t netId = _updates[at].netId;
+    if (netId == previous) send();  // the rest of an object that did not fit goes in the next one
+    std::size_t size = message.size() + PackedSize(netId - previous);
+    std::size_t end = at;
+    while (end < _updates.size() && _updates[end].netId == netId) {
+      std::size_t entry = PackedSize(_updates[end].index * 2 + 1) + PackedSize(static_cast<std::uint32_t>(_updates[end].size)) +
+                          _updates[end].size;
+      if (size + entry > kMaxMessagePayload && (end > at || message.size() > 0)) break;
+      size += entry;
+      ++end;
+    }
+    if (end == at) {
+      send();
+      continue;
+    }
+    message.WritePackedUInt32(netId - previous);
+    for (std::size_t i = at; i < end; ++i) {
+      bool more = i + 1 < end;
+      message.WritePackedUInt32(_updates[i].index * 2 + (more ? 1 : 0));
+      message.WritePackedUInt32(static_cast<std::uint32_t>(_updates[i].size));
+      message.WriteBytes(states.subspan(_updates[i].offset, _updates[i].size));
+    }
+    previous = netId;
+    at = end;
+  }
+  if (message.size() > 0) send();
 }
 
 void NetworkServer::Flush() {

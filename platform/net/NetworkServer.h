@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/io/NetworkWriter.h"
 #include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkMessages.h"
 #include "platform/net/SpawnedObjects.h"
@@ -26,6 +27,13 @@ class NetworkReader;
 
 class NetworkServer {
  public:
+  // What one connection may cost a frame: the server takes at most this many of its messages,
+  // or this many bytes of them (the message that passes the bytes is still taken); the rest
+  // waits, in order, for the next frame.
+  static constexpr std::size_t kMaxMessagesPerFrame = 1024;
+  static constexpr std::size_t kMaxBytesPerFrame = 256 * 1024;
+  // A connection with more than this waiting sends more than the server takes, and is let go.
+  static constexpr std::size_t kMaxBacklogBytes = 1024 * 1024;
   explicit NetworkServer(NetworkManager& manager);
   ~NetworkServer();
   NetworkServer(const NetworkServer&) = delete;
@@ -77,14 +85,32 @@ class NetworkServer {
 
  private:
   void HandleConnect(int transportConnection);
-  void HandleData(NetworkConnection& connection, std::span<const std::uint8_t> packet);
+  // A packet joins the connection's waiting ones, which are taken within its frame's share.
+  void HandleData(NetworkConnection& connection, Channel channel, std::vector<std::uint8_t> packet);
+  void TakeMessages(NetworkConnection& connection);
+  void HandleMessage(NetworkConnection& connection, Channel channel, const MessageView& message);
   void HandleDisconnect(int connectionId);
-  void HandleCommand(NetworkConnection& sender, NetworkReader& reader);
-  void RefuseMessage(NetworkConnection& sender, const std::string& line, bool wrongRole);
+  void HandleCommand(NetworkConnection& sender, Channel channel, NetworkReader& reader);
+  // A message the layer refuses: one line within the sender's limit, made only when it is
+  // logged; a sender whose refusals keep coming is let go.
+  template <class Line>
+  void Refuse(NetworkConnection& sender, bool wrongRole, Line&& line);
   // The spawn message of an object as `connection` gets it.
   void SendSpawn(NetworkIdentity& identity, const std::vector<std::uint8_t>& state, NetworkConnection& connection);
   std::vector<std::uint8_t> InitialState(NetworkIdentity& identity, bool clearDirty);
   void Unspawn(NetworkIdentity& identity, bool sendDestroy);
+  // Sends this frame's component states, in as few UpdateVars messages as they fit.
+  void SendUpdates();
+
+  // One component's state of this frame, its bytes in _updateStates.
+  struct Update {
+    std::uint32_t netId = 0;
+    std::uint32_t index = 0;
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  // The most state bytes of one component that still fit in a message with its framing.
+  static constexpr std::size_t kMaxUpdateState = kMaxMessagePayload - 3 * 5;
 
   NetworkManager& _manager;
   std::unique_ptr<Transport> _transport;
@@ -97,6 +123,8 @@ class NetworkServer {
   std::vector<Ref<NetworkIdentity>> _dirty;  // objects with a changed value, in order of change
   std::vector<int> _closing;                 // connections we closed, let go in the next Receive
   std::vector<TransportEvent> _events;
+  std::vector<Update> _updates;
+  NetworkWriter _updateStates;
 };
 
 }  // namespace engine

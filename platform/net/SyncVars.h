@@ -36,7 +36,9 @@
 namespace engine {
 
 // The wire forms of synchronised values (platform/io/NetworkWireFormat.md).
-enum class SyncWire : std::uint8_t { Bool, Byte, UInt16, Int32, PackedUInt32, Float, String, Vector3, Quaternion, Identity };
+enum class SyncWire : std::uint8_t {
+  Bool, Byte, UInt16, Int32, PackedUInt32, PackedUInt64, Float, String, Vector3, Quaternion, Identity
+};
 
 // What reading a value may need: the registry that identity references resolve in.
 struct SyncContext {
@@ -84,6 +86,7 @@ consteval SyncWire DefaultWire() {
   else if constexpr (std::is_same_v<T, std::uint8_t>) return SyncWire::Byte;
   else if constexpr (std::is_same_v<T, std::uint16_t>) return SyncWire::UInt16;
   else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) <= 4) return SyncWire::PackedUInt32;
+  else if constexpr (std::is_enum_v<T> && sizeof(T) == 8) return SyncWire::PackedUInt64;
   else if constexpr (std::is_same_v<T, float>) return SyncWire::Float;
   else if constexpr (std::is_same_v<T, std::string>) return SyncWire::String;
   else if constexpr (std::is_same_v<T, Vector3>) return SyncWire::Vector3;
@@ -95,8 +98,8 @@ consteval SyncWire DefaultWire() {
 template <class T>
 consteval bool WireFits(SyncWire wire) {
   if (wire == DefaultWire<T>()) return true;
-  // Integers may also travel as a fixed 4-byte value.
-  return (std::is_integral_v<T> || std::is_enum_v<T>) && !std::is_same_v<T, bool> && wire == SyncWire::Int32;
+  // Integers of up to 32 bits may also travel as a fixed 4-byte value.
+  return (std::is_integral_v<T> || std::is_enum_v<T>) && !std::is_same_v<T, bool> && sizeof(T) <= 4 && wire == SyncWire::Int32;
 }
 
 template <class T>
@@ -107,6 +110,8 @@ void WriteValue(NetworkWriter& w, SyncWire wire, const T& value) {
     w.WriteByte(value);
   } else if constexpr (std::is_same_v<T, std::uint16_t>) {
     w.WriteUInt16(value);
+  } else if constexpr (std::is_enum_v<T> && sizeof(T) == 8) {
+    w.WritePackedUInt64(static_cast<std::uint64_t>(value));
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
     auto bits = static_cast<std::uint32_t>(value);
     if (wire == SyncWire::Int32) w.WriteUInt32(bits); else w.WritePackedUInt32(bits);
@@ -131,6 +136,8 @@ void ReadValue(NetworkReader& r, SyncWire wire, T& value, const SyncContext& con
     value = r.ReadByte();
   } else if constexpr (std::is_same_v<T, std::uint16_t>) {
     value = r.ReadUInt16();
+  } else if constexpr (std::is_enum_v<T> && sizeof(T) == 8) {
+    value = static_cast<T>(r.ReadPackedUInt64());
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
     std::uint32_t bits = wire == SyncWire::Int32 ? r.ReadUInt32() : r.ReadPackedUInt32();
     value = static_cast<T>(bits);

@@ -130,6 +130,41 @@ TEST_F(CallTest, IdentityArgumentsResolveOnEachPeerAndAnUnknownOneReadsAsNone) {
   EXPECT_EQ(mine->sync().target.get(), nullptr);
 }
 
+// A component a test puts twice on one object; each copy keeps what it heard.
+class Twin : public engine::NetworkBehaviour {
+ public:
+  std::vector<std::string> heard;
+  void CmdSay(const std::string& what) { SendCommand(kCmdSay, what); }
+  void RpcSay(const std::string& what) { SendRpc(kRpcSay, what); }
+
+ private:
+  void Hear(std::string what) { heard.push_back(std::move(what)); }
+  static inline const engine::Command<&Twin::Hear> kCmdSay{"CmdSay"};
+  static inline const engine::ClientRpc<&Twin::Hear> kRpcSay{"RpcSay"};
+};
+
+TEST_F(CallTest, TwoComponentsOfOneClassOnOneObjectEachGetTheirOwnCalls) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "clientA");
+  engine::GameObject* twinTemplate = MakeTemplate<Twin, Twin>("Twins", {server, client});
+  engine::GameObject* twins = engine::Instantiate(twinTemplate, server.root->transform());
+  ASSERT_TRUE(server.server()->Spawn(twins, server.server()->connections().front()));
+  Settle();
+  std::vector<Twin*> onServer = twins->GetComponents<Twin>();
+  engine::NetworkIdentity* copy = client.Find(twins->GetComponent<engine::NetworkIdentity>()->netId());
+  ASSERT_NE(copy, nullptr);
+  std::vector<Twin*> onClient = copy->gameObject()->GetComponents<Twin>();
+  ASSERT_EQ(onClient.size(), 2u);
+
+  onClient[1]->CmdSay("to the second");
+  onServer[0]->RpcSay("to the first");
+  Settle();
+  EXPECT_TRUE(onServer[0]->heard.empty());
+  EXPECT_EQ(onServer[1]->heard, Calls{"to the second"});
+  EXPECT_EQ(onClient[0]->heard, Calls{"to the first"});
+  EXPECT_TRUE(onClient[1]->heard.empty());
+}
+
 struct WrongRoleCase {
   const char* name;
   bool onServer;  // call it on the server's copy, else on the client's

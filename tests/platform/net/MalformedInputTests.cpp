@@ -42,6 +42,7 @@ struct ServerInputCase {
   std::function<Bytes(const Ids&)> packet;
   LogType type;
   const char* line;  // empty: dropped without a line
+  engine::Channel channel = engine::Channel::Reliable;
   friend void PrintTo(const ServerInputCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -53,7 +54,7 @@ TEST_P(ServerInputTest, IsDroppedWithOneLineAndTheServerGoesOn) {
   RawPeer forger = ConnectRaw(server);
   Ids ids{server.server()->connections().back()->playerControllers().front()->netId(), honest.LocalPlayer()->netId()};
   logs().Clear();
-  forger.Send(GetParam().packet(ids));
+  forger.Send(GetParam().packet(ids), GetParam().channel);
   Settle();
   if (*GetParam().line != '\0') {
     EXPECT_EQ(logs().Count(GetParam().type, GetParam().line), 1) << ::testing::PrintToString(logs().messages());
@@ -126,27 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
                           return CallMessage(MessageType::Rpc, engine::CallHash("TargetRespawn"), ids.own, 0, NetworkWriter{});
                         },
                         LogType::Error, "TargetRPC TargetRespawn called on server."},
+        ServerInputCase{"CommandOnTheUnreliableChannel",
+                        [](const Ids& ids) { return CallMessage(MessageType::Command, kSetHealth, ids.own, 0, Packed({7})); },
+                        LogType::Warning, "dropped: it came on the unreliable channel; commands are taken on the reliable one",
+                        engine::Channel::Unreliable},
         ServerInputCase{"StateUpdateSentToTheServer",
                         [](const Ids& ids) { return Message(MessageType::UpdateVars, Packed({ids.own, 0, 2, 1, 0})); },
                         LogType::Warning, "UpdateVars message from connection"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-class FloodTest : public NetTest {};
-
-TEST_F(FloodTest, AFloodOfRefusedMessagesLogsAFewLinesThenSaysTheRestAreNotLogged) {
-  Peer server = StartServer();
-  RawPeer forger = ConnectRaw(server);
-  Bytes packet;
-  for (int i = 0; i < 1000; ++i) {
-    Bytes one = CallMessage(MessageType::Command, kSetHealth, 999, 0, Packed({1}));
-    packet.insert(packet.end(), one.begin(), one.end());
-  }
-  logs().Clear();
-  forger.Send(packet);
-  Settle();
-  EXPECT_EQ(logs().Count(LogType::Warning, "Command CmdSetHealth (net id 999"), 10);
-  EXPECT_EQ(logs().Count(LogType::Warning, "Further refused messages from connection"), 1);
-}
 
 struct ClientInputCase {
   const char* name;
@@ -177,13 +165,18 @@ class ClientInputTest : public NetTest, public ::testing::WithParamInterface<Cli
     w.WriteBytes(state.data());
     return Message(MessageType::ObjectSpawn, w);
   }
+  // A made-up server that has spawned the client's player, net id 5.
+  RawPeer ServePlayer(Peer& client) {
+    RawPeer server = ListenRaw(client);
+    server.Send(PlayerSpawn(5));
+    Settle();
+    return server;
+  }
 };
 
 TEST_P(ClientInputTest, IsDroppedWithOneLineAndTheClientGoesOn) {
   Peer client = MakePeer("clientA");
-  RawPeer server = ListenRaw(client);
-  server.Send(PlayerSpawn(5));
-  Settle();
+  RawPeer server = ServePlayer(client);
   ASSERT_NE(client.LocalPlayer(), nullptr);
   logs().Clear();
   server.Send(GetParam().packet(5));
@@ -195,11 +188,21 @@ TEST_P(ClientInputTest, IsDroppedWithOneLineAndTheClientGoesOn) {
   EXPECT_EQ(client.LocalPlayer()->sync().health, 33);
 }
 
+TEST_F(ClientInputTest, AnUpdateEntryForAnUnknownObjectIsDroppedAndTheOthersApply) {
+  Peer client = MakePeer("clientA");
+  RawPeer server = ServePlayer(client);
+  logs().Clear();
+  // Net id 3 (unknown, two components), then 3 + 2 = 5: the player, health 33.
+  server.Send(Message(MessageType::UpdateVars, Packed({3, 1, 2, 1, 1, 2, 2, 1, 1, 2, 0, 2, 1, 33})));
+  Settle();
+  EXPECT_EQ(client.LocalPlayer()->sync().health, 33);
+  EXPECT_EQ(logs().Count(LogType::Warning, "UpdateVars of net id 3 from the server dropped: no such object"), 1)
+      << ::testing::PrintToString(logs().messages());
+}
+
 TEST_F(ClientInputTest, ACallWithAFixedIdIsKnownByThatIdAndNotByItsName) {
   Peer client = MakePeer("clientA");
-  RawPeer server = ListenRaw(client);
-  server.Send(PlayerSpawn(5));
-  Settle();
+  RawPeer server = ServePlayer(client);
   calls().clear();
   server.Send(CallMessage(MessageType::Rpc, engine::CallHash("Rpc_Call"), 5, 0));
   server.Send(CallMessage(MessageType::Rpc, TestAvatar::kFixedCallHash, 5, 0));
@@ -240,6 +243,18 @@ INSTANTIATE_TEST_SUITE_P(
                         LogType::Warning, "it does not match the component's values"},
         ClientInputCase{"UpdateSegmentPastTheEnd",
                         [](std::uint32_t p) { return Message(MessageType::UpdateVars, Packed({p, 0, 9, 1})); },
+                        LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
+        // A garbled object entry anywhere drops the whole message, the good entries before it too.
+        ClientInputCase{"UpdateWithANetIdDeltaOfZero",
+                        [](std::uint32_t p) { return Message(MessageType::UpdateVars, Packed({p, 0, 2, 1, 33, 0, 0, 2, 1, 44})); },
+                        LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
+        ClientInputCase{"UpdateWhoseLastComponentSaysAnotherFollows",
+                        [](std::uint32_t p) { return Message(MessageType::UpdateVars, Packed({p, 1, 2, 1, 33})); },
+                        LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
+        ClientInputCase{"UpdateWithANetIdPast32Bits",
+                        [](std::uint32_t p) {
+                          return Message(MessageType::UpdateVars, Packed({p, 0, 2, 1, 33, 0xFFFFFFFF, 0, 2, 1, 44}));
+                        },
                         LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
         ClientInputCase{"RemoteCallForAnUnknownObject",
                         [](std::uint32_t) { return CallMessage(MessageType::Rpc, engine::CallHash("RpcHit"), 66, 0, Packed({})); },

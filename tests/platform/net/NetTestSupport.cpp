@@ -24,6 +24,11 @@ void TestAvatar::ServerSetSpeed(float speed) {
   SetSyncVar(_sync.speed, speed);
 }
 
+void TestAvatar::ServerTouch(engine::NetworkIdentity* target) {
+  if (target == nullptr) return LogSenderWarning("CmdTouch target is null");
+  Record(engine::Format("CmdTouch {0}", target->netId()));
+}
+
 void TestAvatar::ClientHit(float amount, std::string by) { Record(engine::Format("RpcHit {0} by {1}", amount, by)); }
 
 void TestAvatar::ClientRespawn(engine::Vector3 at) { Record(engine::Format("TargetRespawn {0}", at.x)); }
@@ -52,6 +57,7 @@ NetTest::NetTest() {
 }
 
 NetTest::~NetTest() {
+  for (engine::GameObject* made : _moreTemplates) engine::DestroyImmediate(made);
   engine::DestroyImmediate(avatarTemplate);
   engine::DestroyImmediate(crateTemplate);
   engine::Debug::SetConsoleOutput(true);

@@ -54,6 +54,8 @@ class TestAvatar : public engine::NetworkBehaviour {
   void CmdAim(engine::NetworkIdentity* target, engine::Vector3 at) { SendCommand(kCmdAim, target, at); }
   // Only for a verified sender.
   void CmdSetSpeed(float speed) { SendCommand(kCmdSetSpeed, speed); }
+  // Warns about its sender when the target is none.
+  void CmdTouch(engine::NetworkIdentity* target) { SendCommand(kCmdTouch, target); }
   void RpcHit(float amount, const std::string& by) { SendRpc(kRpcHit, amount, by); }
   void TargetRespawn(engine::NetworkConnection* owner, engine::Vector3 at) { SendTargetRpc(kTargetRespawn, owner, at); }
   // A call whose id is fixed elsewhere rather than derived from its name.
@@ -76,6 +78,7 @@ class TestAvatar : public engine::NetworkBehaviour {
   void ServerSetName(std::string name) { SetSyncVar(_sync.displayName, std::move(name)); }
   void ServerAim(engine::NetworkIdentity* target, engine::Vector3 at);
   void ServerSetSpeed(float speed);
+  void ServerTouch(engine::NetworkIdentity* target);
   void ClientHit(float amount, std::string by);
   void ClientRespawn(engine::Vector3 at);
   void ClientCall() { Record("Rpc_Call"); }
@@ -86,6 +89,7 @@ class TestAvatar : public engine::NetworkBehaviour {
   static inline const engine::Command<&TestAvatar::ServerSetName> kCmdSetName{"CmdSetName"};
   static inline const engine::Command<&TestAvatar::ServerAim> kCmdAim{"CmdAim"};
   static inline const engine::Command<&TestAvatar::ServerSetSpeed> kCmdSetSpeed{"CmdSetSpeed"};
+  static inline const engine::Command<&TestAvatar::ServerTouch> kCmdTouch{"CmdTouch"};
   static inline const engine::ClientRpc<&TestAvatar::ClientHit> kRpcHit{"RpcHit"};
   static inline const engine::TargetRpc<&TestAvatar::ClientRespawn> kTargetRespawn{"TargetRespawn"};
   static inline const engine::ClientRpc<&TestAvatar::ClientCall> kRpcCall{"Rpc_Call", kFixedCallHash};
@@ -154,7 +158,9 @@ struct RawPeer {
   std::unique_ptr<engine::Transport> transport;
   std::vector<engine::TransportEvent> received;
   int connection = 0;  // a server's client: the first one that connected
-  void Send(const std::vector<std::uint8_t>& packet) { transport->Send(connection, engine::Channel::Reliable, packet); }
+  void Send(const std::vector<std::uint8_t>& packet, engine::Channel channel = engine::Channel::Reliable) {
+    transport->Send(connection, channel, packet);
+  }
   void Poll() {
     transport->Flush();
     transport->Poll(received);
@@ -199,9 +205,24 @@ class NetTest : public testsupport::EngineTest {
 
   void Configure(engine::NetworkManager& manager);
 
+  // A spawn template of an object with these networked components, in this order, registered
+  // with `peers`; the fixture destroys it.
+  template <class... Components>
+  engine::GameObject* MakeTemplate(const std::string& name, std::initializer_list<Peer> peers) {
+    engine::GameObject* made = engine::GameObject::CreateTemplate(name);
+    made->AddComponent<engine::NetworkIdentity>();
+    (made->AddComponent<Components>(), ...);
+    for (const Peer& peer : peers) peer.manager->spawnTemplates.push_back(made);
+    _moreTemplates.push_back(made);
+    return made;
+  }
+
   std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
   engine::GameObject* avatarTemplate = nullptr;
   engine::GameObject* crateTemplate = nullptr;
+
+ private:
+  std::vector<engine::GameObject*> _moreTemplates;
 };
 
 }  // namespace nettest

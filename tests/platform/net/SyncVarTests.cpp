@@ -205,6 +205,138 @@ TEST_F(SyncVarNetworkTest, IdleObjectsCostNoBytesAndOneChangeCostsOneUpdate) {
   EXPECT_EQ(client.Get<TestCrate>(crates[42]->netId())->count(), 1);
 }
 
+TEST_F(SyncVarNetworkTest, ChangesOfManyObjectsInAFrameGoOutAsOneMessageWithNetIdsAsDeltas) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "clientA");
+  engine::GameObject* pairTemplate = MakeTemplate<TestCrate, TestCrate>("CratePair", {server, client});
+  std::vector<TestCrate*> crates;
+  for (int i = 0; i < 200; ++i) crates.push_back(SpawnCrate(server));
+  engine::GameObject* pair = engine::Instantiate(pairTemplate, server.root->transform());
+  ASSERT_TRUE(server.server()->Spawn(pair));
+  Settle();
+  engine::NetworkConnection* link = server.server()->connections().front();
+  std::uint64_t before = link->bytesSent();
+
+  // Changed in an order other than their net ids', the last crate far from the first.
+  pair->GetComponents<TestCrate>()[1]->SetCount(8);
+  pair->GetComponents<TestCrate>()[0]->SetCount(9);
+  crates[150]->SetCount(3);
+  crates[0]->SetCount(1);
+  crates[1]->SetCount(2);
+  Settle();
+  // One message header; per crate the net id delta (two bytes from crate 1 to crate 150),
+  // component, length, mask and value; the pair's delta once and its two components.
+  EXPECT_EQ(link->bytesSent(), before + 4 + (5 + 5 + 6) + (1 + 4 + 4));
+  EXPECT_EQ(client.Get<TestCrate>(crates[0]->netId())->count(), 1);
+  EXPECT_EQ(client.Get<TestCrate>(crates[1]->netId())->count(), 2);
+  EXPECT_EQ(client.Get<TestCrate>(crates[150]->netId())->count(), 3);
+  engine::NetworkIdentity* pairCopy = client.Find(pair->GetComponent<engine::NetworkIdentity>()->netId());
+  ASSERT_NE(pairCopy, nullptr);
+  EXPECT_EQ(pairCopy->gameObject()->GetComponents<TestCrate>()[0]->count(), 9);
+  EXPECT_EQ(pairCopy->gameObject()->GetComponents<TestCrate>()[1]->count(), 8);
+}
+
+TEST_F(SyncVarNetworkTest, UpdatesOverTheSizeOfOneMessageGoOutInSeveral) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "clientA");
+  std::vector<TestAvatar*> avatars;
+  for (int i = 0; i < 3; ++i) {
+    engine::GameObject* avatar = engine::Instantiate(avatarTemplate, server.root->transform());
+    ASSERT_TRUE(server.server()->Spawn(avatar));
+    avatars.push_back(avatar->GetComponent<TestAvatar>());
+  }
+  Settle();
+  for (int i = 0; i < 3; ++i) avatars[i]->SetDisplayName(std::string(30000, static_cast<char>('a' + i)));
+  Settle();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(client.Get<TestAvatar>(avatars[i]->netId())->sync().displayName, std::string(30000, static_cast<char>('a' + i)));
+  }
+  EXPECT_EQ(logs().ErrorCount(), 0) << ::testing::PrintToString(logs().messages());
+}
+
+// Three strings of up to 32767 bytes: more state than one message holds.
+class Wordy : public engine::NetworkBehaviour {
+ public:
+  struct SyncState {
+    std::string first, second, third;
+  };
+  static constexpr auto kSyncTable = engine::MakeSyncTable<SyncState>(
+      engine::Sync<&SyncState::first>(), engine::Sync<&SyncState::second>(), engine::Sync<&SyncState::third>());
+
+  const SyncState& sync() const { return _sync; }
+  void Set(std::string first, std::string second, std::string third) {
+    SetSyncVar(_sync.first, std::move(first));
+    SetSyncVar(_sync.second, std::move(second));
+    SetSyncVar(_sync.third, std::move(third));
+  }
+
+ protected:
+  void DescribeSyncVars(engine::SyncVars& vars) override { vars.Add(_sync, kSyncTable); }
+
+ private:
+  SyncState _sync;
+};
+
+TEST_F(SyncVarNetworkTest, AStateTooLargeForAMessageIsNotSentAndStaysDirty) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "clientA");
+  engine::GameObject* wordy = engine::Instantiate(MakeTemplate<Wordy>("Wordy", {server, client}), server.root->transform());
+  ASSERT_TRUE(server.server()->Spawn(wordy));
+  Settle();
+  auto* onServer = wordy->GetComponent<Wordy>();
+  auto* copy = client.Get<Wordy>(onServer->netId());
+  ASSERT_NE(copy, nullptr);
+  logs().Clear();
+
+  const std::string words(30000, 'w');
+  onServer->Set(words, words, words);
+  Settle();
+  EXPECT_EQ(copy->sync().first, "");
+  EXPECT_EQ(onServer->syncVarDirtyBits(), 0x7u);
+  EXPECT_EQ(logs().ErrorCount(), 1) << ::testing::PrintToString(logs().messages());
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "component 0 not sent: its 90007 bytes are more than one message holds"));
+
+  onServer->Set(words, "", "");
+  Settle();
+  EXPECT_EQ(copy->sync().first, words);
+  EXPECT_EQ(onServer->syncVarDirtyBits(), 0u);
+}
+
+TEST_F(SyncVarNetworkTest, AStateThatCannotBeWrittenIsNotSentStaysDirtyAndIsLoggedOnce) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "clientA");
+  std::uint32_t netId = client.LocalPlayer()->netId();
+  auto* onServer = server.Get<TestAvatar>(netId);
+  TestCrate* crate = SpawnCrate(server);
+  onServer->SetDisplayName("Ann");
+  Settle();
+  logs().Clear();
+
+  onServer->SetDisplayName(std::string(40000, 'x'));  // over the writer's limit for a string
+  onServer->SetHealth(50);
+  crate->SetCount(5);  // another object's state goes out as usual
+  Settle();
+  EXPECT_EQ(client.LocalPlayer()->sync().displayName, "Ann");
+  EXPECT_EQ(client.LocalPlayer()->sync().health, 100);  // a component's state goes whole or not at all
+  EXPECT_EQ(client.Get<TestCrate>(crate->netId())->count(), 5);
+  EXPECT_EQ(onServer->syncVarDirtyBits(), 0x21u);
+  for (int health : {60, 70}) {
+    onServer->SetHealth(health);
+    Settle();
+  }
+  EXPECT_EQ(client.LocalPlayer()->sync().health, 100);
+  EXPECT_EQ(logs().ErrorCount(), 1) << ::testing::PrintToString(logs().messages());
+  EXPECT_EQ(logs().Count(engine::LogType::Error,
+                         engine::Format("State of 'Avatar(Clone)' net id {0} component 0 not sent: a string of 40000 bytes", netId)),
+            1);
+
+  onServer->SetDisplayName("Bob");  // writable again: everything kept dirty goes out
+  Settle();
+  EXPECT_EQ(client.LocalPlayer()->sync().displayName, "Bob");
+  EXPECT_EQ(client.LocalPlayer()->sync().health, 70);
+  EXPECT_EQ(onServer->syncVarDirtyBits(), 0u);
+}
+
 TEST_F(SyncVarNetworkTest, ChangesWithinTheSendIntervalGoOutTogetherWithTheLatestValue) {
   Peer server = StartServer();
   server.manager->sendInterval = 0.1f;

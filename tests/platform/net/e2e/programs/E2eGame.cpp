@@ -1,4 +1,4 @@
-#include "tests/net_e2e/programs/E2eGame.h"
+#include "tests/platform/net/e2e/programs/E2eGame.h"
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkManager.h"
-#include "tests/net_e2e/programs/E2eGame.h"
+#include "tests/platform/net/e2e/programs/E2eGame.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
-#include "tests/net_e2e/programs/E2eGame.h"
+#include "tests/platform/net/e2e/programs/E2eGame.h"
 
 namespace {
 
