@@ -88,11 +88,10 @@ int HTTPConfigsController::NextFirstConfigInterval(int interval) {
 }
 
 HTTPConfigsController* HTTPConfigsController::Instanse() {
-  // A placed loader is kept across scene loads too; found or made, it starts its first step.
-  return engine::Singleton<HTTPConfigsController>::Get({.objectName = "Configs", .onAcquired = [](HTTPConfigsController& loader) {
-    engine::DontDestroyOnLoad(loader.gameObject());
-    loader.StartFirstConfigInit();
-  }});
+  // Found or made, the loader is kept across scene loads and starts its first step.
+  return engine::Singleton<HTTPConfigsController>::Get(
+      {.objectName = "Configs", .persistent = true, .persistentWhenFound = true,
+       .onAcquired = [](HTTPConfigsController& loader) { loader.StartFirstConfigInit(); }});
 }
 
 void HTTPConfigsController::Awake() { ApplySettings(); }

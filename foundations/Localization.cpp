@@ -135,6 +135,7 @@ DialogLocalization::DialogLocalization(MessageLocalization texts, const std::str
 Localization* Localization::Instanse() {
   engine::SingletonOptions<Localization> options;
   options.persistent = true;
+  options.persistentWhenFound = true;  // a placed table serves the whole run too
   options.onAcquired = [](Localization& table) { table.LoadBuiltIn(); };
   return engine::Singleton<Localization>::Get(options);
 }

@@ -98,7 +98,7 @@ void NetworkCommands::ServerSetDamage(engine::NetworkIdentity* id, DamageImpact 
 
 void NetworkCommands::CalcDamageInServer(engine::NetworkIdentity* id, const DamageImpact& impact) {
   if (id == nullptr) {
-    engine::Debug::LogWarning("CmdSetDamage id is null", this);
+    LogSenderWarning("CmdSetDamage id is null");
     return;
   }
   if (id->playerControllerId() == engine::kNoPlayerController) {

@@ -211,6 +211,17 @@ TEST_F(LocalizationTest, TableIsOneForTheRunAndTheBuiltInLookupTakesTheFirstLine
   EXPECT_EQ(Localization::GetValueFromKeyInEditor("Absent"), std::nullopt);
 }
 
+TEST_F(LocalizationTest, APlacedTableServesTheWholeRunToo) {
+  engine::SceneManager::RegisterScene("Next", [](engine::Scene&) {});
+  auto* placed = engine::GameObject::Create("Texts")->AddComponent<Localization>();
+  ASSERT_EQ(Localization::Instanse(), placed);
+  placed->Rewrite("Kept|across loads");
+  engine::SceneManager::LoadScene("Next");
+  Step();
+  ASSERT_EQ(Localization::Instanse(), placed);
+  EXPECT_EQ(Localization::Instanse()->Item("Kept"), "across loads");
+}
+
 TEST_F(LocalizationTest, MissingBuiltInTextIsLoggedAndTheTableStartsEmpty) {
   Localization* table = Localization::Instanse();
   EXPECT_TRUE(HasLog(LogType::Error, "Localization resource default_localization not found"));
