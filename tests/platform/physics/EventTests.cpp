@@ -134,6 +134,20 @@ TEST_F(PhysicsEventTest, ABodysObjectHearsForTheCollidersBelowIt) {
   EXPECT_EQ(calls(), (Log{"zone enter Hand", "body enter AmmoZone"}));
 }
 
+TEST_F(PhysicsEventTest, EventsNameTheChildOfABodyThatWasTouched) {
+  GameObject* crane = Crane(Vector3(0, 10, -8));
+  crane->AddComponent<Listener>(&calls(), "crane");
+  // A ball lands on the east triangle of Deck, a trigger sits on the north one of Roof.
+  GameObject* ball = Ball("Ball", Vector3(2, 11, -8), 0.2f);
+  ball->AddComponent<Rigidbody>();
+  ball->AddComponent<Listener>(&calls(), "ball");
+  GameObject* sensor = Box("Sensor", Vector3(4.5f, 10, -7.5f), Vector3(0.4f));
+  sensor->GetComponent<engine::BoxCollider>()->SetIsTrigger(true);
+  sensor->AddComponent<Listener>(&calls(), "sensor");
+  StepFrames(50, 0.02f);
+  EXPECT_EQ(calls(), (Log{"crane enter Sensor", "sensor enter Roof", "crane collision Ball", "ball collision Deck"}));
+}
+
 TEST_F(PhysicsEventTest, KinematicBodiesDoNotCollideWithStaticOnes) {
   GameObject* mover = Mover("Mover", Vector3(6, 0.5f, -8));
   Walk(mover, Vector3(6, 0.5f, -8), Vector3(6, 0.5f, -6), 20);  // through the crate
