@@ -45,6 +45,22 @@ struct Listener : engine::Component,
   std::vector<engine::ControllerColliderHit> hits;
 };
 
+// Destroys its victim (DestroyImmediate) at the first callback it hears.
+struct Destroyer : engine::Component,
+                   engine::ITriggerListener,
+                   engine::ICollisionListener,
+                   engine::IControllerColliderHitListener {
+  explicit Destroyer(engine::Object* victim = nullptr) : victim(victim) {}
+  void OnTriggerEnter(engine::Collider&) override { Strike(); }
+  void OnCollisionEnter(const engine::Collision&) override { Strike(); }
+  void OnControllerColliderHit(const engine::ControllerColliderHit&) override { Strike(); }
+  // Nothing of this object is read after the call: the victim may be its own object's parent.
+  void Strike() {
+    if (engine::Object* target = victim.get()) engine::DestroyImmediate(target);
+  }
+  engine::Ref<engine::Object> victim;
+};
+
 class PhysicsTest : public testsupport::EngineTest {
  protected:
   PhysicsTest() {
