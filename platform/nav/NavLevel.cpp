@@ -78,6 +78,10 @@ LevelObjects CreateLevel(const LevelGeometry& level, Transform* parent) {
 }
 
 std::vector<std::shared_ptr<NavMeshData>> BuildLevelNavMeshes(const LevelGeometry& level) {
+  if (auto problem = level.Problem()) {
+    Debug::LogError(Format("Navigation meshes of level {0} are not built: {1}", level.name, *problem));
+    return {};
+  }
   NavMeshBuildInput input = NavMeshBuilder::SourcesOf(level);
   std::vector<std::shared_ptr<NavMeshData>> meshes;
   for (const NavMeshBuildSettings& settings : NavAgentTypeSettings()) {

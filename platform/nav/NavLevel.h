@@ -40,6 +40,7 @@ std::optional<LoadedLevel> LoadLevel(std::string_view path, Transform* parent = 
 LevelObjects CreateLevel(const LevelGeometry& level, Transform* parent = nullptr);
 
 // Every agent type's mesh from the level's geometry; types with nothing walkable are left out.
+// A level with a problem (LevelGeometry::Problem) gets none, with a line naming the level.
 std::vector<std::shared_ptr<NavMeshData>> BuildLevelNavMeshes(const LevelGeometry& level);
 
 // What a bake of this level must carry to be current.

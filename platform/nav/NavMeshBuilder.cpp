@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
@@ -154,6 +155,24 @@ constexpr int kMaxGridCells = 4096;  // along each axis: a level larger than thi
 
 void Failed(const NavMeshBuildSettings& settings, const char* stage) {
   Debug::LogError(Format("Navigation mesh for agent type {0}: {1}", settings.agentTypeID, stage));
+}
+
+// A point Recast cannot place on its grid (not finite, or beyond a level's range), or nothing.
+std::optional<std::string> ProblemOf(const NavMeshBuildInput& input) {
+  auto far = [](const char* what, const Vector3& p) {
+    return Format("{0} ({1}, {2}, {3}) is not within {4} metres of the origin: nothing built", what, p.x, p.y, p.z,
+                  kLevelRange);
+  };
+  for (const NavMeshBuildSource& source : input.sources) {
+    for (const Vector3& v : source.vertices) {
+      if (!InLevelRange(v)) return far("a vertex at", v);
+    }
+  }
+  for (const NavMeshLinkSource& link : input.links) {
+    if (!InLevelRange(link.start)) return far("a link from", link.start);
+    if (!InLevelRange(link.end)) return far("a link to", link.end);
+  }
+  return std::nullopt;
 }
 
 // Every source as one triangle soup, with each triangle's area.
@@ -375,6 +394,10 @@ NavMeshBuildInput NavMeshBuilder::SourcesOf(const LevelGeometry& level) {
 }
 
 std::shared_ptr<NavMeshData> NavMeshBuilder::Build(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings) {
+  if (auto problem = ProblemOf(input)) {
+    Failed(settings, problem->c_str());
+    return nullptr;
+  }
   Soup soup = Merge(input);
   if (soup.triangleCount() == 0) {
     Failed(settings, "there is no static geometry to build from");

@@ -58,8 +58,8 @@ class NavMeshBuilder {
   static NavMeshBuildInput CollectSources();
   // A level file's static geometry and links, as the scene would have them once it is loaded.
   static NavMeshBuildInput SourcesOf(const LevelGeometry& level);
-  // A mesh for one agent type, or null (with a line naming the stage) when nothing walkable comes
-  // out or Recast fails.
+  // A mesh for one agent type, or null (with a line naming the stage) when a point is not finite
+  // or beyond a level's range (kLevelRange), nothing walkable comes out or Recast fails.
   static std::shared_ptr<NavMeshData> Build(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings);
 };
 

@@ -196,8 +196,8 @@ std::optional<Bounds> BulletWorld::BoundsOf(const Collider& collider) const {
   return Bounds::FromMinMax(FromBt(min), FromBt(max));
 }
 
-Collider* BulletWorld::ColliderAt(const Body& body, int childIndex) const {
-  return Resolve(body.object.get(), childIndex, LayerMasks::kAllLayers);
+Collider* BulletWorld::ColliderAt(const Body& body, ShapePart at, const btVector3& where) const {
+  return Resolve(body.object.get(), at, where, LayerMasks::kAllLayers);
 }
 
 bool BulletWorld::IsInHierarchy(const Collider& collider, const Transform& root) const {

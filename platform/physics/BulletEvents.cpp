@@ -31,8 +31,8 @@ std::vector<PhysicsEvent> BulletWorld::CollectEvents() {
     for (int p = 0; p < manifold->getNumContacts(); ++p) {
       const btManifoldPoint& point = manifold->getContactPoint(p);
       if (point.getDistance() > kTouchDistance) continue;
-      Collider* c0 = ColliderAt(*body0, point.m_index0);
-      Collider* c1 = ColliderAt(*body1, point.m_index1);
+      Collider* c0 = ColliderAt(*body0, ShapePart{point.m_partId0, point.m_index0}, point.getPositionWorldOnA());
+      Collider* c1 = ColliderAt(*body1, ShapePart{point.m_partId1, point.m_index1}, point.getPositionWorldOnB());
       if (c0 == nullptr || c1 == nullptr || c0 == c1) continue;
       bool swapped = c0->GetInstanceID() > c1->GetInstanceID();
       Collider* a = swapped ? c1 : c0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -12,15 +13,68 @@
 
 namespace engine::physics_detail {
 
-Collider* Resolve(const btCollisionObject* object, int index, int layerMask) {
+namespace {
+
+// Distance from `p` to the triangle abc: to the nearest point of its face, edges or corners
+// (Ericson, Real-Time Collision Detection, 5.1.5).
+float DistanceToTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c) {
+  Vector3 ab = b - a, ac = c - a;
+  float d1 = glm::dot(ab, p - a), d2 = glm::dot(ac, p - a);
+  if (d1 <= 0.f && d2 <= 0.f) return glm::distance(p, a);
+  float d3 = glm::dot(ab, p - b), d4 = glm::dot(ac, p - b);
+  if (d3 >= 0.f && d4 <= d3) return glm::distance(p, b);
+  float d5 = glm::dot(ab, p - c), d6 = glm::dot(ac, p - c);
+  if (d6 >= 0.f && d5 <= d6) return glm::distance(p, c);
+  float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.f && d1 >= 0.f && d3 <= 0.f) return glm::distance(p, a + ab * (d1 / (d1 - d3)));
+  float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.f && d2 >= 0.f && d6 <= 0.f) return glm::distance(p, a + ac * (d2 / (d2 - d6)));
+  float va = d3 * d6 - d5 * d4;
+  if (va <= 0.f && d4 - d3 >= 0.f && d5 - d6 >= 0.f) {
+    return glm::distance(p, b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
+  }
+  float total = va + vb + vc;
+  return glm::distance(p, a + ab * (vb / total) + ac * (vc / total));
+}
+
+// The mesh child of a rigid body whose triangle `triangle` lies nearest `where`; the first child
+// when no mesh child has that triangle.
+const Child& MeshChildWith(const Body& body, int triangle, const Vector3& where) {
+  const Child* nearest = &body.children.front();
+  if (triangle < 0) return *nearest;
+  auto first = static_cast<std::size_t>(triangle) * 3;
+  float best = std::numeric_limits<float>::infinity();
+  for (const Child& child : body.children) {
+    if (!child.shape.mesh || first + 2 >= child.shape.mesh->triangles.size()) continue;
+    const Mesh& mesh = *child.shape.mesh;
+    btTransform toWorld = body.object->getWorldTransform() * body.offset.inverse() * child.local;
+    Vector3 scale = glm::abs(child.scale);  // as the shape was made
+    auto corner = [&](std::size_t k) {
+      return FromBt(toWorld * ToBt(mesh.vertices[static_cast<std::size_t>(mesh.triangles[first + k])] * scale));
+    };
+    float distance = DistanceToTriangle(where, corner(0), corner(1), corner(2));
+    if (distance < best) {
+      best = distance;
+      nearest = &child;
+    }
+  }
+  return *nearest;
+}
+
+}  // namespace
+
+Collider* Resolve(const btCollisionObject* object, ShapePart at, const btVector3& where, int layerMask) {
   const Body* body = BodyOfObject(object);
   if (body == nullptr) return nullptr;
   if (body->kind != BodyKind::Rigid) return body->collider;
   if (body->children.empty()) return nullptr;
-  const Child& child = index >= 0 && index < static_cast<int>(body->children.size())
-                           ? body->children[static_cast<std::size_t>(index)]
-                           : body->children.front();
-  return (LayerMasks::Of(child.layer) & layerMask) != 0 ? child.collider : nullptr;
+  const Child* child = &body->children.front();
+  if (at.part >= 0) {
+    child = &MeshChildWith(*body, at.index, FromBt(where));
+  } else if (at.index >= 0 && at.index < static_cast<int>(body->children.size())) {
+    child = &body->children[static_cast<std::size_t>(at.index)];
+  }
+  return (LayerMasks::Of(child->layer) & layerMask) != 0 ? child->collider : nullptr;
 }
 
 namespace {
@@ -35,7 +89,9 @@ struct QueryFilter {
   }
 };
 
-int ShapeIndex(const btCollisionWorld::LocalShapeInfo* info) { return info == nullptr ? -1 : info->m_triangleIndex; }
+ShapePart PartOf(const btCollisionWorld::LocalShapeInfo* info) {
+  return info == nullptr ? ShapePart{} : ShapePart{info->m_shapePart, info->m_triangleIndex};
+}
 
 class NearestRay final : public btCollisionWorld::ClosestRayResultCallback {
  public:
@@ -48,7 +104,8 @@ class NearestRay final : public btCollisionWorld::ClosestRayResultCallback {
     return _filter.Passes(proxy) && !(_skip && _skip(ObjectOf(proxy)));
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-    Collider* c = Resolve(result.m_collisionObject, ShapeIndex(result.m_localShapeInfo), _filter.layerMask);
+    btVector3 where = m_rayFromWorld.lerp(m_rayToWorld, result.m_hitFraction);
+    Collider* c = Resolve(result.m_collisionObject, PartOf(result.m_localShapeInfo), where, _filter.layerMask);
     // A ray that starts inside a collider does not hit it.
     if (c == nullptr || result.m_hitFraction <= 0.f) return m_closestHitFraction;
     collider = c;
@@ -63,10 +120,13 @@ class NearestRay final : public btCollisionWorld::ClosestRayResultCallback {
 
 class EveryRay final : public btCollisionWorld::RayResultCallback {
  public:
-  EveryRay(QueryFilter filter) : _filter(filter) { m_flags = btTriangleRaycastCallback::kF_FilterBackfaces; }
+  EveryRay(const btVector3& from, const btVector3& to, QueryFilter filter) : _from(from), _to(to), _filter(filter) {
+    m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override { return _filter.Passes(proxy); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-    Collider* c = Resolve(result.m_collisionObject, ShapeIndex(result.m_localShapeInfo), _filter.layerMask);
+    btVector3 where = _from.lerp(_to, result.m_hitFraction);
+    Collider* c = Resolve(result.m_collisionObject, PartOf(result.m_localShapeInfo), where, _filter.layerMask);
     if (c == nullptr || result.m_hitFraction <= 0.f) return m_closestHitFraction;
     m_collisionObject = result.m_collisionObject;
     btVector3 normal = normalInWorldSpace
@@ -83,6 +143,8 @@ class EveryRay final : public btCollisionWorld::RayResultCallback {
   std::map<Collider*, Found> hits;
 
  private:
+  btVector3 _from;
+  btVector3 _to;
   QueryFilter _filter;
 };
 
@@ -98,7 +160,9 @@ class NearestSweep final : public btCollisionWorld::ClosestConvexResultCallback 
     return _filter.Passes(proxy) && !(_skip && _skip(ObjectOf(proxy)));
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
-    Collider* c = Resolve(result.m_hitCollisionObject, ShapeIndex(result.m_localShapeInfo), _filter.layerMask);
+    // The hit point is in world space either way.
+    Collider* c = Resolve(result.m_hitCollisionObject, PartOf(result.m_localShapeInfo), result.m_hitPointLocal,
+                          _filter.layerMask);
     if (c == nullptr) return m_closestHitFraction;
     if (_controller) {
       btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
@@ -136,12 +200,13 @@ class Contacts final : public btCollisionWorld::ContactResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return _filter.Passes(proxy) && !(_skip && _skip(ObjectOf(proxy)));
   }
-  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int index0,
-                           const btCollisionObjectWrapper* w1, int, int index1) override {
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int part0, int index0,
+                           const btCollisionObjectWrapper* w1, int part1, int index1) override {
     if (point.getDistance() > _within) return 0.f;
     bool queryIsFirst = w0->getCollisionObject() == _query;
     const btCollisionObject* other = queryIsFirst ? w1->getCollisionObject() : w0->getCollisionObject();
-    Collider* c = Resolve(other, queryIsFirst ? index1 : index0, _filter.layerMask);
+    Collider* c = queryIsFirst ? Resolve(other, ShapePart{part1, index1}, point.getPositionWorldOnB(), _filter.layerMask)
+                               : Resolve(other, ShapePart{part0, index0}, point.getPositionWorldOnA(), _filter.layerMask);
     if (c == nullptr) return 0.f;
     // The manifold's normal points from its second object to its first.
     btVector3 normal = queryIsFirst ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
@@ -177,7 +242,7 @@ std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& from, const Vector
 }
 
 std::vector<RaycastHit> BulletWorld::RaycastAll(const Vector3& from, const Vector3& to, int layerMask, bool triggers) {
-  EveryRay callback(QueryFilter{layerMask, triggers});
+  EveryRay callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
   _dynamics->rayTest(ToBt(from), ToBt(to), callback);
   std::vector<RaycastHit> hits;
   float length = glm::length(to - from);

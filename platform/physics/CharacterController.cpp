@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -9,6 +11,7 @@
 #include "platform/physics/PhysicsEvents.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/detail/BulletWorld.h"
+#include "platform/physics/detail/Listeners.h"
 
 namespace engine {
 
@@ -178,18 +181,17 @@ int CharacterController::Move(const Vector3& motion) {
     return flags;
   }
   ++_moveDepth;
+  // A listener may destroy this controller, another listener or what was hit: a hit is told
+  // while the controller and its collider are both there.
   Ref<CharacterController> alive(this);
-  for (const ControllerColliderHit& hit : plan->hits) {
+  std::vector<std::pair<ControllerColliderHit, Ref<Collider>>> hits;
+  for (const ControllerColliderHit& hit : plan->hits) hits.emplace_back(hit, Ref<Collider>(hit.collider));
+  for (const auto& [hit, collider] : hits) {
     if (!alive) break;
-    for (IControllerColliderHitListener* listener : gameObject()->GetComponents<IControllerColliderHitListener>()) {
-      auto* component = dynamic_cast<Component*>(listener);
-      if (component == nullptr || !component->isActiveAndEnabled()) continue;
-      try {
-        listener->OnControllerColliderHit(hit);
-      } catch (...) {
-        Debug::LogException(std::current_exception(), component);
-      }
-    }
+    physics_detail::TellEach(gameObject()->GetComponents<IControllerColliderHitListener>(),
+                             [&](IControllerColliderHitListener& listener) {
+                               if (alive && collider) listener.OnControllerColliderHit(hit);
+                             });
   }
   if (alive) --_moveDepth;
   return flags;

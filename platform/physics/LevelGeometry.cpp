@@ -21,6 +21,17 @@ struct BadField {
   std::string what;
 };
 
+std::string RangeText() { return Format("from {0} to {1}", -kLevelRange, kLevelRange); }
+
+bool IsSize(float v) { return v > 0.f && v <= kLevelRange; }  // NaN is none
+
+std::optional<std::string> VerticesProblem(const Mesh& mesh) {
+  for (const Vector3& v : mesh.vertices) {
+    if (!InLevelRange(v)) return "vertices must be 3 numbers " + RangeText();
+  }
+  return std::nullopt;
+}
+
 class Reader {
  public:
   Reader(const Json& entry) : _entry(entry) {}
@@ -29,14 +40,9 @@ class Reader {
 
   float Number(const char* key, float fallback) const {
     if (!Has(key)) return fallback;
-    const Json& v = _entry.at(key);
-    if (!v.is_number() || !std::isfinite(v.get<double>())) throw BadField{std::string(key) + " must be a finite number"};
-    return v.get<float>();
-  }
-  float Positive(const char* key, float fallback) const {
-    float v = Number(key, fallback);
-    if (!(v > 0.f)) throw BadField{std::string(key) + " must be more than 0"};
-    return v;
+    std::optional<float> v = ToFloat(_entry.at(key));
+    if (!v) throw BadField{Format("{0} must be a number {1}", key, RangeText())};
+    return *v;
   }
   int Integer(const char* key, int fallback, int min, int max) const {
     if (!Has(key)) return fallback;
@@ -73,11 +79,19 @@ class Reader {
     if (!v.is_array() || v.size() != 3) throw BadField{key + " must be 3 numbers"};
     Vector3 out;
     for (int i = 0; i < 3; ++i) {
-      const Json& n = v[static_cast<std::size_t>(i)];
-      if (!n.is_number() || !std::isfinite(n.get<double>())) throw BadField{key + " must be 3 finite numbers"};
-      out[i] = n.get<float>();
+      std::optional<float> n = ToFloat(v[static_cast<std::size_t>(i)]);
+      if (!n) throw BadField{Format("{0} must be 3 numbers {1}", key, RangeText())};
+      out[i] = *n;
     }
     return out;
+  }
+
+  // The number as a float, checked before it narrows: 1e39 is a double but no float.
+  static std::optional<float> ToFloat(const Json& n) {
+    if (!n.is_number()) return std::nullopt;
+    double d = n.get<double>();
+    if (!(std::abs(d) <= kLevelRange)) return std::nullopt;  // NaN too
+    return static_cast<float>(d);
   }
 
  private:
@@ -105,14 +119,12 @@ LevelPiece ReadPiece(const Reader& r) {
   piece.name = r.Text("name", "");
   std::string shape = r.Text("shape", "");
   if (shape == "box") {
-    Vector3 size = r.Vector("size", Vector3(1.f));
-    if (!(size.x > 0.f && size.y > 0.f && size.z > 0.f)) throw BadField{"size must be 3 numbers more than 0"};
-    piece.shape = ColliderShape{.kind = ColliderShape::Kind::Box, .size = size};
+    piece.shape = ColliderShape{.kind = ColliderShape::Kind::Box, .size = r.Vector("size", Vector3(1.f))};
   } else if (shape == "sphere") {
-    piece.shape = ColliderShape{.kind = ColliderShape::Kind::Sphere, .radius = r.Positive("radius", 0.5f)};
+    piece.shape = ColliderShape{.kind = ColliderShape::Kind::Sphere, .radius = r.Number("radius", 0.5f)};
   } else if (shape == "capsule") {
-    piece.shape = ColliderShape{.kind = ColliderShape::Kind::Capsule, .radius = r.Positive("radius", 0.5f),
-                                .height = r.Positive("height", 2.f), .direction = r.Integer("direction", 1, 0, 2)};
+    piece.shape = ColliderShape{.kind = ColliderShape::Kind::Capsule, .radius = r.Number("radius", 0.5f),
+                                .height = r.Number("height", 2.f), .direction = r.Integer("direction", 1, 0, 2)};
   } else if (shape == "mesh") {
     piece.shape = ColliderShape{.kind = ColliderShape::Kind::Mesh, .mesh = ReadMesh(r)};
   } else {
@@ -125,6 +137,7 @@ LevelPiece ReadPiece(const Reader& r) {
   piece.isTrigger = r.Flag("trigger", false);
   piece.navArea = r.Integer("navArea", 0, 0, 6);
   piece.navIgnore = r.Flag("navIgnore", false);
+  if (auto problem = ProblemOf(piece)) throw BadField{*problem};
   return piece;
 }
 
@@ -135,7 +148,13 @@ LevelLink ReadLink(const Reader& r) {
   link.end = r.Required("end");
   link.bidirectional = r.Flag("bidirectional", true);
   link.area = r.Integer("area", 2, 0, 6);
+  if (auto problem = ProblemOf(link)) throw BadField{*problem};
   return link;
+}
+
+// "piece 3 (Rock)", or "piece 3" for an entry without a name.
+std::string EntryLabel(const char* kind, std::size_t index, const std::string& name) {
+  return name.empty() ? Format("{0} {1}", kind, index) : Format("{0} {1} ({2})", kind, index, name);
 }
 
 // Reads every entry of `array`, leaving out (with a line) those with a bad field.
@@ -144,9 +163,8 @@ std::vector<T> ReadEntries(const Json& array, std::string_view source, const cha
   std::vector<T> entries;
   for (std::size_t i = 0; i < array.size(); ++i) {
     const Json& entry = array[i];
-    std::string label = entry.is_object() && entry.contains("name") && entry["name"].is_string()
-                            ? Format("{0} {1} ({2})", kind, i, entry["name"].get<std::string>())
-                            : Format("{0} {1}", kind, i);
+    bool named = entry.is_object() && entry.contains("name") && entry["name"].is_string();
+    std::string label = EntryLabel(kind, i, named ? entry["name"].get<std::string>() : "");
     if (!entry.is_object()) {
       Debug::LogError(Format("Level geometry {0}: {1} is not an object; left out", source, label));
       continue;
@@ -161,6 +179,48 @@ std::vector<T> ReadEntries(const Json& array, std::string_view source, const cha
 }
 
 }  // namespace
+
+bool InLevelRange(const Vector3& v) {
+  return std::abs(v.x) <= kLevelRange && std::abs(v.y) <= kLevelRange && std::abs(v.z) <= kLevelRange;  // NaN is out
+}
+
+std::optional<std::string> ProblemOf(const LevelPiece& piece) {
+  if (!InLevelRange(piece.position)) return "position must be 3 numbers " + RangeText();
+  if (!InLevelRange(piece.rotation)) return "rotation must be 3 numbers " + RangeText();
+  const ColliderShape& s = piece.shape;
+  if (!InLevelRange(s.center)) return "center must be 3 numbers " + RangeText();
+  std::string most = Format("more than 0 and at most {0}", kLevelRange);
+  switch (s.kind) {
+    case ColliderShape::Kind::Box:
+      if (!(IsSize(s.size.x) && IsSize(s.size.y) && IsSize(s.size.z))) return "size must be 3 numbers " + most;
+      break;
+    case ColliderShape::Kind::Sphere:
+    case ColliderShape::Kind::Capsule:
+      if (!IsSize(s.radius)) return "radius must be " + most;
+      if (s.kind == ColliderShape::Kind::Capsule && !IsSize(s.height)) return "height must be " + most;
+      break;
+    case ColliderShape::Kind::Mesh:
+      if (s.mesh) return VerticesProblem(*s.mesh);
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ProblemOf(const LevelLink& link) {
+  if (!InLevelRange(link.start)) return "start must be 3 numbers " + RangeText();
+  if (!InLevelRange(link.end)) return "end must be 3 numbers " + RangeText();
+  return std::nullopt;
+}
+
+std::optional<std::string> LevelGeometry::Problem() const {
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (auto problem = ProblemOf(pieces[i])) return EntryLabel("piece", i, pieces[i].name) + ": " + *problem;
+  }
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (auto problem = ProblemOf(links[i])) return EntryLabel("link", i, links[i].name) + ": " + *problem;
+  }
+  return std::nullopt;
+}
 
 std::uint64_t HashText(std::string_view text) {
   std::uint64_t hash = 14695981039346656037ull;

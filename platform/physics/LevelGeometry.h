@@ -27,6 +27,9 @@
 // Link fields: "start", "end" (metres), "bidirectional" (default true), "area" (0 to 6,
 // default 2: the link costs what its area costs).
 //
+// Every number of a piece or link (metres, or degrees for rotations) lies within kLevelRange
+// (100000) either side of 0, checked before it narrows to a float: 1e39 is a double but no float.
+//
 // A file that is not a JSON object with a "pieces" array loads nothing; a piece or link with a
 // bad field is left out. Both are logged with the file, the entry and the field.
 
@@ -65,12 +68,28 @@ struct LevelLink {
   int area = 2;        // 0 to 6
 };
 
+// Metres (and degrees) of a level: a float keeps centimetres this far out, and a navigation
+// grid over it stays within Recast's reach.
+inline constexpr float kLevelRange = 100000.f;
+
+// Finite and within kLevelRange on every axis.
+bool InLevelRange(const Vector3& v);
+
+// What is wrong with an entry as floats (a number not finite or beyond kLevelRange, a size not
+// more than 0), or nothing.
+std::optional<std::string> ProblemOf(const LevelPiece& piece);
+std::optional<std::string> ProblemOf(const LevelLink& link);
+
 struct LevelGeometry {
   std::string name;
   std::vector<LevelPiece> pieces;
   std::vector<LevelLink> links;
   // A hash of the file's text: tells whether something built from it is still current.
   std::uint64_t sourceHash = 0;
+
+  // The first entry with a problem, named ("piece 2 (Rock): ..."), or nothing. A parsed level
+  // has none (Parse leaves such entries out); one made in code may.
+  std::optional<std::string> Problem() const;
 
   // `source` names the file in log lines.
   static std::optional<LevelGeometry> Parse(std::string_view json, std::string_view source);

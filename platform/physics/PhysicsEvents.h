@@ -2,7 +2,8 @@
 // What the physics world tells components. A component takes part by implementing one of these
 // interfaces; the world finds it with GetComponents<Interface>() on the collider's object (and on
 // the attached rigid body's object when that is another one). Only enabled components on active
-// objects hear.
+// objects hear, and only while they and the other collider exist: what an earlier listener
+// destroys is not told (nor read) later in the same delivery.
 //
 // At each fixed step, after the simulation: first every trigger exit, then every trigger enter,
 // then every collision enter; within each kind pairs go in the order of their colliders'

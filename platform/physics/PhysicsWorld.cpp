@@ -7,6 +7,7 @@
 #include "platform/core/Singleton.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/detail/BulletWorld.h"
+#include "platform/physics/detail/Listeners.h"
 
 namespace engine {
 
@@ -19,24 +20,17 @@ Routine StepEveryFixedStep(PhysicsWorld* world) {
   }
 }
 
-// Calls `tell` on every enabled listener of `collider`: on its object, then on its body's.
+// Tells the listeners of `self` (on its object, then on its body's) about `other`. Once `other`
+// is gone, destroyed by one of them, no one more is told.
 template <class Listener, class Tell>
-void Notify(Collider& collider, Tell&& tell) {
-  std::vector<Listener*> listeners = collider.gameObject()->GetComponents<Listener>();
-  if (Rigidbody* body = collider.attachedRigidbody(); body != nullptr && body->gameObject() != collider.gameObject()) {
+void Notify(Collider& self, const Ref<Collider>& other, Tell&& tell) {
+  std::vector<Listener*> listeners = self.gameObject()->GetComponents<Listener>();
+  if (Rigidbody* body = self.attachedRigidbody(); body != nullptr && body->gameObject() != self.gameObject()) {
     for (Listener* l : body->gameObject()->GetComponents<Listener>()) listeners.push_back(l);
   }
-  for (Listener* listener : listeners) {
-    auto* component = dynamic_cast<Component*>(listener);
-    Ref<Component> alive(component);
-    if (component == nullptr || !component->isActiveAndEnabled()) continue;
-    try {
-      tell(*listener);
-    } catch (...) {
-      // One failing listener must not keep the others from hearing.
-      Debug::LogException(std::current_exception(), alive.get());
-    }
-  }
+  physics_detail::TellEach(listeners, [&](Listener& listener) {
+    if (Collider* alive = other.get()) tell(listener, *alive);
+  });
 }
 
 Collision CollisionFor(Collider& other, const physics_detail::PhysicsEvent& e, bool forA) {
@@ -81,26 +75,24 @@ void PhysicsWorld::Simulate(float seconds) {
   if (!(seconds > 0.f)) return;
   std::vector<physics_detail::PhysicsEvent> events = _world->Step(seconds);
   for (const auto& e : events) {
-    // A listener may have destroyed either side meanwhile.
-    if (!e.a || !e.b) continue;
-    Collider& a = *e.a;
-    Collider& b = *e.b;
-    switch (e.kind) {
-      case Kind::TriggerExit:
-        Notify<ITriggerListener>(a, [&](ITriggerListener& l) { l.OnTriggerExit(b); });
-        if (e.a && e.b) Notify<ITriggerListener>(b, [&](ITriggerListener& l) { l.OnTriggerExit(a); });
-        break;
-      case Kind::TriggerEnter:
-        Notify<ITriggerListener>(a, [&](ITriggerListener& l) { l.OnTriggerEnter(b); });
-        if (e.a && e.b) Notify<ITriggerListener>(b, [&](ITriggerListener& l) { l.OnTriggerEnter(a); });
-        break;
-      case Kind::CollisionEnter: {
-        Collision forA = CollisionFor(b, e, true);
-        Notify<ICollisionListener>(a, [&](ICollisionListener& l) { l.OnCollisionEnter(forA); });
-        if (!e.a || !e.b) break;
-        Collision forB = CollisionFor(a, e, false);
-        Notify<ICollisionListener>(b, [&](ICollisionListener& l) { l.OnCollisionEnter(forB); });
-        break;
+    // Each side's listeners hear while both sides are there: a listener may destroy either.
+    for (bool forA : {true, false}) {
+      Collider* self = (forA ? e.a : e.b).get();
+      const Ref<Collider>& other = forA ? e.b : e.a;
+      if (self == nullptr || !other) break;
+      switch (e.kind) {
+        case Kind::TriggerExit:
+          Notify<ITriggerListener>(*self, other, [](ITriggerListener& l, Collider& o) { l.OnTriggerExit(o); });
+          break;
+        case Kind::TriggerEnter:
+          Notify<ITriggerListener>(*self, other, [](ITriggerListener& l, Collider& o) { l.OnTriggerEnter(o); });
+          break;
+        case Kind::CollisionEnter:
+          // Made for each listener: one before it may have destroyed the other side's body.
+          Notify<ICollisionListener>(*self, other, [&](ICollisionListener& l, Collider& o) {
+            l.OnCollisionEnter(CollisionFor(o, e, forA));
+          });
+          break;
       }
     }
   }

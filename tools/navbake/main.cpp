@@ -3,8 +3,9 @@
 //
 //   navbake [--out FILE] LEVEL.json
 //
-// The output defaults to LEVEL with the extension ".navmesh". Exit codes: 0 written, 1 a fault in
-// the geometry, the build or the write (the log says which), 2 bad usage.
+// The output defaults to LEVEL with the extension ".navmesh". A level is baked only as a whole: an
+// entry the game would leave out (an error line while reading it) refuses the bake. Exit codes:
+// 0 written, 1 a fault in the geometry, the build or the write (the log says which), 2 bad usage.
 
 #include <cstdio>
 #include <filesystem>
@@ -12,12 +13,18 @@
 #include <sstream>
 #include <string>
 
+#include "platform/core/Debug.h"
 #include "platform/nav/NavLevel.h"
 
 namespace {
 int Usage(const std::string& why) {
   std::fprintf(stderr, "navbake: %s\nusage: navbake [--out FILE] LEVEL.json\n", why.c_str());
   return 2;
+}
+
+int Refuse(const std::filesystem::path& level, const std::string& why) {
+  std::fprintf(stderr, "navbake: %s: %s; nothing written\n", level.string().c_str(), why.c_str());
+  return 1;
 }
 }  // namespace
 
@@ -38,18 +45,20 @@ int main(int argc, char** argv) {
   if (out.empty()) out = std::filesystem::path(level).replace_extension(".navmesh");
 
   std::ifstream in(level, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "navbake: cannot read %s\n", level.string().c_str());
-    return 1;
-  }
+  if (!in) return Refuse(level, "cannot read it");
   std::ostringstream text;
   text << in.rdbuf();
+  int errors = 0;
+  int counting = engine::Debug::AddLogCallback([&errors](const engine::LogEntry& entry) {
+    if (entry.type == engine::LogType::Error || entry.type == engine::LogType::Exception) ++errors;
+  });
   auto geometry = engine::LevelGeometry::Parse(text.str(), level.filename().string());
-  if (!geometry) return 1;
+  engine::Debug::RemoveLogCallback(counting);
+  if (!geometry) return Refuse(level, "it is no level geometry (see the line above)");
+  if (errors > 0) return Refuse(level, "it has faulty entries (see the lines above)");
   auto meshes = engine::BuildLevelNavMeshes(*geometry);
   if (meshes.size() != engine::NavAgentTypeSettings().size()) {
-    std::fprintf(stderr, "navbake: %s: not every agent type got a mesh\n", level.string().c_str());
-    return 1;
+    return Refuse(level, "not every agent type got a mesh (see the lines above)");
   }
   if (!engine::SaveNavMeshBake(out, engine::NavMeshBakeHash(*geometry), meshes)) return 1;
   for (const auto& mesh : meshes) {

@@ -136,8 +136,17 @@ Pose PoseOf(const Transform& t);
 int DepthOf(const Transform* t);
 // Whether `t` is `root` or below it.
 bool Within(const Transform* t, const Transform& root);
-// The collider a result names: the object's own, or the compound child `index` on the mask.
-Collider* Resolve(const btCollisionObject* object, int index, int layerMask);
+// Where on an object's shape Bullet puts a result: a compound's convex child is (-1, child
+// index), a triangle of a mesh (a compound's mesh child too, whose child index Bullet drops) is
+// (mesh part, triangle index); (-1, -1) for a shape of one piece.
+struct ShapePart {
+  int part = -1;
+  int index = -1;
+};
+
+// The collider a result names, on the mask: the object's own, or the compound child it is on;
+// `where` (a world point of the result on that shape) tells mesh children apart.
+Collider* Resolve(const btCollisionObject* object, ShapePart at, const btVector3& where, int layerMask);
 
 class BulletWorld {
  public:
@@ -210,7 +219,7 @@ class BulletWorld {
   void WriteBack();
   std::vector<PhysicsEvent> CollectEvents();
   Rigidbody* FindAttachedBody(const Collider& collider) const;
-  Collider* ColliderAt(const Body& body, int childIndex) const;
+  Collider* ColliderAt(const Body& body, ShapePart at, const btVector3& where) const;
   // Colliders of the subtree below `body`'s object that are in the world and should be
   // reattached when the body comes or goes.
   std::vector<Collider*> CollidersBelow(const Rigidbody& body) const;

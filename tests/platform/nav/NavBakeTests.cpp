@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/nav/NavFixture.h"
+#include "tests/support/ChildProcess.h"
 
 using engine::LogType;
 using engine::NavMeshOrigin;
@@ -104,6 +107,46 @@ TEST_F(NavBakeTest, DetourTileBytesAreCheckedBeforeDetourReadsThem) {
   bytes[0] ^= 0xFF;
   EXPECT_FALSE(engine::NavMeshData::Deserialize(built[0]->settings(), bytes.data(), bytes.size()));
   EXPECT_EQ(logs().Count(LogType::Error, "is not a whole Detour tile"), 2);
+}
+
+TEST_F(NavBakeTest, TheToolBakesOnlyAWholeLevelAndSaysWhyNot) {
+  struct Case {
+    const char* what;
+    const char* text;
+    int exitCode;
+    const char* line;  // "" for none
+  } cases[] = {
+      {"a floor", R"({"pieces": [{"name": "Floor", "shape": "box", "size": [20, 1, 20]}]})", 0, ""},
+      {"a coordinate past a float",
+       R"({"pieces": [{"name": "Floor", "shape": "box", "size": [20, 1, 20]},
+                      {"name": "Far", "shape": "box", "position": [1e39, 0, 0]}]})",
+       1, "piece 1 (Far): position must be 3 numbers from -100000 to 100000"},
+      {"no width",
+       R"({"pieces": [{"name": "Floor", "shape": "box", "size": [20, 1, 20]},
+                      {"name": "Sheet", "shape": "box", "size": [0, 1, 1]}]})",
+       1, "piece 1 (Sheet): size must be 3 numbers more than 0"},
+      {"no level at all", "[]", 1, "is not a JSON object"},
+      {"nothing walkable", R"({"pieces": [{"name": "Post", "shape": "box", "size": [0.1, 5, 0.1]}]})", 1,
+       "nothing in the geometry is walkable"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::path level = root / "level.json";
+    std::filesystem::path out = root / "level.navmesh";
+    std::filesystem::remove(out);
+    std::ofstream(level, std::ios::binary) << c.text;
+    testsupport::ChildProcess tool(NAVBAKE_BINARY, {level.string()});
+    ASSERT_TRUE(tool.started()) << c.what;
+    EXPECT_EQ(tool.Wait(std::chrono::seconds(60)), c.exitCode) << c.what;
+    auto said = [&](const std::string& text) {
+      return std::any_of(tool.lines().begin(), tool.lines().end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(std::filesystem::exists(out), c.exitCode == 0) << c.what;
+    if (c.exitCode == 0) continue;
+    EXPECT_TRUE(said(c.line)) << c.what;
+    EXPECT_TRUE(said("navbake: " + level.string() + ": ")) << c.what;
+    EXPECT_TRUE(said("; nothing written")) << c.what;
+  }
 }
 
 TEST_F(NavBakeTest, AMissingBakeIsNoFault) {

@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +183,28 @@ TEST_F(PhysicsControllerTest, ItIsPushedOutOfWhatItWasPutInto) {
   Physics::SyncTransforms();
   walker->Move(Vector3(0, 0, -0.01f));
   EXPECT_LT(walker->transform()->position().x, 0.4f - walker->radius() + 0.01f);
+}
+
+// Writes "<label> hit <collider>" into the test's calls for every hit it hears.
+struct HitLog : engine::Component, engine::IControllerColliderHitListener {
+  HitLog(std::vector<std::string>* log, std::string label) : log(log), label(std::move(label)) {}
+  void OnControllerColliderHit(const engine::ControllerColliderHit& hit) override {
+    log->push_back(label + " hit " + hit.collider->gameObject()->name());
+  }
+  std::vector<std::string>* log;
+  std::string label;
+};
+
+TEST_F(PhysicsControllerTest, AHitListenerDestroyedByAnEarlierOneIsNotCalled) {
+  CharacterController* walker = Walker(Vector3(0, 0, -10));
+  walker->gameObject()->AddComponent<HitLog>(&calls(), "first");
+  auto* destroyer = walker->gameObject()->AddComponent<physicstest::Destroyer>();
+  destroyer->victim = walker->gameObject()->AddComponent<HitLog>(&calls(), "later");
+  Walk(walker, Vector3(0, 0, 3), 0.5f);  // every move touches the floor
+  EXPECT_FALSE(destroyer->victim);
+  ASSERT_FALSE(calls().empty());
+  EXPECT_TRUE(std::all_of(calls().begin(), calls().end(), [](const std::string& c) { return c == "first hit FloorSouth"; }));
+  EXPECT_TRUE(walker->isGrounded());
 }
 
 TEST_F(PhysicsControllerTest, AControllerKeptAcrossALoadWalksInTheNextScenesWorld) {

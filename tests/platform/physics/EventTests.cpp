@@ -134,6 +134,63 @@ TEST_F(PhysicsEventTest, ABodysObjectHearsForTheCollidersBelowIt) {
   EXPECT_EQ(calls(), (Log{"zone enter Hand", "body enter AmmoZone"}));
 }
 
+TEST_F(PhysicsEventTest, EventsNameTheChildOfABodyThatWasTouched) {
+  GameObject* crane = Crane(Vector3(0, 10, -8));
+  crane->AddComponent<Listener>(&calls(), "crane");
+  // A ball lands on the east triangle of Deck, a trigger sits on the north one of Roof.
+  GameObject* ball = Ball("Ball", Vector3(2, 11, -8), 0.2f);
+  ball->AddComponent<Rigidbody>();
+  ball->AddComponent<Listener>(&calls(), "ball");
+  GameObject* sensor = Box("Sensor", Vector3(4.5f, 10, -7.5f), Vector3(0.4f));
+  sensor->GetComponent<engine::BoxCollider>()->SetIsTrigger(true);
+  sensor->AddComponent<Listener>(&calls(), "sensor");
+  StepFrames(50, 0.02f);
+  EXPECT_EQ(calls(), (Log{"crane enter Sensor", "sensor enter Roof", "crane collision Ball", "ball collision Deck"}));
+}
+
+TEST_F(PhysicsEventTest, WhatAListenerDestroysIsNotToldAboutLater) {
+  // On the zone, after its own listener: a destroyer, then one more listener ("beside").
+  struct Case {
+    bool destroysTheMover;  // else the listener beside it
+    Log heard;
+  } cases[] = {
+      // The listener beside it hears nothing; the mover still hears.
+      {false, {"zone enter Mover", "Mover enter AmmoZone"}},
+      // With the other side gone, neither the zone's later listener nor the other side hears.
+      {true, {"zone enter Mover"}},
+  };
+  for (const Case& c : cases) {
+    calls().clear();
+    auto* destroyer = zone->AddComponent<physicstest::Destroyer>();
+    auto* beside = zone->AddComponent<Listener>(&calls(), "beside");
+    GameObject* mover = Mover("Mover", Vector3(-6, 1, -3));
+    destroyer->victim = c.destroysTheMover ? static_cast<engine::Object*>(mover) : beside;
+    engine::Ref<engine::Object> besideAlive(beside), moverAlive(mover);
+    Step(0.02f);
+    EXPECT_EQ(calls(), c.heard) << c.destroysTheMover;
+    engine::DestroyImmediate(destroyer);
+    engine::DestroyImmediate(besideAlive.get());
+    engine::DestroyImmediate(moverAlive.get());
+    Step(0.02f);
+  }
+}
+
+TEST_F(PhysicsEventTest, ABodyDestroyedByItsCollidersListenerIsNotToldAboutTheCollision) {
+  Piece(arena, "FloorSouth")->gameObject()->AddComponent<Listener>(&calls(), "floor");
+  GameObject* body = GameObject::Create("Body");
+  body->transform()->SetPosition(Vector3(0, 2, -10));
+  body->AddComponent<Rigidbody>();
+  body->AddComponent<Listener>(&calls(), "body");
+  GameObject* shell = GameObject::Create("Shell", body->transform());
+  shell->AddComponent<engine::BoxCollider>();
+  // Told before the body's listener, it destroys the body (and with it its own object).
+  shell->AddComponent<physicstest::Destroyer>(body);
+  engine::Ref<GameObject> alive(body);
+  StepFrames(100, 0.02f);
+  EXPECT_FALSE(alive);
+  EXPECT_EQ(calls(), (Log{"floor collision Shell"}));
+}
+
 TEST_F(PhysicsEventTest, KinematicBodiesDoNotCollideWithStaticOnes) {
   GameObject* mover = Mover("Mover", Vector3(6, 0.5f, -8));
   Walk(mover, Vector3(6, 0.5f, -8), Vector3(6, 0.5f, -6), 20);  // through the crate

@@ -79,6 +79,19 @@ TEST_F(PhysicsLevelGeometryTest, ABadEntryIsLeftOutAndTheRestLoads) {
       {R"({"name": "A", "shape": "mesh", "vertices": [[0,0,0],[1,0,0],[2,0,0]], "triangles": [[0,1,2]]})",
        "piece 0 (A): the mesh has no usable triangle"},
       {R"(7)", "piece 0 is not an object"},
+      // Numbers are checked before they become floats: 1e39 would be infinite, 1e30 far off any grid.
+      {R"({"name": "A", "shape": "box", "position": [1e39, 0, 0]})",
+       "piece 0 (A): position must be 3 numbers from -100000 to 100000"},
+      {R"({"name": "A", "shape": "box", "position": [0, 0, 1e30]})",
+       "piece 0 (A): position must be 3 numbers from -100000 to 100000"},
+      {R"({"name": "A", "shape": "box", "rotation": [0, -1e39, 0]})",
+       "piece 0 (A): rotation must be 3 numbers from -100000 to 100000"},
+      {R"({"name": "A", "shape": "box", "size": [1e39, 1, 1]})", "piece 0 (A): size must be 3 numbers from -100000 to 100000"},
+      {R"({"name": "A", "shape": "box", "size": [1e-50, 1, 1]})", "piece 0 (A): size must be 3 numbers more than 0"},
+      {R"({"name": "A", "shape": "sphere", "radius": 1e39})", "piece 0 (A): radius must be a number from -100000 to 100000"},
+      {R"({"name": "A", "shape": "capsule", "height": 0})", "piece 0 (A): height must be more than 0"},
+      {R"({"name": "A", "shape": "mesh", "vertices": [[0,0,0],[1,0,0],[0,0,1e39]], "triangles": [[0,2,1]]})",
+       "piece 0 (A): vertices must be 3 numbers from -100000 to 100000"},
   };
   for (const Case& c : cases) {
     logs().Clear();
@@ -89,12 +102,15 @@ TEST_F(PhysicsLevelGeometryTest, ABadEntryIsLeftOutAndTheRestLoads) {
     EXPECT_EQ(level->pieces[0].name, "B");
     EXPECT_TRUE(HasLog(LogType::Error, std::string("Level geometry bad.json: ") + c.line)) << c.entry;
   }
-  auto links = LevelGeometry::Parse(R"({"pieces": [], "links": [{"name": "L", "end": [0, 0, 1]}, {"start": [0,0,0], "end": [1,0,0], "area": 9}]})",
+  auto links = LevelGeometry::Parse(R"({"pieces": [], "links": [{"name": "L", "end": [0, 0, 1]},
+                                                                   {"start": [0,0,0], "end": [1,0,0], "area": 9},
+                                                                   {"start": [0,0,0], "end": [1e39,0,0]}]})",
                                     "links.json");
   ASSERT_TRUE(links);
   EXPECT_TRUE(links->links.empty());
   EXPECT_TRUE(HasLog(LogType::Error, "link 0 (L): start is missing"));
   EXPECT_TRUE(HasLog(LogType::Error, "link 1: area must be a whole number from 0 to 6"));
+  EXPECT_TRUE(HasLog(LogType::Error, "link 2: end must be 3 numbers from -100000 to 100000"));
 }
 
 TEST_F(PhysicsLevelGeometryTest, AMeshLosesItsDegenerateTrianglesOnly) {

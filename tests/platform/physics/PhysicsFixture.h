@@ -2,6 +2,7 @@
 // Physics test fixture: an engine on a manual clock with the project's assets, the test arena
 // at hand, and a listener that writes what it hears into the test's call list.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,22 @@ struct Listener : engine::Component,
   std::vector<engine::ControllerColliderHit> hits;
 };
 
+// Destroys its victim (DestroyImmediate) at the first callback it hears.
+struct Destroyer : engine::Component,
+                   engine::ITriggerListener,
+                   engine::ICollisionListener,
+                   engine::IControllerColliderHitListener {
+  explicit Destroyer(engine::Object* victim = nullptr) : victim(victim) {}
+  void OnTriggerEnter(engine::Collider&) override { Strike(); }
+  void OnCollisionEnter(const engine::Collision&) override { Strike(); }
+  void OnControllerColliderHit(const engine::ControllerColliderHit&) override { Strike(); }
+  // Nothing of this object is read after the call: the victim may be its own object's parent.
+  void Strike() {
+    if (engine::Object* target = victim.get()) engine::DestroyImmediate(target);
+  }
+  engine::Ref<engine::Object> victim;
+};
+
 class PhysicsTest : public testsupport::EngineTest {
  protected:
   PhysicsTest() {
@@ -83,6 +100,30 @@ class PhysicsTest : public testsupport::EngineTest {
     go->transform()->SetPosition(position);
     go->AddComponent<engine::SphereCollider>()->SetRadius(radius);
     return go;
+  }
+  // A kinematic body "Crane" at `at` whose colliders stand in a row along x, 3 m apart: the boxes
+  // "Base" (x -4.5) and "Mast" (-1.5) of 1 m, then "Deck" (1.5) and "Roof" (4.5), each a flat
+  // 2 m square mesh facing up, of four triangles meeting in its middle: 0 south, 1 east, 2 north,
+  // 3 west. Bullet names a mesh child's hit by its triangle, and each triangle index is also the
+  // index of another child.
+  static GameObject* Crane(const Vector3& at) {
+    GameObject* crane = GameObject::Create("Crane");
+    crane->transform()->SetPosition(at);
+    crane->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+    auto square = std::make_shared<engine::Mesh>(engine::Mesh{
+        {{0, 0, 0}, {-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 1, 4}});
+    float x = -4.5f;
+    for (const char* name : {"Base", "Mast", "Deck", "Roof"}) {
+      GameObject* part = GameObject::Create(name, crane->transform());
+      part->transform()->SetLocalPosition(Vector3(x, 0, 0));
+      if (x < 0.f) {
+        part->AddComponent<engine::BoxCollider>()->SetSize(Vector3(1.f));
+      } else {
+        part->AddComponent<engine::MeshCollider>()->SetSharedMesh(square);
+      }
+      x += 3.f;
+    }
+    return crane;
   }
   // A character controller of height 2 and radius 0.5 whose feet are at `feet`.
   static engine::CharacterController* Walker(const Vector3& feet) {

@@ -221,6 +221,29 @@ TEST_F(PhysicsQueryTest, AHitOnABodysColliderNamesTheBody) {
   EXPECT_EQ(hit->collider->attachedRigidbody(), rb);
 }
 
+TEST_F(PhysicsQueryTest, EveryQueryNamesTheChildOfABodyItMeets) {
+  Crane(Vector3(0, 10, -8));
+  struct Case {
+    const char* child;
+    Vector3 at;  // a point on its top
+  } cases[] = {
+      {"Base", {-4.5f, 10.5f, -8}},
+      {"Mast", {-1.5f, 10.5f, -8.3f}},
+      {"Deck", {2.f, 10, -8}},       // the east triangle (1), like the child Mast
+      {"Roof", {4.5f, 10, -7.5f}},   // the north triangle (2), like the child Deck
+      {"Roof", {4.5f, 10, -8.5f}},   // the south triangle (0), like the child Base
+  };
+  for (const Case& c : cases) {
+    Vector3 above = c.at + Vector3(0, 3, 0);
+    EXPECT_EQ(NameOf(Physics::Raycast(above, Vector3(0, -1, 0))), c.child) << c.at.x;
+    auto all = Physics::RaycastAll(above, Vector3(0, -1, 0));
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all[0].collider->gameObject()->name(), c.child) << c.at.x;
+    EXPECT_EQ(NameOf(Physics::SphereCast(above, 0.1f, Vector3(0, -1, 0))), c.child) << c.at.x;
+    EXPECT_EQ(Names(Physics::OverlapSphere(c.at + Vector3(0, 0.05f, 0), 0.1f)), std::vector<std::string>{c.child}) << c.at.x;
+  }
+}
+
 TEST(PhysicsLayersTest, NamesAndNumbersMatch) {
   EXPECT_EQ(engine::Layers::NameToLayer("UniUnit_Equipment"), engine::Layers::kUnitEquipment);
   EXPECT_EQ(engine::Layers::NameToLayer("Zombies"), engine::Layers::kZombies);
