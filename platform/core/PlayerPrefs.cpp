@@ -1,3 +1,4 @@
+#include "platform/core/Json.h"
 #include "platform/core/PlayerPrefs.h"
 
 #include <bit>
@@ -90,11 +91,9 @@ std::optional<Value> FromJson(const Json& json) {
 
 // Parses the file's text; on failure returns nullopt and says why.
 std::optional<std::map<std::string, Value, std::less<>>> Parse(const std::string& text, std::string& reason) {
-  Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded()) {
-    reason = "not valid JSON";
-    return std::nullopt;
-  }
+  std::optional<Json> parsed = JsonUtility::Parse(text, "the preferences", &reason);
+  if (!parsed) return std::nullopt;
+  const Json& json = *parsed;
   if (!json.is_object()) {
     reason = "not a JSON object";
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Json.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
@@ -232,11 +233,16 @@ std::uint64_t HashText(std::string_view text) {
 }
 
 std::optional<LevelGeometry> LevelGeometry::Parse(std::string_view json, std::string_view source) {
-  Json root = Json::parse(json.begin(), json.end(), nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
-    Debug::LogError(Format("Level geometry {0} is not a JSON object: nothing loaded", source));
+  // A level's geometry may be far larger than a configuration document.
+  constexpr std::size_t kMaxLevelBytes = std::size_t{64} << 20;
+  std::string error;
+  std::optional<Json> parsed = JsonUtility::Parse(json, source, &error, kMaxLevelBytes);
+  if (!parsed || !parsed->is_object()) {
+    Debug::LogError(Format("Level geometry {0} is not a JSON object: nothing loaded{1}", source,
+                           error.empty() ? std::string() : " (" + error + ")"));
     return std::nullopt;
   }
+  Json& root = *parsed;
   if (!root.contains("pieces") || !root["pieces"].is_array()) {
     Debug::LogError(Format("Level geometry {0} has no \"pieces\" array: nothing loaded", source));
     return std::nullopt;
