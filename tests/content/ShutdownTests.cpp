@@ -1,10 +1,12 @@
 // Quitting with content transfers in flight, and what the transfers of earlier runs left behind.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,12 @@ bool Exists(const fs::path& file) {
   std::error_code error;
   return fs::exists(file, error);
 }
+
+// A file left in a content folder, and whether a start leaves it there.
+struct Leftover {
+  const char* name;
+  bool kept;
+};
 
 // A content manager and a bundle set of the test's own engine, which the test ends itself: the
 // manager downloads from a mirror that sends a byte every tenth of a second (never slow enough
@@ -99,8 +107,7 @@ class ShutdownTest : public ::testing::Test {
     std::string url = Serve("bundles/trickled", bytes, true);
     auto* manager = engine::GameObject::Create("DLCManager")->AddComponent<DLCManager>();
     manager->Stopwatch = [] { return 0.0; };  // the minimum-rate rule never judges
-    engine::Task<void> init = manager->Init(
-        {.DLCList = {{.Name = "trickled", .URL = {url}, .Hash = Md5Of(bytes)}}});
+    engine::Task<void> init = manager->Init({.DLCList = {{.Name = "trickled", .URL = {url}, .Hash = Md5Of(bytes)}}});
     EXPECT_TRUE(StepUntil([&] { return init.IsCompleted(); }));
     return manager;
   }
@@ -167,20 +174,19 @@ TEST_P(QuitPathTest, TransfersInFlightEndWithTheEngineAndLeaveNoStagingFile) {
   EXPECT_EQ(logs.ErrorCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, QuitPathTest,
-    ::testing::Values(QuitPath{"QuitDuringAFrame",
-                               [](engine::Engine& e) {
-                                 engine::GameObject::Create("quitter")->AddComponent<Quitter>();
-                                 EXPECT_EQ(e.Run(), 0);
-                               }},
-                      QuitPath{"QuitSignal",
-                               [](engine::Engine& e) {
-                                 engine::Engine::QuitFromSignal();
-                                 EXPECT_EQ(e.Run(), 0);
-                               }},
-                      QuitPath{"TornDownWithoutAQuit", [](engine::Engine&) {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, QuitPathTest,
+                         ::testing::Values(QuitPath{"QuitDuringAFrame",
+                                                    [](engine::Engine& e) {
+                                                      engine::GameObject::Create("quitter")->AddComponent<Quitter>();
+                                                      EXPECT_EQ(e.Run(), 0);
+                                                    }},
+                                           QuitPath{"QuitSignal",
+                                                    [](engine::Engine& e) {
+                                                      engine::Engine::QuitFromSignal();
+                                                      EXPECT_EQ(e.Run(), 0);
+                                                    }},
+                                           QuitPath{"TornDownWithoutAQuit", [](engine::Engine&) {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The whole bundle is in its staging file, but the engine ends before the frame that would
 // check it: the file goes with the engine.
@@ -188,8 +194,7 @@ TEST_F(ShutdownTest, ADownloadThatArrivedButWasNeverCheckedLeavesNoStagingFile) 
   std::string bytes(1000, 'q');
   std::string url = Serve("bundles/quick", bytes, false);
   auto* manager = engine::GameObject::Create("DLCManager")->AddComponent<DLCManager>();
-  engine::Task<void> init = manager->Init(
-      {.DLCList = {{.Name = "quick", .URL = {url}, .Hash = Md5Of(bytes)}}});
+  engine::Task<void> init = manager->Init({.DLCList = {{.Name = "quick", .URL = {url}, .Hash = Md5Of(bytes)}}});
   ASSERT_TRUE(StepUntil([&] { return init.IsCompleted(); }));
   manager->GetDownloadedProgressDLC({"quick"}, true, false);
   // From the frame that marks the bundle as downloading its transfer is on a worker.
@@ -208,12 +213,6 @@ TEST_F(ShutdownTest, ADownloadThatArrivedButWasNeverCheckedLeavesNoStagingFile) 
 
 namespace contenttest {
 namespace {
-
-// A file in the content folder, and whether the manager's start leaves it there.
-struct Leftover {
-  const char* name;
-  bool kept;
-};
 
 TEST_F(ContentTest, StartUpRemovesTheStagingFilesOfEarlierRunsAndNothingElse) {
   std::string bytes = Bytes("listed", 500);
@@ -245,3 +244,69 @@ TEST_F(ContentTest, StartUpRemovesTheStagingFilesOfEarlierRunsAndNothingElse) {
 
 }  // namespace
 }  // namespace contenttest
+
+namespace dlctest {
+namespace {
+
+// A list loaded again leaves a running transfer alone; the set going away ends it, and its
+// staging files go with it, long before the slow mirror would have sent the whole bundle.
+TEST_F(DLCTest, ATransferOfASetThatGoesAwayEndsAndLeavesNoStagingFile) {
+  testsupport::TempFolder slowRoot("slow");
+  Write(slowRoot.path() / "bundles" / "big.bundle", std::string(200, 'b'));
+  tools::MirrorServer slow({.root = slowRoot.path(), .bytesPerSecond = 1});
+  ASSERT_TRUE(slow.Start());
+  ServeList("big | 1 | " + slow.baseUrl() + "bundles/big.bundle\n");
+  DLC::DLCSystem* set = MakeSet();
+  ASSERT_TRUE(LoadList(*set));
+  std::shared_ptr<DLC::DLCLoader> loader = set->GetLoaders()[0];
+  float progress = 0.f;
+  loader->loadProgress += [&](float value) { progress = std::max(progress, value); };
+  loader->Download();
+  const fs::path partial = SetFolder() / "big.bundle.part.download";
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return progress > 0.f && Exists(partial); }));
+
+  ASSERT_TRUE(LoadList(*set));
+  EXPECT_NE(set->GetLoaders()[0], loader);
+  EXPECT_TRUE(loader->isDownloading());
+  EXPECT_TRUE(Exists(partial));
+
+  engine::Destroy(set->gameObject());
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return FilesIn(SetFolder()).empty(); }));
+  // Time for the given-up transfer's worker to report back: nobody is told of it.
+  StepUntilWorkersFinish([] { return false; }, 0.3);
+  EXPECT_EQ(logs().ErrorCount(), 0);
+  EXPECT_FALSE(HasLog(engine::LogType::Log, "Load failed"));
+}
+
+// What a killed run left in the set's folder: its list's load removes the staging files of the
+// bundles it names and nothing else.
+TEST_F(DLCTest, AListLoadRemovesTheStagingFilesOfItsBundlesAndNothingElse) {
+  const Leftover files[] = {
+      {"pistols.bundle", true},                 // a stored bundle at the list's version
+      {"pistols.bundle.part", false},           // a transfer's staging file
+      {"pistols.bundle.part.download", false},  // the HTTP client's partial file of it
+      {"pistols.bundle.tmp", false},            // the writer's temporary file
+      {"pistols.bundle.part.bak", true},
+      {"rifles.bundle.part", true},  // itself a bundle of the list
+      {"other.bundle.part", true},   // any plain name may be a bundle: only the list's are known
+      {"notes.txt", true},
+  };
+  for (const Leftover& file : files) Write(SetFolder() / file.name, "left");
+  DLC::DLCSystem::SetFileVersion("pistols.bundle", 3);
+  DLC::DLCSystem::SetFileVersion("rifles.bundle.part", 1);
+  ServeList(ListLine("pistols.bundle", 3) + ListLine("rifles.bundle.part", 1));
+  DLC::DLCSystem* set = MakeSet();
+  ASSERT_TRUE(LoadList(*set));
+
+  Names kept;
+  for (const Leftover& file : files) {
+    if (file.kept) kept.push_back(file.name);
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(FilesIn(SetFolder()), kept);
+  EXPECT_TRUE(set->GetLoaders()[0]->isLoaded());
+  EXPECT_TRUE(set->GetLoaders()[1]->isLoaded());
+}
+
+}  // namespace
+}  // namespace dlctest

@@ -126,8 +126,16 @@ TEST(EngineShutdownTest, AJobThatRunsUntilTheQuitEndsBeforeTheWorkersAreJoined) 
     std::function<void(engine::Engine&)> end;
   };
   const Case cases[] = {
-      {"Application::Quit", [](engine::Engine& e) { engine::Application::Quit(0); e.Run(); }},
-      {"quit signal", [](engine::Engine& e) { engine::Engine::QuitFromSignal(); e.Run(); }},
+      {"Application::Quit",
+       [](engine::Engine& e) {
+         engine::Application::Quit(0);
+         e.Run();
+       }},
+      {"quit signal",
+       [](engine::Engine& e) {
+         engine::Engine::QuitFromSignal();
+         e.Run();
+       }},
       {"torn down without a quit", [](engine::Engine&) {}},
   };
   using Clock = std::chrono::steady_clock;
