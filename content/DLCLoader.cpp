@@ -25,6 +25,7 @@ float Fraction(const engine::DownloadProgress& progress) {
 
 // The body of `url` in memory, with the bytes counted as they arrive. The HTTP client counts
 // only streamed downloads, so the body streams through a staging file beside the bundle's.
+// Given up through `progress`, it yields null: its routine is gone, nobody is to be told.
 engine::Task<std::shared_ptr<std::string>> DownloadBytes(std::string url, fs::path staging,
                                                          std::shared_ptr<engine::DownloadProgress> progress) {
   return engine::RunOnWorker([url = std::move(url), staging = std::move(staging), progress] {
@@ -32,6 +33,7 @@ engine::Task<std::shared_ptr<std::string>> DownloadBytes(std::string url, fs::pa
     std::error_code error;
     if (!response.ok()) {
       fs::remove(staging, error);
+      if (progress->abandon) return std::shared_ptr<std::string>();
       throw engine::HttpError(response.error.empty() ? "HTTP status " + std::to_string(response.status) : response.error,
                               response.status, response.timedOut);
     }
@@ -47,6 +49,20 @@ engine::Task<std::shared_ptr<std::string>> DownloadBytes(std::string url, fs::pa
 }
 
 }  // namespace
+
+fs::path DLCLoader::StagingFile(const fs::path& file) {
+  fs::path staging = file;
+  staging += ".part";
+  return staging;
+}
+
+std::vector<fs::path> DLCLoader::LeftoverFiles(const fs::path& file) {
+  fs::path partial = StagingFile(file);
+  partial += ".download";  // the HTTP client's name
+  fs::path temporary = file;
+  temporary += ".tmp";  // the writer's name (Files::WriteFileAtomic)
+  return {StagingFile(file), partial, temporary};
+}
 
 DLCLoader::DLCLoader(DLCSystem* sender, std::string dlcPathOnDisc, const AssetBundleParamsItem& paramsItem)
     : _sender(sender), _remoteURL(paramsItem.url), _dlcPathOnDisc(std::move(dlcPathOnDisc)), _version(paramsItem.version) {
@@ -92,16 +108,20 @@ void DLCLoader::Download() {
 }
 
 engine::Routine DLCLoader::DownloadRoutine(std::shared_ptr<DLCLoader> self) {
-  // However the routine ends (also stopped with its set), the loader may start again.
+  auto progress = std::make_shared<engine::DownloadProgress>();
+  // However the routine ends (also stopped with its set), the loader may start again, and a
+  // transfer still running is given up: it removes its own files.
   struct InFlight {
     DLCLoader& loader;
-    ~InFlight() { loader._inFlight = false; }
-  } inFlight{*self};
+    std::shared_ptr<engine::DownloadProgress> progress;
+    ~InFlight() {
+      loader._inFlight = false;
+      progress->abandon = true;
+    }
+  } inFlight{*self, progress};
 
-  auto progress = std::make_shared<engine::DownloadProgress>();
-  fs::path staging = *self->_file;
-  staging += ".part";
-  engine::Task<std::shared_ptr<std::string>> download = DownloadBytes(self->_remoteURL, staging, progress);
+  engine::Task<std::shared_ptr<std::string>> download =
+      DownloadBytes(self->_remoteURL, StagingFile(*self->_file), progress);
   self->startLoading(self->_fileName);
   engine::Debug::Log("Start loading: " + Quoted(self->_fileName));
   while (!download.IsCompleted()) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "content/DLCDataSaver.h"
 #include "content/DLCTypes.h"
@@ -35,13 +36,20 @@ class DLCLoader : public std::enable_shared_from_this<DLCLoader> {
   DLCLoader& operator=(const DLCLoader&) = delete;
 
   // Completes at once when the file is present at its version; else starts the download
-  // (a call while one runs is ignored, with a warning).
+  // (a call while one runs is ignored, with a warning). A download whose routine is stopped
+  // (its set disabled or destroyed) is given up, and its staging files go.
   void Download();
   void Complete();
   void SaveFailed();
   // The writer's listeners (writer thread).
   void OnComplete() { _isComplete = true; }
   void OnSaveFailed() { _isFailed = true; }
+
+  // Where a transfer of `file` streams to, beside it.
+  static std::filesystem::path StagingFile(const std::filesystem::path& file);
+  // What a transfer of `file` cut off with its process may leave beside it: the staging file,
+  // the HTTP client's partial file of that, and the writer's temporary file.
+  static std::vector<std::filesystem::path> LeftoverFiles(const std::filesystem::path& file);
 
   const std::string& fileName() const { return _fileName; }
   const std::string& remoteURL() const { return _remoteURL; }

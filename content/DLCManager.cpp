@@ -125,10 +125,13 @@ Task<void> DLCManager::Init(DLCConfig config) {
     _dlcDic[entry->Config.Name] = entry;
   }
 
-  // Every file is hashed on the workers at once; the queries answer 0 until all are known.
+  // What downloads of earlier runs left goes at the same time as every file is hashed on the
+  // workers; the queries answer 0 until both are done.
+  Task<void> swept = downloads->RemoveStaleStagingFiles(folder.string());
   std::vector<Task<void>> hashing;
   for (const std::shared_ptr<DLC>& entry : _dlcList) hashing.push_back(entry->Init(downloads));
   for (Task<void>& task : hashing) co_await task;
+  co_await swept;
   if (!self || generation != _initGeneration) co_return;
   _initialized = true;
 }

@@ -9,7 +9,8 @@
 //
 // Everything here runs on the main thread; transfers, hashing and file moves run on workers
 // and come back between frames. A bundle's file holds only verified content: a download goes
-// to a staging file that is moved under the bundle's name once its MD5 matches.
+// to a staging file that is moved under the bundle's name once its MD5 matches. No staging file
+// outlives the run that made it (Init removes those of a run that was killed).
 
 #include <cstdint>
 #include <filesystem>
@@ -115,6 +116,11 @@ class DLCManager : public engine::Component {
 
     // Where a download of the file lands until its hash has matched.
     static std::string StagingFileName(const std::string& localFileName);
+    // A staging file of some bundle, or the HTTP client's partial file of one; never a bundle's.
+    static bool IsStagingFileName(std::string_view fileName);
+    // Removes the staging files that earlier runs left in `folder` (on a worker); this manager's
+    // downloads start once it is done.
+    engine::Task<void> RemoveStaleStagingFiles(std::string folder);
 
     engine::ThreadSafeQueue<std::shared_ptr<DLC>> DownloadQueue;
     std::shared_ptr<DLC> DownlodingDLC;  // being downloaded
@@ -135,6 +141,7 @@ class DLCManager : public engine::Component {
     std::int64_t _fastSpeed = 0;
     std::function<double()> _stopwatch;
     std::shared_ptr<engine::DownloadProgress> _transfer;  // the running transfer
+    engine::Task<void> _staleStagingRemoved = engine::CompletedTask();
   };
 
   std::string AssetBundlesFolderName = "DLC";

@@ -9,6 +9,7 @@
 #include "content/DLCManager.h"
 #include "analytics/Metrica.h"
 #include "analytics/PlayerStatistics.h"
+#include "config/ConfigKeys.h"
 #include "platform/core/Debug.h"
 #include "platform/io/Md5.h"
 
@@ -30,11 +31,42 @@ std::int64_t MillisecondsSince(double start, double now) {
   return std::max<std::int64_t>(0, static_cast<std::int64_t>((now - start) * 1000.0));
 }
 
+// The HTTP client streams a download into this file beside its target until the body is whole.
+constexpr std::string_view kTransferSuffix = ".download";
+
+void RemoveStagingFiles(const std::string& staging) {
+  std::error_code error;
+  fs::remove(staging, error);
+  fs::remove(staging + std::string(kTransferSuffix), error);
+}
+
 }  // namespace
 
 std::string DLCManager::DownloadManager::StagingFileName(const std::string& localFileName) {
   // '~' is never part of a bundle name, so no bundle's file can be mistaken for a staging file.
   return localFileName + "~incoming";
+}
+
+bool DLCManager::DownloadManager::IsStagingFileName(std::string_view fileName) {
+  if (fileName.ends_with(kTransferSuffix)) fileName.remove_suffix(kTransferSuffix.size());
+  const std::string suffix = StagingFileName("");
+  if (!fileName.ends_with(suffix)) return false;
+  fileName.remove_suffix(suffix.size());
+  return ConfigKeys::IsSafeName(fileName);
+}
+
+Task<void> DLCManager::DownloadManager::RemoveStaleStagingFiles(std::string folder) {
+  _staleStagingRemoved = engine::RunOnWorker([folder] {
+    std::error_code error;  // no folder yet: nothing to remove
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      std::error_code itemError;
+      if (!IsStagingFileName(it->path().filename().string()) || !it->is_regular_file(itemError)) continue;
+      if (!fs::remove(it->path(), itemError) && itemError) {
+        Debug::LogWarning(Format("Can't remove the stale download {0}: {1}", it->path().string(), itemError.message()));
+      }
+    }
+  });
+  return _staleStagingRemoved;
 }
 
 DLCManager::DownloadManager::DownloadManager(DLCManager& owner, std::function<double()> stopwatch)
@@ -92,13 +124,23 @@ Task<void> DLCManager::DownloadManager::DownloandDLC(std::shared_ptr<DLC> entry)
   const std::string name = entry->Config.Name;
   const std::string file = entry->LocalFileName;
   const std::string staging = StagingFileName(file);
+  // A frame destroyed before its end (the engine shut down mid-download, its workers joined by
+  // then) never reaches the steps that check or remove the staging files: they go here.
+  struct StagingGuard {
+    std::string staging;
+    bool finished = false;
+    ~StagingGuard() {
+      if (!finished) RemoveStagingFiles(staging);
+    }
+  } guard{staging};
+  Task<void> swept = _staleStagingRemoved;
+  co_await swept;
   // The outdated file goes, and so do the leftovers of a run that was cut off.
   Task<bool> preparing = engine::RunOnWorker([file, staging] {
     std::error_code error;
     bool existed = fs::exists(file, error);
     if (existed) fs::remove(file, error);
-    fs::remove(staging, error);
-    fs::remove(staging + ".download", error);
+    RemoveStagingFiles(staging);
     fs::create_directories(fs::path(file).parent_path(), error);
     return existed;
   });
@@ -142,6 +184,7 @@ Task<void> DLCManager::DownloadManager::DownloandDLC(std::shared_ptr<DLC> entry)
   }
   entry->IsDownloading = false;
   if (DownlodingDLC == entry) DownlodingDLC.reset();
+  guard.finished = true;
 }
 
 Task<bool> DLCManager::DownloadManager::TryDownloadAndCalcHash(std::shared_ptr<DLC> entry, std::string url,

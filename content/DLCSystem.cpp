@@ -163,7 +163,32 @@ bool DLCSystem::IsAssetBundleLoaded(const std::string& bundleName) const {
   return file && fs::exists(*file, error);
 }
 
+void DLCSystem::RemoveStaleStagingFiles() {
+  std::set<std::string, std::less<>> listed;
+  for (const AssetBundleParamsItem& item : _assetBundleParamsList) {
+    std::optional<std::string> name = LastPathSegment(item.url);
+    if (name && IsPlainFileName(*name)) listed.insert(*name);
+  }
+  std::set<std::string, std::less<>> running;
+  for (const auto& loader : _dlcLoadersList) {
+    if (loader->isDownloading()) running.insert(loader->fileName());
+  }
+  const fs::path folder = assetBundlesFolder();
+  for (const std::string& name : listed) {
+    if (running.contains(name)) continue;
+    for (const fs::path& leftover : DLCLoader::LeftoverFiles(folder / name)) {
+      if (listed.contains(leftover.filename().string())) continue;
+      std::error_code error;
+      if (!fs::remove(leftover, error) && error) {
+        engine::Debug::LogWarning(
+            engine::Format("Cannot remove the stale download \"{0}\": {1}", leftover.string(), error.message()), this);
+      }
+    }
+  }
+}
+
 void DLCSystem::CreateLoaders() {
+  RemoveStaleStagingFiles();
   std::vector<std::shared_ptr<DLCLoader>> loaders;
   for (const AssetBundleParamsItem& item : _assetBundleParamsList) {
     loaders.push_back(std::make_shared<DLCLoader>(this, assetBundlesPath(), item));

@@ -70,6 +70,8 @@ class DLCSystem : public engine::Component {
   // Fetches the list and makes its loaders (a call while one runs replaces it).
   void LoadAssetBundlesList();
   bool IsAssetBundleLoaded(const std::string& bundleName) const;
+  // Makes the list's loaders, first removing what transfers of its bundles left when a run was
+  // cut off (see RemoveStaleStagingFiles).
   void CreateLoaders();
   // The first loader that is not loaded; logs each loaded one passed on the way.
   std::shared_ptr<DLCLoader> GetNextLoader() const;
@@ -133,6 +135,9 @@ class DLCSystem : public engine::Component {
   std::optional<std::filesystem::path> BundleFile(const std::string& bundleName, const char* action) const;
   std::shared_ptr<engine::AssetBundle> LoadBundleFromDisc(const std::string& bundleName);
   engine::AssetBundle* FindCached(const std::string& bundleName) const;
+  // Only the leftovers of the list's own bundles go (any plain name may be a bundle, so no other
+  // file is known to be one), never a file the list names, nor those of a transfer that runs.
+  void RemoveStaleStagingFiles();
   engine::Routine ListRoutine();
   engine::Routine CacheRoutine(std::string bundleName, std::filesystem::path file);
 

@@ -56,6 +56,10 @@ Engine::Engine(std::unique_ptr<Clock> clock) : _clock(std::move(clock)) {
 }
 
 Engine::~Engine() {
+  // The workers are joined before the objects go, so a request waiting for its object's
+  // OnDestroy would hold the join for ever. Requests give up once the application quits: the
+  // engine's end is a quit, also when no Run ended in one.
+  Application::Quit();
   // Suspended tasks unwind first, while the objects their guards refer to still exist.
   _tasks->Shutdown();
   _world->DestroyEverything();

@@ -57,6 +57,8 @@ class ManualClock final : public Clock {
 class Engine {
  public:
   explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<RealClock>());
+  // Counts as a quit (requests in flight give up), then joins the workers and destroys
+  // everything.
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;

@@ -1,3 +1,9 @@
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/Application.h"
@@ -109,6 +115,53 @@ TEST_F(EngineLoopTest, ASignalEndsTheLoopCleanly) {
   engine::Engine::QuitFromSignal();
   EXPECT_EQ(engine().Run(), 0);
   EXPECT_TRUE(HasLog(engine::LogType::Log, "Quit requested by signal"));
+}
+
+// The workers are joined before the objects are destroyed, so a job that ends only when the
+// application quits (as every HTTP request does) must see the quit before that join, however
+// the engine comes to its end.
+TEST(EngineShutdownTest, AJobThatRunsUntilTheQuitEndsBeforeTheWorkersAreJoined) {
+  struct Case {
+    const char* how;
+    std::function<void(engine::Engine&)> end;
+  };
+  const Case cases[] = {
+      {"Application::Quit",
+       [](engine::Engine& e) {
+         engine::Application::Quit(0);
+         e.Run();
+       }},
+      {"quit signal",
+       [](engine::Engine& e) {
+         engine::Engine::QuitFromSignal();
+         e.Run();
+       }},
+      {"torn down without a quit", [](engine::Engine&) {}},
+  };
+  using Clock = std::chrono::steady_clock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    auto running = std::make_shared<std::atomic<bool>>(false);
+    auto sawQuit = std::make_shared<std::atomic<bool>>(false);
+    auto e = std::make_unique<engine::Engine>(std::make_unique<engine::ManualClock>());
+    // It gives up by itself after a while, so that the fault fails the test instead of hanging it.
+    engine::Task<void> job = engine::RunOnWorker([running, sawQuit] {
+      *running = true;
+      auto giveUp = Clock::now() + std::chrono::seconds(5);
+      while (!engine::Application::isQuitting() && Clock::now() < giveUp) std::this_thread::yield();
+      *sawQuit = engine::Application::isQuitting();
+    });
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!*running && Clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(*running);
+
+    auto start = Clock::now();
+    c.end(*e);
+    e.reset();
+    EXPECT_TRUE(*sawQuit);
+    // A bound for a stuck shutdown, not a timing.
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0);
+  }
 }
 
 }  // namespace
