@@ -225,8 +225,28 @@ void BulletWorld::SyncTransforms(bool force) {
 
 void BulletWorld::SyncBody(Body& body) {
   if (!body.object || body.source == nullptr) return;
-  Pose now = PoseOf(*body.source);
   if (body.kind == BodyKind::Rigid) {
+    // Only the layers can have changed while no transform of the body moved.
+    bool moved = body.source->worldPoseVersion() != body.syncedVersion;
+    for (std::size_t i = 0; i < body.children.size() && !moved; ++i) {
+      moved = body.children[i].collider->transform()->worldPoseVersion() != body.children[i].version;
+    }
+    if (!moved) {
+      int layerBits = 0;
+      for (Child& child : body.children) {
+        child.layer = child.collider->layer();
+        layerBits |= LayerMasks::Of(child.layer);
+      }
+      if (layerBits != body.layerBits) {
+        body.layerBits = layerBits;
+        body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
+      }
+      return;
+    }
+  }
+  if (body.kind == BodyKind::Rigid) {
+    Pose now = PoseOf(*body.source);
+    std::uint32_t version = body.source->worldPoseVersion();
     bool rebuild = now.scale != body.synced.scale;
     int layerBits = 0;
     btTransform toBody = ToBt(now.position, now.rotation).inverse();
@@ -241,6 +261,7 @@ void BulletWorld::SyncBody(Body& body) {
         break;
       }
       btTransform local = toBody * ColliderPose(childPose, child.collider->shape().center);
+      child.version = t.worldPoseVersion();
       if (!(local == child.local)) {
         child.local = local;
         if (compound != nullptr) {
@@ -263,6 +284,7 @@ void BulletWorld::SyncBody(Body& body) {
       body.layerBits = layerBits;
       body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
     }
+    body.syncedVersion = version;
     if (now == body.synced && !offsetMoved) return;
     auto* rigid = static_cast<btRigidBody*>(body.object.get());
     btTransform placed = ToBt(now.position, now.rotation) * body.offset;
@@ -282,6 +304,10 @@ void BulletWorld::SyncBody(Body& body) {
     body.layerBits = layerBits;
     if (body.inWorld) body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
   }
+  std::uint32_t version = body.source->worldPoseVersion();
+  if (version == body.syncedVersion) return;
+  Pose now = PoseOf(*body.source);
+  body.syncedVersion = version;
   if (now == body.synced) return;
   if (body.kind != BodyKind::Controller && now.scale != body.synced.scale) {
     ExtractObject(body);
@@ -316,6 +342,7 @@ void BulletWorld::WriteBack() {
     body->source->SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
     // Read back what the transform holds, so that rounding is not taken for a teleport.
     body->synced = PoseOf(*body->source);
+    body->syncedVersion = body->source->worldPoseVersion();
   }
 }
 

@@ -345,6 +345,7 @@ void BulletWorld::PlaceController(const CharacterController& controller, const V
   body.object->setInterpolationWorldTransform(body.object->getWorldTransform());
   if (body.inWorld) _dynamics->updateSingleAabb(body.object.get());
   body.synced = PoseOf(*body.source);
+  body.syncedVersion = body.source->worldPoseVersion();
 }
 
 }  // namespace engine::physics_detail

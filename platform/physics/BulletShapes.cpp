@@ -106,6 +106,7 @@ void BulletWorld::BuildSingle(Body& body) {
   }
   body.object = std::move(object);
   body.synced = pose;
+  body.syncedVersion = body.source->worldPoseVersion();
   body.layerBits = LayerMasks::Of(c.layer());
 }
 
@@ -122,6 +123,7 @@ void BulletWorld::BuildRigid(Body& body) {
     shapes.push_back(MakeShape(s, childPose.scale));
     child.scale = childPose.scale;
     child.local = toBody * ColliderPose(childPose, s.center);
+    child.version = t.worldPoseVersion();
     child.layer = child.collider->layer();
     layerBits |= LayerMasks::Of(child.layer);
   }
@@ -151,6 +153,7 @@ void BulletWorld::BuildRigid(Body& body) {
   for (std::size_t i = 0; i < body.children.size(); ++i) body.children[i].shape = std::move(shapes[i]);
   body.shape.shape = std::move(compound);
   body.synced = pose;
+  body.syncedVersion = body.source->worldPoseVersion();
   body.layerBits = layerBits;
   body.depth = DepthOf(body.source);
   ApplyRigidSettings(body);

@@ -66,6 +66,7 @@ struct Child {
   btTransform local = btTransform::getIdentity();  // in the body's space
   Vector3 scale{1.f};
   int layer = 0;
+  std::uint32_t version = 0;  // the collider transform's world pose version at the last sync
 };
 
 struct Body {
@@ -82,6 +83,7 @@ struct Body {
   btTransform offset = btTransform::getIdentity();
   Vector3 velocityBeforeStep{0.f};  // Rigid: for the collisions of the step
   Pose synced;                     // the pose last passed between the transform and Bullet
+  std::uint32_t syncedVersion = 0; // `source`'s world pose version when `synced` was taken
   int layerBits = 0;
   int depth = 0;                   // of `source` in its hierarchy: parents write back first
   std::size_t index = 0;           // place in BulletWorld's list
