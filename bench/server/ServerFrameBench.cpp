@@ -271,6 +271,7 @@ ServerStages* BuildServerScene(Profile& profile) {
 void ServerSettings() {
   engine::Application::SetBatchMode(true);
   engine::Application::SetTargetFrameRate(kServerFrameRate);
+  engine::Time::SetFixedDeltaTime(1.f / kServerFrameRate);
 }
 
 void BM_ServerFrame(benchmark::State& state) {
