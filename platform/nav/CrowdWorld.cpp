@@ -118,6 +118,7 @@ int CrowdWorld::FilterFor(Crowd& crowd, int areaMask) {
 }
 
 void CrowdWorld::RefreshFilters() {
+  for (auto& state : _agents) Changed(*state);
   for (auto& [type, crowd] : _crowds) {
     for (int i = 0; i < crowd->filterCount; ++i) {
       *crowd->crowd->getEditableFilter(i) = MakeFilter(crowd->filterMasks[static_cast<std::size_t>(i)]);
@@ -190,6 +191,7 @@ void CrowdWorld::Place(AgentState& state, const Vector3& position) {
     return;
   }
   crowd.members[static_cast<std::size_t>(index)] = &state;
+  Changed(state);
   state.crowd = &crowd;
   state.index = index;
   state.position = nearest->second;
@@ -198,6 +200,7 @@ void CrowdWorld::Place(AgentState& state, const Vector3& position) {
 }
 
 void CrowdWorld::Detach(AgentState& state) {
+  Changed(state);
   if (state.crowd != nullptr && state.index >= 0) {
     state.crowd->crowd->removeAgent(state.index);
     state.crowd->members[static_cast<std::size_t>(state.index)] = nullptr;
@@ -223,6 +226,7 @@ void CrowdWorld::RefreshAgent(NavMeshAgent& agent) {
   unsigned char oldFilter = before->params.queryFilterType;
   dtCrowdAgentParams params = ParamsOf(*state, *state->crowd);
   state->crowd->crowd->updateAgentParameters(state->index, &params);
+  Changed(*state);
   // Another area mask plans the way again.
   if (params.queryFilterType != oldFilter && !state->arrived) RequestTarget(*state);
   if (agent.isStopped()) Stop(*state, true);
@@ -237,6 +241,7 @@ const dtCrowdAgent* CrowdWorld::CrowdAgent(const AgentState& state) const {
 void CrowdWorld::RequestTarget(AgentState& state) {
   if (state.index < 0 || !state.hasDestination || !state.destinationOnMesh || state.agent->isStopped()) return;
   state.crowd->crowd->requestMoveTarget(state.index, state.destinationRef, Ptr(state.destination));
+  Changed(state);
   state.arrived = false;
   state.coasting = false;
 }
@@ -254,6 +259,7 @@ bool CrowdWorld::SetDestination(AgentState& state, const Vector3& target) {
     return false;
   }
   const MeshImpl& mesh = state.crowd->data->impl();
+  Changed(state);
   state.hasDestination = true;
   state.arrived = false;
   state.coasting = false;
@@ -272,6 +278,7 @@ bool CrowdWorld::SetDestination(AgentState& state, const Vector3& target) {
 }
 
 void CrowdWorld::ResetPath(AgentState& state) {
+  Changed(state);
   state.hasDestination = false;
   state.destinationOnMesh = false;
   state.arrived = false;
@@ -281,6 +288,7 @@ void CrowdWorld::ResetPath(AgentState& state) {
 
 void CrowdWorld::Stop(AgentState& state, bool stopped) {
   if (state.index < 0) return;
+  Changed(state);
   if (stopped) {
     state.crowd->crowd->resetMoveTarget(state.index);
     state.coasting = false;
@@ -290,6 +298,7 @@ void CrowdWorld::Stop(AgentState& state, bool stopped) {
 }
 
 void CrowdWorld::Arrive(AgentState& state) {
+  Changed(state);
   state.arrivedStatus = PathStatus(state);
   state.pathEnd = ToVector(state.crowd->crowd->getAgent(state.index)->corridor.getTarget());
   state.crowd->crowd->resetMoveTarget(state.index);
@@ -327,6 +336,7 @@ void CrowdWorld::Move(AgentState& state, const Vector3& offset) {
   query.raycast(ag->corridor.getFirstPoly(), Ptr(from), Ptr(target), filter, &t, normal, visited, &count, 32);
   if (t < 1.f) target = from + offset * std::max(t - 1e-3f / std::max(glm::length(offset), 1e-3f), 0.f);
   ag->corridor.movePosition(Ptr(target), &query, filter);
+  Changed(state);
   dtVcopy(ag->npos, ag->corridor.getPos());
   state.position = ToVector(ag->npos);
   WriteTransform(state);
@@ -341,6 +351,7 @@ void CrowdWorld::Turn(AgentState& state, const Quaternion& rotation) {
 
 void CrowdWorld::CompleteOffMeshLink(AgentState& state) {
   if (state.link == LinkState::None) return;
+  Changed(state);
   Vector3 end = state.linkData.endPos;
   Crowd* crowd = state.crowd;
   if (crowd != nullptr && state.index >= 0) {
@@ -367,6 +378,7 @@ void CrowdWorld::Update(float seconds) {
     }
     // Agents waiting on a link for their caller leave the crowd until they complete it.
     for (AgentState* state : waiting) {
+      Changed(*state);
       crowd->crowd->removeAgent(state->index);
       crowd->members[static_cast<std::size_t>(state->index)] = nullptr;
       state->index = -1;
@@ -377,6 +389,7 @@ void CrowdWorld::Update(float seconds) {
 void CrowdWorld::AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std::vector<AgentState*>& waiting) {
   const dtCrowdAgent& ag = *crowd.crowd->getAgent(state.index);
   NavMeshAgent& agent = *state.agent;
+  Changed(state);  // the update moved it along its corridor
   Vector3 before = state.position;
   state.position = ToVector(ag.npos);
   state.velocity = ToVector(ag.vel);
@@ -473,18 +486,30 @@ bool CrowdWorld::PathPending(const AgentState& state) const {
   return ag != nullptr && Pending(ag->targetState);
 }
 
-NavMeshPath CrowdWorld::RestOfPath(const AgentState& state) const {
-  if (!state.hasDestination || !state.destinationOnMesh) return {};
-  NavMeshPath path;
+NavMeshPath CrowdWorld::RestOfPath(const AgentState& state) const { return CachedRestOfPath(state); }
+
+float CrowdWorld::RestLength(const AgentState& state) const {
+  CachedRestOfPath(state);
+  return state.restLength;
+}
+
+const NavMeshPath& CrowdWorld::CachedRestOfPath(const AgentState& state) const {
+  if (state.restOfPath) return *state.restOfPath;
+  NavMeshPath& path = state.restOfPath.emplace();
+  if (!state.hasDestination || !state.destinationOnMesh) {
+    state.restLength = 0.f;
+    return path;
+  }
   path.status = PathStatus(state);
   const dtCrowdAgent* ag = CrowdAgent(state);
   if (ag == nullptr || state.arrived) {
     path.corners = {state.position, state.arrived ? state.pathEnd : state.destination};
-    return path;
+  } else {
+    const dtPathCorridor& corridor = ag->corridor;
+    path.corners = StraightPath(state.crowd->data->impl(), state.position, ToVector(corridor.getTarget()), corridor.getPath(),
+                                corridor.getPathCount());
   }
-  const dtPathCorridor& corridor = ag->corridor;
-  path.corners = StraightPath(state.crowd->data->impl(), state.position, ToVector(corridor.getTarget()), corridor.getPath(),
-                              corridor.getPathCount());
+  state.restLength = path.Length();
   return path;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/nav/NavMesh.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -107,14 +108,14 @@ const std::array<float, NavAreas::kCount>& AreaCosts() { return Costs(); }
 
 std::vector<Vector3> StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons,
                                   int count) {
-  std::vector<Vector3> corners(kMaxPathPolygons);
+  // On the stack: agents ask for the rest of their paths every frame.
+  std::array<Vector3, kMaxPathPolygons> corners;
   int found = 0;
   if (count <= 0 || dtStatusFailed(mesh.query->findStraightPath(Ptr(start), Ptr(end), polygons, count, &corners[0].x, nullptr,
                                                                 nullptr, &found, kMaxPathPolygons))) {
     return {};
   }
-  corners.resize(static_cast<std::size_t>(found));
-  return corners;
+  return std::vector<Vector3>(corners.begin(), corners.begin() + found);
 }
 
 }  // namespace nav_detail

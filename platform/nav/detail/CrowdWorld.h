@@ -95,6 +95,12 @@ struct AgentState {
   LinkState link = LinkState::None;
   OffMeshLinkData linkData;
   dtPolyRef nextLinkRef = 0;  // the link its corners last showed ahead
+
+  // The rest of its path and its length as last worked out: kept until the agent, its target or
+  // its corridor changes (a crowd update, an order, a move), since each takes a straight path
+  // through the whole corridor.
+  mutable std::optional<NavMeshPath> restOfPath;
+  mutable float restLength = 0.f;
 };
 
 class CrowdWorld {
@@ -127,6 +133,8 @@ class CrowdWorld {
   NavMeshPathStatus PathStatus(const AgentState& state) const;
   bool PathPending(const AgentState& state) const;
   NavMeshPath RestOfPath(const AgentState& state) const;
+  // The length of RestOfPath.
+  float RestLength(const AgentState& state) const;
   OffMeshLinkData NextLink(const AgentState& state) const;
 
   const dtCrowdAgent* CrowdAgent(const AgentState& state) const;
@@ -142,6 +150,9 @@ class CrowdWorld {
   void AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std::vector<AgentState*>& waiting);
   OffMeshLinkData LinkAt(const Crowd& crowd, dtPolyRef ref, const Vector3& from) const;
   void WriteTransform(const AgentState& state) const;
+  // Its path, target or corridor changed.
+  static void Changed(AgentState& state) { state.restOfPath.reset(); }
+  const NavMeshPath& CachedRestOfPath(const AgentState& state) const;
 
   std::map<int, std::unique_ptr<Crowd>> _crowds;  // by agent type
   std::vector<std::unique_ptr<AgentState>> _agents;
