@@ -219,8 +219,64 @@ void BulletWorld::SyncTransforms(bool force) {
   if (!force && frame == _syncedFrame && fixedStep == _syncedFixedStep) return;
   _syncedFrame = frame;
   _syncedFixedStep = fixedStep;
-  // A rebuild may replace bodies in the list; walk by index.
-  for (std::size_t i = 0; i < _bodies.size(); ++i) SyncBody(*_bodies[i]);
+  if (_watchesStale) WatchBodies();
+  // A body whose transforms and layers are as last seen has nothing to sync: find the others from
+  // the packed list, then sync them in the bodies' order.
+  _changed.clear();
+  for (std::size_t body = 0; body + 1 < _firstWatch.size(); ++body) {
+    for (std::size_t w = _firstWatch[body]; w < _firstWatch[body + 1]; ++w) {
+      if (_watches[w].Changed()) {
+        _changed.push_back(body);
+        break;
+      }
+    }
+  }
+  for (std::size_t body : _changed) {
+    SyncBody(*_bodies[body]);
+    if (!_watchesStale) RewatchBody(body);  // a rebuilt body makes the whole list again
+  }
+}
+
+bool BulletWorld::Watch::Changed() const {
+  if (transform->worldPoseVersion() != version) return true;
+  if (owner == nullptr) return false;
+  return (bit ? LayerMasks::Of(owner->layer()) : owner->layer()) != layer;
+}
+
+void BulletWorld::WatchBodies() {
+  _watches.clear();
+  _firstWatch.clear();
+  for (std::size_t i = 0; i < _bodies.size(); ++i) {
+    _firstWatch.push_back(_watches.size());
+    const Body& body = *_bodies[i];
+    if (!body.object || body.source == nullptr) continue;
+    if (body.kind != BodyKind::Rigid) {
+      _watches.push_back(Watch{body.source, body.collider->gameObject(), body.syncedVersion, body.layerBits, true});
+      continue;
+    }
+    _watches.push_back(Watch{body.source, nullptr, body.syncedVersion, 0, false});
+    for (const Child& child : body.children) {
+      _watches.push_back(Watch{child.collider->transform(), child.collider->gameObject(), child.version, child.layer, false});
+    }
+  }
+  _firstWatch.push_back(_watches.size());
+  _watchesStale = false;
+}
+
+void BulletWorld::RewatchBody(std::size_t index) {
+  const Body& body = *_bodies[index];
+  std::size_t w = _firstWatch[index];
+  if (w == _firstWatch[index + 1]) return;
+  _watches[w].version = body.syncedVersion;
+  if (body.kind != BodyKind::Rigid) {
+    _watches[w].layer = body.layerBits;
+    return;
+  }
+  for (const Child& child : body.children) {
+    Watch& watch = _watches[++w];
+    watch.version = child.version;
+    watch.layer = child.layer;
+  }
 }
 
 void BulletWorld::SyncBody(Body& body) {
@@ -240,6 +296,7 @@ void BulletWorld::SyncBody(Body& body) {
       if (layerBits != body.layerBits) {
         body.layerBits = layerBits;
         body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
+        _broadphase->LayersChanged();
       }
       return;
     }
@@ -283,6 +340,7 @@ void BulletWorld::SyncBody(Body& body) {
     if (layerBits != body.layerBits) {
       body.layerBits = layerBits;
       body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
+      _broadphase->LayersChanged();
     }
     body.syncedVersion = version;
     if (now == body.synced && !offsetMoved) return;
@@ -295,14 +353,17 @@ void BulletWorld::SyncBody(Body& body) {
       rigid->setInterpolationWorldTransform(placed);
       rigid->activate(true);
     }
-    _dynamics->updateSingleAabb(rigid);
+    UpdateAabb(body);
     body.synced = now;
     return;
   }
   int layerBits = LayerMasks::Of(body.collider->layer());
   if (layerBits != body.layerBits) {
     body.layerBits = layerBits;
-    if (body.inWorld) body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
+    if (body.inWorld) {
+      body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
+      _broadphase->LayersChanged();
+    }
   }
   std::uint32_t version = body.source->worldPoseVersion();
   if (version == body.syncedVersion) return;
@@ -321,7 +382,7 @@ void BulletWorld::SyncBody(Body& body) {
                            : ColliderPose(now, shape.center);
   body.object->setWorldTransform(placed);
   body.object->setInterpolationWorldTransform(placed);
-  if (body.inWorld) _dynamics->updateSingleAabb(body.object.get());
+  if (body.inWorld) UpdateAabb(body);
   body.synced = now;
 }
 

@@ -72,6 +72,7 @@ ShapeHolder MakeShape(const ColliderShape& s, const Vector3& objectScale) {
 }  // namespace
 
 void BulletWorld::BuildSingle(Body& body) {
+  _watchesStale = true;
   Collider& c = *body.collider;
   ColliderShape shape = c.shape();
   Pose pose = PoseOf(*body.source);
@@ -111,6 +112,7 @@ void BulletWorld::BuildSingle(Body& body) {
 }
 
 void BulletWorld::BuildRigid(Body& body) {
+  _watchesStale = true;
   Pose pose = PoseOf(*body.source);
   btTransform objectPose = ToBt(pose.position, pose.rotation);
   btTransform toBody = objectPose.inverse();
