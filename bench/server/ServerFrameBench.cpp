@@ -5,12 +5,15 @@
 // enemies towards players. Its time per frame is the figure quoted for the server's capacity. The
 // counters split it, in ms per frame:
 //   crowd          the navigation world's per-frame stage: DetourCrowd's update and our agents
+//   detour         DetourCrowd's own update within it
+//   around_detour  the whole frame less DetourCrowd's own update
 //   sync           the physics layer around Bullet's step: transforms in, poses and events out
 //   physics_step   Bullet's own step
 //   queries        the sight rays
 //   game           the game's other stages (players moving, enemies choosing targets)
-// BM_ServerCrowdBare steps a bare DetourCrowd over the same agents in the same run: the frame
-// minus the bare crowd is what the engine costs around Detour.
+// BM_ServerCrowdBare steps a bare DetourCrowd over the same agents in the same run, on its own:
+// the frame minus the bare crowd is what the engine costs around Detour, with what the rest of the
+// frame does to the crowd's caches.
 //
 // The game's own work is one function per stage in ServerStages::Update; AI, networking and the
 // match loop join there as stages of their own.
@@ -293,12 +296,22 @@ void BM_ServerFrame(benchmark::State& state) {
   btSetCustomLeaveProfileZoneFunc(&BulletStepTimer::Leave);
   BulletStepTimer::seconds = 0.0;
   profile = Profile{};
-  for (auto _ : state) frame();
+  const engine::nav_detail::CrowdWorld& crowds = engine::NavMeshWorld::Peek()->crowds();
+  double detourBefore = crowds.detourSeconds();
+  double frames = 0.0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    frame();
+    frames += Since(start);
+  }
+  double detour = crowds.detourSeconds() - detourBefore;
   btSetCustomEnterProfileZoneFunc(enter);
   btSetCustomLeaveProfileZoneFunc(leave);
 
   auto perFrame = [&](double seconds) { return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations); };
   state.counters["crowd"] = perFrame(profile.crowd);
+  state.counters["detour"] = perFrame(detour);
+  state.counters["around_detour"] = perFrame(frames - detour);
   state.counters["sync"] = perFrame(profile.physics - BulletStepTimer::seconds);
   state.counters["physics_step"] = perFrame(BulletStepTimer::seconds);
   state.counters["queries"] = perFrame(profile.queries);

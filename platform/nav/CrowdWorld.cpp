@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <DetourCommon.h>
@@ -371,7 +372,9 @@ void CrowdWorld::CompleteOffMeshLink(AgentState& state) {
 void CrowdWorld::Update(float seconds) {
   if (!(seconds > 0.f)) return;
   for (auto& [type, crowd] : _crowds) {
+    auto start = std::chrono::steady_clock::now();
     crowd->crowd->update(seconds, nullptr);
+    _detourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::vector<AgentState*> waiting;
     for (AgentState* state : crowd->members) {
       if (state != nullptr) AfterUpdate(*crowd, *state, seconds, waiting);

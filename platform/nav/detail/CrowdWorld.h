@@ -139,6 +139,9 @@ class CrowdWorld {
 
   const dtCrowdAgent* CrowdAgent(const AgentState& state) const;
   const std::map<int, std::unique_ptr<Crowd>>& crowds() const { return _crowds; }
+  // Seconds spent in DetourCrowd's own updates so far: what a profile of the frame sets the
+  // layer's cost against.
+  double detourSeconds() const { return _detourSeconds; }
 
  private:
   void Place(AgentState& state, const Vector3& position);
@@ -156,6 +159,7 @@ class CrowdWorld {
 
   std::map<int, std::unique_ptr<Crowd>> _crowds;  // by agent type
   std::vector<std::unique_ptr<AgentState>> _agents;
+  double _detourSeconds = 0.0;
 };
 
 }  // namespace engine::nav_detail
