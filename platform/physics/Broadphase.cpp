@@ -1,32 +1,29 @@
 #include "platform/physics/detail/Broadphase.h"
 
-
 namespace engine::physics_detail {
 
 namespace {
 
-// Rays cast against a changed tree before copying it pays: a copy costs about as much as a few
-// rays through Bullet's own trees.
+// Rays cast against the changed moving tree before copying it pays: a copy costs about as much as
+// a few rays through Bullet's own tree.
 constexpr int kRaysBeforeCopy = 8;
 
 }  // namespace
 
 btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                            int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) {
-  TreeChanged(DYNAMIC_SET);  // new objects start in the moving tree
+  MovingTreeChanged();  // new objects start in the moving tree
   return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask,
                                        dispatcher);
 }
 
 void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  TreeChanged(static_cast<btDbvtProxy*>(proxy)->stage == STAGECOUNT ? FIXED_SET : DYNAMIC_SET);
+  if (static_cast<btDbvtProxy*>(proxy)->stage != STAGECOUNT) MovingTreeChanged();
   btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
 
 void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) {
   auto* p = static_cast<btDbvtProxy*>(proxy);
-  // An object of the still tree that moves goes to the moving one.
-  if (p->stage == STAGECOUNT) TreeChanged(FIXED_SET);
   const btDbvtNode* leaf = p->leaf;
   btDbvtVolume volume = leaf->volume;
   if (_alone) {
@@ -38,34 +35,29 @@ void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, con
   } else {
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
   }
-  // A box still inside its fattened leaf leaves the moving tree as it was.
-  if (p->leaf != leaf || NotEqual(p->leaf->volume, volume)) TreeChanged(DYNAMIC_SET);
+  // A box still inside its fattened leaf leaves the moving tree as it was; one that moved, or came
+  // from the still tree, changes it.
+  if (p->leaf != leaf || NotEqual(p->leaf->volume, volume)) MovingTreeChanged();
 }
 
 void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
-  // Bullet reshapes the moving tree a little at every collide, and the still one for a while after
-  // objects join it (which only a collide does; they leave it through setAabb and destroyProxy).
-  int stillLeaves = m_sets[FIXED_SET].m_leaves;
-  unsigned stillPasses = m_sets[FIXED_SET].m_opath;
+  MovingTreeChanged();  // Bullet reshapes it a little at every collide
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
-  TreeChanged(DYNAMIC_SET);
-  if (m_sets[FIXED_SET].m_leaves != stillLeaves || m_sets[FIXED_SET].m_opath != stillPasses) TreeChanged(FIXED_SET);
 }
 
 void Broadphase::resetPool(btDispatcher* dispatcher) {
-  TreeChanged(DYNAMIC_SET);
-  TreeChanged(FIXED_SET);
+  MovingTreeChanged();
   btDbvtBroadphase::resetPool(dispatcher);
 }
 
-void Broadphase::CopyTree(int set) {
-  _copied[set] = true;
-  std::vector<Node>& tree = _trees[set];
+void Broadphase::CopyMovingTree() {
+  _copied = true;
+  std::vector<Node>& tree = _moving;
   tree.clear();
-  if (m_sets[set].m_root == nullptr) return;
+  if (m_sets[DYNAMIC_SET].m_root == nullptr) return;
   // Parents before their children: each child, once copied, links itself into its parent's slot
   // (parent index * 2 + which child).
-  _pending.assign(1, {m_sets[set].m_root, -1});
+  _pending.assign(1, {m_sets[DYNAMIC_SET].m_root, -1});
   while (!_pending.empty()) {
     auto [node, slot] = _pending.back();
     _pending.pop_back();
@@ -91,37 +83,40 @@ void Broadphase::CopyTree(int set) {
 
 void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                          const btVector3& aabbMin, const btVector3& aabbMax) {
-  bool copied = _copied[DYNAMIC_SET] && _copied[FIXED_SET];
-  if (_rayLayers == ~0 || (!copied && ++_raysSinceChange < kRaysBeforeCopy)) {
+  if (_rayLayers == ~0 || (!_copied && ++_raysSinceChange < kRaysBeforeCopy)) {
     btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
     return;
   }
-  for (int set : {DYNAMIC_SET, FIXED_SET}) {
-    if (!_copied[set]) CopyTree(set);
-    const std::vector<Node>& tree = _trees[set];
-    if (tree.empty()) continue;
-    // btDbvt::rayTestInternal's walk, less the branches without the layers.
-    _stack.assign(1, 0);
-    btVector3 bounds[2];
-    while (!_stack.empty()) {
-      const Node& node = tree[static_cast<std::size_t>(_stack.back())];
-      _stack.pop_back();
-      if ((node.layers & _rayLayers) == 0) continue;
-      bounds[0] = node.mins - aabbMax;
-      bounds[1] = node.maxs - aabbMin;
-      btScalar tmin = 1.f;
-      if (!btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, tmin, 0.f,
-                      rayCallback.m_lambda_max)) {
-        continue;
-      }
-      if (node.proxy != nullptr) {
-        rayCallback.process(node.proxy);
-      } else {
-        _stack.push_back(node.children[0]);
-        _stack.push_back(node.children[1]);
-      }
+  if (!_copied) CopyMovingTree();
+  // The moving tree first, as Bullet walks it (btDbvt::rayTestInternal) less the branches without
+  // the layers, then the still tree through Bullet's own walk.
+  _stack.clear();
+  if (!_moving.empty()) _stack.push_back(0);
+  btVector3 bounds[2];
+  while (!_stack.empty()) {
+    const Node& node = _moving[static_cast<std::size_t>(_stack.back())];
+    _stack.pop_back();
+    if ((node.layers & _rayLayers) == 0) continue;
+    bounds[0] = node.mins - aabbMax;
+    bounds[1] = node.maxs - aabbMin;
+    btScalar tmin = 1.f;
+    if (!btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, tmin, 0.f, rayCallback.m_lambda_max)) {
+      continue;
+    }
+    if (node.proxy != nullptr) {
+      rayCallback.process(node.proxy);
+    } else {
+      _stack.push_back(node.children[0]);
+      _stack.push_back(node.children[1]);
     }
   }
+  struct Tester final : btDbvt::ICollide {
+    explicit Tester(btBroadphaseRayCallback& callback) : callback(callback) {}
+    void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btDbvtProxy*>(leaf->data)); }
+    btBroadphaseRayCallback& callback;
+  } tester(rayCallback);
+  m_sets[FIXED_SET].rayTestInternal(m_sets[FIXED_SET].m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
+                                    rayCallback.m_lambda_max, aabbMin, aabbMax, m_rayTestStacks[0], tester);
 }
 
 }  // namespace engine::physics_detail

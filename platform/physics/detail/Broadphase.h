@@ -1,8 +1,10 @@
 #pragma once
 // Internal to platform/physics: Bullet's broadphase of two trees (the objects that moved lately,
 // and the others), told two things by the world that let it skip work whose outcome is known:
-//   - the layers the ray test under way looks for: a branch of a tree with no object on one of
-//     them is not walked, since the query's filter would turn down every object in it;
+//   - the layers the ray test under way looks for: a branch of the moving tree with no object on
+//     one of them is not walked, since the query's filter would turn down every object in it (a
+//     copy of that tree holds the layers under each node; the still tree is walked as Bullet does,
+//     its branches rarely lacking the layers a query looks for);
 //   - that the boxes it updates next belong to a body nothing in the world can pair with: Bullet
 //     then does not search the trees for its new pairs, which the pair filter would turn down.
 // Queries and pairs come out as they would without it: the branches left are walked in Bullet's
@@ -21,10 +23,7 @@ class Broadphase final : public btDbvtBroadphase {
   void SetRayLayers(int layerMask) { _rayLayers = layerMask; }
   void SetAlone(bool alone) { _alone = alone; }
   // An object's collision filter group (the bit of its layer) changed.
-  void LayersChanged() {
-    TreeChanged(DYNAMIC_SET);
-    TreeChanged(FIXED_SET);
-  }
+  void LayersChanged() { MovingTreeChanged(); }
 
   btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                  int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
@@ -44,18 +43,18 @@ class Broadphase final : public btDbvtBroadphase {
     int layers = 0;
   };
 
-  void TreeChanged(int set) {
-    _copied[set] = false;
+  void MovingTreeChanged() {
+    _copied = false;
     _raysSinceChange = 0;
   }
-  // A changed tree into _trees: parents before their children.
-  void CopyTree(int set);
+  // The moving tree into _moving: parents before their children.
+  void CopyMovingTree();
 
   int _rayLayers = ~0;
   bool _alone = false;
-  bool _copied[2] = {false, false};
+  bool _copied = false;
   int _raysSinceChange = 0;
-  std::vector<Node> _trees[2];
+  std::vector<Node> _moving;
   std::vector<std::pair<const btDbvtNode*, int>> _pending;
   std::vector<int> _stack;
 };
