@@ -489,31 +489,44 @@ bool CrowdWorld::PathPending(const AgentState& state) const {
   return ag != nullptr && Pending(ag->targetState);
 }
 
-NavMeshPath CrowdWorld::RestOfPath(const AgentState& state) const { return CachedRestOfPath(state); }
-
-float CrowdWorld::RestLength(const AgentState& state) const {
-  CachedRestOfPath(state);
-  return state.restLength;
-}
-
-const NavMeshPath& CrowdWorld::CachedRestOfPath(const AgentState& state) const {
-  if (state.restOfPath) return *state.restOfPath;
-  NavMeshPath& path = state.restOfPath.emplace();
-  if (!state.hasDestination || !state.destinationOnMesh) {
-    state.restLength = 0.f;
-    return path;
-  }
-  path.status = PathStatus(state);
+std::size_t CrowdWorld::RestCorners(const AgentState& state, std::array<Vector3, kMaxStraightCorners>& corners) const {
   const dtCrowdAgent* ag = CrowdAgent(state);
   if (ag == nullptr || state.arrived) {
-    path.corners = {state.position, state.arrived ? state.pathEnd : state.destination};
-  } else {
-    const dtPathCorridor& corridor = ag->corridor;
-    path.corners = StraightPath(state.crowd->data->impl(), state.position, ToVector(corridor.getTarget()), corridor.getPath(),
-                                corridor.getPathCount());
+    corners[0] = state.position;
+    corners[1] = state.arrived ? state.pathEnd : state.destination;
+    return 2;
   }
-  state.restLength = path.Length();
-  return path;
+  const dtPathCorridor& corridor = ag->corridor;
+  return static_cast<std::size_t>(StraightPath(state.crowd->data->impl(), state.position, ToVector(corridor.getTarget()),
+                                               corridor.getPath(), corridor.getPathCount(), corners));
+}
+
+NavMeshPath CrowdWorld::RestOfPath(const AgentState& state) const {
+  if (!state.restOfPath) {
+    NavMeshPath& path = state.restOfPath.emplace();
+    if (state.hasDestination && state.destinationOnMesh) {
+      path.status = PathStatus(state);
+      std::array<Vector3, kMaxStraightCorners> corners;
+      std::size_t count = RestCorners(state, corners);
+      path.corners.assign(corners.begin(), corners.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+  }
+  return *state.restOfPath;
+}
+
+float CrowdWorld::RestLength(const AgentState& state) const {
+  if (!state.restLength) {
+    if (state.restOfPath) {
+      state.restLength = state.restOfPath->Length();
+    } else if (!state.hasDestination || !state.destinationOnMesh) {
+      state.restLength = 0.f;
+    } else {
+      // Only its length: no corners to keep.
+      std::array<Vector3, kMaxStraightCorners> corners;
+      state.restLength = PathLength(corners.data(), RestCorners(state, corners));
+    }
+  }
+  return *state.restLength;
 }
 
 OffMeshLinkData CrowdWorld::NextLink(const AgentState& state) const {

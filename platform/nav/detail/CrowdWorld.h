@@ -55,9 +55,15 @@ std::unique_ptr<MeshImpl> MakeMesh(const NavMeshBuildSettings& settings, unsigne
 dtQueryFilter MakeFilter(int areaMask);
 const std::array<float, NavAreas::kCount>& AreaCosts();
 
-// The straightened path from `start` through `polygons` to `end`.
+// The straightened path from `start` through `polygons` to `end`: its corners, or how many of
+// `corners` it filled (none when it cannot be made).
+inline constexpr int kMaxStraightCorners = 256;
 std::vector<Vector3> StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons,
                                   int count);
+int StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons, int count,
+                 std::array<Vector3, kMaxStraightCorners>& corners);
+// Metres along the corners, as NavMeshPath::Length counts them.
+float PathLength(const Vector3* corners, std::size_t count);
 
 // The four obstacle-avoidance qualities of a crowd, as Detour's own demo tunes them.
 void SetUpAvoidance(dtCrowd& crowd);
@@ -100,7 +106,7 @@ struct AgentState {
   // its corridor changes (a crowd update, an order, a move), since each takes a straight path
   // through the whole corridor.
   mutable std::optional<NavMeshPath> restOfPath;
-  mutable float restLength = 0.f;
+  mutable std::optional<float> restLength;
 };
 
 class CrowdWorld {
@@ -154,8 +160,12 @@ class CrowdWorld {
   OffMeshLinkData LinkAt(const Crowd& crowd, dtPolyRef ref, const Vector3& from) const;
   void WriteTransform(const AgentState& state) const;
   // Its path, target or corridor changed.
-  static void Changed(AgentState& state) { state.restOfPath.reset(); }
-  const NavMeshPath& CachedRestOfPath(const AgentState& state) const;
+  static void Changed(AgentState& state) {
+    state.restOfPath.reset();
+    state.restLength.reset();
+  }
+  // Where the rest of its path goes: `count` corners from `corners`.
+  std::size_t RestCorners(const AgentState& state, std::array<Vector3, kMaxStraightCorners>& corners) const;
 
   std::map<int, std::unique_ptr<Crowd>> _crowds;  // by agent type
   std::vector<std::unique_ptr<AgentState>> _agents;
