@@ -141,6 +141,10 @@ void BM_CrowdStepBareDetour(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CrowdStepOurs)->ArgName("avoidance")->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(BM_CrowdStepBareDetour)->ArgName("avoidance")->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_CrowdStepBareDetour)
+    ->ArgName("avoidance")
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
 
 }  // namespace

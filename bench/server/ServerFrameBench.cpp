@@ -51,10 +51,10 @@ constexpr int kStaticColliders = 1'000;  // the level's solid pieces and props
 constexpr int kSightRays = 300;          // a frame
 constexpr int kServerFrameRate = 10;     // frames a second
 constexpr double kFrame = 1.0 / kServerFrameRate;
-constexpr int kWarmUp = 20;              // frames before timing, while the first paths are planned
-constexpr int kFrames = 300;             // timed frames of a repetition
-constexpr float kReached = 0.5f;         // metres short of its target where an enemy picks the next
-constexpr float kEyeHeight = 1.6f;       // metres above the feet
+constexpr int kWarmUp = 20;         // frames before timing, while the first paths are planned
+constexpr int kFrames = 300;        // timed frames of a repetition
+constexpr float kReached = 0.5f;    // metres short of its target where an enemy picks the next
+constexpr float kEyeHeight = 1.6f;  // metres above the feet
 constexpr float kChestHeight = 1.3f;
 
 using engine::Vector3;
@@ -67,7 +67,8 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 std::shared_ptr<engine::NavMeshData> ArenaMesh() {
   engine::Application::SetDataPath(TARNBY_BENCH_ASSETS);
   auto level = engine::LevelGeometry::Load("levels/arena");
-  auto meshes = engine::LoadNavMeshBake(engine::Application::dataPath() / "levels/arena.navmesh", engine::NavMeshBakeHash(*level));
+  auto meshes = engine::LoadNavMeshBake(engine::Application::dataPath() / "levels/arena.navmesh",
+                                        engine::NavMeshBakeHash(*level));
   return (*meshes)[0];
 }
 
@@ -228,7 +229,8 @@ ServerStages* BuildServerScene(Profile& profile) {
   // 100-metre square around the arena, as a map has them.
   engine::GameObject* props = engine::GameObject::Create("Props");
   std::mt19937 random(5);
-  std::uniform_real_distribution<float> x(-50.f, 50.f), y(0.f, 4.f), z(-50.f, 50.f), size(0.3f, 1.5f), angle(0.f, 360.f);
+  std::uniform_real_distribution<float> x(-50.f, 50.f), y(0.f, 4.f), z(-50.f, 50.f), size(0.3f, 1.5f),
+      angle(0.f, 360.f);
   for (int i = solids; i < kStaticColliders; ++i) {
     engine::GameObject* prop = engine::GameObject::Create("Prop", props->transform());
     prop->SetLayer(engine::Layers::kProps);
@@ -316,8 +318,10 @@ void BM_ServerFrame(benchmark::State& state) {
   state.counters["physics_step"] = perFrame(BulletStepTimer::seconds);
   state.counters["queries"] = perFrame(profile.queries);
   state.counters["game"] = perFrame(profile.game);
-  state.counters["fixed_steps"] = benchmark::Counter(static_cast<double>(profile.fixedSteps), benchmark::Counter::kAvgIterations);
-  state.counters["clear_sight"] = static_cast<double>(profile.clearSights) / (static_cast<double>(state.iterations()) * kSightRays);
+  state.counters["fixed_steps"] =
+      benchmark::Counter(static_cast<double>(profile.fixedSteps), benchmark::Counter::kAvgIterations);
+  state.counters["clear_sight"] =
+      static_cast<double>(profile.clearSights) / (static_cast<double>(state.iterations()) * kSightRays);
   int walking = 0;
   for (engine::NavMeshAgent* agent : stages->enemies) walking += agent->isOnNavMesh();
   state.counters["agents"] = walking;
@@ -357,7 +361,8 @@ void BM_ServerCrowdBare(benchmark::State& state) {
     for (int i = 0; i < kEnemies; ++i) {
       // Reached the end of its way: the target itself, or the nearest point to it it can reach.
       const dtCrowdAgent* ag = crowd->getAgent(index[static_cast<std::size_t>(i)]);
-      if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && dtVdist(ag->npos, ag->corridor.getTarget()) > kReached) continue;
+      if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && dtVdist(ag->npos, ag->corridor.getTarget()) > kReached)
+        continue;
       if (ag->targetState != DT_CROWDAGENT_TARGET_VALID && ag->targetState != DT_CROWDAGENT_TARGET_FAILED) continue;
       const Vector3& next = TargetOf(i, ++counts[static_cast<std::size_t>(i)]);
       crowd->requestMoveTarget(index[static_cast<std::size_t>(i)], refOf(next), &next.x);

@@ -51,7 +51,8 @@ Vector3 Transform::lossyScale() const {
 }
 
 void Transform::SetPosition(const Vector3& position) {
-  Assign(_localPosition, _parent == nullptr ? position : Vector3(_parent->worldToLocalMatrix() * Vector4(position, 1.f)));
+  Assign(_localPosition,
+         _parent == nullptr ? position : Vector3(_parent->worldToLocalMatrix() * Vector4(position, 1.f)));
 }
 
 void Transform::SetRotation(const Quaternion& rotation) {

@@ -497,8 +497,9 @@ std::size_t CrowdWorld::RestCorners(const AgentState& state, std::array<Vector3,
     return 2;
   }
   const dtPathCorridor& corridor = ag->corridor;
-  return static_cast<std::size_t>(StraightPath(state.crowd->data->impl(), state.position, ToVector(corridor.getTarget()),
-                                               corridor.getPath(), corridor.getPathCount(), corners));
+  int count = StraightPath(state.crowd->data->impl(), state.position, ToVector(corridor.getTarget()),
+                           corridor.getPath(), corridor.getPathCount(), corners);
+  return static_cast<std::size_t>(count);
 }
 
 NavMeshPath CrowdWorld::RestOfPath(const AgentState& state) const {

@@ -10,8 +10,9 @@ constexpr int kRaysBeforeCopy = 8;
 
 }  // namespace
 
-btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
-                                           int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) {
+btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                           void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                           btDispatcher* dispatcher) {
   MovingTreeChanged();  // new objects start in the moving tree
   return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask,
                                        dispatcher);
@@ -22,7 +23,8 @@ void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher
   btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
 
-void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) {
+void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                         btDispatcher* dispatcher) {
   auto* p = static_cast<btDbvtProxy*>(proxy);
   const btDbvtNode* leaf = p->leaf;
   btDbvtVolume volume = leaf->volume;
@@ -77,7 +79,8 @@ void Broadphase::CopyMovingTree() {
   for (std::size_t i = tree.size(); i-- > 0;) {
     Node& node = tree[i];
     if (node.proxy != nullptr) continue;
-    node.layers = tree[static_cast<std::size_t>(node.children[0])].layers | tree[static_cast<std::size_t>(node.children[1])].layers;
+    node.layers = tree[static_cast<std::size_t>(node.children[0])].layers |
+                  tree[static_cast<std::size_t>(node.children[1])].layers;
   }
 }
 
@@ -100,7 +103,8 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBro
     bounds[0] = node.mins - aabbMax;
     bounds[1] = node.maxs - aabbMin;
     btScalar tmin = 1.f;
-    if (!btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, tmin, 0.f, rayCallback.m_lambda_max)) {
+    if (!btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, tmin, 0.f,
+                    rayCallback.m_lambda_max)) {
       continue;
     }
     if (node.proxy != nullptr) {
@@ -115,8 +119,9 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBro
     void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btDbvtProxy*>(leaf->data)); }
     btBroadphaseRayCallback& callback;
   } tester(rayCallback);
-  m_sets[FIXED_SET].rayTestInternal(m_sets[FIXED_SET].m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
-                                    rayCallback.m_lambda_max, aabbMin, aabbMax, m_rayTestStacks[0], tester);
+  m_sets[FIXED_SET].rayTestInternal(m_sets[FIXED_SET].m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse,
+                                    rayCallback.m_signs, rayCallback.m_lambda_max, aabbMin, aabbMax, m_rayTestStacks[0],
+                                    tester);
 }
 
 }  // namespace engine::physics_detail

@@ -256,7 +256,8 @@ void BulletWorld::WatchBodies() {
     }
     _watches.push_back(Watch{body.source, nullptr, body.syncedVersion, 0, false});
     for (const Child& child : body.children) {
-      _watches.push_back(Watch{child.collider->transform(), child.collider->gameObject(), child.version, child.layer, false});
+      const Collider& c = *child.collider;
+      _watches.push_back(Watch{c.transform(), c.gameObject(), child.version, child.layer, false});
     }
   }
   _firstWatch.push_back(_watches.size());

@@ -31,7 +31,8 @@ Matrix4x4 WalkedMatrix(const Transform& t) {
   return t.parent() == nullptr ? local : WalkedMatrix(*t.parent()) * local;
 }
 Vector3 WalkedPosition(const Transform& t) {
-  return t.parent() == nullptr ? t.localPosition() : Vector3(WalkedMatrix(*t.parent()) * Vector4(t.localPosition(), 1.f));
+  return t.parent() == nullptr ? t.localPosition()
+                               : Vector3(WalkedMatrix(*t.parent()) * Vector4(t.localPosition(), 1.f));
 }
 Quaternion WalkedRotation(const Transform& t) {
   return t.parent() == nullptr ? t.localRotation() : glm::normalize(WalkedRotation(*t.parent()) * t.localRotation());
@@ -92,14 +93,41 @@ struct Edit {
 
 TEST_F(TransformCacheTest, TheKeptWorldPoseIsTheWalkedOneAfterEveryHierarchyEdit) {
   const std::vector<Edit> edits = {
-      {"move the root", [](Rig& r) { r.root->SetPosition({5.f, -1.f, 0.f}); }, {"Root", "Arm", "Hand"}},
+      {"move the root",
+       [](Rig& r) {
+         r.root->SetPosition({5.f, -1.f, 0.f});
+       },
+       {"Root", "Arm", "Hand"}},
       {"turn the root", [](Rig& r) { r.root->SetRotation(math::Euler(0.f, 170.f, 5.f)); }, {"Root", "Arm", "Hand"}},
-      {"scale the root, one axis mirrored", [](Rig& r) { r.root->SetLocalScale({1.f, -2.f, 3.f}); }, {"Root", "Arm", "Hand"}},
-      {"move the arm in world space", [](Rig& r) { r.arm->SetPosition({0.f, 0.f, 9.f}); }, {"Arm", "Hand"}},
-      {"turn the hand", [](Rig& r) { r.hand->SetLocalEulerAngles({90.f, 0.f, 0.f}); }, {"Hand"}},
-      {"step the hand along", [](Rig& r) { r.hand->Translate({0.f, 0.f, 1.f}); }, {"Hand"}},
-      {"point the hand", [](Rig& r) { r.hand->LookAt({10.f, 0.f, 0.f}); }, {"Hand"}},
-      {"pose the arm in one go", [](Rig& r) { r.arm->SetPositionAndRotation({1.f, 1.f, 1.f}, math::Euler(0.f, 0.f, 60.f)); },
+      {"scale the root, one axis mirrored",
+       [](Rig& r) {
+         r.root->SetLocalScale({1.f, -2.f, 3.f});
+       },
+       {"Root", "Arm", "Hand"}},
+      {"move the arm in world space",
+       [](Rig& r) {
+         r.arm->SetPosition({0.f, 0.f, 9.f});
+       },
+       {"Arm", "Hand"}},
+      {"turn the hand",
+       [](Rig& r) {
+         r.hand->SetLocalEulerAngles({90.f, 0.f, 0.f});
+       },
+       {"Hand"}},
+      {"step the hand along",
+       [](Rig& r) {
+         r.hand->Translate({0.f, 0.f, 1.f});
+       },
+       {"Hand"}},
+      {"point the hand",
+       [](Rig& r) {
+         r.hand->LookAt({10.f, 0.f, 0.f});
+       },
+       {"Hand"}},
+      {"pose the arm in one go",
+       [](Rig& r) {
+         r.arm->SetPositionAndRotation({1.f, 1.f, 1.f}, math::Euler(0.f, 0.f, 60.f));
+       },
        {"Arm", "Hand"}},
       {"reparent the arm, keeping its world pose", [](Rig& r) { r.arm->SetParent(r.other, true); }, {"Arm", "Hand"}},
       {"reparent the arm, keeping its local pose", [](Rig& r) { r.arm->SetParent(r.other, false); }, {"Arm", "Hand"}},

@@ -58,7 +58,8 @@ TEST_F(RemainingDistanceTest, EveryChangeOfTheWayGivesAFreshDistance) {
     StepFrames(3, 0.1f);
     EXPECT_NEAR(agent->remainingDistance(), glm::distance(agent->nextPosition(), agent->destination()), 0.01f);
     change.apply(*agent);
-    float expected = change.expected == kStraight ? glm::distance(agent->nextPosition(), agent->destination()) : change.expected;
+    float expected =
+        change.expected == kStraight ? glm::distance(agent->nextPosition(), agent->destination()) : change.expected;
     if (std::isinf(expected)) {
       EXPECT_TRUE(std::isinf(agent->remainingDistance()));
     } else {

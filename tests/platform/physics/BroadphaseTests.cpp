@@ -29,7 +29,8 @@ class BroadphaseTest : public PhysicsTest {};
 // RaycastAll over every layer walks all of Bullet's trees; cut down to a mask, it is what a query
 // with that mask must find.
 std::vector<RaycastHit> OnLayers(std::vector<RaycastHit> hits, int mask) {
-  std::erase_if(hits, [mask](const RaycastHit& h) { return (LayerMasks::Of(h.collider->gameObject()->layer()) & mask) == 0; });
+  std::erase_if(
+      hits, [mask](const RaycastHit& h) { return (LayerMasks::Of(h.collider->gameObject()->layer()) & mask) == 0; });
   return hits;
 }
 
@@ -37,7 +38,8 @@ TEST_F(BroadphaseTest, MaskedRaysFindWhatTheWholeTreesHold) {
   LoadArena();
   std::mt19937 random(3);
   std::uniform_real_distribution<float> x(-19.f, 19.f), y(0.f, 4.f), z(-14.f, 14.f), unit(-1.f, 1.f);
-  const int layers[] = {Layers::kDefault, Layers::kZombies, Layers::kPlayer, Layers::kProps, Layers::kWalls, Layers::kUnitEquipment};
+  const int layers[] = {Layers::kDefault, Layers::kZombies, Layers::kPlayer,
+                        Layers::kProps,   Layers::kWalls,   Layers::kUnitEquipment};
   // Still boxes, moving boxes, and a trigger that moves with a kinematic body.
   std::vector<GameObject*> still, moving;
   for (int i = 0; i < 120; ++i) {
@@ -54,7 +56,8 @@ TEST_F(BroadphaseTest, MaskedRaysFindWhatTheWholeTreesHold) {
   for (int frame = 0; frame < 8; ++frame) {
     // Half the moving boxes rest now and then, long enough to join the still tree.
     for (std::size_t i = 0; i < moving.size(); ++i) {
-      if (i % 2 == 0 || frame % 4 < 2) moving[i]->transform()->Translate({0.3f * unit(random), 0.f, 0.3f * unit(random)});
+      if (i % 2 == 0 || frame % 4 < 2)
+        moving[i]->transform()->Translate({0.3f * unit(random), 0.f, 0.3f * unit(random)});
     }
     // Still boxes of players and walls, which all turn walls between two rays of one frame: their
     // tree keeps its shape, not its layers.
@@ -80,11 +83,13 @@ TEST_F(BroadphaseTest, MaskedRaysFindWhatTheWholeTreesHold) {
         direction = Vector3(1.f, 0.f, 0.f);
         from = turned[static_cast<std::size_t>(ray - 30)]->transform()->position() - direction * 3.f;
       }
-      std::vector<RaycastHit> all = Physics::RaycastAll(from, direction, 30.f, LayerMasks::kAllLayers, QueryTriggerInteraction::Collide);
+      std::vector<RaycastHit> all =
+          Physics::RaycastAll(from, direction, 30.f, LayerMasks::kAllLayers, QueryTriggerInteraction::Collide);
       for (int mask : masks) {
         SCOPED_TRACE(::testing::Message() << "frame " << frame << " ray " << ray << " mask " << mask);
         std::vector<RaycastHit> expected = OnLayers(all, mask);
-        std::vector<RaycastHit> found = Physics::RaycastAll(from, direction, 30.f, mask, QueryTriggerInteraction::Collide);
+        std::vector<RaycastHit> found =
+            Physics::RaycastAll(from, direction, 30.f, mask, QueryTriggerInteraction::Collide);
         ASSERT_EQ(found.size(), expected.size());
         for (std::size_t i = 0; i < found.size(); ++i) {
           EXPECT_EQ(found[i].collider, expected[i].collider);

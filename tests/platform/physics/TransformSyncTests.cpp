@@ -69,9 +69,15 @@ struct Move {
 TEST_F(TransformSyncTest, WhatCodeMovesIsHitWhereItNowIs) {
   using S = TransformSyncTest::Scene;
   const std::vector<Move> moves = {
-      {"the cart carries its crate", [](S& s) { s.cart->SetPosition({0.f, 0.f, 8.f}); },
+      {"the cart carries its crate",
+       [](S& s) {
+         s.cart->SetPosition({0.f, 0.f, 8.f});
+       },
        {{{0.f, 0.f}, "nothing"}, {{0.f, 8.f}, "Crate"}, {{5.f, 0.f}, "Post"}}},
-      {"the crate moves on the cart", [](S& s) { s.crate->SetLocalPosition({2.f, 0.5f, 0.f}); },
+      {"the crate moves on the cart",
+       [](S& s) {
+         s.crate->SetLocalPosition({2.f, 0.5f, 0.f});
+       },
        {{{0.f, 0.f}, "nothing"}, {{2.f, 0.f}, "Crate"}}},
       {"the cart turns its crate round",
        [](S& s) {
@@ -80,9 +86,13 @@ TEST_F(TransformSyncTest, WhatCodeMovesIsHitWhereItNowIs) {
          s.cart->SetEulerAngles({0.f, 90.f, 0.f});  // local x now points along world -z
        },
        {{{2.f, 0.f}, "nothing"}, {{0.f, -2.f}, "Crate"}}},
-      {"the cart grows its crate", [](S& s) { s.cart->SetLocalScale({3.f, 3.f, 3.f}); },
+      {"the cart grows its crate",
+       [](S& s) {
+         s.cart->SetLocalScale({3.f, 3.f, 3.f});
+       },
        {{{1.2f, 0.f}, "Crate"}, {{0.f, 1.2f}, "Crate"}}},
-      {"the crate changes carts, keeping its place on it", [](S& s) { s.crate->SetParent(s.post, false); },
+      {"the crate changes carts, keeping its place on it",
+       [](S& s) { s.crate->SetParent(s.post, false); },
        {{{0.f, 0.f}, "nothing"}, {{5.f, 0.f}, "Crate"}}},
       {"the cart moves while switched off",
        [](S& s) {
@@ -91,9 +101,15 @@ TEST_F(TransformSyncTest, WhatCodeMovesIsHitWhereItNowIs) {
          s.cart->gameObject()->SetActive(true);
        },
        {{{0.f, 0.f}, "nothing"}, {{0.f, -6.f}, "Crate"}}},
-      {"the rig moves its body", [](S& s) { s.rig->SetPosition({-5.f, 0.f, 10.f}); },
+      {"the rig moves its body",
+       [](S& s) {
+         s.rig->SetPosition({-5.f, 0.f, 10.f});
+       },
        {{{-5.f, 0.f}, "nothing"}, {{-5.f, 10.f}, "Seat"}, {{-5.f, 13.f}, "Flag"}}},
-      {"the flag moves on the rig", [](S& s) { s.flag->SetLocalPosition({0.f, 0.5f, -3.f}); },
+      {"the flag moves on the rig",
+       [](S& s) {
+         s.flag->SetLocalPosition({0.f, 0.5f, -3.f});
+       },
        {{{-5.f, 3.f}, "nothing"}, {{-5.f, -3.f}, "Flag"}, {{-5.f, 0.f}, "Seat"}}},
   };
   for (const Move& move : moves) {
@@ -104,7 +120,8 @@ TEST_F(TransformSyncTest, WhatCodeMovesIsHitWhereItNowIs) {
     ASSERT_EQ(Below(-5.f, 3.f), "Flag");
     move.apply(scene);
     Step();
-    for (const auto& [at, name] : move.below) EXPECT_EQ(Below(at.first, at.second), name) << at.first << ", " << at.second;
+    for (const auto& [at, name] : move.below)
+      EXPECT_EQ(Below(at.first, at.second), name) << at.first << ", " << at.second;
     for (Transform* root : {scene.cart, scene.post, scene.rig}) engine::DestroyImmediate(root->gameObject());
   }
 }
@@ -113,7 +130,8 @@ TEST_F(TransformSyncTest, ABodyNothingMovedStaysWhereTheSimulationHasIt) {
   Scene scene = Build();
   Step();
   // The simulation alone moves the rig 10 m north; its transform stays where it was.
-  btRigidBody* rig = engine::PhysicsWorld::Peek()->bullet().NativeBody(*scene.rig->gameObject()->GetComponent<engine::Rigidbody>());
+  btRigidBody* rig =
+      engine::PhysicsWorld::Peek()->bullet().NativeBody(*scene.rig->gameObject()->GetComponent<engine::Rigidbody>());
   ASSERT_NE(rig, nullptr);
   btTransform moved = rig->getWorldTransform();
   moved.setOrigin(moved.getOrigin() + btVector3(0.f, 0.f, 10.f));
