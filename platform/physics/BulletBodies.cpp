@@ -220,20 +220,19 @@ void BulletWorld::SyncTransforms(bool force) {
   _syncedFrame = frame;
   _syncedFixedStep = fixedStep;
   if (_watchesStale) WatchBodies();
-  // A body whose transforms and layers are as last seen has nothing to sync: find the others from
-  // the packed list, then sync them in the bodies' order.
-  _changed.clear();
+  // A body whose transforms and layers are as last seen has nothing to sync; the others are
+  // synced as they are found, while what the check read is still at hand.
   for (std::size_t body = 0; body + 1 < _firstWatch.size(); ++body) {
-    for (std::size_t w = _firstWatch[body]; w < _firstWatch[body + 1]; ++w) {
-      if (_watches[w].Changed()) {
-        _changed.push_back(body);
-        break;
-      }
-    }
-  }
-  for (std::size_t body : _changed) {
+    bool changed = false;
+    for (std::size_t w = _firstWatch[body]; w < _firstWatch[body + 1] && !changed; ++w) changed = _watches[w].Changed();
+    if (!changed) continue;
     SyncBody(*_bodies[body]);
-    if (!_watchesStale) RewatchBody(body);  // a rebuilt body makes the whole list again
+    // A rebuilt body makes the whole list again; the bodies keep their places.
+    if (_watchesStale) {
+      WatchBodies();
+    } else {
+      RewatchBody(body);
+    }
   }
 }
 

@@ -265,7 +265,6 @@ class BulletWorld {
   };
   std::vector<Watch> _watches;
   std::vector<std::size_t> _firstWatch;  // per body, and one past the last
-  std::vector<std::size_t> _changed;     // bodies a sync found changed
   bool _watchesStale = true;
 
   std::vector<Body*> _writeBackOrder;  // dynamic bodies, parents first
