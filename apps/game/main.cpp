@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   bool server = args->HasSwitch("-batchmode") || args->HasSwitch("-server");
   engine::Application::SetBatchMode(server);
   engine::Application::SetTargetFrameRate(server ? kServerFrameRate : kClientFrameRate);
+  if (server) engine::Time::SetFixedDeltaTime(1.f / kServerFrameRate);  // one physics step a server frame
   engine::Debug::Log(server ? "Starting as dedicated server" : "Starting as client");
 
   RegisterScenes();

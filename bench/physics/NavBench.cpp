@@ -1,6 +1,8 @@
 // Crowd updates of our navigation layer against a bare DetourCrowd: 500 agents walking to and fro
 // across the test arena at 10 updates a second, with the same mesh, starts, goals and settings.
-// Ours is the whole per-frame stage (crowd update, arrivals, turning, poses to transforms).
+// Ours is the whole per-frame stage (crowd update, arrivals, turning, poses to transforms). Each
+// runs at every obstacle avoidance quality an agent may have (the argument, as
+// ObstacleAvoidanceType: 0 none to 4 high, the agents' default).
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +71,7 @@ void BM_CrowdStepOurs(benchmark::State& state) {
     engine::GameObject* go = engine::GameObject::Create("Zombie");
     go->transform()->SetPosition(walks.from[static_cast<std::size_t>(i)]);
     agents.push_back(go->AddComponent<engine::NavMeshAgent>());
+    agents.back()->SetObstacleAvoidanceType(static_cast<engine::ObstacleAvoidanceType>(state.range(0)));
     agents.back()->SetDestination(walks.to[static_cast<std::size_t>(i)]);
   }
   engine::NavMeshWorld* world = engine::NavMeshWorld::Peek();
@@ -97,18 +100,19 @@ void BM_CrowdStepBareDetour(benchmark::State& state) {
   crowd->init(engine::nav_detail::CrowdWorld::kMaxAgents, 1.f, mesh->impl().mesh.get());
   engine::nav_detail::SetUpAvoidance(*crowd);
   *crowd->getEditableFilter(0) = engine::nav_detail::MakeFilter(engine::NavAreas::kAllAreas);
-  // The settings our agents have by default.
+  // The settings our agents have by default, at the avoidance quality asked for.
+  bool avoids = state.range(0) != static_cast<int>(engine::ObstacleAvoidanceType::NoObstacleAvoidance);
   dtCrowdAgentParams params{};
   params.radius = 0.5f;
   params.height = 2.f;
   params.maxAcceleration = 8.f;
   params.maxSpeed = 3.5f;
-  params.collisionQueryRange = 6.f;
+  params.collisionQueryRange = avoids ? 6.f : 0.f;
   params.pathOptimizationRange = 15.f;
-  params.separationWeight = 2.f;
+  params.separationWeight = avoids ? 2.f : 0.f;
   params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                       DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  params.obstacleAvoidanceType = 3;
+                       (avoids ? DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION : 0);
+  params.obstacleAvoidanceType = static_cast<unsigned char>(avoids ? state.range(0) - 1 : 0);
   params.queryFilterType = 0;
   dtQueryFilter filter = engine::nav_detail::MakeFilter(engine::NavAreas::kAllAreas);
   auto refOf = [&](const Vector3& p) { return mesh->impl().Nearest(p, {1.f, 2.f, 1.f}, filter)->first; };
@@ -136,7 +140,11 @@ void BM_CrowdStepBareDetour(benchmark::State& state) {
   state.counters["agents"] = crowd->getActiveAgents(active.data(), kAgents);
 }
 
-BENCHMARK(BM_CrowdStepOurs)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(BM_CrowdStepBareDetour)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_CrowdStepOurs)->ArgName("avoidance")->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_CrowdStepBareDetour)
+    ->ArgName("avoidance")
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
 
 }  // namespace

@@ -9,24 +9,55 @@
 
 namespace engine {
 
+void Transform::MarkWorldDirty() {
+  if (_worldDirty) return;
+  _worldDirty = true;
+  ++_worldVersion;
+  for (Transform* child : _children) child->MarkWorldDirty();
+}
+
+void Transform::UpdateWorld() const {
+  Matrix4x4 local = glm::translate(Matrix4x4(1.f), _localPosition) * glm::mat4_cast(_localRotation) *
+                    glm::scale(Matrix4x4(1.f), _localScale);
+  if (_parent == nullptr) {
+    _localToWorld = local;
+    _position = _localPosition;
+    _rotation = _localRotation;
+    _lossyScale = _localScale;
+  } else {
+    if (_parent->_worldDirty) _parent->UpdateWorld();
+    _localToWorld = _parent->_localToWorld * local;
+    _position = Vector3(_parent->_localToWorld * Vector4(_localPosition, 1.f));
+    _rotation = glm::normalize(_parent->_rotation * _localRotation);
+    _lossyScale = _parent->_lossyScale * _localScale;
+  }
+  _worldDirty = false;
+  _worldToLocalDirty = true;
+}
+
 Vector3 Transform::position() const {
-  return _parent == nullptr ? _localPosition : Vector3(_parent->localToWorldMatrix() * Vector4(_localPosition, 1.f));
+  if (_worldDirty) UpdateWorld();
+  return _position;
 }
 
 Quaternion Transform::rotation() const {
-  return _parent == nullptr ? _localRotation : glm::normalize(_parent->rotation() * _localRotation);
+  if (_worldDirty) UpdateWorld();
+  return _rotation;
 }
 
 Vector3 Transform::lossyScale() const {
-  return _parent == nullptr ? _localScale : _parent->lossyScale() * _localScale;
+  if (_worldDirty) UpdateWorld();
+  return _lossyScale;
 }
 
 void Transform::SetPosition(const Vector3& position) {
-  _localPosition = _parent == nullptr ? position : Vector3(_parent->worldToLocalMatrix() * Vector4(position, 1.f));
+  Assign(_localPosition,
+         _parent == nullptr ? position : Vector3(_parent->worldToLocalMatrix() * Vector4(position, 1.f)));
 }
 
 void Transform::SetRotation(const Quaternion& rotation) {
-  _localRotation = _parent == nullptr ? glm::normalize(rotation) : glm::normalize(glm::inverse(_parent->rotation()) * rotation);
+  Assign(_localRotation,
+         _parent == nullptr ? glm::normalize(rotation) : glm::normalize(glm::inverse(_parent->rotation()) * rotation));
 }
 
 void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion& rotation) {
@@ -35,12 +66,18 @@ void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
-  Matrix4x4 local = glm::translate(Matrix4x4(1.f), _localPosition) * glm::mat4_cast(_localRotation) *
-                    glm::scale(Matrix4x4(1.f), _localScale);
-  return _parent == nullptr ? local : _parent->localToWorldMatrix() * local;
+  if (_worldDirty) UpdateWorld();
+  return _localToWorld;
 }
 
-Matrix4x4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Matrix4x4 Transform::worldToLocalMatrix() const {
+  if (_worldDirty) UpdateWorld();
+  if (_worldToLocalDirty) {
+    _worldToLocal = glm::inverse(_localToWorld);
+    _worldToLocalDirty = false;
+  }
+  return _worldToLocal;
+}
 
 Vector3 Transform::TransformPoint(const Vector3& point) const {
   return Vector3(localToWorldMatrix() * Vector4(point, 1.f));
@@ -161,6 +198,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     std::erase(oldScene->_roots, self);
   }
   _parent = parent;
+  MarkWorldDirty();
   Scene* newScene = oldScene;
   if (parent != nullptr) {
     parent->_children.push_back(this);
@@ -174,9 +212,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SetPosition(worldPosition);
     SetRotation(worldRotation);
     Vector3 parentScale = parent == nullptr ? Vector3(1.f) : parent->lossyScale();
-    _localScale = Vector3(parentScale.x != 0.f ? worldScale.x / parentScale.x : 0.f,
-                          parentScale.y != 0.f ? worldScale.y / parentScale.y : 0.f,
-                          parentScale.z != 0.f ? worldScale.z / parentScale.z : 0.f);
+    Assign(_localScale, Vector3(parentScale.x != 0.f ? worldScale.x / parentScale.x : 0.f,
+                                parentScale.y != 0.f ? worldScale.y / parentScale.y : 0.f,
+                                parentScale.z != 0.f ? worldScale.z / parentScale.z : 0.f));
   }
   if (!self->isTemplate()) detail::Lifecycle::Refresh(*self);
 }

@@ -1,6 +1,9 @@
 #pragma once
-// Position, rotation and scale of a game object, and its place in the hierarchy.
+// Position, rotation and scale of a game object, and its place in the hierarchy. The world pose is
+// kept and made again only after a change to the transform or one of its parents.
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -17,10 +20,10 @@ class Transform final : public Component {
   Quaternion localRotation() const { return _localRotation; }
   Vector3 localScale() const { return _localScale; }
   Vector3 localEulerAngles() const { return math::EulerAngles(_localRotation); }
-  void SetLocalPosition(const Vector3& position) { _localPosition = position; }
-  void SetLocalRotation(const Quaternion& rotation) { _localRotation = glm::normalize(rotation); }
-  void SetLocalScale(const Vector3& scale) { _localScale = scale; }
-  void SetLocalEulerAngles(const Vector3& degrees) { _localRotation = math::Euler(degrees); }
+  void SetLocalPosition(const Vector3& position) { Assign(_localPosition, position); }
+  void SetLocalRotation(const Quaternion& rotation) { Assign(_localRotation, glm::normalize(rotation)); }
+  void SetLocalScale(const Vector3& scale) { Assign(_localScale, scale); }
+  void SetLocalEulerAngles(const Vector3& degrees) { Assign(_localRotation, math::Euler(degrees)); }
 
   Vector3 position() const;
   Quaternion rotation() const;
@@ -38,6 +41,12 @@ class Transform final : public Component {
 
   Matrix4x4 localToWorldMatrix() const;
   Matrix4x4 worldToLocalMatrix() const;
+  // Changes whenever its world pose may have changed (its own local pose, a parent's, its place in
+  // the hierarchy), so that a reader who kept the value knows whether it moved since.
+  std::uint32_t worldPoseVersion() const {
+    if (_worldDirty) UpdateWorld();
+    return _worldVersion;
+  }
   Vector3 TransformPoint(const Vector3& point) const;
   Vector3 InverseTransformPoint(const Vector3& point) const;
   Vector3 TransformDirection(const Vector3& direction) const { return rotation() * direction; }
@@ -69,11 +78,38 @@ class Transform final : public Component {
   friend struct detail::Lifecycle;
   friend class detail::World;
 
+  // A local pose field takes a new value; the world pose below it goes stale unless the value is
+  // the very same (bit for bit: -0 and 0 give different world poses in a few products).
+  template <class T>
+  void Assign(T& field, const T& value) {
+    if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
+    field = value;
+    MarkWorldDirty();
+  }
+  // Its world pose and those of its whole subtree are stale. A transform whose world pose is stale
+  // has a stale subtree already (a world pose is made from its parent's), so the walk stops there.
+  void MarkWorldDirty();
+  // Its world pose from its parent's, with the very operations of a walk up the hierarchy, so that
+  // both give the same numbers to the last bit.
+  void UpdateWorld() const;
+
   Vector3 _localPosition{0.f};
   Quaternion _localRotation = math::Identity();
   Vector3 _localScale{1.f};
   Transform* _parent = nullptr;
   std::vector<Transform*> _children;
+
+  // The world pose, valid while _worldDirty is false; the inverse matrix is made on demand. A new
+  // transform starts stale, so the object code that links new clones and children to their
+  // parents directly needs no mark.
+  mutable Matrix4x4 _localToWorld{1.f};
+  mutable Matrix4x4 _worldToLocal{1.f};
+  mutable Vector3 _position{0.f};
+  mutable Quaternion _rotation = math::Identity();
+  mutable Vector3 _lossyScale{1.f};
+  mutable bool _worldDirty = true;
+  mutable bool _worldToLocalDirty = true;
+  std::uint32_t _worldVersion = 0;
 };
 
 }  // namespace engine

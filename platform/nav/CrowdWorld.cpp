@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <DetourCommon.h>
@@ -118,6 +119,7 @@ int CrowdWorld::FilterFor(Crowd& crowd, int areaMask) {
 }
 
 void CrowdWorld::RefreshFilters() {
+  for (auto& state : _agents) Changed(*state);
   for (auto& [type, crowd] : _crowds) {
     for (int i = 0; i < crowd->filterCount; ++i) {
       *crowd->crowd->getEditableFilter(i) = MakeFilter(crowd->filterMasks[static_cast<std::size_t>(i)]);
@@ -190,6 +192,7 @@ void CrowdWorld::Place(AgentState& state, const Vector3& position) {
     return;
   }
   crowd.members[static_cast<std::size_t>(index)] = &state;
+  Changed(state);
   state.crowd = &crowd;
   state.index = index;
   state.position = nearest->second;
@@ -198,6 +201,7 @@ void CrowdWorld::Place(AgentState& state, const Vector3& position) {
 }
 
 void CrowdWorld::Detach(AgentState& state) {
+  Changed(state);
   if (state.crowd != nullptr && state.index >= 0) {
     state.crowd->crowd->removeAgent(state.index);
     state.crowd->members[static_cast<std::size_t>(state.index)] = nullptr;
@@ -223,6 +227,7 @@ void CrowdWorld::RefreshAgent(NavMeshAgent& agent) {
   unsigned char oldFilter = before->params.queryFilterType;
   dtCrowdAgentParams params = ParamsOf(*state, *state->crowd);
   state->crowd->crowd->updateAgentParameters(state->index, &params);
+  Changed(*state);
   // Another area mask plans the way again.
   if (params.queryFilterType != oldFilter && !state->arrived) RequestTarget(*state);
   if (agent.isStopped()) Stop(*state, true);
@@ -237,6 +242,7 @@ const dtCrowdAgent* CrowdWorld::CrowdAgent(const AgentState& state) const {
 void CrowdWorld::RequestTarget(AgentState& state) {
   if (state.index < 0 || !state.hasDestination || !state.destinationOnMesh || state.agent->isStopped()) return;
   state.crowd->crowd->requestMoveTarget(state.index, state.destinationRef, Ptr(state.destination));
+  Changed(state);
   state.arrived = false;
   state.coasting = false;
 }
@@ -254,6 +260,7 @@ bool CrowdWorld::SetDestination(AgentState& state, const Vector3& target) {
     return false;
   }
   const MeshImpl& mesh = state.crowd->data->impl();
+  Changed(state);
   state.hasDestination = true;
   state.arrived = false;
   state.coasting = false;
@@ -272,6 +279,7 @@ bool CrowdWorld::SetDestination(AgentState& state, const Vector3& target) {
 }
 
 void CrowdWorld::ResetPath(AgentState& state) {
+  Changed(state);
   state.hasDestination = false;
   state.destinationOnMesh = false;
   state.arrived = false;
@@ -281,6 +289,7 @@ void CrowdWorld::ResetPath(AgentState& state) {
 
 void CrowdWorld::Stop(AgentState& state, bool stopped) {
   if (state.index < 0) return;
+  Changed(state);
   if (stopped) {
     state.crowd->crowd->resetMoveTarget(state.index);
     state.coasting = false;
@@ -290,6 +299,7 @@ void CrowdWorld::Stop(AgentState& state, bool stopped) {
 }
 
 void CrowdWorld::Arrive(AgentState& state) {
+  Changed(state);
   state.arrivedStatus = PathStatus(state);
   state.pathEnd = ToVector(state.crowd->crowd->getAgent(state.index)->corridor.getTarget());
   state.crowd->crowd->resetMoveTarget(state.index);
@@ -327,6 +337,7 @@ void CrowdWorld::Move(AgentState& state, const Vector3& offset) {
   query.raycast(ag->corridor.getFirstPoly(), Ptr(from), Ptr(target), filter, &t, normal, visited, &count, 32);
   if (t < 1.f) target = from + offset * std::max(t - 1e-3f / std::max(glm::length(offset), 1e-3f), 0.f);
   ag->corridor.movePosition(Ptr(target), &query, filter);
+  Changed(state);
   dtVcopy(ag->npos, ag->corridor.getPos());
   state.position = ToVector(ag->npos);
   WriteTransform(state);
@@ -341,6 +352,7 @@ void CrowdWorld::Turn(AgentState& state, const Quaternion& rotation) {
 
 void CrowdWorld::CompleteOffMeshLink(AgentState& state) {
   if (state.link == LinkState::None) return;
+  Changed(state);
   Vector3 end = state.linkData.endPos;
   Crowd* crowd = state.crowd;
   if (crowd != nullptr && state.index >= 0) {
@@ -360,13 +372,16 @@ void CrowdWorld::CompleteOffMeshLink(AgentState& state) {
 void CrowdWorld::Update(float seconds) {
   if (!(seconds > 0.f)) return;
   for (auto& [type, crowd] : _crowds) {
+    auto start = std::chrono::steady_clock::now();
     crowd->crowd->update(seconds, nullptr);
+    _detourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::vector<AgentState*> waiting;
     for (AgentState* state : crowd->members) {
       if (state != nullptr) AfterUpdate(*crowd, *state, seconds, waiting);
     }
     // Agents waiting on a link for their caller leave the crowd until they complete it.
     for (AgentState* state : waiting) {
+      Changed(*state);
       crowd->crowd->removeAgent(state->index);
       crowd->members[static_cast<std::size_t>(state->index)] = nullptr;
       state->index = -1;
@@ -377,6 +392,7 @@ void CrowdWorld::Update(float seconds) {
 void CrowdWorld::AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std::vector<AgentState*>& waiting) {
   const dtCrowdAgent& ag = *crowd.crowd->getAgent(state.index);
   NavMeshAgent& agent = *state.agent;
+  Changed(state);  // the update moved it along its corridor
   Vector3 before = state.position;
   state.position = ToVector(ag.npos);
   state.velocity = ToVector(ag.vel);
@@ -473,19 +489,45 @@ bool CrowdWorld::PathPending(const AgentState& state) const {
   return ag != nullptr && Pending(ag->targetState);
 }
 
-NavMeshPath CrowdWorld::RestOfPath(const AgentState& state) const {
-  if (!state.hasDestination || !state.destinationOnMesh) return {};
-  NavMeshPath path;
-  path.status = PathStatus(state);
+std::size_t CrowdWorld::RestCorners(const AgentState& state, std::array<Vector3, kMaxStraightCorners>& corners) const {
   const dtCrowdAgent* ag = CrowdAgent(state);
   if (ag == nullptr || state.arrived) {
-    path.corners = {state.position, state.arrived ? state.pathEnd : state.destination};
-    return path;
+    corners[0] = state.position;
+    corners[1] = state.arrived ? state.pathEnd : state.destination;
+    return 2;
   }
   const dtPathCorridor& corridor = ag->corridor;
-  path.corners = StraightPath(state.crowd->data->impl(), state.position, ToVector(corridor.getTarget()), corridor.getPath(),
-                              corridor.getPathCount());
-  return path;
+  int count = StraightPath(state.crowd->data->impl(), state.position, ToVector(corridor.getTarget()),
+                           corridor.getPath(), corridor.getPathCount(), corners);
+  return static_cast<std::size_t>(count);
+}
+
+NavMeshPath CrowdWorld::RestOfPath(const AgentState& state) const {
+  if (!state.restOfPath) {
+    NavMeshPath& path = state.restOfPath.emplace();
+    if (state.hasDestination && state.destinationOnMesh) {
+      path.status = PathStatus(state);
+      std::array<Vector3, kMaxStraightCorners> corners;
+      std::size_t count = RestCorners(state, corners);
+      path.corners.assign(corners.begin(), corners.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+  }
+  return *state.restOfPath;
+}
+
+float CrowdWorld::RestLength(const AgentState& state) const {
+  if (!state.restLength) {
+    if (state.restOfPath) {
+      state.restLength = state.restOfPath->Length();
+    } else if (!state.hasDestination || !state.destinationOnMesh) {
+      state.restLength = 0.f;
+    } else {
+      // Only its length: no corners to keep.
+      std::array<Vector3, kMaxStraightCorners> corners;
+      state.restLength = PathLength(corners.data(), RestCorners(state, corners));
+    }
+  }
+  return *state.restLength;
 }
 
 OffMeshLinkData CrowdWorld::NextLink(const AgentState& state) const {

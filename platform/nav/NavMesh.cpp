@@ -1,5 +1,6 @@
 #include "platform/nav/NavMesh.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -105,27 +106,35 @@ dtQueryFilter MakeFilter(int areaMask) {
 
 const std::array<float, NavAreas::kCount>& AreaCosts() { return Costs(); }
 
-std::vector<Vector3> StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons,
-                                  int count) {
-  std::vector<Vector3> corners(kMaxPathPolygons);
+int StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons, int count,
+                 std::array<Vector3, kMaxStraightCorners>& corners) {
   int found = 0;
   if (count <= 0 || dtStatusFailed(mesh.query->findStraightPath(Ptr(start), Ptr(end), polygons, count, &corners[0].x, nullptr,
-                                                                nullptr, &found, kMaxPathPolygons))) {
-    return {};
+                                                                nullptr, &found, kMaxStraightCorners))) {
+    return 0;
   }
-  corners.resize(static_cast<std::size_t>(found));
-  return corners;
+  return found;
+}
+
+std::vector<Vector3> StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons,
+                                  int count) {
+  // On the stack: agents ask for the rest of their paths every frame.
+  std::array<Vector3, kMaxStraightCorners> corners;
+  int found = StraightPath(mesh, start, end, polygons, count, corners);
+  return std::vector<Vector3>(corners.begin(), corners.begin() + found);
+}
+
+float PathLength(const Vector3* corners, std::size_t count) {
+  float length = 0.f;
+  for (std::size_t i = 1; i < count; ++i) length += glm::length(corners[i] - corners[i - 1]);
+  return length;
 }
 
 }  // namespace nav_detail
 
 // --- Paths and data -------------------------------------------------------------------------
 
-float NavMeshPath::Length() const {
-  float length = 0.f;
-  for (std::size_t i = 1; i < corners.size(); ++i) length += glm::length(corners[i] - corners[i - 1]);
-  return length;
-}
+float NavMeshPath::Length() const { return nav_detail::PathLength(corners.data(), corners.size()); }
 
 NavMeshData::NavMeshData(std::unique_ptr<MeshImpl> impl) : _impl(std::move(impl)) {}
 

@@ -149,7 +149,7 @@ NavMeshPath NavMeshAgent::path() const { return _state != nullptr ? Crowds()->Re
 float NavMeshAgent::remainingDistance() const {
   if (!hasPath()) return 0.f;
   if (pathPending()) return std::numeric_limits<float>::infinity();
-  return path().Length();
+  return Crowds()->RestLength(*_state);
 }
 
 Vector3 NavMeshAgent::velocity() const { return _state != nullptr ? _state->velocity : Vector3(0.f); }

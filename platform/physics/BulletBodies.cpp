@@ -219,14 +219,91 @@ void BulletWorld::SyncTransforms(bool force) {
   if (!force && frame == _syncedFrame && fixedStep == _syncedFixedStep) return;
   _syncedFrame = frame;
   _syncedFixedStep = fixedStep;
-  // A rebuild may replace bodies in the list; walk by index.
-  for (std::size_t i = 0; i < _bodies.size(); ++i) SyncBody(*_bodies[i]);
+  if (_watchesStale) WatchBodies();
+  // A body whose transforms and layers are as last seen has nothing to sync; the others are
+  // synced as they are found, while what the check read is still at hand.
+  for (std::size_t body = 0; body + 1 < _firstWatch.size(); ++body) {
+    bool changed = false;
+    for (std::size_t w = _firstWatch[body]; w < _firstWatch[body + 1] && !changed; ++w) changed = _watches[w].Changed();
+    if (!changed) continue;
+    SyncBody(*_bodies[body]);
+    // A rebuilt body makes the whole list again; the bodies keep their places.
+    if (_watchesStale) {
+      WatchBodies();
+    } else {
+      RewatchBody(body);
+    }
+  }
+}
+
+bool BulletWorld::Watch::Changed() const {
+  if (transform->worldPoseVersion() != version) return true;
+  if (owner == nullptr) return false;
+  return (bit ? LayerMasks::Of(owner->layer()) : owner->layer()) != layer;
+}
+
+void BulletWorld::WatchBodies() {
+  _watches.clear();
+  _firstWatch.clear();
+  for (std::size_t i = 0; i < _bodies.size(); ++i) {
+    _firstWatch.push_back(_watches.size());
+    const Body& body = *_bodies[i];
+    if (!body.object || body.source == nullptr) continue;
+    if (body.kind != BodyKind::Rigid) {
+      _watches.push_back(Watch{body.source, body.collider->gameObject(), body.syncedVersion, body.layerBits, true});
+      continue;
+    }
+    _watches.push_back(Watch{body.source, nullptr, body.syncedVersion, 0, false});
+    for (const Child& child : body.children) {
+      const Collider& c = *child.collider;
+      _watches.push_back(Watch{c.transform(), c.gameObject(), child.version, child.layer, false});
+    }
+  }
+  _firstWatch.push_back(_watches.size());
+  _watchesStale = false;
+}
+
+void BulletWorld::RewatchBody(std::size_t index) {
+  const Body& body = *_bodies[index];
+  std::size_t w = _firstWatch[index];
+  if (w == _firstWatch[index + 1]) return;
+  _watches[w].version = body.syncedVersion;
+  if (body.kind != BodyKind::Rigid) {
+    _watches[w].layer = body.layerBits;
+    return;
+  }
+  for (const Child& child : body.children) {
+    Watch& watch = _watches[++w];
+    watch.version = child.version;
+    watch.layer = child.layer;
+  }
 }
 
 void BulletWorld::SyncBody(Body& body) {
   if (!body.object || body.source == nullptr) return;
-  Pose now = PoseOf(*body.source);
   if (body.kind == BodyKind::Rigid) {
+    // Only the layers can have changed while no transform of the body moved.
+    bool moved = body.source->worldPoseVersion() != body.syncedVersion;
+    for (std::size_t i = 0; i < body.children.size() && !moved; ++i) {
+      moved = body.children[i].collider->transform()->worldPoseVersion() != body.children[i].version;
+    }
+    if (!moved) {
+      int layerBits = 0;
+      for (Child& child : body.children) {
+        child.layer = child.collider->layer();
+        layerBits |= LayerMasks::Of(child.layer);
+      }
+      if (layerBits != body.layerBits) {
+        body.layerBits = layerBits;
+        body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
+        _broadphase->LayersChanged();
+      }
+      return;
+    }
+  }
+  if (body.kind == BodyKind::Rigid) {
+    Pose now = PoseOf(*body.source);
+    std::uint32_t version = body.source->worldPoseVersion();
     bool rebuild = now.scale != body.synced.scale;
     int layerBits = 0;
     btTransform toBody = ToBt(now.position, now.rotation).inverse();
@@ -241,6 +318,7 @@ void BulletWorld::SyncBody(Body& body) {
         break;
       }
       btTransform local = toBody * ColliderPose(childPose, child.collider->shape().center);
+      child.version = t.worldPoseVersion();
       if (!(local == child.local)) {
         child.local = local;
         if (compound != nullptr) {
@@ -262,7 +340,9 @@ void BulletWorld::SyncBody(Body& body) {
     if (layerBits != body.layerBits) {
       body.layerBits = layerBits;
       body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
+      _broadphase->LayersChanged();
     }
+    body.syncedVersion = version;
     if (now == body.synced && !offsetMoved) return;
     auto* rigid = static_cast<btRigidBody*>(body.object.get());
     btTransform placed = ToBt(now.position, now.rotation) * body.offset;
@@ -273,15 +353,22 @@ void BulletWorld::SyncBody(Body& body) {
       rigid->setInterpolationWorldTransform(placed);
       rigid->activate(true);
     }
-    _dynamics->updateSingleAabb(rigid);
+    UpdateAabb(body);
     body.synced = now;
     return;
   }
   int layerBits = LayerMasks::Of(body.collider->layer());
   if (layerBits != body.layerBits) {
     body.layerBits = layerBits;
-    if (body.inWorld) body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
+    if (body.inWorld) {
+      body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
+      _broadphase->LayersChanged();
+    }
   }
+  std::uint32_t version = body.source->worldPoseVersion();
+  if (version == body.syncedVersion) return;
+  Pose now = PoseOf(*body.source);
+  body.syncedVersion = version;
   if (now == body.synced) return;
   if (body.kind != BodyKind::Controller && now.scale != body.synced.scale) {
     ExtractObject(body);
@@ -295,7 +382,7 @@ void BulletWorld::SyncBody(Body& body) {
                            : ColliderPose(now, shape.center);
   body.object->setWorldTransform(placed);
   body.object->setInterpolationWorldTransform(placed);
-  if (body.inWorld) _dynamics->updateSingleAabb(body.object.get());
+  if (body.inWorld) UpdateAabb(body);
   body.synced = now;
 }
 
@@ -316,6 +403,7 @@ void BulletWorld::WriteBack() {
     body->source->SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
     // Read back what the transform holds, so that rounding is not taken for a teleport.
     body->synced = PoseOf(*body->source);
+    body->syncedVersion = body->source->worldPoseVersion();
   }
 }
 

@@ -235,7 +235,10 @@ std::vector<Collider*> SortedUnique(std::vector<Collider*> colliders) {
 
 std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& from, const Vector3& to, int layerMask, bool triggers) {
   NearestRay callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
-  _dynamics->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+  {
+    RayLayers only(*_broadphase, layerMask);
+    _dynamics->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+  }
   if (callback.collider == nullptr) return std::nullopt;
   return RaycastHit{callback.collider, FromBt(callback.m_hitPointWorld), math::Normalized(FromBt(callback.m_hitNormalWorld)),
                     callback.m_closestHitFraction * glm::length(to - from)};
@@ -243,7 +246,10 @@ std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& from, const Vector
 
 std::vector<RaycastHit> BulletWorld::RaycastAll(const Vector3& from, const Vector3& to, int layerMask, bool triggers) {
   EveryRay callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
-  _dynamics->rayTest(ToBt(from), ToBt(to), callback);
+  {
+    RayLayers only(*_broadphase, layerMask);
+    _dynamics->rayTest(ToBt(from), ToBt(to), callback);
+  }
   std::vector<RaycastHit> hits;
   float length = glm::length(to - from);
   for (const auto& [collider, found] : callback.hits) {
@@ -260,7 +266,10 @@ std::optional<RaycastHit> BulletWorld::SphereCast(const Vector3& from, const Vec
                                                   bool triggers) {
   btSphereShape sphere(radius);
   NearestSweep callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
-  _dynamics->convexSweepTest(&sphere, ToBt(from, math::Identity()), ToBt(to, math::Identity()), callback);
+  {
+    RayLayers only(*_broadphase, layerMask);
+    _dynamics->convexSweepTest(&sphere, ToBt(from, math::Identity()), ToBt(to, math::Identity()), callback);
+  }
   if (callback.collider == nullptr) return std::nullopt;
   Vector3 normal = math::Normalized(FromBt(callback.m_hitNormalWorld));
   if (glm::dot(normal, to - from) > 0.f) normal = -normal;
@@ -343,8 +352,9 @@ void BulletWorld::PlaceController(const CharacterController& controller, const V
   Body& body = *it->second;
   body.object->setWorldTransform(ToBt(worldCenter, math::Identity()));
   body.object->setInterpolationWorldTransform(body.object->getWorldTransform());
-  if (body.inWorld) _dynamics->updateSingleAabb(body.object.get());
+  if (body.inWorld) UpdateAabb(body);
   body.synced = PoseOf(*body.source);
+  body.syncedVersion = body.source->worldPoseVersion();
 }
 
 }  // namespace engine::physics_detail

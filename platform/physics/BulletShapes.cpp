@@ -72,6 +72,7 @@ ShapeHolder MakeShape(const ColliderShape& s, const Vector3& objectScale) {
 }  // namespace
 
 void BulletWorld::BuildSingle(Body& body) {
+  _watchesStale = true;
   Collider& c = *body.collider;
   ColliderShape shape = c.shape();
   Pose pose = PoseOf(*body.source);
@@ -106,10 +107,12 @@ void BulletWorld::BuildSingle(Body& body) {
   }
   body.object = std::move(object);
   body.synced = pose;
+  body.syncedVersion = body.source->worldPoseVersion();
   body.layerBits = LayerMasks::Of(c.layer());
 }
 
 void BulletWorld::BuildRigid(Body& body) {
+  _watchesStale = true;
   Pose pose = PoseOf(*body.source);
   btTransform objectPose = ToBt(pose.position, pose.rotation);
   btTransform toBody = objectPose.inverse();
@@ -122,6 +125,7 @@ void BulletWorld::BuildRigid(Body& body) {
     shapes.push_back(MakeShape(s, childPose.scale));
     child.scale = childPose.scale;
     child.local = toBody * ColliderPose(childPose, s.center);
+    child.version = t.worldPoseVersion();
     child.layer = child.collider->layer();
     layerBits |= LayerMasks::Of(child.layer);
   }
@@ -151,6 +155,7 @@ void BulletWorld::BuildRigid(Body& body) {
   for (std::size_t i = 0; i < body.children.size(); ++i) body.children[i].shape = std::move(shapes[i]);
   body.shape.shape = std::move(compound);
   body.synced = pose;
+  body.syncedVersion = body.source->worldPoseVersion();
   body.layerBits = layerBits;
   body.depth = DepthOf(body.source);
   ApplyRigidSettings(body);

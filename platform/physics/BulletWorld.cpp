@@ -52,7 +52,7 @@ bool Body::IsDynamic() const { return kind == BodyKind::Rigid && !rigidbody->isK
 BulletWorld::BulletWorld() {
   _configuration = std::make_unique<btDefaultCollisionConfiguration>();
   _dispatcher = std::make_unique<btCollisionDispatcher>(_configuration.get());
-  _broadphase = std::make_unique<btDbvtBroadphase>();
+  _broadphase = std::make_unique<Broadphase>();
   _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   _dynamics = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
                                                         _configuration.get());
@@ -79,6 +79,7 @@ void BulletWorld::RemoveEverything() {
     if (body->kind == BodyKind::Rigid) body->rigidbody->_inWorld = false;
   }
   _bodies.clear();
+  _watchesStale = true;
   _colliderBodies.clear();
   _rigidBodies.clear();
   _writeBackOrder.clear();
@@ -89,6 +90,7 @@ void BulletWorld::RemoveEverything() {
 void BulletWorld::SetGravity(const Vector3& gravity) { _dynamics->setGravity(ToBt(gravity)); }
 
 Body& BulletWorld::NewBody(BodyKind kind) {
+  _watchesStale = true;
   auto body = std::make_unique<Body>();
   body->kind = kind;
   body->index = _bodies.size();
@@ -104,6 +106,11 @@ void BulletWorld::InsertObject(Body& body) {
     _dynamics->addCollisionObject(body.object.get(), body.layerBits, -1);
   }
   body.inWorld = true;
+  body.role = Body::Role{body.kind == BodyKind::Trigger, body.IsMover(), body.IsDynamic()};
+  _movers += body.role.mover;
+  _triggers += body.role.trigger;
+  _moverTriggers += body.role.mover && body.role.trigger;
+  _dynamicBodies += body.role.dynamic;
 }
 
 void BulletWorld::ExtractObject(Body& body) {
@@ -114,9 +121,30 @@ void BulletWorld::ExtractObject(Body& body) {
     _dynamics->removeCollisionObject(body.object.get());
   }
   body.inWorld = false;
+  _movers -= body.role.mover;
+  _triggers -= body.role.trigger;
+  _moverTriggers -= body.role.mover && body.role.trigger;
+  _dynamicBodies -= body.role.dynamic;
+}
+
+bool BulletWorld::Alone(const Body& body) const {
+  // The pair filter's rules: a pair with a trigger needs a mover on either side, a solid pair a
+  // dynamic body on either side.
+  const Body::Role& r = body.role;
+  if (r.dynamic || (r.trigger && r.mover)) return false;
+  if (r.trigger) return _movers == 0;
+  if (r.mover) return _triggers == 0 && _dynamicBodies == 0;
+  return _moverTriggers == 0 && _dynamicBodies == 0;
+}
+
+void BulletWorld::UpdateAabb(Body& body) {
+  _broadphase->SetAlone(Alone(body));
+  _dynamics->updateSingleAabb(body.object.get());
+  _broadphase->SetAlone(false);
 }
 
 void BulletWorld::DeleteBody(Body& body) {
+  _watchesStale = true;
   ExtractObject(body);
   if (body.kind == BodyKind::Rigid) _writeBackDirty = true;
   std::size_t index = body.index;

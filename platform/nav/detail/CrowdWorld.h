@@ -55,9 +55,15 @@ std::unique_ptr<MeshImpl> MakeMesh(const NavMeshBuildSettings& settings, unsigne
 dtQueryFilter MakeFilter(int areaMask);
 const std::array<float, NavAreas::kCount>& AreaCosts();
 
-// The straightened path from `start` through `polygons` to `end`.
+// The straightened path from `start` through `polygons` to `end`: its corners, or how many of
+// `corners` it filled (none when it cannot be made).
+inline constexpr int kMaxStraightCorners = 256;
 std::vector<Vector3> StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons,
                                   int count);
+int StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons, int count,
+                 std::array<Vector3, kMaxStraightCorners>& corners);
+// Metres along the corners, as NavMeshPath::Length counts them.
+float PathLength(const Vector3* corners, std::size_t count);
 
 // The four obstacle-avoidance qualities of a crowd, as Detour's own demo tunes them.
 void SetUpAvoidance(dtCrowd& crowd);
@@ -95,6 +101,12 @@ struct AgentState {
   LinkState link = LinkState::None;
   OffMeshLinkData linkData;
   dtPolyRef nextLinkRef = 0;  // the link its corners last showed ahead
+
+  // The rest of its path and its length as last worked out: kept until the agent, its target or
+  // its corridor changes (a crowd update, an order, a move), since each takes a straight path
+  // through the whole corridor.
+  mutable std::optional<NavMeshPath> restOfPath;
+  mutable std::optional<float> restLength;
 };
 
 class CrowdWorld {
@@ -127,10 +139,15 @@ class CrowdWorld {
   NavMeshPathStatus PathStatus(const AgentState& state) const;
   bool PathPending(const AgentState& state) const;
   NavMeshPath RestOfPath(const AgentState& state) const;
+  // The length of RestOfPath.
+  float RestLength(const AgentState& state) const;
   OffMeshLinkData NextLink(const AgentState& state) const;
 
   const dtCrowdAgent* CrowdAgent(const AgentState& state) const;
   const std::map<int, std::unique_ptr<Crowd>>& crowds() const { return _crowds; }
+  // Seconds spent in DetourCrowd's own updates so far: what a profile of the frame sets the
+  // layer's cost against.
+  double detourSeconds() const { return _detourSeconds; }
 
  private:
   void Place(AgentState& state, const Vector3& position);
@@ -142,9 +159,17 @@ class CrowdWorld {
   void AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std::vector<AgentState*>& waiting);
   OffMeshLinkData LinkAt(const Crowd& crowd, dtPolyRef ref, const Vector3& from) const;
   void WriteTransform(const AgentState& state) const;
+  // Its path, target or corridor changed.
+  static void Changed(AgentState& state) {
+    state.restOfPath.reset();
+    state.restLength.reset();
+  }
+  // Where the rest of its path goes: `count` corners from `corners`.
+  std::size_t RestCorners(const AgentState& state, std::array<Vector3, kMaxStraightCorners>& corners) const;
 
   std::map<int, std::unique_ptr<Crowd>> _crowds;  // by agent type
   std::vector<std::unique_ptr<AgentState>> _agents;
+  double _detourSeconds = 0.0;
 };
 
 }  // namespace engine::nav_detail

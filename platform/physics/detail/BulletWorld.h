@@ -24,9 +24,11 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsEvents.h"
+#include "platform/physics/detail/Broadphase.h"
 
 namespace engine {
 class CharacterController;
+class GameObject;
 class Rigidbody;
 class Transform;
 }  // namespace engine
@@ -66,6 +68,7 @@ struct Child {
   btTransform local = btTransform::getIdentity();  // in the body's space
   Vector3 scale{1.f};
   int layer = 0;
+  std::uint32_t version = 0;  // the collider transform's world pose version at the last sync
 };
 
 struct Body {
@@ -82,10 +85,17 @@ struct Body {
   btTransform offset = btTransform::getIdentity();
   Vector3 velocityBeforeStep{0.f};  // Rigid: for the collisions of the step
   Pose synced;                     // the pose last passed between the transform and Bullet
+  std::uint32_t syncedVersion = 0; // `source`'s world pose version when `synced` was taken
   int layerBits = 0;
   int depth = 0;                   // of `source` in its hierarchy: parents write back first
   std::size_t index = 0;           // place in BulletWorld's list
   bool inWorld = false;
+  // What the pair filter saw in it when it went into the world.
+  struct Role {
+    bool trigger = false;
+    bool mover = false;
+    bool dynamic = false;
+  } role;
 
   bool IsMover() const;
   bool IsDynamic() const;
@@ -216,6 +226,13 @@ class BulletWorld {
   void BuildRigid(Body& body);
   void ApplyRigidSettings(Body& body);
   void SyncBody(Body& body);
+  // _watches from the bodies, and the entries of one body after its sync.
+  void WatchBodies();
+  void RewatchBody(std::size_t index);
+  // Bullet's box of the body's object after a move.
+  void UpdateAabb(Body& body);
+  // Whether the pair filter would turn down every pair of the body with what is in the world.
+  bool Alone(const Body& body) const;
   void WriteBack();
   std::vector<PhysicsEvent> CollectEvents();
   Rigidbody* FindAttachedBody(const Collider& collider) const;
@@ -228,7 +245,7 @@ class BulletWorld {
 
   std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
-  std::unique_ptr<btBroadphaseInterface> _broadphase;
+  std::unique_ptr<Broadphase> _broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
   std::unique_ptr<btDiscreteDynamicsWorld> _dynamics;
   std::unique_ptr<btOverlapFilterCallback> _pairFilter;
@@ -236,8 +253,27 @@ class BulletWorld {
   std::vector<std::unique_ptr<Body>> _bodies;
   std::unordered_map<const Collider*, Body*> _colliderBodies;
   std::unordered_map<const Rigidbody*, Body*> _rigidBodies;
+  // What each sync checks for a change, packed in the bodies' order: per body its transform (and
+  // those of a compound's children, with their objects for the layers), and what was seen there.
+  struct Watch {
+    const Transform* transform = nullptr;
+    const GameObject* owner = nullptr;  // whose layer the body takes; null for a compound's own
+    std::uint32_t version = 0;
+    int layer = 0;       // a compound child's layer, or a single collider's layer bit
+    bool bit = false;    // `layer` is a bit
+    bool Changed() const;
+  };
+  std::vector<Watch> _watches;
+  std::vector<std::size_t> _firstWatch;  // per body, and one past the last
+  bool _watchesStale = true;
+
   std::vector<Body*> _writeBackOrder;  // dynamic bodies, parents first
   bool _writeBackDirty = false;
+  // Bodies in the world by their roles, for Alone.
+  int _movers = 0;
+  int _triggers = 0;
+  int _moverTriggers = 0;
+  int _dynamicBodies = 0;
 
   std::map<PairKey, PairState> _triggerPairs;
   std::map<PairKey, PairState> _collisionPairs;

@@ -1,0 +1,75 @@
+#pragma once
+// Internal to platform/physics: Bullet's broadphase of two trees (the objects that moved lately,
+// and the others), told two things by the world that let it skip work whose outcome is known:
+//   - the layers the ray test under way looks for: a branch of the moving tree with no object on
+//     one of them is not walked, since the query's filter would turn down every object in it (a
+//     copy of that tree holds the layers under each node; the still tree is walked as Bullet does,
+//     its branches rarely lacking the layers a query looks for);
+//   - that the boxes it updates next belong to a body nothing in the world can pair with: Bullet
+//     then does not search the trees for its new pairs, which the pair filter would turn down.
+// Queries and pairs come out as they would without it: the branches left are walked in Bullet's
+// own order.
+
+#include <utility>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+
+namespace engine::physics_detail {
+
+class Broadphase final : public btDbvtBroadphase {
+ public:
+  // ~0 (every layer): Bullet's own ray test.
+  void SetRayLayers(int layerMask) { _rayLayers = layerMask; }
+  void SetAlone(bool alone) { _alone = alone; }
+  // An object's collision filter group (the bit of its layer) changed.
+  void LayersChanged() { MovingTreeChanged(); }
+
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                 int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  void resetPool(btDispatcher* dispatcher) override;
+  void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+               const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
+
+ private:
+  // A tree node as Bullet has it, with the layers of the objects below it.
+  struct Node {
+    btVector3 mins, maxs;
+    int children[2] = {-1, -1};  // -1: a leaf
+    btBroadphaseProxy* proxy = nullptr;
+    int layers = 0;
+  };
+
+  void MovingTreeChanged() {
+    _copied = false;
+    _raysSinceChange = 0;
+  }
+  // The moving tree into _moving: parents before their children.
+  void CopyMovingTree();
+
+  int _rayLayers = ~0;
+  bool _alone = false;
+  bool _copied = false;
+  int _raysSinceChange = 0;
+  std::vector<Node> _moving;
+  std::vector<std::pair<const btDbvtNode*, int>> _pending;
+  std::vector<int> _stack;
+};
+
+// The layers the ray tests of its lifetime look for.
+class RayLayers {
+ public:
+  RayLayers(Broadphase& broadphase, int layerMask) : _broadphase(broadphase) { _broadphase.SetRayLayers(layerMask); }
+  ~RayLayers() { _broadphase.SetRayLayers(~0); }
+  RayLayers(const RayLayers&) = delete;
+  RayLayers& operator=(const RayLayers&) = delete;
+
+ private:
+  Broadphase& _broadphase;
+};
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,212 @@
+// The world pose a transform keeps between changes against the walk up its hierarchy that it
+// replaces: after every kind of hierarchy edit both give the very same numbers, and the world pose
+// version moves for exactly the transforms whose world pose may have changed.
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/GameObject.h"
+#include "tests/support/EngineFixture.h"
+
+using engine::GameObject;
+using engine::Matrix4x4;
+using engine::Quaternion;
+using engine::Transform;
+using engine::Vector3;
+using engine::Vector4;
+namespace math = engine::math;
+
+namespace {
+
+// The world pose as the hierarchy walk made it, from the local poses alone.
+Matrix4x4 WalkedMatrix(const Transform& t) {
+  Matrix4x4 local = glm::translate(Matrix4x4(1.f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+                    glm::scale(Matrix4x4(1.f), t.localScale());
+  return t.parent() == nullptr ? local : WalkedMatrix(*t.parent()) * local;
+}
+Vector3 WalkedPosition(const Transform& t) {
+  return t.parent() == nullptr ? t.localPosition()
+                               : Vector3(WalkedMatrix(*t.parent()) * Vector4(t.localPosition(), 1.f));
+}
+Quaternion WalkedRotation(const Transform& t) {
+  return t.parent() == nullptr ? t.localRotation() : glm::normalize(WalkedRotation(*t.parent()) * t.localRotation());
+}
+Vector3 WalkedScale(const Transform& t) {
+  return t.parent() == nullptr ? t.localScale() : WalkedScale(*t.parent()) * t.localScale();
+}
+
+template <class T>
+bool Same(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+void ExpectWalked(const Transform& t) {
+  SCOPED_TRACE(t.gameObject()->name());
+  Matrix4x4 matrix = WalkedMatrix(t);
+  EXPECT_TRUE(Same(t.localToWorldMatrix(), matrix));
+  EXPECT_TRUE(Same(t.worldToLocalMatrix(), glm::inverse(matrix)));
+  EXPECT_TRUE(Same(t.position(), WalkedPosition(t)));
+  EXPECT_TRUE(Same(t.rotation(), WalkedRotation(t)));
+  EXPECT_TRUE(Same(t.lossyScale(), WalkedScale(t)));
+  Vector3 point(0.3f, -1.2f, 2.5f);
+  EXPECT_TRUE(Same(t.TransformPoint(point), Vector3(matrix * Vector4(point, 1.f))));
+  EXPECT_TRUE(Same(t.InverseTransformPoint(point), Vector3(glm::inverse(matrix) * Vector4(point, 1.f))));
+}
+
+class TransformCacheTest : public testsupport::EngineTest {};
+
+// Root > Arm > Hand, and Other beside them; each turned and scaled its own way.
+struct Rig {
+  Transform* root;
+  Transform* arm;
+  Transform* hand;
+  Transform* other;
+  Rig() {
+    root = GameObject::Create("Root")->transform();
+    root->SetPosition({1.f, 2.f, 3.f});
+    root->SetEulerAngles({10.f, 20.f, 30.f});
+    root->SetLocalScale({2.f, 1.f, 0.5f});
+    arm = GameObject::Create("Arm", root)->transform();
+    arm->SetLocalPosition({0.f, 1.f, 0.f});
+    arm->SetLocalEulerAngles({0.f, 45.f, 0.f});
+    arm->SetLocalScale({1.f, 3.f, 1.f});
+    hand = GameObject::Create("Hand", arm)->transform();
+    hand->SetLocalPosition({0.5f, 0.f, 0.f});
+    other = GameObject::Create("Other")->transform();
+    other->SetPosition({-4.f, 0.f, 2.f});
+    other->SetEulerAngles({0.f, 90.f, 0.f});
+  }
+  std::vector<Transform*> all() const { return {root, arm, hand, other}; }
+};
+
+struct Edit {
+  const char* name;
+  std::function<void(Rig&)> apply;
+  std::set<std::string> moved;  // whose world pose version must change; the others' must not
+};
+
+TEST_F(TransformCacheTest, TheKeptWorldPoseIsTheWalkedOneAfterEveryHierarchyEdit) {
+  const std::vector<Edit> edits = {
+      {"move the root",
+       [](Rig& r) {
+         r.root->SetPosition({5.f, -1.f, 0.f});
+       },
+       {"Root", "Arm", "Hand"}},
+      {"turn the root", [](Rig& r) { r.root->SetRotation(math::Euler(0.f, 170.f, 5.f)); }, {"Root", "Arm", "Hand"}},
+      {"scale the root, one axis mirrored",
+       [](Rig& r) {
+         r.root->SetLocalScale({1.f, -2.f, 3.f});
+       },
+       {"Root", "Arm", "Hand"}},
+      {"move the arm in world space",
+       [](Rig& r) {
+         r.arm->SetPosition({0.f, 0.f, 9.f});
+       },
+       {"Arm", "Hand"}},
+      {"turn the hand",
+       [](Rig& r) {
+         r.hand->SetLocalEulerAngles({90.f, 0.f, 0.f});
+       },
+       {"Hand"}},
+      {"step the hand along",
+       [](Rig& r) {
+         r.hand->Translate({0.f, 0.f, 1.f});
+       },
+       {"Hand"}},
+      {"point the hand",
+       [](Rig& r) {
+         r.hand->LookAt({10.f, 0.f, 0.f});
+       },
+       {"Hand"}},
+      {"pose the arm in one go",
+       [](Rig& r) {
+         r.arm->SetPositionAndRotation({1.f, 1.f, 1.f}, math::Euler(0.f, 0.f, 60.f));
+       },
+       {"Arm", "Hand"}},
+      {"reparent the arm, keeping its world pose", [](Rig& r) { r.arm->SetParent(r.other, true); }, {"Arm", "Hand"}},
+      {"reparent the arm, keeping its local pose", [](Rig& r) { r.arm->SetParent(r.other, false); }, {"Arm", "Hand"}},
+      {"the arm to the scene's roots", [](Rig& r) { r.arm->SetParent(nullptr, false); }, {"Arm", "Hand"}},
+      {"move the old parent after a reparent",
+       [](Rig& r) {
+         r.arm->SetParent(r.other, false);
+         r.root->SetPosition({0.f, 7.f, 0.f});
+       },
+       {"Root", "Arm", "Hand"}},
+      {"move the new parent after a reparent",
+       [](Rig& r) {
+         r.arm->SetParent(r.other, true);
+         r.other->SetLocalScale({0.5f, 0.5f, 0.5f});
+       },
+       {"Arm", "Hand", "Other"}},
+      {"deactivate, move and activate the root",
+       [](Rig& r) {
+         r.root->gameObject()->SetActive(false);
+         r.root->SetPosition({-3.f, 0.f, 0.f});
+         r.root->gameObject()->SetActive(true);
+       },
+       {"Root", "Arm", "Hand"}},
+      {"deactivate and activate without a move",
+       [](Rig& r) {
+         r.arm->gameObject()->SetActive(false);
+         r.arm->gameObject()->SetActive(true);
+       },
+       {}},
+      {"reorder the siblings", [](Rig& r) { r.arm->SetAsFirstSibling(); }, {}},
+      {"set the same pose again",
+       [](Rig& r) {
+         r.root->SetPosition(r.root->position());
+         r.arm->SetLocalPosition(r.arm->localPosition());
+         r.hand->SetLocalScale(r.hand->localScale());
+       },
+       {}},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    Rig rig;
+    std::map<std::string, std::uint32_t> before;
+    for (Transform* t : rig.all()) {
+      ExpectWalked(*t);  // and every world pose is kept from here on
+      before[t->gameObject()->name()] = t->worldPoseVersion();
+    }
+    edit.apply(rig);
+    for (Transform* t : rig.all()) {
+      const std::string& name = t->gameObject()->name();
+      EXPECT_EQ(t->worldPoseVersion() != before[name], edit.moved.contains(name)) << name;
+      ExpectWalked(*t);
+    }
+    std::vector<GameObject*> roots;
+    for (Transform* t : rig.all()) {
+      if (t->parent() == nullptr) roots.push_back(t->gameObject());
+    }
+    for (GameObject* go : roots) engine::DestroyImmediate(go);
+  }
+}
+
+TEST_F(TransformCacheTest, AChildReadFirstBringsItsParentsUpToDate) {
+  Rig rig;
+  ExpectWalked(*rig.hand);
+  rig.root->SetPosition({0.f, -5.f, 1.f});
+  rig.arm->SetLocalScale({2.f, 2.f, 2.f});
+  // Read bottom up: the hand makes its parents' poses on the way.
+  ExpectWalked(*rig.hand);
+  ExpectWalked(*rig.arm);
+  ExpectWalked(*rig.root);
+}
+
+TEST_F(TransformCacheTest, ACloneUnderAParentTakesThatParentsPose) {
+  Rig rig;
+  for (Transform* t : rig.all()) ExpectWalked(*t);
+  GameObject* clone = engine::Instantiate(rig.arm->gameObject(), rig.other);
+  ExpectWalked(*clone->transform());
+  ExpectWalked(*clone->transform()->GetChild(0));
+  rig.other->SetPosition({0.f, 3.f, 0.f});
+  ExpectWalked(*clone->transform()->GetChild(0));
+}
+
+}  // namespace
