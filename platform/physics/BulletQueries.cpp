@@ -10,6 +10,7 @@
 
 #include "platform/core/Transform.h"
 #include "platform/physics/CharacterController.h"
+#include "platform/physics/detail/RayTest.h"
 
 namespace engine::physics_detail {
 
@@ -237,7 +238,7 @@ std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& from, const Vector
   NearestRay callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
   {
     RayLayers only(*_broadphase, layerMask);
-    _dynamics->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+    RayTest(*_broadphase, callback.m_rayFromWorld, callback.m_rayToWorld, callback);
   }
   if (callback.collider == nullptr) return std::nullopt;
   return RaycastHit{callback.collider, FromBt(callback.m_hitPointWorld), math::Normalized(FromBt(callback.m_hitNormalWorld)),
@@ -248,7 +249,7 @@ std::vector<RaycastHit> BulletWorld::RaycastAll(const Vector3& from, const Vecto
   EveryRay callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
   {
     RayLayers only(*_broadphase, layerMask);
-    _dynamics->rayTest(ToBt(from), ToBt(to), callback);
+    RayTest(*_broadphase, ToBt(from), ToBt(to), callback);
   }
   std::vector<RaycastHit> hits;
   float length = glm::length(to - from);
@@ -322,7 +323,7 @@ std::optional<Vector3> BulletWorld::SurfaceBelow(const CharacterController& cont
   Vector3 to = point - math::Up() * depth;
   NearestRay callback(ToBt(from), ToBt(to), QueryFilter{LayerMasks::kAllLayers, false},
                       SkipOwn(it->second->object.get(), *controller.transform()));
-  _dynamics->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+  RayTest(*_broadphase, callback.m_rayFromWorld, callback.m_rayToWorld, callback);
   if (callback.collider == nullptr) return std::nullopt;
   return math::Normalized(FromBt(callback.m_hitNormalWorld));
 }
