@@ -52,6 +52,24 @@ void Broadphase::resetPool(btDispatcher* dispatcher) {
   btDbvtBroadphase::resetPool(dispatcher);
 }
 
+int Broadphase::MovingLayers() {
+  if (!_movingLayersKnown) {
+    _movingLayers = 0;
+    _movingSolidLayers = 0;
+    for (int stage = 0; stage < STAGECOUNT; ++stage) {
+      for (const btDbvtProxy* p = m_stageRoots[stage]; p != nullptr; p = p->links[1]) {
+        _movingLayers |= p->m_collisionFilterGroup;
+        const auto* object = static_cast<const btCollisionObject*>(p->m_clientObject);
+        if ((object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) == 0) {
+          _movingSolidLayers |= p->m_collisionFilterGroup;
+        }
+      }
+    }
+    _movingLayersKnown = true;
+  }
+  return _rayTriggers ? _movingLayers : _movingSolidLayers;
+}
+
 void Broadphase::CopyMovingTree() {
   _copied = true;
   std::vector<Node>& tree = _moving;
@@ -86,15 +104,20 @@ void Broadphase::CopyMovingTree() {
 
 void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                          const btVector3& aabbMin, const btVector3& aabbMax) {
-  if (_rayLayers == ~0 || (!_copied && ++_raysSinceChange < kRaysBeforeCopy)) {
+  if (_rayLayers == ~0) {
     btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
     return;
   }
-  if (!_copied) CopyMovingTree();
+  bool movingMeets = (MovingLayers() & _rayLayers) != 0;
+  if (movingMeets && !_copied && ++_raysSinceChange < kRaysBeforeCopy) {
+    btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+    return;
+  }
+  if (movingMeets && !_copied) CopyMovingTree();
   // The moving tree first, as Bullet walks it (btDbvt::rayTestInternal) less the branches without
   // the layers, then the still tree through Bullet's own walk.
   _stack.clear();
-  if (!_moving.empty()) _stack.push_back(0);
+  if (movingMeets && !_moving.empty()) _stack.push_back(0);
   btVector3 bounds[2];
   while (!_stack.empty()) {
     const Node& node = _moving[static_cast<std::size_t>(_stack.back())];

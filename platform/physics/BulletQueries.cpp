@@ -237,7 +237,7 @@ std::vector<Collider*> SortedUnique(std::vector<Collider*> colliders) {
 std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& from, const Vector3& to, int layerMask, bool triggers) {
   NearestRay callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
   {
-    RayLayers only(*_broadphase, layerMask);
+    RayLayers only(*_broadphase, layerMask, triggers);
     RayTest(*_broadphase, callback.m_rayFromWorld, callback.m_rayToWorld, callback);
   }
   if (callback.collider == nullptr) return std::nullopt;
@@ -248,7 +248,7 @@ std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& from, const Vector
 std::vector<RaycastHit> BulletWorld::RaycastAll(const Vector3& from, const Vector3& to, int layerMask, bool triggers) {
   EveryRay callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
   {
-    RayLayers only(*_broadphase, layerMask);
+    RayLayers only(*_broadphase, layerMask, triggers);
     RayTest(*_broadphase, ToBt(from), ToBt(to), callback);
   }
   std::vector<RaycastHit> hits;
@@ -268,7 +268,7 @@ std::optional<RaycastHit> BulletWorld::SphereCast(const Vector3& from, const Vec
   btSphereShape sphere(radius);
   NearestSweep callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
   {
-    RayLayers only(*_broadphase, layerMask);
+    RayLayers only(*_broadphase, layerMask, triggers);
     _dynamics->convexSweepTest(&sphere, ToBt(from, math::Identity()), ToBt(to, math::Identity()), callback);
   }
   if (callback.collider == nullptr) return std::nullopt;

@@ -1,10 +1,11 @@
 #pragma once
 // Internal to platform/physics: Bullet's broadphase of two trees (the objects that moved lately,
 // and the others), told two things by the world that let it skip work whose outcome is known:
-//   - the layers the ray test under way looks for: a branch of the moving tree with no object on
-//     one of them is not walked, since the query's filter would turn down every object in it (a
-//     copy of that tree holds the layers under each node; the still tree is walked as Bullet does,
-//     its branches rarely lacking the layers a query looks for);
+//   - the layers the ray test under way looks for, and whether it counts triggers: a branch of the
+//     moving tree with no object on one of them is not walked, since the query's filter would turn
+//     down every object in it (the whole tree when none of its objects the query counts is on
+//     them; else a copy of that tree holds the layers under each node); the still tree is walked
+//     as Bullet does, its branches rarely lacking the layers a query looks for;
 //   - that the boxes it updates next belong to a body nothing in the world can pair with: Bullet
 //     then does not search the trees for its new pairs, which the pair filter would turn down.
 // Queries and pairs come out as they would without it: the branches left are walked in Bullet's
@@ -20,7 +21,10 @@ namespace engine::physics_detail {
 class Broadphase final : public btDbvtBroadphase {
  public:
   // ~0 (every layer): Bullet's own ray test.
-  void SetRayLayers(int layerMask) { _rayLayers = layerMask; }
+  void SetRayLayers(int layerMask, bool triggers) {
+    _rayLayers = layerMask;
+    _rayTriggers = triggers;
+  }
   void SetAlone(bool alone) { _alone = alone; }
   // An object's collision filter group (the bit of its layer) changed.
   void LayersChanged() { MovingTreeChanged(); }
@@ -46,25 +50,36 @@ class Broadphase final : public btDbvtBroadphase {
 
   void MovingTreeChanged() {
     _copied = false;
+    _movingLayersKnown = false;
     _raysSinceChange = 0;
   }
+  // The layers of the objects in the moving tree the ray test under way counts: from Bullet's
+  // lists of its objects, which cost less to read than the tree to copy. Besides the moving
+  // bodies, triggers stay there: Bullet updates their boxes at every step.
+  int MovingLayers();
   // The moving tree into _moving: parents before their children.
   void CopyMovingTree();
 
   int _rayLayers = ~0;
+  bool _rayTriggers = true;
   bool _alone = false;
   bool _copied = false;
+  bool _movingLayersKnown = false;
+  int _movingLayers = 0;       // of every object in the moving tree
+  int _movingSolidLayers = 0;  // of those that are not triggers
   int _raysSinceChange = 0;
   std::vector<Node> _moving;
   std::vector<std::pair<const btDbvtNode*, int>> _pending;
   std::vector<int> _stack;
 };
 
-// The layers the ray tests of its lifetime look for.
+// The layers the ray tests of its lifetime look for, and whether they count triggers.
 class RayLayers {
  public:
-  RayLayers(Broadphase& broadphase, int layerMask) : _broadphase(broadphase) { _broadphase.SetRayLayers(layerMask); }
-  ~RayLayers() { _broadphase.SetRayLayers(~0); }
+  RayLayers(Broadphase& broadphase, int layerMask, bool triggers) : _broadphase(broadphase) {
+    _broadphase.SetRayLayers(layerMask, triggers);
+  }
+  ~RayLayers() { _broadphase.SetRayLayers(~0, true); }
   RayLayers(const RayLayers&) = delete;
   RayLayers& operator=(const RayLayers&) = delete;
 

@@ -107,6 +107,46 @@ TEST_F(BroadphaseTest, MaskedRaysFindWhatTheWholeTreesHold) {
   EXPECT_GT(hits, 200);  // the rays met plenty
 }
 
+// A ray that ignores triggers skips the moving tree when only triggers there are on its layers:
+// still triggers stay in that tree too, as Bullet updates their boxes at every step.
+TEST_F(BroadphaseTest, RaysThatIgnoreTriggersFindTheMovingSolidsAmongMovingTriggers) {
+  GameObject* zone = Box("Zone", {0.f, 1.f, 4.f}, Vector3(2.f));
+  zone->GetComponent<engine::BoxCollider>()->SetIsTrigger(true);
+  GameObject* crate = Box("Crate", {0.f, 1.f, 8.f}, Vector3(1.f), Layers::kProps);
+  Box("Wall", {0.f, 1.f, 12.f}, {4.f, 4.f, 1.f}, Layers::kProps);
+  std::vector<GameObject*> walkers;
+  for (int i = 0; i < 6; ++i) {
+    walkers.push_back(Box("Walker", {3.f * static_cast<float>(i) - 8.f, 1.f, 0.f}, Vector3(1.f), Layers::kZombies));
+  }
+  auto nearest = [](int mask, QueryTriggerInteraction triggers) {
+    auto hit = Physics::Raycast({0.f, 1.f, 0.f}, {0.f, 0.f, 1.f}, 20.f, mask, triggers);
+    return hit ? hit->collider->gameObject()->name() : "nothing";
+  };
+  struct Case {
+    const char* what;
+    bool crateMoves;
+    bool crateThere;  // on the ray, or moved aside
+  } cases[] = {{"a moving crate", true, true}, {"a still crate", false, true}, {"the crate moved aside", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int frame = 0; frame < 4; ++frame) {
+      for (GameObject* walker : walkers) walker->transform()->Translate({0.f, 0.f, 0.1f});
+      float x = c.crateThere ? 0.f : 5.f;
+      if (c.crateMoves) crate->transform()->SetPosition({x, 1.f, 8.f + 0.01f * static_cast<float>(frame % 2)});
+      Step(0.02f);
+      // More rays than a frame casts before it copies the moving tree.
+      for (int ray = 0; ray < 12; ++ray) {
+        const char* solid = c.crateThere ? "Crate" : "Wall";
+        EXPECT_EQ(nearest(LayerMasks::kLevelGeometry, QueryTriggerInteraction::Collide), "Zone");
+        EXPECT_EQ(nearest(LayerMasks::kLevelGeometry, QueryTriggerInteraction::Ignore), solid);
+        // The trigger off the mask: the moving tree holds nothing else the mask counts.
+        EXPECT_EQ(nearest(LayerMasks::Of(Layers::kProps), QueryTriggerInteraction::Collide), solid);
+        EXPECT_EQ(nearest(LayerMasks::Of(Layers::kProps), QueryTriggerInteraction::Ignore), solid);
+      }
+    }
+  }
+}
+
 // A dynamic ball is dropped on a collider moved while the world held nothing that could meet it.
 TEST_F(BroadphaseTest, AColliderMovedWhileNothingCouldMeetItIsMetLater) {
   GameObject* floor = Box("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f});
