@@ -250,7 +250,7 @@ void BulletWorld::WatchBodies() {
     const Body& body = *_bodies[i];
     if (!body.object || body.source == nullptr) continue;
     if (body.kind != BodyKind::Rigid) {
-      _watches.push_back(Watch{body.source, body.collider->gameObject(), body.syncedVersion, body.layerBits, true});
+      _watches.push_back(Watch{body.source, body.owner, body.syncedVersion, body.layerBits, true});
       continue;
     }
     _watches.push_back(Watch{body.source, nullptr, body.syncedVersion, 0, false});
@@ -357,7 +357,7 @@ void BulletWorld::SyncBody(Body& body) {
     body.synced = now;
     return;
   }
-  int layerBits = LayerMasks::Of(body.collider->layer());
+  int layerBits = LayerMasks::Of(body.owner->layer());
   if (layerBits != body.layerBits) {
     body.layerBits = layerBits;
     if (body.inWorld) {
@@ -376,10 +376,9 @@ void BulletWorld::SyncBody(Body& body) {
     InsertObject(body);
     return;
   }
-  ColliderShape shape = body.collider->shape();
   btTransform placed = body.kind == BodyKind::Controller
-                           ? ToBt(now.position + now.rotation * shape.center, math::Identity())
-                           : ColliderPose(now, shape.center);
+                           ? ToBt(now.position + now.rotation * body.center, math::Identity())
+                           : ColliderPose(now, body.center);
   body.object->setWorldTransform(placed);
   body.object->setInterpolationWorldTransform(placed);
   if (body.inWorld) UpdateAabb(body);

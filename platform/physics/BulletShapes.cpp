@@ -85,6 +85,8 @@ void BulletWorld::BuildSingle(Body& body) {
     body.shape = MakeShape(shape, pose.scale);
     placed = ColliderPose(pose, shape.center);
   }
+  body.owner = c.gameObject();
+  body.center = shape.center;
   body.object.reset();
   if (!body.shape.shape) return;
   auto object = std::make_unique<btCollisionObject>();

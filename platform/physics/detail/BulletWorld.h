@@ -84,6 +84,10 @@ struct Body {
   // shape is convex, never a compound); a compound's frame is the object's.
   btTransform offset = btTransform::getIdentity();
   Vector3 velocityBeforeStep{0.f};  // Rigid: for the collisions of the step
+  // Static, Trigger, Controller: what the sync needs of the collider, as its body was built (a
+  // change of shape builds the body again; a collider stays on its object).
+  const GameObject* owner = nullptr;  // whose layer the collider takes
+  Vector3 center{0.f};                // of the collider's shape, in its object's space
   Pose synced;                     // the pose last passed between the transform and Bullet
   std::uint32_t syncedVersion = 0; // `source`'s world pose version when `synced` was taken
   int layerBits = 0;
