@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "seams/PlayerDataController.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Singleton.h"
+#include "seams/PlayerDataController.h"
 #include "seams/TutorialAPI.h"
 
 namespace {

@@ -88,8 +88,8 @@ std::string FileKey(std::string_view localFileName, bool downloadNewFile) {
   return engine::Format("{0}{1}", localFileName, downloadNewFile ? "[NEW]" : "[UPDATE]");
 }
 
-constexpr std::array<int, 21> kReportedSessionCounts = {12,  14,  16,  18,  20,  30,  40,  50,  60,  70, 80,
-                                                      90,  100, 200, 300, 400, 500, 600, 700, 800, 900};
+constexpr std::array<int, 21> kReportedSessionCounts = {12, 14,  16,  18,  20,  30,  40,  50,  60,  70, 80,
+                                                        90, 100, 200, 300, 400, 500, 600, 700, 800, 900};
 
 }  // namespace
 
@@ -147,10 +147,10 @@ void PlayerStatistics::StartWave(int wavesCount) {
   ++s.locationStartWave;
   if (s.locationStartWave < 2) return;
   Place p = CurrentPlace();
-  Metrica::ReportEvent("Statistics.RestartedWaves",
-                       {{engine::Format("{0}.{1}.{2}.Wave[{3}/{4}]", p.scene, p.scenario, p.location,
-                                        s.locationEndWave + 1, wavesCount),
-                         s.locationStartWave - 1}});
+  Metrica::ReportEvent(
+      "Statistics.RestartedWaves",
+      {{engine::Format("{0}.{1}.{2}.Wave[{3}/{4}]", p.scene, p.scenario, p.location, s.locationEndWave + 1, wavesCount),
+        s.locationStartWave - 1}});
 }
 
 void PlayerStatistics::EndWave() {
@@ -168,7 +168,9 @@ void PlayerStatistics::Victory() {
   Metrica::ReportEvent("Statistics.Victory.MedkitUsed", {{scene, s.sceneMedkitUse}});
   Metrica::ReportEvent("Statistics.Victory.SpentSeconds", {{scene, (StepNow() - s.sceneStartTime) * 30}});
   int spent = static_cast<int>(EngineTime()) - s.sceneStartTime * 30;
-  std::string bucket = spent < 100 ? Seconds(spent / 5 * 5) : spent <= 300 ? Seconds(spent / 30 * 30) : "More 5 minutes";
+  std::string bucket = spent < 100    ? Seconds(spent / 5 * 5)
+                       : spent <= 300 ? Seconds(spent / 30 * 30)
+                                      : "More 5 minutes";
   Metrica::ReportEvent("Statistics.LevelSpentTime", {{scene, bucket}});
 }
 

@@ -101,7 +101,8 @@ void BM_NetworkServerFrame(benchmark::State& state) {
   state.counters["bytes_per_client_per_s"] = static_cast<double>(bytes) / kClients / seconds;
   // Bytes on the wire for each byte of the changed fields: the framing's overhead.
   if (moved != 0) {
-    state.counters["wire_per_field_byte"] = static_cast<double>(bytes) / kClients / static_cast<double>(moved * kChangedFieldBytes);
+    state.counters["wire_per_field_byte"] =
+        static_cast<double>(bytes) / kClients / static_cast<double>(moved * kChangedFieldBytes);
   }
   manager->StopServer();
   engine::DestroyImmediate(unitTemplate);
@@ -140,7 +141,8 @@ void BM_HostilePacket(benchmark::State& state) {
     state.ResumeTiming();
     step(2.0);
   }
-  state.counters["messages_per_packet"] = static_cast<double>(packet.size() / (engine::kMessageHeaderSize + sizeof command));
+  state.counters["messages_per_packet"] =
+      static_cast<double>(packet.size() / (engine::kMessageHeaderSize + sizeof command));
   manager->StopServer();
 }
 

@@ -23,7 +23,8 @@ bool ConfigController::AllConfigLoaded() {
 }
 
 std::string ConfigController::KeyOf(const engine::Component& component) const {
-  return Format("{0}{1}.json", DebugVersion ? "Debug/" : "", engine::ShortName(engine::DemangledName(typeid(component))));
+  return Format("{0}{1}.json", DebugVersion ? "Debug/" : "",
+                engine::ShortName(engine::DemangledName(typeid(component))));
 }
 
 void ConfigController::Awake() {
@@ -59,7 +60,8 @@ Task<void> ConfigController::LoadConfig(engine::Component* component) {
   std::optional<std::string> text = co_await load;
   if (!self) co_return;
   if (!text) {
-    Task<void> pressed = AbstractUIManager::OneButtonDialog(DialogLocalization("DownloadConfigError", "{name}", typeName));
+    Task<void> pressed =
+        AbstractUIManager::OneButtonDialog(DialogLocalization("DownloadConfigError", "{name}", typeName));
     co_await pressed;
     if (!self) co_return;
   } else if (!target) {

@@ -5,15 +5,15 @@
 #include <sstream>
 #include <stop_token>
 
+#include "analytics/Metrica.h"
 #include "config/ConfigKeys.h"
 #include "foundations/Localization.h"
-#include "analytics/Metrica.h"
-#include "platform/core/Singleton.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
+#include "platform/core/Singleton.h"
 #include "platform/core/TextAsset.h"
 #include "platform/io/HttpClient.h"
 #include "seams/AbstractUIManager.h"
@@ -56,11 +56,10 @@ std::vector<std::string> AcceptedMirrors(const std::vector<std::string>& bases) 
   return accepted;
 }
 
-
 }  // namespace
 
 std::optional<HTTPConfigsController::FirstConfig> HTTPConfigsController::FirstConfig::Parse(const std::string& text,
-                                                                                          std::string* error) {
+                                                                                            std::string* error) {
   std::optional<FirstConfig> record = engine::JsonUtility::FromJson<FirstConfig>(text, error);
   if (record && !ConfigKeys::IsSafeName(record->DLCVersion)) {
     if (error != nullptr) *error = Format("DLCVersion \"{0}\" is not a plain name", record->DLCVersion);
@@ -90,7 +89,9 @@ int HTTPConfigsController::NextFirstConfigInterval(int interval) {
 HTTPConfigsController* HTTPConfigsController::Instanse() {
   // Found or made, the loader is kept across scene loads and starts its first step.
   return engine::Singleton<HTTPConfigsController>::Get(
-      {.objectName = "Configs", .persistent = true, .persistentWhenFound = true,
+      {.objectName = "Configs",
+       .persistent = true,
+       .persistentWhenFound = true,
        .onAcquired = [](HTTPConfigsController& loader) { loader.StartFirstConfigInit(); }});
 }
 
@@ -160,8 +161,9 @@ Task<void> HTTPConfigsController::FirstConfigInitSteps() {
   engine::Ref<HTTPConfigsController> self(this);
   // Checked here, not when the loader is made, so that whoever made it can still set the list.
   if (ConfigsUrls.empty() && !EditorLocalConfigs) Debug::LogError("No configuration mirror is set", this);
-  std::string path = EditorLocalConfigs ? Format("{0}.json", Platform())
-                                        : Format("{0}/{1}/{2}.json", GameName, engine::Application::version(), Platform());
+  std::string path = EditorLocalConfigs
+                         ? Format("{0}.json", Platform())
+                         : Format("{0}/{1}/{2}.json", GameName, engine::Application::version(), Platform());
   double start = engine::Time::realtimeSinceStartup();
 
   Task<std::optional<FirstConfig>> load = LoadObjectSimultaneously(path);
@@ -186,8 +188,7 @@ Task<void> HTTPConfigsController::FirstConfigInitSteps() {
   auto elapsedMs = static_cast<long long>((engine::Time::realtimeSinceStartup() - start) * 1000.0);
   std::string time = DownloadTimeText(elapsedMs);
   std::string mirror = ConfigsUrls.empty() ? std::string() : ConfigsUrls[0];
-  Metrica::ReportEvent("QuickConfigServer",
-                       {{mirror, std::string(SystemLanguageName(DeviceSystemLanguage()))}});
+  Metrica::ReportEvent("QuickConfigServer", {{mirror, std::string(SystemLanguageName(DeviceSystemLanguage()))}});
   Metrica::ReportEvent("FirstConfigDownloadTime", {{time, mirror}});
   Debug::Log(Format("QuickConfigServer: {0}, dowindload time {1}", mirror, time), this);
 
@@ -216,10 +217,9 @@ Task<void> HTTPConfigsController::UpdateCheck() {
   } else if (config.NeedUpdate) {
     // Shared with the box, which may outlive this step.
     auto closed = std::make_shared<engine::AsyncSemaphore>(0, 1);
-    Task<OneButtonDialogRef> shown =
-        AbstractUIManager::OneButtonDialog(DialogLocalization("NeedUpdate"), [self] {
-          if (self) self->UpdateApp();
-        });
+    Task<OneButtonDialogRef> shown = AbstractUIManager::OneButtonDialog(DialogLocalization("NeedUpdate"), [self] {
+      if (self) self->UpdateApp();
+    });
     OneButtonDialogRef box = co_await shown;
     if (box) {
       box->SetShowCloseButton(true);
@@ -273,7 +273,8 @@ Task<std::optional<HTTPConfigsController::FirstConfig>> HTTPConfigsController::L
   } giveUp{race};
   for (std::size_t i = 0; i < mirrors.size(); ++i) {
     std::string url = mirrors[i] + secondPartUrl;
-    pending.push_back(engine::RunOnWorker([client, url, cancel = race.get_token()] { return client.SendGet(url, cancel); }));
+    pending.push_back(
+        engine::RunOnWorker([client, url, cancel = race.get_token()] { return client.SendGet(url, cancel); }));
     mirrorOf.push_back(static_cast<int>(i));
   }
   // The first mirror whose answer is a record wins; failures and nulls only drop out.
@@ -292,9 +293,9 @@ Task<std::optional<HTTPConfigsController::FirstConfig>> HTTPConfigsController::L
       MoveMirrorToFront(mirrors[static_cast<std::size_t>(mirror)]);
       co_return record;
     }
-    Debug::LogWarning(Format("Error download json from {0}{1} {2}", mirrors[static_cast<std::size_t>(mirror)],
-                             secondPartUrl, error),
-                      this);
+    Debug::LogWarning(
+        Format("Error download json from {0}{1} {2}", mirrors[static_cast<std::size_t>(mirror)], secondPartUrl, error),
+        this);
   }
   Metrica::ReportEvent("Error", {{"LoadConfigSimultaneously", secondPartUrl}});
   co_return std::nullopt;
@@ -302,8 +303,8 @@ Task<std::optional<HTTPConfigsController::FirstConfig>> HTTPConfigsController::L
 
 std::optional<std::string> HTTPConfigsController::GetPathFromKey(const std::string& key) const {
   if (!ConfigKeys::IsSafeKey(key)) {
-    Debug::LogError(Format("Configuration key \"{0}\" is refused: only letters, digits, _ . - [ ] and / are allowed", key),
-                    this);
+    Debug::LogError(
+        Format("Configuration key \"{0}\" is refused: only letters, digits, _ . - [ ] and / are allowed", key), this);
     return std::nullopt;
   }
   std::string dlc = _firstConfig ? _firstConfig->DLCVersion : std::string();
@@ -354,8 +355,8 @@ Task<std::optional<std::string>> HTTPConfigsController::LoadAcceptedText(
 }
 
 Task<std::optional<std::string>> HTTPConfigsController::AskMirrorsInTurn(std::string secondPartUrl,
-                                                                         engine::HttpClient client,
-                                                                         Accepts accepts, const char* kind) {
+                                                                         engine::HttpClient client, Accepts accepts,
+                                                                         const char* kind) {
   if (EditorLocalConfigs) {
     std::string file = EditorConfigsURL() + secondPartUrl;
     std::string error = "can't read the file";
@@ -446,7 +447,8 @@ void HTTPConfigsController::OnChangeLanguageRequest() { LanguageChangeLoad(); }
 
 Task<void> HTTPConfigsController::LanguageChangeLoad() {
   engine::Ref<Localization> table(Localization::Instanse());
-  Task<std::optional<std::string>> load = LoadConfig(Format("Languages/{0}.txt", SystemLanguageName(table->CurrenLanguage())));
+  Task<std::optional<std::string>> load =
+      LoadConfig(Format("Languages/{0}.txt", SystemLanguageName(table->CurrenLanguage())));
   std::optional<std::string> text = co_await load;
   if (table && text && !text->empty()) table->Rewrite(*text);
 }

@@ -29,8 +29,8 @@ class HTTPConfigsController : public engine::Component {
  public:
   struct FirstConfig {
     bool NeedUpdate = false;
-    bool ForceUpdate = false;      // read only when NeedUpdate is true
-    std::string DLCVersion;        // the content version of every other document
+    bool ForceUpdate = false;  // read only when NeedUpdate is true
+    std::string DLCVersion;    // the content version of every other document
     bool ForceUpdateConfig = false;
     TARNBY_JSON_FIELDS(FirstConfig, NeedUpdate, ForceUpdate, DLCVersion, ForceUpdateConfig)
 
@@ -131,8 +131,8 @@ class HTTPConfigsController : public engine::Component {
   engine::Task<std::optional<std::string>> LoadTypedObject(std::string secondPartUrl, Accepts accepts);
   // The text of a one-pass load that `accepts` (it reads as the wanted record); none when no
   // mirror gave one.
-  engine::Task<std::optional<std::string>> LoadAcceptedText(std::string key,
-                                                            std::function<bool(const std::string&, std::string&)> accepts);
+  engine::Task<std::optional<std::string>> LoadAcceptedText(
+      std::string key, std::function<bool(const std::string&, std::string&)> accepts);
   engine::Task<std::optional<std::string>> PathOnceFirstConfigIsThere(std::string key);
   void MoveMirrorToFront(const std::string& base);
   engine::Task<void> FirstConfigInitSteps();

@@ -17,7 +17,8 @@ Arrangement::GameRulesConfig LevelsConfig::LevelConfig::GetGameRules(std::string
   }
   nlohmann::json section = GameModes::SectionJson(mode->RulesSection, *this);
   if (section.is_null()) {
-    engine::Debug::LogWarning(engine::Format("The scenario has no section for the game mode {0}; default rules", gameMode));
+    engine::Debug::LogWarning(
+        engine::Format("The scenario has no section for the game mode {0}; default rules", gameMode));
   } else {
     from_json(section, rules);
   }
@@ -25,8 +26,8 @@ Arrangement::GameRulesConfig LevelsConfig::LevelConfig::GetGameRules(std::string
   return rules;
 }
 
-engine::Task<std::shared_ptr<LevelsConfig::LevelConfig>> LevelsConfig::GetScenario(std::string scenarioName,
-                                                                                  std::function<void()> onDownloadError) {
+engine::Task<std::shared_ptr<LevelsConfig::LevelConfig>> LevelsConfig::GetScenario(
+    std::string scenarioName, std::function<void()> onDownloadError) {
   if (!ConfigKeys::IsSafeName(scenarioName)) {
     engine::Debug::LogError(engine::Format("Scenario name \"{0}\" cannot name a document", scenarioName));
     co_return nullptr;
@@ -57,7 +58,8 @@ engine::Task<std::shared_ptr<LevelsConfig::LevelConfig>> LevelsConfig::GetScenar
 engine::Task<std::optional<LevelsConfig::LevelConfig>> LevelsConfig::GetOldLevelConfig(std::string sceneName,
                                                                                        std::string scenario) {
   if (!ConfigKeys::IsSafeName(sceneName) || !ConfigKeys::IsSafeName(scenario)) {
-    engine::Debug::LogError(engine::Format("Level \"{0}\" with scenario \"{1}\" cannot name a document", sceneName, scenario));
+    engine::Debug::LogError(
+        engine::Format("Level \"{0}\" with scenario \"{1}\" cannot name a document", sceneName, scenario));
     co_return std::nullopt;
   }
   engine::Task<std::optional<LevelConfig>> load =

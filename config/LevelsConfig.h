@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "rules/Arrangement.h"
 #include "platform/core/Json.h"
 #include "platform/core/Task.h"
+#include "rules/Arrangement.h"
 
 class LevelProgressManager;
 class UnitType;

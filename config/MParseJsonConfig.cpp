@@ -2,9 +2,9 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
-#include "platform/core/Json.h"
 #include "platform/core/Files.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
 #include "platform/core/Task.h"
 #include "platform/io/HttpClient.h"
 
@@ -21,9 +21,16 @@ void MParseJsonConfig::ParseConfigFile(TypeJson type, ParserDelegate callback) {
   bool loaded;
   engine::Event<bool>* event;
   switch (type) {
-    case TypeJson::ProjectInfo: loaded = MProjectInfo::_loaded; event = &onProjectInfoParsed; break;
-    case TypeJson::BuildParams: loaded = MBuildParams::_loaded; event = &onBuildParamsParsed; break;
-    default: return;
+    case TypeJson::ProjectInfo:
+      loaded = MProjectInfo::_loaded;
+      event = &onProjectInfoParsed;
+      break;
+    case TypeJson::BuildParams:
+      loaded = MBuildParams::_loaded;
+      event = &onBuildParamsParsed;
+      break;
+    default:
+      return;
   }
   if (loaded) {
     if (callback) callback(false);
@@ -60,8 +67,10 @@ engine::Routine MParseJsonConfig::ReadDocument(std::string fileName, TypeJson ty
     if (!text) Debug::LogError(engine::Format("Can't read {0}", path), this);
   }
   if (!text) co_return;  // the record stays not loaded and nobody is called
-  if (type == TypeJson::BuildParams) ParseBuildParams(*text);
-  else ParseProjectInfo(*text);
+  if (type == TypeJson::BuildParams)
+    ParseBuildParams(*text);
+  else
+    ParseProjectInfo(*text);
 }
 
 void MParseJsonConfig::Report(bool& errorFlag, const std::string& displayName, const char* problem) {
@@ -86,8 +95,10 @@ std::string MParseJsonConfig::ReadString(const json& object, const char* key, co
     return {};
   }
   std::string value = it->get<std::string>();
-  if (value.empty()) Report(errorFlag, displayName, kEmpty);
-  else Trace(displayName, value);
+  if (value.empty())
+    Report(errorFlag, displayName, kEmpty);
+  else
+    Trace(displayName, value);
   return value;
 }
 

@@ -66,9 +66,10 @@ class MParseJsonConfig : public engine::Component {
  private:
   engine::Routine ReadDocument(std::string fileName, TypeJson type);
   void Report(bool& errorFlag, const std::string& displayName, const char* problem);
-  std::string ReadString(const nlohmann::json& object, const char* key, const std::string& displayName, bool& errorFlag);
-  std::vector<std::string> ReadStringArray(const nlohmann::json& object, const char* key, const std::string& displayName,
-                                           bool& errorFlag);
+  std::string ReadString(const nlohmann::json& object, const char* key, const std::string& displayName,
+                         bool& errorFlag);
+  std::vector<std::string> ReadStringArray(const nlohmann::json& object, const char* key,
+                                           const std::string& displayName, bool& errorFlag);
   bool ReadBool(const nlohmann::json& object, const char* key, const std::string& displayName, bool& errorFlag);
   void Trace(const std::string& displayName, const std::string& value);
 

@@ -21,8 +21,9 @@ DataSaver::~DataSaver() {
 }
 
 void DataSaver::Start(std::string bytes, std::filesystem::path path) {
-  std::thread([shared = _shared, bytes = std::move(bytes), path = std::move(path)] { Save(*shared, bytes, path); })
-      .detach();
+  std::thread([shared = _shared, bytes = std::move(bytes), path = std::move(path)] {
+    Save(*shared, bytes, path);
+  }).detach();
 }
 
 void DataSaver::Save(Shared& shared, const std::string& bytes, const std::filesystem::path& path) {

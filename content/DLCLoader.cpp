@@ -20,7 +20,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 float Fraction(const engine::DownloadProgress& progress) {
   std::uint64_t total = progress.total;
   if (total == 0) return 0.f;
-  return static_cast<float>(std::min<double>(1.0, static_cast<double>(progress.received.load()) / static_cast<double>(total)));
+  return static_cast<float>(
+      std::min<double>(1.0, static_cast<double>(progress.received.load()) / static_cast<double>(total)));
 }
 
 // The body of `url` in memory, with the bytes counted as they arrive. The HTTP client counts
@@ -34,8 +35,9 @@ engine::Task<std::shared_ptr<std::string>> DownloadBytes(std::string url, fs::pa
     if (!response.ok()) {
       fs::remove(staging, error);
       if (progress->abandon) return std::shared_ptr<std::string>();
-      throw engine::HttpError(response.error.empty() ? "HTTP status " + std::to_string(response.status) : response.error,
-                              response.status, response.timedOut);
+      throw engine::HttpError(
+          response.error.empty() ? "HTTP status " + std::to_string(response.status) : response.error, response.status,
+          response.timedOut);
     }
     std::ifstream in(staging, std::ios::binary);
     std::ostringstream bytes;
@@ -65,10 +67,14 @@ std::vector<fs::path> DLCLoader::LeftoverFiles(const fs::path& file) {
 }
 
 DLCLoader::DLCLoader(DLCSystem* sender, std::string dlcPathOnDisc, const AssetBundleParamsItem& paramsItem)
-    : _sender(sender), _remoteURL(paramsItem.url), _dlcPathOnDisc(std::move(dlcPathOnDisc)), _version(paramsItem.version) {
+    : _sender(sender),
+      _remoteURL(paramsItem.url),
+      _dlcPathOnDisc(std::move(dlcPathOnDisc)),
+      _version(paramsItem.version) {
   _fileName = LastPathSegment(_remoteURL).value_or("");
   if (!IsPlainFileName(_fileName)) {
-    engine::Debug::LogWarning("assetbundle address " + Quoted(_remoteURL) + " refused: it does not end in a plain file name");
+    engine::Debug::LogWarning("assetbundle address " + Quoted(_remoteURL) +
+                              " refused: it does not end in a plain file name");
   } else {
     _file = fs::path(_dlcPathOnDisc) / _fileName;
     std::error_code error;

@@ -27,7 +27,7 @@ class DLCLoader : public std::enable_shared_from_this<DLCLoader> {
   StringEvent loadFailed;    // error text
   StringEvent startSaving;   // file name
   Alert saveFailed;
-  StringEvent complete;      // file name
+  StringEvent complete;  // file name
 
   // Deletes a present file whose stored version is not the line's. A url whose last segment is
   // not a plain file name is refused (logged): such a loader never touches the disc.

@@ -48,7 +48,7 @@ class DLCManager : public engine::Component {
   };
 
   struct DownloadProgress {
-    std::int64_t Size = 0;             // bytes of the response body; 0 while unknown
+    std::int64_t Size = 0;  // bytes of the response body; 0 while unknown
     std::int64_t BytesDownloaded = 0;
     std::int64_t BytesPerSeconds = 0;  // average rate of the current attempt
   };
@@ -65,9 +65,9 @@ class DLCManager : public engine::Component {
     std::int64_t ByteSize = 0;  // length of the file, as last hashed
     bool Actual = false;        // the file exists and matches Config.Hash
     DLCManager::DownloadProgress DownloadProgress;
-    std::string LocalFileHash;  // empty when there is no file or a download has started
-    bool IsDownloading = false;  // queued or being downloaded
-    std::optional<std::string> Error;  // "Cannot download file {0}" after a failed pass
+    std::string LocalFileHash;           // empty when there is no file or a download has started
+    bool IsDownloading = false;          // queued or being downloaded
+    std::optional<std::string> Error;    // "Cannot download file {0}" after a failed pass
     int DownloadProgressPercentage = 0;  // 0 to 100; 100 only once the hash matched
 
     // Attaches the entry to a download manager and hashes its file again.
@@ -174,7 +174,8 @@ class DLCManager : public engine::Component {
   bool TrySetActiveDLC(std::vector<std::string> actualDLC, std::function<void(bool)> completedCallback);
   // The same as a task: false when the set is not present or a bundle failed to load.
   // `progressChanged` (may be empty) gets ActivatedDLCProgressValue about once a second.
-  engine::Task<bool> TrySetActiveDLCTask(std::vector<std::string> actualDLC, std::function<void(float)> progressChanged);
+  engine::Task<bool> TrySetActiveDLCTask(std::vector<std::string> actualDLC,
+                                         std::function<void(float)> progressChanged);
 
   // One asset from a named bundle, loading the bundle when it is current but not active.
   template <class T>

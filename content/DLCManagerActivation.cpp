@@ -31,7 +31,8 @@ std::vector<float> DLCManager::SizeParts(const std::vector<std::int64_t>& sizes)
   std::vector<float> parts;
   for (std::int64_t size : sizes) {
     // Empty files share the bar equally rather than divide by nothing.
-    parts.push_back(total > 0 ? static_cast<float>(static_cast<double>(std::max<std::int64_t>(0, size)) / static_cast<double>(total))
+    parts.push_back(total > 0 ? static_cast<float>(static_cast<double>(std::max<std::int64_t>(0, size)) /
+                                                   static_cast<double>(total))
                               : 1.f / static_cast<float>(sizes.size()));
   }
   return parts;
@@ -44,7 +45,8 @@ bool DLCManager::TrySetActiveDLC(std::vector<std::string> actualDLC, std::functi
   return true;
 }
 
-Task<bool> DLCManager::TrySetActiveDLCTask(std::vector<std::string> actualDLC, std::function<void(float)> progressChanged) {
+Task<bool> DLCManager::TrySetActiveDLCTask(std::vector<std::string> actualDLC,
+                                           std::function<void(float)> progressChanged) {
   // Missing bundles are queued by this call.
   if (GetDownloadedProgressDLC(actualDLC, true, true) != 100) co_return false;
   Task<bool> activation = ActivateDLC(std::move(actualDLC), std::move(progressChanged));
@@ -105,7 +107,7 @@ Task<bool> DLCManager::ActivateDLC(std::vector<std::string> actualDLC, std::func
     bool loaded = co_await load;
     allLoaded = allLoaded && loaded;
   }
-  co_return allLoaded && self;
+  co_return allLoaded&& self;
 }
 
 Task<bool> DLCManager::LoadDLC(std::shared_ptr<engine::AssetBundleCreateRequest> request, float sizePart,

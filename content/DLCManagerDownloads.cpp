@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "content/DLCManager.h"
 #include "analytics/Metrica.h"
 #include "analytics/PlayerStatistics.h"
 #include "config/ConfigKeys.h"
+#include "content/DLCManager.h"
 #include "platform/core/Debug.h"
 #include "platform/io/Md5.h"
 
@@ -22,7 +22,7 @@ namespace {
 
 // The result of checking a finished transfer on a worker.
 struct Verified {
-  bool placed = false;    // the hash matched and the file is under the bundle's name
+  bool placed = false;  // the hash matched and the file is under the bundle's name
   std::int64_t size = 0;
   std::string moveError;  // the hash matched but the file could not be moved into place
 };
@@ -191,7 +191,8 @@ Task<bool> DLCManager::DownloadManager::TryDownloadAndCalcHash(std::shared_ptr<D
                                                                bool downloadNewFile, double startedTime) {
   std::shared_ptr<DownloadManager> self = shared_from_this();
   const std::string staging = StagingFileName(entry->LocalFileName);
-  std::function<void(const DLCManager::DownloadProgress&)> handler = [this, entry, url](const DLCManager::DownloadProgress& p) {
+  std::function<void(const DLCManager::DownloadProgress&)> handler = [this, entry,
+                                                                      url](const DLCManager::DownloadProgress& p) {
     entry->DownloadProgress = p;
     // At most 99 until the hash has matched.
     entry->DownloadProgressPercentage =
@@ -247,8 +248,8 @@ Task<bool> DLCManager::DownloadManager::TryDownloadAndCalcHash(std::shared_ptr<D
   co_return false;
 }
 
-Task<bool> DLCManager::DownloadManager::TryDownload(std::string localPath, std::string url,
-                                                    std::function<void(const DLCManager::DownloadProgress&)> progressCallback) {
+Task<bool> DLCManager::DownloadManager::TryDownload(
+    std::string localPath, std::string url, std::function<void(const DLCManager::DownloadProgress&)> progressCallback) {
   std::shared_ptr<DownloadManager> self = shared_from_this();
   // The connection time counts towards the rate.
   const double start = Now();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "seams/PlayerDataController.h"
 #include "config/HTTPConfigsController.h"
 #include "foundations/Localization.h"
 #include "platform/core/Application.h"
@@ -11,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/io/HttpClient.h"
 #include "seams/AbstractUIManager.h"
+#include "seams/PlayerDataController.h"
 
 using engine::Debug;
 using engine::Format;

@@ -46,7 +46,8 @@ std::string ErrorText(const std::exception_ptr& error) {
 }
 
 bool IsPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 std::optional<std::string> LastPathSegment(std::string_view url) {
@@ -99,7 +100,9 @@ DLCSystem::DLCSystem(const DLCSystem& other)
       assetBundlesListURL(other.assetBundlesListURL),
       assetBundlesFolderName(other.assetBundlesFolderName) {}
 
-fs::path DLCSystem::assetBundlesFolder() const { return engine::Application::persistentDataPath() / assetBundlesFolderName; }
+fs::path DLCSystem::assetBundlesFolder() const {
+  return engine::Application::persistentDataPath() / assetBundlesFolderName;
+}
 
 std::string DLCSystem::assetBundlesPath() const {
   return (assetBundlesFolder() / "").string();  // the folder and the platform's separator
@@ -110,12 +113,15 @@ void DLCSystem::InitDirectory() {
   fs::path folder = assetBundlesFolder();
   if (fs::is_directory(folder, error)) return;
   fs::create_directories(folder, error);
-  if (error) engine::Debug::LogError(engine::Format("Cannot create the folder \"{0}\": {1}", folder.string(), error.message()), this);
+  if (error)
+    engine::Debug::LogError(engine::Format("Cannot create the folder \"{0}\": {1}", folder.string(), error.message()),
+                            this);
 }
 
 std::optional<fs::path> DLCSystem::BundleFile(const std::string& bundleName, const char* action) const {
   if (IsPlainFileName(bundleName)) return assetBundlesFolder() / bundleName;
-  engine::Debug::LogWarning(engine::Format("assetbundle name \"{0}\" refused ({1}): not a plain file name", bundleName, action), this);
+  engine::Debug::LogWarning(
+      engine::Format("assetbundle name \"{0}\" refused ({1}): not a plain file name", bundleName, action), this);
   return std::nullopt;
 }
 
@@ -142,9 +148,9 @@ engine::Routine DLCSystem::ListRoutine() {
   BundleListFault fault;
   std::optional<std::vector<AssetBundleParamsItem>> items = ParseAssetBundlesList(download.Result(), &fault);
   if (!items) {
-    engine::Debug::LogWarning(engine::Format("assetbundles list line {0} refused ({1}): \"{2}\"", fault.lineNumber,
-                                             fault.reason, fault.line),
-                              this);
+    engine::Debug::LogWarning(
+        engine::Format("assetbundles list line {0} refused ({1}): \"{2}\"", fault.lineNumber, fault.reason, fault.line),
+        this);
     _isAssetBundleListLoaded = false;
     assetBundlesListLoadFailed();
     co_return;
@@ -199,7 +205,8 @@ void DLCSystem::CreateLoaders() {
 std::shared_ptr<DLCLoader> DLCSystem::GetNextLoader() const {
   for (const auto& loader : _dlcLoadersList) {
     if (!loader->isLoaded()) return loader;
-    engine::Debug::Log("uploading of assetbundle \"" + loader->fileName() + "\" skipped because already has been uploaded", this);
+    engine::Debug::Log(
+        "uploading of assetbundle \"" + loader->fileName() + "\" skipped because already has been uploaded", this);
   }
   return nullptr;
 }
@@ -213,7 +220,8 @@ std::shared_ptr<engine::AssetBundle> DLCSystem::LoadBundleFromDisc(const std::st
 }
 
 engine::AssetBundle* DLCSystem::FindCached(const std::string& bundleName) const {
-  auto it = std::find_if(_cacheList.begin(), _cacheList.end(), [&](const auto& b) { return b->bundleName() == bundleName; });
+  auto it =
+      std::find_if(_cacheList.begin(), _cacheList.end(), [&](const auto& b) { return b->bundleName() == bundleName; });
   return it == _cacheList.end() ? nullptr : it->get();
 }
 
@@ -255,10 +263,11 @@ engine::Routine DLCSystem::CacheRoutine(std::string bundleName, fs::path file) {
     co_await loaded;
     std::shared_ptr<engine::AssetBundle> bundle = request->assetBundle();
     if (bundle && bundle->bundleName() != bundleName) {
-      engine::Debug::LogError(engine::Format("assetbundle file \"{0}\" holds the bundle \"{1}\": a cached bundle must be "
-                                             "named as its file",
-                                             bundleName, bundle->bundleName()),
-                              this);
+      engine::Debug::LogError(
+          engine::Format("assetbundle file \"{0}\" holds the bundle \"{1}\": a cached bundle must be "
+                         "named as its file",
+                         bundleName, bundle->bundleName()),
+          this);
       bundle->Unload(true);
       bundle.reset();
     }
@@ -278,7 +287,8 @@ engine::Routine DLCSystem::CacheRoutine(std::string bundleName, fs::path file) {
 
 void DLCSystem::UnloadAssetBundle(const std::string& bundleName) {
   if (bundleName.empty()) return;
-  auto it = std::find_if(_cacheList.begin(), _cacheList.end(), [&](const auto& b) { return b->bundleName() == bundleName; });
+  auto it =
+      std::find_if(_cacheList.begin(), _cacheList.end(), [&](const auto& b) { return b->bundleName() == bundleName; });
   if (it == _cacheList.end()) return;
   std::shared_ptr<engine::AssetBundle> bundle = std::move(*it);
   _cacheList.erase(it);
@@ -302,13 +312,17 @@ void DLCSystem::DeleteAssetBundle(const std::string& bundleName) {
   engine::Debug::Log("assetbundle \"" + bundleName + "\" deleted", this);
 }
 
-int DLCSystem::GetFileVersion(const std::string& fileName) { return engine::PlayerPrefs::GetInt(VersionKey(fileName), 0); }
+int DLCSystem::GetFileVersion(const std::string& fileName) {
+  return engine::PlayerPrefs::GetInt(VersionKey(fileName), 0);
+}
 
 void DLCSystem::SetFileVersion(const std::string& fileName, int version) {
   engine::PlayerPrefs::SetInt(VersionKey(fileName), version);
   engine::PlayerPrefs::Save();  // the version must not outlive its file, nor the file its version
 }
 
-bool DLCSystem::CheckFileVersion(const std::string& fileName, int version) { return GetFileVersion(fileName) == version; }
+bool DLCSystem::CheckFileVersion(const std::string& fileName, int version) {
+  return GetFileVersion(fileName) == version;
+}
 
 }  // namespace DLC

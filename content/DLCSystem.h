@@ -44,8 +44,8 @@ std::optional<std::vector<AssetBundleParamsItem>> ParseAssetBundlesList(std::str
 
 class DLCSystem : public engine::Component {
  public:
-  Alert assetBundlesListLoadComplete;  // list loaded and loaders made
-  Alert assetBundlesListLoadFailed;    // list download failed, or a line did not parse
+  Alert assetBundlesListLoadComplete;          // list loaded and loaders made
+  Alert assetBundlesListLoadFailed;            // list download failed, or a line did not parse
   StringEvent assetBundleLoadToCacheComplete;  // bundle name
 
   // Settings made in the scene.

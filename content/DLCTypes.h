@@ -17,7 +17,7 @@ struct AssetBundleParamsItem {
       : name(std::move(name)), version(version), url(std::move(url)) {}
   std::string name;  // a label; files are named after the url
   int version = 0;
-  std::string url;   // complete address of the bundle file
+  std::string url;  // complete address of the bundle file
 };
 
 // Multicast events; raising one with no listener does nothing.

@@ -7,7 +7,8 @@
 #include "seams/AbstractUIManager.h"
 
 std::string LocalizationHelperAsset::GetSceneLocalization(std::string_view sceneName) const {
-  auto it = std::find_if(scenesList.begin(), scenesList.end(), [&](const StringPair& p) { return p.name == sceneName; });
+  auto it =
+      std::find_if(scenesList.begin(), scenesList.end(), [&](const StringPair& p) { return p.name == sceneName; });
   if (it == scenesList.end()) {
     engine::Debug::LogError(engine::Format("GetSceneLocalization error scene {0}", sceneName), this);
     return std::string(sceneName);

@@ -57,7 +57,7 @@ class MapsConfig : public engine::Component, public engine::JsonOverwritable {
     std::string Name;   // display text: "MapWindow.{0}"
     std::string Scene;  // the key by which the catalogue finds a mission
     bool UseMatchmaking = false;
-    bool Relesed = false;  // unreleased missions show as locked
+    bool Relesed = false;              // unreleased missions show as locked
     std::vector<std::string> DLCList;  // content bundles
     std::vector<std::string> Skins;    // skin bundles
     std::vector<GameModeLevelInfo> GameModes;
@@ -87,8 +87,8 @@ class MapsConfig : public engine::Component, public engine::JsonOverwritable {
   static constexpr std::string_view SystemChapterName = "system";
 
   engine::Ref<LocalizationHelperAsset> LocalizationHelper;  // set in the scene
-  float autokill_timer = 0.f;  // seconds; above 0 it replaces the unit AI's auto-kill time
-  int autokill_zombie_count = 0;  // at or below this many units the auto-kill rule applies
+  float autokill_timer = 0.f;                               // seconds; above 0 it replaces the unit AI's auto-kill time
+  int autokill_zombie_count = 0;                            // at or below this many units the auto-kill rule applies
   SystemScenesClass SystemScenes;
   std::vector<Chapter> Chapters;  // display order; empty until the document arrives
 

@@ -2,14 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "seams/PlayerDataController.h"
 #include "config/HTTPConfigsController.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "platform/core/Debug.h"
-#include "platform/core/Json.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
 #include "platform/core/PlayerPrefs.h"
 #include "platform/core/Singleton.h"
+#include "seams/PlayerDataController.h"
 
 using engine::Debug;
 using engine::Format;
@@ -54,8 +54,8 @@ void PlayerConfig::ActiveTask::ClaimReward(bool isAdReward) {
   float money = factor * static_cast<float>(reward.money);
   float xp = factor * static_cast<float>(reward.xp);
   if (!(factor >= 0.f) || !engine::math::FitsInt(money) || !engine::math::FitsInt(xp)) {
-    engine::Debug::LogError(engine::Format("The reward multiplier {0} of task {1} is out of range; the reward is paid without it",
-                                           factor, type));
+    engine::Debug::LogError(engine::Format(
+        "The reward multiplier {0} of task {1} is out of range; the reward is paid without it", factor, type));
     money = static_cast<float>(reward.money);
     xp = static_cast<float>(reward.xp);
   }
@@ -154,9 +154,13 @@ PlayerConfig::Reward PlayerConfig::GetLevelReward(int level) const {
   return {};
 }
 
-int PlayerConfig::GetPlayerTasksMinCount() const { return playerTaskData ? playerTaskData->settings.tasksCount.min : 0; }
+int PlayerConfig::GetPlayerTasksMinCount() const {
+  return playerTaskData ? playerTaskData->settings.tasksCount.min : 0;
+}
 
-int PlayerConfig::GetPlayerTasksMaxCount() const { return playerTaskData ? playerTaskData->settings.tasksCount.max : 0; }
+int PlayerConfig::GetPlayerTasksMaxCount() const {
+  return playerTaskData ? playerTaskData->settings.tasksCount.max : 0;
+}
 
 const std::vector<PlayerConfig::PlayerTaskDataItem>* PlayerConfig::GetPlayerTutorialTasks() const {
   return playerTaskData ? &playerTaskData->tutorial : nullptr;

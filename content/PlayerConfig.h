@@ -107,7 +107,8 @@ class PlayerConfig : public engine::Component {
     ProgressRange progressRange;
     RewardRange rewardRange;
     LocalizationTags localization;
-    TARNBY_JSON_FIELDS(PlayerTaskDataItem, type, unlockConditions, timerLength, progressRange, rewardRange, localization)
+    TARNBY_JSON_FIELDS(PlayerTaskDataItem, type, unlockConditions, timerLength, progressRange, rewardRange,
+                       localization)
   };
 
   struct PlayerTasksSettings {

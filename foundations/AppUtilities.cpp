@@ -85,8 +85,8 @@ engine::Vector2 AppUtilities::AngleToVector2D(float angleDegrees) {
 
 float AppUtilities::ConvertMagnificationToFoV(float defaultFoV, float magnification) {
   if (!(magnification > 0.f)) {
-    engine::Debug::LogError(
-        engine::Format("Magnification must be above 0 (got {0}); keeping the field of view {1}", magnification, defaultFoV));
+    engine::Debug::LogError(engine::Format("Magnification must be above 0 (got {0}); keeping the field of view {1}",
+                                           magnification, defaultFoV));
     return defaultFoV;
   }
   return 2.f * std::atan(std::tan(defaultFoV * kDeg2Rad / 2.f) / magnification) * kRad2Deg;
@@ -131,8 +131,8 @@ float AppUtilities::ClampAngle2(float angle, float min, float max) {
   return angle;
 }
 
-engine::Vector3 AppUtilities::CatmullRom(const engine::Vector3& p0, const engine::Vector3& p1, const engine::Vector3& p2,
-                                         const engine::Vector3& p3, float i) {
+engine::Vector3 AppUtilities::CatmullRom(const engine::Vector3& p0, const engine::Vector3& p1,
+                                         const engine::Vector3& p2, const engine::Vector3& p3, float i) {
   return 0.5f * (2.f * p1 + (-p0 + p2) * i + (2.f * p0 - 5.f * p1 + 4.f * p2 - p3) * (i * i) +
                  (-p0 + 3.f * p1 - 3.f * p2 + p3) * (i * i * i));
 }
@@ -180,7 +180,8 @@ float AppUtilities::TrajectoryHeightAtHorDistance(float initSpeed, float gravity
   return initHeight + horDistance * std::tan(rad) - gravity * horDistance * horDistance / (2.f * vCos * vCos);
 }
 
-std::vector<engine::Vector3> AppUtilities::TrajectoryPredictedPath(engine::Vector3 startPoint, engine::Vector3 initVelocity,
+std::vector<engine::Vector3> AppUtilities::TrajectoryPredictedPath(engine::Vector3 startPoint,
+                                                                   engine::Vector3 initVelocity,
                                                                    engine::Vector3 gravity, float initHeight,
                                                                    int numIterations) {
   if (!HeightIsValid(initHeight)) return {startPoint};
@@ -226,7 +227,8 @@ std::vector<engine::Vector3> AppUtilities::TrajectoryPredictedPath(engine::Vecto
   return points;
 }
 
-void AppUtilities::AnimateShake(engine::GameObject* obj, float powerX, float powerY, float powerZ, engine::Component* host) {
+void AppUtilities::AnimateShake(engine::GameObject* obj, float powerX, float powerY, float powerZ,
+                                engine::Component* host) {
   if (obj == nullptr || host == nullptr) {
     engine::Debug::LogError("AnimateShake needs an object to shake and a component to run on");
     return;

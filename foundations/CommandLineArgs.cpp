@@ -61,7 +61,8 @@ int CommandLineArgs::GetIntOption(std::string_view name, int fallback) const {
   auto [stop, error] = std::from_chars(begin, end, value);
   if (error != std::errc{} || stop != end) {
     engine::Debug::LogError(
-        engine::Format("Command line option {0} expects a whole number, got '{1}'; using {2}", name, *text, fallback), this);
+        engine::Format("Command line option {0} expects a whole number, got '{1}'; using {2}", name, *text, fallback),
+        this);
     return fallback;
   }
   return value;

@@ -76,8 +76,8 @@ class EventValue {
         return;
       }
     }
-    _listeners.push_back(Listener{engine::Ref<engine::Component>(owner),
-                                  std::make_shared<const Callback>(std::move(callback))});
+    _listeners.push_back(
+        Listener{engine::Ref<engine::Component>(owner), std::make_shared<const Callback>(std::move(callback))});
   }
 
  private:

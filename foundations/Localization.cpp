@@ -128,7 +128,9 @@ DialogLocalization::DialogLocalization(std::string_view dialogName, std::string_
                          Localization::Instanse()->Item(DialogKey(dialogName, "Button"), keyInText, valueInText)) {}
 
 DialogLocalization::DialogLocalization(MessageLocalization texts, const std::string& buttonText)
-    : Header(std::move(texts.Header)), Message(std::move(texts.Message)), ButtonText(Localization::ToUpper(buttonText)) {}
+    : Header(std::move(texts.Header)),
+      Message(std::move(texts.Message)),
+      ButtonText(Localization::ToUpper(buttonText)) {}
 
 // ---- the table
 
@@ -143,9 +145,10 @@ Localization* Localization::Instanse() {
 void Localization::LoadBuiltIn() {
   auto* asset = engine::Resources::Load<engine::TextAsset>(DefaultLocalizationResourceFile);
   if (asset == nullptr) {
-    engine::Debug::LogError(engine::Format("Localization resource {0} not found; texts stay empty until a language file is merged",
-                                           DefaultLocalizationResourceFile),
-                            this);
+    engine::Debug::LogError(
+        engine::Format("Localization resource {0} not found; texts stay empty until a language file is merged",
+                       DefaultLocalizationResourceFile),
+        this);
     return;
   }
   Rewrite(asset->text());
@@ -158,9 +161,9 @@ SystemLanguage Localization::CurrenLanguage() {
   std::string stored = engine::PlayerPrefs::GetString(kLanguagePreference, SystemLanguageName(fallback));
   if (auto language = ParseSystemLanguage(stored); language && *language != SystemLanguage::Unknown) return *language;
   // A read that fails would leave every caller (the language download among them) stuck.
-  engine::Debug::LogWarning(engine::Format("Language preference \"{0}\" is not a language; using {1}", stored,
-                                           SystemLanguageName(fallback)),
-                            this);
+  engine::Debug::LogWarning(
+      engine::Format("Language preference \"{0}\" is not a language; using {1}", stored, SystemLanguageName(fallback)),
+      this);
   engine::PlayerPrefs::SetString(kLanguagePreference, SystemLanguageName(fallback));
   engine::PlayerPrefs::Save();
   return fallback;

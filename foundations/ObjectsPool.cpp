@@ -13,12 +13,14 @@ void ObjectsPool::Init() {
   _activeTransform = engine::GameObject::Create("Active", transform())->transform();
 }
 
-void ObjectsPool::MoveUnder(engine::Component& obj, const engine::Ref<engine::Transform>& holder, const char* holderName) {
+void ObjectsPool::MoveUnder(engine::Component& obj, const engine::Ref<engine::Transform>& holder,
+                            const char* holderName) {
   engine::Transform* parent = holder.get();
   if (parent == nullptr) {
     // Moving it to the scene root instead would hide the fault; it stays where it is.
-    engine::Debug::LogError(engine::Format("ObjectsPool has no '{0}' holder; '{1}' keeps its parent", holderName, obj.gameObject()->name()),
-                            this);
+    engine::Debug::LogError(
+        engine::Format("ObjectsPool has no '{0}' holder; '{1}' keeps its parent", holderName, obj.gameObject()->name()),
+        this);
     return;
   }
   obj.transform()->SetParent(parent);

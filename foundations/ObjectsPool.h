@@ -28,11 +28,10 @@ class ObjectsPool : public engine::Component {
   // The oldest object returned under T (the type named here, not the object's own type), moved
   // under "Active"; null when there is none.
   template <class T>
-    requires std::is_base_of_v<engine::Component, T>
-  T* TryGetObject();
+  requires std::is_base_of_v<engine::Component, T> T* TryGetObject();
 
   template <class T>
-    requires std::is_base_of_v<engine::Component, T>
+  requires std::is_base_of_v<engine::Component, T>
   void ReturnObject(T* obj);
 
  private:
@@ -48,8 +47,7 @@ class ObjectsPool : public engine::Component {
 };
 
 template <class T>
-  requires std::is_base_of_v<engine::Component, T>
-T* ObjectsPool::TryGetObject() {
+requires std::is_base_of_v<engine::Component, T> T* ObjectsPool::TryGetObject() {
   Queue& queue = _pool[std::type_index(typeid(T))];
   // Objects destroyed while they waited are dropped, never handed out.
   while (!queue.empty()) {
@@ -63,7 +61,7 @@ T* ObjectsPool::TryGetObject() {
 }
 
 template <class T>
-  requires std::is_base_of_v<engine::Component, T>
+requires std::is_base_of_v<engine::Component, T>
 void ObjectsPool::ReturnObject(T* obj) {
   if (obj == nullptr) {
     engine::Debug::LogError("ObjectsPool can't take back a null object", this);
@@ -71,7 +69,8 @@ void ObjectsPool::ReturnObject(T* obj) {
   }
   // A second return would let two callers take the same object.
   if (IsPooled(obj)) {
-    engine::Debug::LogError(engine::Format("ObjectsPool already holds '{0}'; ignoring the second return", obj->gameObject()->name()), obj);
+    engine::Debug::LogError(
+        engine::Format("ObjectsPool already holds '{0}'; ignoring the second return", obj->gameObject()->name()), obj);
     return;
   }
   Queue& queue = _pool[std::type_index(typeid(T))];

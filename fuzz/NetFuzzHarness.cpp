@@ -77,7 +77,10 @@ class Harness {
   void Run(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return;
     std::vector<std::uint8_t> packet(data + 1, data + size);
-    if (data[0] % 2 == 0) AttackServer(packet); else AttackClient(packet);
+    if (data[0] % 2 == 0)
+      AttackServer(packet);
+    else
+      AttackClient(packet);
   }
 
  private:

@@ -5,4 +5,6 @@
 
 #include "fuzz/NetFuzzHarness.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return FuzzNetworkInput(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return FuzzNetworkInput(data, size);
+}

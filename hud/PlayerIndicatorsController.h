@@ -16,9 +16,9 @@
 
 #include "foundations/EventValue.h"
 #include "foundations/OwnedListener.h"
-#include "rules/Arrangement.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
+#include "rules/Arrangement.h"
 
 class FirstPersonWeaponController;
 
@@ -99,7 +99,8 @@ class PlayerIndicatorsController : public engine::Component {
   class ValueIndicatorLevelProgress : public ValueIndicatorByValue<LevelProgress> {};
   class ValueIndicatorButtonPlayerAction : public ValueIndicatorByValue<ButtonPlayerAction> {};
   // A new rules object with the same contents still counts as a change.
-  class ValueIndicatorGameRulesConfig : public ValueIndicatorByIdentity<std::shared_ptr<Arrangement::GameRulesConfig>> {};
+  class ValueIndicatorGameRulesConfig : public ValueIndicatorByIdentity<std::shared_ptr<Arrangement::GameRulesConfig>> {
+  };
   // Holds a networked object's id, the number NetworkIdentity::netId() gives.
   class ValueIndicatorNetworkInstanceId : public ValueIndicatorByValue<std::uint32_t> {};
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "seams/RewardController.h"
 #include "platform/core/Debug.h"
 #include "platform/core/LiveRegistry.h"
 #include "platform/core/Math.h"
+#include "seams/RewardController.h"
 #include "units/Unit.h"
 #include "units/UnitType.h"
 
@@ -33,7 +33,8 @@ void ClientAvatar::SendReward(float value) {
   RewardController* sender = RewardController::Instanse();
   if (sender == nullptr) {
     // Left unsent, so the match's final grant still carries these coins.
-    engine::Debug::LogWarning(engine::Format("No reward sender: {0} coins of player {1} wait for the next grant", amount, _id), this);
+    engine::Debug::LogWarning(
+        engine::Format("No reward sender: {0} coins of player {1} wait for the next grant", amount, _id), this);
     return;
   }
   _sendedReward = engine::math::SaturatingAdd(_sendedReward, amount);

@@ -22,7 +22,8 @@ class LevelScenario {
 
   // Applies the document to the level; without one, shows "DownloadLevelConfigError" and
   // completes when it is closed, leaving the level as built.
-  static engine::Task<void> LoadScenario(std::shared_ptr<LevelConfig> config, LevelProgressManager* levelProgressManager);
+  static engine::Task<void> LoadScenario(std::shared_ptr<LevelConfig> config,
+                                         LevelProgressManager* levelProgressManager);
   // Levels without an arrangement: "levels/<scene>[<current scenario or 0>].json", one attempt,
   // applied; the same error box when nothing came.
   static engine::Task<void> OldLoad(std::string sceneName, LevelProgressManager* levelProgressManager);

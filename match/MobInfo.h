@@ -7,7 +7,7 @@
 
 struct MobInfo {
   std::string Type;
-  int MinPlayers = 1;  // at least 1; a missing or unreadable count is 1
+  int MinPlayers = 1;    // at least 1; a missing or unreadable count is 1
   bool Samples = false;  // the enemy carries a sample item
 
   MobInfo() = default;

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "match/ClientAvatar.h"
-#include "rules/LevelOptions.h"
-#include "seams/MatchSelection.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/LiveRegistry.h"
+#include "rules/LevelOptions.h"
+#include "seams/MatchSelection.h"
 #include "units/AbstractHitPoints.h"
 #include "units/Damageable.h"
 #include "units/Unit.h"
@@ -65,8 +65,8 @@ void NetworkCommands::SendImpactMessageFromClientToServer(engine::NetworkIdentit
 }
 
 const char* NetworkCommands::ImpactProblem(const DamageImpact& impact) {
-  if (!std::isfinite(impact.DamageValue) || !std::isfinite(impact.DamageArmorK) || !engine::math::Finite(impact.DamageForce) ||
-      !engine::math::Finite(impact.HitPointPosition)) {
+  if (!std::isfinite(impact.DamageValue) || !std::isfinite(impact.DamageArmorK) ||
+      !engine::math::Finite(impact.DamageForce) || !engine::math::Finite(impact.HitPointPosition)) {
     return "a value is not finite";
   }
   if (impact.DamageValue < 0.f) return "negative damage";

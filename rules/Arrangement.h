@@ -38,8 +38,8 @@ class Arrangement : public engine::Component {
     float Duration = 60.f;
     float SpeedDebuffWithLoad = 0.05f;
     bool WaveMobsSpawnInPool = true;
-    TARNBY_JSON_FIELDS(SamplesConfig, OneSamplesRewardCoins, OneSamplesRewardExperience, Duration,
-                       SpeedDebuffWithLoad, WaveMobsSpawnInPool)
+    TARNBY_JSON_FIELDS(SamplesConfig, OneSamplesRewardCoins, OneSamplesRewardExperience, Duration, SpeedDebuffWithLoad,
+                       WaveMobsSpawnInPool)
   };
   struct BossConfig {
     int RewardCoins = 1000;

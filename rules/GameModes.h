@@ -40,10 +40,18 @@ class GameModes {
   template <class From, class To>
   static void CopySection(Section section, const From& from, To& to) {
     switch (section) {
-      case Section::Clearing: to.Clearing = from.Clearing; break;
-      case Section::Boss: to.Boss = from.Boss; break;
-      case Section::Samples: to.Samples = from.Samples; break;
-      case Section::Supplies: to.Supplies = from.Supplies; break;
+      case Section::Clearing:
+        to.Clearing = from.Clearing;
+        break;
+      case Section::Boss:
+        to.Boss = from.Boss;
+        break;
+      case Section::Samples:
+        to.Samples = from.Samples;
+        break;
+      case Section::Supplies:
+        to.Supplies = from.Supplies;
+        break;
     }
   }
 
@@ -51,10 +59,14 @@ class GameModes {
   template <class Holder>
   static nlohmann::json SectionJson(Section section, const Holder& holder) {
     switch (section) {
-      case Section::Clearing: return Json(holder.Clearing);
-      case Section::Boss: return Json(holder.Boss);
-      case Section::Samples: return Json(holder.Samples);
-      case Section::Supplies: return Json(holder.Supplies);
+      case Section::Clearing:
+        return Json(holder.Clearing);
+      case Section::Boss:
+        return Json(holder.Boss);
+      case Section::Samples:
+        return Json(holder.Samples);
+      case Section::Supplies:
+        return Json(holder.Supplies);
     }
     return nullptr;
   }

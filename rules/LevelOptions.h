@@ -1,9 +1,9 @@
 #pragma once
 // The level's damage switches. Nothing turns them on yet, so players never hurt each other.
 
-#include "rules/Arrangement.h"
 #include "platform/core/Component.h"
 #include "platform/core/Singleton.h"
+#include "rules/Arrangement.h"
 
 class LevelOptions : public engine::Component {
  public:

@@ -4,6 +4,8 @@
 
 AbstractUIManager* AbstractUIManager::AbstractInstanse() {
   return engine::Singleton<AbstractUIManager>::Get<HeadlessUIManager>(
-      {.fromTemplate = true, .templatePath = "Managers/UIManager", .warnWhenMade = true,
+      {.fromTemplate = true,
+       .templatePath = "Managers/UIManager",
+       .warnWhenMade = true,
        .onAcquired = [](AbstractUIManager& manager) { manager.Init(); }});
 }

@@ -15,9 +15,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/core/Singleton.h"
 #include "foundations/Localization.h"
 #include "platform/core/Component.h"
+#include "platform/core/Singleton.h"
 #include "platform/core/Task.h"
 #include "seams/OneButtonDialog.h"
 
@@ -33,7 +33,8 @@ class AbstractUIManager : public engine::Component {
     co_return co_await shown;
   }
   static engine::Task<OneButtonDialogRef> MessageDialog(MessageLocalization localization) {
-    engine::Task<OneButtonDialogRef> shown = MessageDialog(std::move(localization.Header), std::move(localization.Message));
+    engine::Task<OneButtonDialogRef> shown =
+        MessageDialog(std::move(localization.Header), std::move(localization.Message));
     co_return co_await shown;
   }
 

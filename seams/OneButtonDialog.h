@@ -16,7 +16,8 @@ class OneButtonDialog : public engine::Component {
  public:
   // Called once by the window manager right after the box is made. Without a callback the
   // action button is hidden.
-  void Init(std::string header, std::string message, std::string textButton, std::function<void()> buttonClickCallback) {
+  void Init(std::string header, std::string message, std::string textButton,
+            std::function<void()> buttonClickCallback) {
     _header = std::move(header);
     _message = std::move(message);
     _buttonText = std::move(textButton);

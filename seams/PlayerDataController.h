@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "seams/OrderedKeySet.h"
-#include "seams/RPGController.h"
-#include "platform/core/Singleton.h"
 #include "foundations/EventValue.h"
 #include "platform/core/Component.h"
+#include "platform/core/Singleton.h"
 #include "platform/core/Task.h"
+#include "seams/OrderedKeySet.h"
+#include "seams/RPGController.h"
 
 class PlayerDataController : public engine::Component {
  public:

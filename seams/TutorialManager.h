@@ -3,10 +3,11 @@
 // missing runner as a completed tutorial. Its completed flag is a cache of the player's main
 // tutorial keys, refreshed once a second of real time.
 //
-//   bool gateOpen = !Tutorial::TutorialManager::Instance() || Tutorial::TutorialManager::Instance()->IsTutorialCompleted();
+//   bool gateOpen = !Tutorial::TutorialManager::Instance() ||
+//   Tutorial::TutorialManager::Instance()->IsTutorialCompleted();
 
-#include "seams/PlayerDataController.h"
 #include "platform/core/Engine.h"
+#include "seams/PlayerDataController.h"
 
 namespace Tutorial {
 

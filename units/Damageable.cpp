@@ -52,7 +52,8 @@ void Damageable::ApplyDamage(float damageValue, engine::Vector3 damageForce, eng
 
 void Damageable::ModifierDamage(float& damageValue) const {
   DamageScaling* scaling = DamageScaling::Current();
-  DamageScaling::Coefficients coefficients = scaling != nullptr ? scaling->CurrentCoefficients() : DamageScaling::Coefficients{};
+  DamageScaling::Coefficients coefficients =
+      scaling != nullptr ? scaling->CurrentCoefficients() : DamageScaling::Coefficients{};
   if (_isPlayer) {
     damageValue = std::ceil(damageValue * coefficients.ToPlayerDamage);
   } else {

@@ -39,8 +39,8 @@ void ReadNumber(const nlohmann::json& document, const std::string& source, const
     field = *value;
     return;
   }
-  engine::Debug::LogWarning(engine::Format("Unit type file {0}: {1} must be a number from {2} to {3} and is ignored",
-                                           source, key, min, max));
+  engine::Debug::LogWarning(
+      engine::Format("Unit type file {0}: {1} must be a number from {2} to {3} and is ignored", source, key, min, max));
 }
 
 }  // namespace
@@ -79,28 +79,30 @@ void UnitType::ReadCommonFields(const nlohmann::json& document, const std::strin
 }
 
 void UnitType::RegisterFileLoader() {
-  engine::Resources::RegisterFileLoader(".unittype", [](const std::filesystem::path& file) -> std::shared_ptr<engine::Object> {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    std::optional<nlohmann::json> parsed = engine::JsonUtility::Parse(text.str(), file.string(), &error);
-    std::string name = file.stem().string();
-    if (!parsed || !parsed->is_object()) {
-      engine::Debug::LogError(engine::Format("Unit type file {0} is not a JSON object{1}", file.string(),
-                                             error.empty() ? std::string() : " (" + error + ")"));
-      return nullptr;
-    }
-    const nlohmann::json& document = *parsed;
-    auto kindField = document.find("Kind");
-    std::string kind = kindField != document.end() && kindField->is_string() ? kindField->get<std::string>() : "";
-    auto reader = Kinds().find(kind);
-    if (reader == Kinds().end()) {
-      engine::Debug::LogError(engine::Format("Unit type file {0} names an unknown kind \"{1}\"", file.string(), kind));
-      return nullptr;
-    }
-    std::shared_ptr<UnitType> type = reader->second(document, name);
-    if (type != nullptr) type->ReadCommonFields(document, file.string());
-    return type;
-  });
+  engine::Resources::RegisterFileLoader(
+      ".unittype", [](const std::filesystem::path& file) -> std::shared_ptr<engine::Object> {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        std::optional<nlohmann::json> parsed = engine::JsonUtility::Parse(text.str(), file.string(), &error);
+        std::string name = file.stem().string();
+        if (!parsed || !parsed->is_object()) {
+          engine::Debug::LogError(engine::Format("Unit type file {0} is not a JSON object{1}", file.string(),
+                                                 error.empty() ? std::string() : " (" + error + ")"));
+          return nullptr;
+        }
+        const nlohmann::json& document = *parsed;
+        auto kindField = document.find("Kind");
+        std::string kind = kindField != document.end() && kindField->is_string() ? kindField->get<std::string>() : "";
+        auto reader = Kinds().find(kind);
+        if (reader == Kinds().end()) {
+          engine::Debug::LogError(
+              engine::Format("Unit type file {0} names an unknown kind \"{1}\"", file.string(), kind));
+          return nullptr;
+        }
+        std::shared_ptr<UnitType> type = reader->second(document, name);
+        if (type != nullptr) type->ReadCommonFields(document, file.string());
+        return type;
+      });
 }

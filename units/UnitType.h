@@ -4,8 +4,8 @@
 // assembled units of theirs.
 
 #include <functional>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>

@@ -33,7 +33,8 @@ void UnitTypeManager::Build() {
   if (clash) {
     engine::Debug::LogError("Некоторые UNIT_TYPE имеют одинаковые имена", this);
     if (Performance::DeveloperGUI) {
-      engine::Task<OneButtonDialogRef> shown = AbstractUIManager::OneButtonDialog(DialogLocalization("UnitTypeNameError"), {});
+      engine::Task<OneButtonDialogRef> shown =
+          AbstractUIManager::OneButtonDialog(DialogLocalization("UnitTypeNameError"), {});
       (void)shown;
     }
   }

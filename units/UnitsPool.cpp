@@ -155,8 +155,9 @@ engine::Task<Unit*> UnitsPool::CreateOneDisabledUnit(UnitType* unitType) {
   engine::Task<engine::Task<Unit*>> first = engine::WhenAny(std::vector<engine::Task<Unit*>>{spawn, timeout});
   co_await first;
   if (!spawn.IsCompleted()) {
-    engine::Debug::LogError(engine::Format("A unit of type {0} did not finish assembling within {1} s; its creation failed",
-                                           unitType->name(), assemblyTimeout));
+    engine::Debug::LogError(
+        engine::Format("A unit of type {0} did not finish assembling within {1} s; its creation failed",
+                       unitType->name(), assemblyTimeout));
     engine::Task<void> discard = DiscardWhenDone(spawn);
     (void)discard;
     throw std::runtime_error("Unit assembly timed out");

@@ -35,7 +35,8 @@ struct Walks {
 std::shared_ptr<engine::NavMeshData> ArenaMesh() {
   engine::Application::SetDataPath(TARNBY_BENCH_ASSETS);
   auto level = engine::LevelGeometry::Load("levels/arena");
-  auto meshes = engine::LoadNavMeshBake(engine::Application::dataPath() / "levels/arena.navmesh", engine::NavMeshBakeHash(*level));
+  auto meshes = engine::LoadNavMeshBake(engine::Application::dataPath() / "levels/arena.navmesh",
+                                        engine::NavMeshBakeHash(*level));
   return (*meshes)[0];
 }
 
@@ -120,7 +121,8 @@ void BM_CrowdStepBareDetour(benchmark::State& state) {
   std::vector<bool> outbound(kAgents, true);
   for (int i = 0; i < kAgents; ++i) {
     index.push_back(crowd->addAgent(&walks.from[static_cast<std::size_t>(i)].x, &params));
-    crowd->requestMoveTarget(index.back(), refOf(walks.to[static_cast<std::size_t>(i)]), &walks.to[static_cast<std::size_t>(i)].x);
+    crowd->requestMoveTarget(index.back(), refOf(walks.to[static_cast<std::size_t>(i)]),
+                             &walks.to[static_cast<std::size_t>(i)].x);
   }
   auto turnAround = [&] {
     for (std::size_t i = 0; i < index.size(); ++i) {

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kBoxes = 1'000;
 constexpr int kRays = 10'000;
-constexpr float kReach = 50.f;  // metres
+constexpr float kReach = 50.f;    // metres
 constexpr int kSettleSteps = 10;  // the broadphase reorders its tree over its first passes
 
 struct Box {
@@ -38,10 +38,12 @@ struct Field {
   std::vector<Ray> rays;
   Field() {
     std::mt19937 random(7);
-    std::uniform_real_distribution<float> x(-50.f, 50.f), y(0.f, 20.f), size(0.5f, 3.f), angle(0.f, 360.f), unit(-1.f, 1.f);
+    std::uniform_real_distribution<float> x(-50.f, 50.f), y(0.f, 20.f), size(0.5f, 3.f), angle(0.f, 360.f),
+        unit(-1.f, 1.f);
     for (int i = 0; i < kBoxes; ++i) {
       // Normalised as a transform keeps it, so that both worlds get the very same pose.
-      boxes.push_back(Box{{x(random), y(random), x(random)}, {size(random), size(random), size(random)},
+      boxes.push_back(Box{{x(random), y(random), x(random)},
+                          {size(random), size(random), size(random)},
                           glm::normalize(engine::math::Euler(angle(random), angle(random), angle(random)))});
     }
     for (int i = 0; i < kRays; ++i) {

@@ -1,7 +1,7 @@
 #include "content/demo/ContentDemoScene.h"
 
-#include "content/demo/DLCControllerExample.h"
 #include "content/DLCSystem.h"
+#include "content/demo/DLCControllerExample.h"
 #include "content/demo/DemoWidgets.h"
 #include "content/demo/Weapon.h"
 #include "foundations/UIText.h"

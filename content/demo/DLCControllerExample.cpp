@@ -46,7 +46,8 @@ void DLCControllerExample::OnListLoad() {
   const auto& loaders = set->GetLoaders();
   for (std::size_t i = 0; i < loaders.size(); ++i) {
     engine::Vector3 position{static_cast<float>((2 * i + 1) * 310), 800.f, 0.f};
-    engine::GameObject* copy = engine::Instantiate(model->gameObject(), position, engine::math::Identity(), spawnRoot.get());
+    engine::GameObject* copy =
+        engine::Instantiate(model->gameObject(), position, engine::math::Identity(), spawnRoot.get());
     auto* view = copy->GetComponent<DLCLoaderViewController>();
     view->SetCurrentLoader(loaders[i]);
     int listener = view->loadComplete += [this](const std::string& bundleName) { OnLoadComplete(bundleName); };
@@ -66,7 +67,8 @@ void DLCControllerExample::OnLoadComplete(const std::string& bundleName) {
     listener = 0;
     // One listener for all bundles on their way: each arrival is placed once.
     if (_awaitingCache.empty()) {
-      _loadToCacheListener = set->assetBundleLoadToCacheComplete += [this](const std::string& name) { OnLoadToCache(name); };
+      _loadToCacheListener = set->assetBundleLoadToCacheComplete +=
+          [this](const std::string& name) { OnLoadToCache(name); };
     }
     _awaitingCache.insert(bundleName);
     set->LoadAssetBundleToCacheFromDiscAsync(bundleName);
@@ -81,5 +83,6 @@ void DLCControllerExample::OnLoadToCache(const std::string& bundleName) {
       set->LoadAllAssetsFromCache<engine::GameObject>(bundleName).value_or(std::vector<engine::GameObject*>{});
   engine::Debug::Log("in \"" + bundleName + "\" wpns cnt " + std::to_string(templates.size()), this);
   std::uniform_real_distribution<float> x(-0.3f, 0.3f);
-  for (engine::GameObject* weapon : templates) engine::Instantiate(weapon, engine::Vector3{x(_random), 0.f, 0.f}, engine::math::Identity());
+  for (engine::GameObject* weapon : templates)
+    engine::Instantiate(weapon, engine::Vector3{x(_random), 0.f, 0.f}, engine::math::Identity());
 }

@@ -4,7 +4,8 @@
 #include "platform/core/Transform.h"
 
 void Weapon::Update() {
-  transform()->SetLocalRotation(transform()->localRotation() * engine::math::Euler(0.f, static_cast<float>(speed), 0.f));
+  transform()->SetLocalRotation(transform()->localRotation() *
+                                engine::math::Euler(0.f, static_cast<float>(speed), 0.f));
 }
 
 void Weapon::RegisterType() { engine::ComponentTypes::Register<Weapon>("Weapon"); }

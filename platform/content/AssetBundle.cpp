@@ -96,7 +96,8 @@ ReadResult ReadBundle(const fs::path& file, ReadProgress* progress) {
 float Fraction(const ReadProgress& progress) {
   std::uint64_t total = progress.total;
   if (total == 0) return 0.f;
-  return static_cast<float>(std::min<double>(1.0, static_cast<double>(progress.read.load()) / static_cast<double>(total)));
+  return static_cast<float>(
+      std::min<double>(1.0, static_cast<double>(progress.read.load()) / static_cast<double>(total)));
 }
 
 // An asset made from a bundle: a plain object the bundle owns, or an object template.
@@ -177,7 +178,8 @@ struct AssetBundleLoader {
     const std::string& name = result.contents->bundleName;
     for (const auto& bundle : registry.loaded) {
       if (bundle->name() == name) {
-        Debug::LogError(Format("Asset bundle \"{0}\" not loaded: a bundle named \"{1}\" is already loaded", file.string(), name));
+        Debug::LogError(
+            Format("Asset bundle \"{0}\" not loaded: a bundle named \"{1}\" is already loaded", file.string(), name));
         return nullptr;
       }
     }
@@ -186,7 +188,8 @@ struct AssetBundleLoader {
     bundle->_state = std::make_shared<AssetBundle::State>();
     bundle->_state->file = file;
     bundle->_state->contents = std::move(*result.contents);
-    for (const bundlefile::Entry& asset : bundle->_state->contents.assets) bundle->_state->assets.push_back({&asset, {}});
+    for (const bundlefile::Entry& asset : bundle->_state->contents.assets)
+      bundle->_state->assets.push_back({&asset, {}});
     registry.loaded.push_back(bundle);
     return bundle;
   }
@@ -281,7 +284,9 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const f
   return request;
 }
 
-std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() { return BundleRegistry::Get().loaded; }
+std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
+  return BundleRegistry::Get().loaded;
+}
 
 void AssetBundle::UnloadUnusedAssets() {
   std::erase_if(BundleRegistry::Get().orphans, [](MadeAsset& orphan) {
@@ -305,7 +310,8 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 
 bool AssetBundle::Contains(std::string_view assetName) const {
   if (!isLoaded()) return false;
-  return std::any_of(_state->assets.begin(), _state->assets.end(), [&](const auto& e) { return e.data->name == assetName; });
+  return std::any_of(_state->assets.begin(), _state->assets.end(),
+                     [&](const auto& e) { return e.data->name == assetName; });
 }
 
 Object* AssetBundle::LoadAssetObject(std::string_view assetName) {
@@ -313,7 +319,8 @@ Object* AssetBundle::LoadAssetObject(std::string_view assetName) {
     Debug::LogError(Format("Asset bundle \"{0}\" is unloaded: cannot load \"{1}\"", name(), assetName));
     return nullptr;
   }
-  auto it = std::find_if(_state->assets.begin(), _state->assets.end(), [&](const auto& e) { return e.data->name == assetName; });
+  auto it = std::find_if(_state->assets.begin(), _state->assets.end(),
+                         [&](const auto& e) { return e.data->name == assetName; });
   if (it == _state->assets.end()) return nullptr;
   if (Object* made = it->made.get()) return made;
   std::string error;
@@ -333,7 +340,8 @@ Object* AssetBundle::LoadAssetObject(std::string_view assetName) {
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   if (!isLoaded()) return;
   BundleRegistry& registry = BundleRegistry::Get();
-  auto it = std::find_if(registry.loaded.begin(), registry.loaded.end(), [&](const auto& b) { return b.get() == this; });
+  auto it =
+      std::find_if(registry.loaded.begin(), registry.loaded.end(), [&](const auto& b) { return b.get() == this; });
   std::shared_ptr<AssetBundle> keepAlive;  // the registry may hold the last reference to us
   if (it != registry.loaded.end()) {
     keepAlive = std::move(*it);

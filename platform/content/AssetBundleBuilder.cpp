@@ -61,7 +61,8 @@ bool AssetBundleBuilder::AddDataAsset(std::string assetName, const nlohmann::jso
   return text && Add(std::move(assetName), bundlefile::AssetKind::Data, std::move(*text), error);
 }
 
-bool AssetBundleBuilder::AddObjectTemplate(std::string assetName, const nlohmann::json& description, std::string* error) {
+bool AssetBundleBuilder::AddObjectTemplate(std::string assetName, const nlohmann::json& description,
+                                           std::string* error) {
   if (!ObjectDescription::Parse(description, error, assetName)) return false;
   std::optional<std::string> text = Dump(description, error);
   return text && Add(std::move(assetName), bundlefile::AssetKind::Template, std::move(*text), error);

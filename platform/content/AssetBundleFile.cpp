@@ -44,10 +44,14 @@ std::optional<std::string> String(const nlohmann::json& entry, const char* key) 
 
 const char* KindName(AssetKind kind) {
   switch (kind) {
-    case AssetKind::Text: return "text";
-    case AssetKind::Data: return "data";
-    case AssetKind::Template: return "template";
-    case AssetKind::Scene: return "scene";
+    case AssetKind::Text:
+      return "text";
+    case AssetKind::Data:
+      return "data";
+    case AssetKind::Template:
+      return "template";
+    case AssetKind::Scene:
+      return "scene";
   }
   return "text";
 }
@@ -65,7 +69,8 @@ std::optional<Contents> Parse(std::string file, std::string* error) {
   if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return Fail(error, "not a bundle file (bad magic)");
   std::uint32_t version = ReadU32(bytes, 8);
   if (version != kFormatVersion) {
-    return Fail(error, Format("bundle format version {0} is not supported (this build reads {1})", version, kFormatVersion));
+    return Fail(error,
+                Format("bundle format version {0} is not supported (this build reads {1})", version, kFormatVersion));
   }
   std::uint32_t manifestBytes = ReadU32(bytes, 12);
   if (manifestBytes > kMaxManifestBytes || manifestBytes > bytes.size() - kHeaderBytes) {
@@ -75,7 +80,8 @@ std::optional<Contents> Parse(std::string file, std::string* error) {
   const std::size_t payloadStart = kHeaderBytes + manifestBytes;
   const std::uint64_t payloadBytes = bytes.size() - payloadStart;
   if (payloadBytes > kMaxPayloadBytes) {
-    return Fail(error, Format("the payload is {0} bytes, more than the {1} a bundle may hold", payloadBytes, kMaxPayloadBytes));
+    return Fail(
+        error, Format("the payload is {0} bytes, more than the {1} a bundle may hold", payloadBytes, kMaxPayloadBytes));
   }
 
   std::string reason;
@@ -159,8 +165,8 @@ std::string Write(const std::string& bundleName, const std::vector<Asset>& asset
                        {"length", static_cast<std::uint64_t>(asset.bytes.size())}});
     payload += asset.bytes;
   }
-  nlohmann::json manifest = {{"bundle", bundleName}, {"payload", static_cast<std::uint64_t>(payload.size())},
-                             {"assets", std::move(entries)}};
+  nlohmann::json manifest = {
+      {"bundle", bundleName}, {"payload", static_cast<std::uint64_t>(payload.size())}, {"assets", std::move(entries)}};
   std::string manifestText = manifest.dump(1);
   std::string out(kMagic, sizeof kMagic);
   WriteU32(out, kFormatVersion);

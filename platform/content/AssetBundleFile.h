@@ -13,7 +13,7 @@ namespace engine::bundlefile {
 
 inline constexpr char kMagic[8] = {'T', 'A', 'R', 'N', 'B', 'N', 'D', 'L'};
 inline constexpr std::uint32_t kFormatVersion = 1;
-inline constexpr std::size_t kHeaderBytes = 16;               // magic, version, manifest length
+inline constexpr std::size_t kHeaderBytes = 16;                // magic, version, manifest length
 inline constexpr std::uint32_t kMaxManifestBytes = 16u << 20;  // far above any real manifest
 // The assets' bytes together. Their ranges lie inside the payload without overlapping and an
 // asset copies only its own range when it is made, so this bounds what a bundle expands to.

@@ -74,7 +74,8 @@ void DataAssetTypes::Add(std::string name, Entry entry) { AddEntry("Data asset",
 
 bool DataAssetTypes::IsRegistered(std::string_view name) { return FindEntry<Entry>(name) != nullptr; }
 
-std::shared_ptr<Object> DataAssetTypes::Create(std::string_view name, const nlohmann::json& fields, std::string* error) {
+std::shared_ptr<Object> DataAssetTypes::Create(std::string_view name, const nlohmann::json& fields,
+                                               std::string* error) {
   const Entry* entry = FindEntry<Entry>(name);
   if (entry == nullptr) {
     SetError(error, Format("data asset type \"{0}\" is not registered", name));

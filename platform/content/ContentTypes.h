@@ -25,14 +25,16 @@ namespace engine {
 class ComponentTypes {
  public:
   template <class T>
-    requires std::is_base_of_v<Component, T> && std::is_default_constructible_v<T> &&
-             std::is_copy_constructible_v<T> && (!std::is_same_v<T, Transform>)
-  // Copyable, so that an instance of a template keeps the template's field values.
-  static void Register(std::string name) {
+  requires std::is_base_of_v<Component, T> && std::is_default_constructible_v<T> && std::is_copy_constructible_v<T> &&
+      (!std::is_same_v<T, Transform>)
+      // Copyable, so that an instance of a template keeps the template's field values.
+      static void Register(std::string name) {
     Entry entry;
     entry.type = &typeid(T);
     entry.add = [](GameObject& object) -> Component* { return object.AddComponent<T>(); };
-    entry.apply = [](Component& component, const nlohmann::json& fields) { ApplyFields(static_cast<T&>(component), fields); };
+    entry.apply = [](Component& component, const nlohmann::json& fields) {
+      ApplyFields(static_cast<T&>(component), fields);
+    };
     entry.probe = [](const nlohmann::json& fields) {
       T probe;
       ApplyFields(probe, fields);
@@ -69,7 +71,7 @@ class ComponentTypes {
 class DataAssetTypes {
  public:
   template <class T>
-    requires std::is_base_of_v<Object, T> && std::is_default_constructible_v<T>
+  requires std::is_base_of_v<Object, T> && std::is_default_constructible_v<T>
   static void Register(std::string name) {
     Entry entry;
     entry.type = &typeid(T);

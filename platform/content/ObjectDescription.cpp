@@ -50,12 +50,14 @@ bool NestsTooDeep(const nlohmann::json& value) {
 
 // The fields are copied into the description, and copying recurses once per level: within the
 // depth limit that is safe.
-bool CheckFieldsDepth(const nlohmann::json& fields, std::string* error, const std::string& where, std::string_view owner) {
+bool CheckFieldsDepth(const nlohmann::json& fields, std::string* error, const std::string& where,
+                      std::string_view owner) {
   if (!NestsTooDeep(fields)) return true;
   return Fail(error, where, Format("the fields of \"{0}\" nest deeper than {1} levels", owner, JsonUtility::kMaxDepth));
 }
 
-bool ParseComponent(const nlohmann::json& document, ComponentDescription& out, std::string* error, const std::string& where) {
+bool ParseComponent(const nlohmann::json& document, ComponentDescription& out, std::string* error,
+                    const std::string& where) {
   if (!document.is_object()) return Fail(error, where, "a component must be an object");
   for (const auto& [key, value] : document.items()) {
     if (key != "type" && key != "fields") return Fail(error, where, Format("unknown component key \"{0}\"", key));
@@ -80,7 +82,8 @@ bool ParseObject(const nlohmann::json& document, ObjectDescription& out, std::st
   }
   if (!document.is_object()) return Fail(error, where, "an object description must be a JSON object");
   for (const auto& [key, value] : document.items()) {
-    if (std::find_if(kObjectKeys.begin(), kObjectKeys.end(), [&](const char* k) { return key == k; }) == kObjectKeys.end()) {
+    if (std::find_if(kObjectKeys.begin(), kObjectKeys.end(), [&](const char* k) { return key == k; }) ==
+        kObjectKeys.end()) {
       return Fail(error, where, Format("unknown key \"{0}\"", key));
     }
   }
@@ -103,8 +106,8 @@ bool ParseObject(const nlohmann::json& document, ObjectDescription& out, std::st
     if (!it->is_boolean()) return Fail(error, where, "\"active\" must be true or false");
     out.active = it->get<bool>();
   }
-  for (auto [key, target] : {std::pair{"position", &out.position}, std::pair{"rotation", &out.rotation},
-                             std::pair{"scale", &out.scale}}) {
+  for (auto [key, target] :
+       {std::pair{"position", &out.position}, std::pair{"rotation", &out.rotation}, std::pair{"scale", &out.scale}}) {
     if (auto it = document.find(key); it != document.end()) {
       std::optional<Vector3> v = ReadVector(*it);
       if (!v) return Fail(error, where, Format("\"{0}\" must be three finite numbers", key));

@@ -32,7 +32,7 @@ struct ObjectDescription {
 
   std::string name;  // "GameObject" when the document names none (a template: the asset name)
   std::string tag = "Untagged";
-  int layer = 0;     // 0 to 31
+  int layer = 0;  // 0 to 31
   bool active = true;
   Vector3 position{0.f};
   Vector3 rotation{0.f};  // Euler angles in degrees

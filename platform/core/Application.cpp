@@ -122,7 +122,9 @@ void Application::SetBatchMode(bool batchMode) { g_batchMode = batchMode; }
 
 int Application::targetFrameRate() { return g_targetFrameRate; }
 // Zero or a negative rate has no meaning as a target: it means "as fast as it can", like -1.
-void Application::SetTargetFrameRate(int framesPerSecond) { g_targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1; }
+void Application::SetTargetFrameRate(int framesPerSecond) {
+  g_targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1;
+}
 
 void Application::Quit(int exitCode) {
   // The first Quit's code stands: a shutdown path calling Quit() again must not hide a failure.

@@ -35,7 +35,8 @@ Task<void> AsyncSemaphore::Acquire(const std::shared_ptr<Core>& core) {
 }
 
 void AsyncSemaphore::Release(Core& core, int count) {
-  if (count < 1) throw std::invalid_argument(fmt::format("AsyncSemaphore::Release({}): needs a count of at least 1", count));
+  if (count < 1)
+    throw std::invalid_argument(fmt::format("AsyncSemaphore::Release({}): needs a count of at least 1", count));
   if (count > core.max - core.count) {
     throw std::logic_error(fmt::format("AsyncSemaphore::Release({}) would raise the count {} past its maximum {}",
                                        count, core.count, core.max));

@@ -41,7 +41,9 @@ class AsyncSemaphore {
       return _wait->await_ready();
     }
     template <detail::TaskPromise P>
-    void await_suspend(std::coroutine_handle<P> handle) { _wait->await_suspend(handle); }
+    void await_suspend(std::coroutine_handle<P> handle) {
+      _wait->await_suspend(handle);
+    }
     Releaser await_resume() {
       _wait->await_resume();
       return Releaser(_core);

@@ -57,11 +57,16 @@ class Component : public Object {
   void SetEnabled(bool enabled);
   bool isActiveAndEnabled() const { return _enabledCalled; }
 
-  template <class T> T* GetComponent() const;
-  template <class T> std::vector<T*> GetComponents() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
 
   // Starts a frame-stepped routine owned by this component; it runs at once up to its first wait.
   // Refused (with an error line) while the object is inactive.
@@ -102,7 +107,7 @@ class Component : public Object {
   bool _inStartQueue = false;
   bool _destroyQueued = false;
   bool _destroyed = false;
-  std::uint8_t _phaseMask = 0;          // which per-frame callbacks the class defines
+  std::uint8_t _phaseMask = 0;                    // which per-frame callbacks the class defines
   int _slot[detail::kPhaseCount] = {-1, -1, -1};  // index in the engine's per-frame lists
   Cloner _cloner = nullptr;
   std::vector<detail::RoutineState*> _routines;

@@ -40,11 +40,16 @@ void WriteEntry(LogType type, std::string_view message, const Object* context, s
 
 const char* ToString(LogType type) {
   switch (type) {
-    case LogType::Error: return "Error";
-    case LogType::Assert: return "Assert";
-    case LogType::Warning: return "Warning";
-    case LogType::Log: return "Log";
-    case LogType::Exception: return "Exception";
+    case LogType::Error:
+      return "Error";
+    case LogType::Assert:
+      return "Assert";
+    case LogType::Warning:
+      return "Warning";
+    case LogType::Log:
+      return "Log";
+    case LogType::Exception:
+      return "Exception";
   }
   return "Log";
 }
@@ -80,7 +85,9 @@ void Debug::Write(LogEntry entry) {
 }
 
 void Debug::Log(std::string_view message, const Object* context) { WriteEntry(LogType::Log, message, context); }
-void Debug::LogWarning(std::string_view message, const Object* context) { WriteEntry(LogType::Warning, message, context); }
+void Debug::LogWarning(std::string_view message, const Object* context) {
+  WriteEntry(LogType::Warning, message, context);
+}
 void Debug::LogError(std::string_view message, const Object* context) { WriteEntry(LogType::Error, message, context); }
 
 void Debug::LogException(const std::exception& error, const Object* context) {

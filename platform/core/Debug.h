@@ -21,8 +21,8 @@ const char* ToString(LogType type);
 struct LogEntry {
   LogType type = LogType::Log;
   std::string message;
-  std::string stackTrace;   // exception type and what() for exceptions, else empty
-  std::string contextName;  // name of the context object, empty when none
+  std::string stackTrace;           // exception type and what() for exceptions, else empty
+  std::string contextName;          // name of the context object, empty when none
   const Object* context = nullptr;  // may be dangling by the time a callback stores it
   std::thread::id thread;
 };
@@ -43,11 +43,17 @@ class Debug {
   static void LogException(std::exception_ptr error, const Object* context = nullptr);
 
   template <class... Args>
-  static void LogFormat(std::string_view format, const Args&... args) { Log(Format(format, args...)); }
+  static void LogFormat(std::string_view format, const Args&... args) {
+    Log(Format(format, args...));
+  }
   template <class... Args>
-  static void LogWarningFormat(std::string_view format, const Args&... args) { LogWarning(Format(format, args...)); }
+  static void LogWarningFormat(std::string_view format, const Args&... args) {
+    LogWarning(Format(format, args...));
+  }
   template <class... Args>
-  static void LogErrorFormat(std::string_view format, const Args&... args) { LogError(Format(format, args...)); }
+  static void LogErrorFormat(std::string_view format, const Args&... args) {
+    LogError(Format(format, args...));
+  }
 
   // Callbacks run on the thread that logged, outside the log's lock; they may log themselves
   // (such lines reach the console but not the callbacks, so a callback cannot recurse).

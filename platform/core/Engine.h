@@ -110,8 +110,8 @@ class Engine {
 // The frame's time, as the engine's Time class.
 class Time {
  public:
-  static float time();                 // game time at the start of this frame
-  static float deltaTime();            // game seconds of this frame (the fixed step inside FixedUpdate)
+  static float time();       // game time at the start of this frame
+  static float deltaTime();  // game seconds of this frame (the fixed step inside FixedUpdate)
   static float unscaledTime();
   static float unscaledDeltaTime();
   static float fixedTime();

@@ -84,7 +84,8 @@ Component* GameObject::Attach(std::unique_ptr<Component> component, std::uint8_t
     Ref<Component> alive(raw);
     raw->_awoken = true;
     raw->Awake();
-    if (alive && raw->_enabled && !raw->_enabledCalled && detail::Lifecycle::IsLive(*this)) detail::Lifecycle::Enable(*raw);
+    if (alive && raw->_enabled && !raw->_enabledCalled && detail::Lifecycle::IsLive(*this))
+      detail::Lifecycle::Enable(*raw);
   }
   return raw;
 }
@@ -109,13 +110,16 @@ void DestroyImmediate(Object* object) {
   }
 }
 
-GameObject* Instantiate(const GameObject* original) { return detail::Lifecycle::Instantiate(original, nullptr, nullptr, nullptr, false); }
+GameObject* Instantiate(const GameObject* original) {
+  return detail::Lifecycle::Instantiate(original, nullptr, nullptr, nullptr, false);
+}
 
 GameObject* Instantiate(const GameObject* original, Transform* parent, bool instantiateInWorldSpace) {
   return detail::Lifecycle::Instantiate(original, parent, nullptr, nullptr, instantiateInWorldSpace);
 }
 
-GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation, Transform* parent) {
+GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent) {
   return detail::Lifecycle::Instantiate(original, parent, &position, &rotation, false);
 }
 

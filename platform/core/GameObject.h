@@ -49,15 +49,20 @@ class GameObject final : public Object {
   Scene* scene() const { return _scene; }
 
   template <class T, class... Args>
-    requires std::is_base_of_v<Component, T>
-  T* AddComponent(Args&&... args);
+  requires std::is_base_of_v<Component, T> T* AddComponent(Args&&... args);
 
-  template <class T> T* GetComponent() const;
-  template <class T> std::vector<T*> GetComponents() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
 
   const std::vector<std::unique_ptr<Component>>& components() const { return _components; }
 
@@ -68,7 +73,8 @@ class GameObject final : public Object {
   explicit GameObject(std::string name);
 
   Component* Attach(std::unique_ptr<Component> component, std::uint8_t phaseMask, Component::Cloner cloner);
-  template <class T, class Visit> void ForEachInChildren(bool includeInactive, Visit&& visit) const;
+  template <class T, class Visit>
+  void ForEachInChildren(bool includeInactive, Visit&& visit) const;
 
   Transform* _transform = nullptr;
   std::string _tag = "Untagged";
@@ -108,7 +114,10 @@ class ObjectRemap {
 // Destroys a game object (with its children) or a component at the end of the frame, or
 // after `delaySeconds` of game time.
 void Destroy(Object* object, float delaySeconds = 0.f);
-template <class T> void Destroy(const Ref<T>& ref, float delaySeconds = 0.f) { Destroy(dynamic_cast<Object*>(ref.get()), delaySeconds); }
+template <class T>
+void Destroy(const Ref<T>& ref, float delaySeconds = 0.f) {
+  Destroy(dynamic_cast<Object*>(ref.get()), delaySeconds);
+}
 // Destroys at once: OnDisable and OnDestroy run now and handles read as null afterwards.
 // Never call it on the object whose callback is running.
 void DestroyImmediate(Object* object);
@@ -124,18 +133,19 @@ GameObject* Instantiate(const GameObject* original, Transform* parent, bool inst
 GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
 template <class T>
-  requires std::is_base_of_v<Component, T>
-T* Instantiate(const T* original, Transform* parent = nullptr);
+requires std::is_base_of_v<Component, T> T* Instantiate(const T* original, Transform* parent = nullptr);
 template <class T>
-  requires std::is_base_of_v<Component, T>
-T* Instantiate(const T* original, const Vector3& position, const Quaternion& rotation, Transform* parent = nullptr);
+requires std::is_base_of_v<Component, T> T* Instantiate(const T* original, const Vector3& position,
+                                                        const Quaternion& rotation, Transform* parent = nullptr);
 
 // Keeps a root object (or the root of a component's object) alive across scene loads.
 void DontDestroyOnLoad(Object* object);
 
 // Every component of type T (a class or an interface) in the loaded scenes, in hierarchy order.
-template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false);
-template <class T> T* FindObjectOfType(bool includeInactive = false);
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+template <class T>
+T* FindObjectOfType(bool includeInactive = false);
 
 namespace detail {
 // Walks every live game object of the loaded scenes, roots in scene order, depth first.
@@ -149,12 +159,13 @@ Component* InstantiateComponent(const Component* original, Transform* parent, co
 // ---------------------------------------------------------------------------------------------
 
 template <class T, class... Args>
-  requires std::is_base_of_v<Component, T>
-T* GameObject::AddComponent(Args&&... args) {
+requires std::is_base_of_v<Component, T> T* GameObject::AddComponent(Args&&... args) {
   static_assert(!std::is_same_v<T, Transform>, "every game object has exactly one Transform");
   Component::Cloner cloner;
   if constexpr (std::is_copy_constructible_v<T>) {
-    cloner = [](const Component& c) -> std::unique_ptr<Component> { return std::make_unique<T>(static_cast<const T&>(c)); };
+    cloner = [](const Component& c) -> std::unique_ptr<Component> {
+      return std::make_unique<T>(static_cast<const T&>(c));
+    };
   } else if constexpr (std::is_default_constructible_v<T>) {
     cloner = [](const Component&) -> std::unique_ptr<Component> { return std::make_unique<T>(); };
   } else {
@@ -205,14 +216,20 @@ void GameObject::ForEachInChildren(bool includeInactive, Visit&& visit) const {
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
   T* result = nullptr;
-  ForEachInChildren<T>(includeInactive, [&](T* found) { result = found; return false; });
+  ForEachInChildren<T>(includeInactive, [&](T* found) {
+    result = found;
+    return false;
+  });
   return result;
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
   std::vector<T*> result;
-  ForEachInChildren<T>(includeInactive, [&](T* found) { result.push_back(found); return true; });
+  ForEachInChildren<T>(includeInactive, [&](T* found) {
+    result.push_back(found);
+    return true;
+  });
   return result;
 }
 
@@ -237,27 +254,35 @@ std::vector<T*> GameObject::GetComponentsInParent(bool includeInactive) const {
   return result;
 }
 
-template <class T> T* Component::GetComponent() const { return _gameObject->GetComponent<T>(); }
-template <class T> std::vector<T*> Component::GetComponents() const { return _gameObject->GetComponents<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+template <class T>
+T* Component::GetComponent() const {
+  return _gameObject->GetComponent<T>();
+}
+template <class T>
+std::vector<T*> Component::GetComponents() const {
+  return _gameObject->GetComponents<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
   return _gameObject->GetComponentInChildren<T>(includeInactive);
 }
-template <class T> std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
   return _gameObject->GetComponentsInChildren<T>(includeInactive);
 }
-template <class T> T* Component::GetComponentInParent(bool includeInactive) const {
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
   return _gameObject->GetComponentInParent<T>(includeInactive);
 }
 
 template <class T>
-  requires std::is_base_of_v<Component, T>
-T* Instantiate(const T* original, Transform* parent) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T* original, Transform* parent) {
   return dynamic_cast<T*>(detail::InstantiateComponent(original, parent, nullptr, nullptr));
 }
 
 template <class T>
-  requires std::is_base_of_v<Component, T>
-T* Instantiate(const T* original, const Vector3& position, const Quaternion& rotation, Transform* parent) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T* original, const Vector3& position,
+                                                        const Quaternion& rotation, Transform* parent) {
   return dynamic_cast<T*>(detail::InstantiateComponent(original, parent, &position, &rotation));
 }
 

@@ -82,9 +82,8 @@ class JsonUtility {
   // none when it is not a number, lies outside, or is not finite. An integer field takes the
   // whole part of a fractional number.
   template <class T>
-    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-  static std::optional<T> NumberInRange(const nlohmann::json& value, T min = std::numeric_limits<T>::lowest(),
-                                        T max = std::numeric_limits<T>::max()) {
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) static std::optional<T> NumberInRange(
+      const nlohmann::json& value, T min = std::numeric_limits<T>::lowest(), T max = std::numeric_limits<T>::max()) {
     long double number = 0;
     if (value.is_number_unsigned()) {
       number = static_cast<long double>(value.get<std::uint64_t>());
@@ -135,19 +134,19 @@ void CheckJsonField(const nlohmann::json& document, const char* name) {
   if (auto it = nlohmann_json_j.find(#field); it != nlohmann_json_j.end()) it->get_to(nlohmann_json_t.field);
 
 // Defines to_json and from_json (set only the named fields, all or none) for a class.
-#define TARNBY_JSON_FIELDS(Type, ...)                                                               \
-  friend void to_json(nlohmann::json& nlohmann_json_j, const Type& nlohmann_json_t) {              \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__))                        \
-  }                                                                                                 \
-  friend void from_json(const nlohmann::json& nlohmann_json_j, Type& nlohmann_json_t) {            \
-    if (!nlohmann_json_j.is_object()) {                                                             \
+#define TARNBY_JSON_FIELDS(Type, ...)                                                                   \
+  friend void to_json(nlohmann::json& nlohmann_json_j, const Type& nlohmann_json_t) {                   \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__))                            \
+  }                                                                                                     \
+  friend void from_json(const nlohmann::json& nlohmann_json_j, Type& nlohmann_json_t) {                 \
+    if (!nlohmann_json_j.is_object()) {                                                                 \
       throw nlohmann::json::type_error::create(302, "expected an object for " #Type, &nlohmann_json_j); \
-    }                                                                                               \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TARNBY_JSON_CHECK_FIELD, __VA_ARGS__))                 \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TARNBY_JSON_SET_FIELD, __VA_ARGS__))                   \
+    }                                                                                                   \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TARNBY_JSON_CHECK_FIELD, __VA_ARGS__))                     \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TARNBY_JSON_SET_FIELD, __VA_ARGS__))                       \
   }
 
 // For a component: its fields by name, and the overwrite a configuration document applies.
-#define TARNBY_JSON_COMPONENT_FIELDS(Type, ...)                                   \
-  TARNBY_JSON_FIELDS(Type, __VA_ARGS__)                                           \
+#define TARNBY_JSON_COMPONENT_FIELDS(Type, ...) \
+  TARNBY_JSON_FIELDS(Type, __VA_ARGS__)         \
   void OverwriteFromJson(const nlohmann::json& document) override { from_json(document, *this); }

@@ -126,7 +126,9 @@ void Lifecycle::DestroyNow(Component& c) {
   c._destroyed = true;
   if (c._awoken) c.OnDestroy();
   World::Current().RemoveFromLists(c);
-  if (c._inStartQueue) std::replace(World::Current().startQueue.begin(), World::Current().startQueue.end(), &c, static_cast<Component*>(nullptr));
+  if (c._inStartQueue)
+    std::replace(World::Current().startQueue.begin(), World::Current().startQueue.end(), &c,
+                 static_cast<Component*>(nullptr));
   c._inStartQueue = false;
   c.MarkDestroyed();
   auto it = std::find_if(go->_components.begin(), go->_components.end(), [&](auto& p) { return p.get() == &c; });
@@ -208,7 +210,7 @@ GameObject* Lifecycle::NewTemplate(std::string name) {
 }
 
 GameObject* Lifecycle::CloneTree(const GameObject& original, Scene* scene, bool asTemplate, ObjectRemap& remap,
-                                         std::vector<std::pair<const Component*, Component*>>& pairs) {
+                                 std::vector<std::pair<const Component*, Component*>>& pairs) {
   GameObject* copy;
   if (asTemplate) {
     copy = NewTemplate(original.name());
@@ -229,7 +231,8 @@ GameObject* Lifecycle::CloneTree(const GameObject& original, Scene* scene, bool 
     if (c.get() == ot || c->_destroyed) continue;
     if (c->_cloner == nullptr) {
       Debug::LogError(Format("Component {0} of {1} can't be copied and is left out of the clone",
-                             DemangledName(typeid(*c)), original.name()), &original);
+                             DemangledName(typeid(*c)), original.name()),
+                      &original);
       continue;
     }
     auto clone = c->_cloner(*c);
@@ -259,7 +262,8 @@ GameObject* Lifecycle::Instantiate(const GameObject* original, Transform* parent
   }
   bool asTemplate = parent != nullptr && parent->gameObject()->isTemplate();
   detail::World* world = asTemplate ? nullptr : &detail::World::Current();
-  Scene* scene = asTemplate ? nullptr : (parent != nullptr ? parent->gameObject()->scene() : world->SceneForNewObjects());
+  Scene* scene =
+      asTemplate ? nullptr : (parent != nullptr ? parent->gameObject()->scene() : world->SceneForNewObjects());
   ObjectRemap remap;
   std::vector<std::pair<const Component*, Component*>> pairs;
   GameObject* copy = detail::Lifecycle::CloneTree(*original, scene, asTemplate, remap, pairs);
@@ -297,7 +301,8 @@ Component* Lifecycle::Instantiate(const Component& original, Transform* parent, 
   // Transform has no cloner because every clone gets one of its own.
   if (original._cloner == nullptr && &original != original.gameObject()->transform()) {
     Debug::LogError(Format("Component {0} of {1} can't be copied, so it can't be instantiated",
-                           DemangledName(typeid(original)), original.gameObject()->name()), original.gameObject());
+                           DemangledName(typeid(original)), original.gameObject()->name()),
+                    original.gameObject());
     return nullptr;
   }
   Ref<Component> copy;

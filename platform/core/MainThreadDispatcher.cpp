@@ -48,8 +48,10 @@ void MainThreadDispatcher::Drain() {
   while (!_closed.load()) {
     if (ran == _maxItemsPerDrain) {
       if (!_queue.Empty()) {
-        Debug::LogErrorFormat("MainThreadDispatcher ran {0} items in one drain; the rest wait for the next frame "
-                              "(does an item keep posting itself?)", ran);
+        Debug::LogErrorFormat(
+            "MainThreadDispatcher ran {0} items in one drain; the rest wait for the next frame "
+            "(does an item keep posting itself?)",
+            ran);
       }
       return;
     }

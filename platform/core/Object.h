@@ -58,19 +58,24 @@ class Ref {
         _handle = static_cast<const Object*>(object)->handle();
       } else {
         auto* base = dynamic_cast<const Object*>(object);
-        if (base != nullptr) _handle = base->handle(); else _ptr = nullptr;
+        if (base != nullptr)
+          _handle = base->handle();
+        else
+          _ptr = nullptr;
       }
     }
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
 
   T* get() const { return (_handle && _handle->object != nullptr) ? _ptr : nullptr; }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
-  void reset() { _handle.reset(); _ptr = nullptr; }
+  void reset() {
+    _handle.reset();
+    _ptr = nullptr;
+  }
 
   // True when both name the same object (or both are null/dead).
   template <class U>
@@ -91,6 +96,8 @@ class Ref {
 
 // True while `object` exists (a null pointer counts as not alive).
 template <class T>
-bool IsAlive(const Ref<T>& ref) { return static_cast<bool>(ref); }
+bool IsAlive(const Ref<T>& ref) {
+  return static_cast<bool>(ref);
+}
 
 }  // namespace engine

@@ -1,5 +1,5 @@
-#include "platform/core/Json.h"
 #include "platform/core/PlayerPrefs.h"
+#include "platform/core/Json.h"
 
 #include <bit>
 #include <cmath>
@@ -118,9 +118,10 @@ void MoveAside(Store& store, const std::filesystem::path& file, const std::strin
   std::filesystem::rename(file, aside, error);
   if (error) {
     store.saveBlocked = true;
-    Debug::LogError(fmt::format("PlayerPrefs: \"{}\" is corrupt ({}) and could not be moved to \"{}\" ({}); "
-                                "starting empty and not saving this run",
-                                file.string(), reason, aside.string(), error.message()));
+    Debug::LogError(
+        fmt::format("PlayerPrefs: \"{}\" is corrupt ({}) and could not be moved to \"{}\" ({}); "
+                    "starting empty and not saving this run",
+                    file.string(), reason, aside.string(), error.message()));
     return;
   }
   Debug::LogError(fmt::format("PlayerPrefs: \"{}\" is corrupt ({}); moved it to \"{}\" and starting empty",
@@ -153,7 +154,8 @@ void Load(Store& store, std::filesystem::path folder) {
 bool WriteStore(Store& store) {
   std::filesystem::path file = store.folder / kFileName;
   if (store.saveBlocked) {
-    Debug::LogError(fmt::format("PlayerPrefs: not saving over \"{}\": it is corrupt and could not be moved aside", file.string()));
+    Debug::LogError(
+        fmt::format("PlayerPrefs: not saving over \"{}\": it is corrupt and could not be moved aside", file.string()));
     return false;
   }
   Json json = Json::object();

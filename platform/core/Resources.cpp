@@ -90,7 +90,8 @@ bool IsRegularFile(const std::filesystem::path& file) {
 void Resources::Register(std::string path, std::shared_ptr<Object> asset) {
   std::string key(Trim(path));
   if (key.empty() || !asset) {
-    Debug::LogError(fmt::format("Resources: cannot register \"{}\": {}", path, key.empty() ? "empty path" : "null asset"));
+    Debug::LogError(
+        fmt::format("Resources: cannot register \"{}\": {}", path, key.empty() ? "empty path" : "null asset"));
     return;
   }
   Ref<Object> object(asset.get());
@@ -100,7 +101,8 @@ void Resources::Register(std::string path, std::shared_ptr<Object> asset) {
 void Resources::RegisterObject(std::string path, Object* object) {
   std::string key(Trim(path));
   if (key.empty() || object == nullptr) {
-    Debug::LogError(fmt::format("Resources: cannot register \"{}\": {}", path, key.empty() ? "empty path" : "null object"));
+    Debug::LogError(
+        fmt::format("Resources: cannot register \"{}\": {}", path, key.empty() ? "empty path" : "null object"));
     return;
   }
   TheState().registered[std::move(key)] = Entry{nullptr, Ref<Object>(object)};
@@ -151,7 +153,8 @@ std::vector<std::pair<std::string, Object*>> Resources::CollectAll(std::string_v
 
   // (resource path, file path or "" for a registered asset, asset or null for a file to load)
   std::vector<std::tuple<std::string, std::filesystem::path, Object*>> found;
-  for (auto it = state.registered.lower_bound(prefix); it != state.registered.end() && it->first.starts_with(prefix); ++it) {
+  for (auto it = state.registered.lower_bound(prefix); it != state.registered.end() && it->first.starts_with(prefix);
+       ++it) {
     if (Object* asset = it->second.object.get()) found.emplace_back(it->first, std::filesystem::path(), asset);
   }
 
@@ -159,7 +162,8 @@ std::vector<std::pair<std::string, Object*>> Resources::CollectAll(std::string_v
     std::filesystem::path root = ResourcesFolder();
     std::error_code error;
     auto options = std::filesystem::directory_options::skip_permission_denied;
-    for (std::filesystem::recursive_directory_iterator it(root / folder, options, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::recursive_directory_iterator it(root / folder, options, error), end; !error && it != end;
+         it.increment(error)) {
       const std::filesystem::path& file = it->path();
       if (!state.loaders.contains(file.extension().string()) || !IsRegularFile(file)) continue;
       std::string path = file.lexically_relative(root).replace_extension().generic_string();

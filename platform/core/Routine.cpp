@@ -56,7 +56,8 @@ std::coroutine_handle<> detail::NestedWait::await_suspend(std::coroutine_handle<
   return child.handle();
 }
 
-std::coroutine_handle<> detail::RoutinePromise::FinalAwaiter::await_suspend(std::coroutine_handle<RoutinePromise> self) noexcept {
+std::coroutine_handle<> detail::RoutinePromise::FinalAwaiter::await_suspend(
+    std::coroutine_handle<RoutinePromise> self) noexcept {
   RoutinePromise& p = self.promise();
   detail::RoutineState* s = p.state;
   if (p.parent && !s->finished) {
@@ -93,15 +94,17 @@ RoutineScheduler& RoutineScheduler::Current() {
 }
 
 std::size_t RoutineScheduler::count() const {
-  return static_cast<std::size_t>(std::count_if(_states.begin(), _states.end(), [](auto& s) { return s->root && !s->finished; }));
+  return static_cast<std::size_t>(
+      std::count_if(_states.begin(), _states.end(), [](auto& s) { return s->root && !s->finished; }));
 }
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   Routine::Handle handle = routine.release();
   if (!handle) return {};
   if (!owner.gameObject()->activeInHierarchy() || owner._destroyed) {
-    Debug::LogError(Format("Routine couldn't be started because the game object '{0}' is inactive!", owner.gameObject()->name()),
-                    &owner);
+    Debug::LogError(
+        Format("Routine couldn't be started because the game object '{0}' is inactive!", owner.gameObject()->name()),
+        &owner);
     handle.destroy();
     return {};
   }
@@ -177,12 +180,23 @@ void RoutineScheduler::RunFrame() {
     if (!s.root || s.finished || s.running || s.waitFrame >= frame) continue;
     bool ready = false;
     switch (s.wait) {
-      case WaitKind::Frame: ready = true; break;
-      case WaitKind::Seconds: ready = gameTime >= s.until; break;
-      case WaitKind::Realtime: ready = realtime >= s.until; break;
-      case WaitKind::Until: ready = !s.predicate || s.predicate(); break;
-      case WaitKind::While: ready = !s.predicate || !s.predicate(); break;
-      default: break;
+      case WaitKind::Frame:
+        ready = true;
+        break;
+      case WaitKind::Seconds:
+        ready = gameTime >= s.until;
+        break;
+      case WaitKind::Realtime:
+        ready = realtime >= s.until;
+        break;
+      case WaitKind::Until:
+        ready = !s.predicate || s.predicate();
+        break;
+      case WaitKind::While:
+        ready = !s.predicate || !s.predicate();
+        break;
+      default:
+        break;
     }
     // The predicate may have stopped this very routine.
     if (ready && s.root && !s.stopRequested) Resume(s);

@@ -25,20 +25,29 @@
 
 namespace engine {
 
-template <class T> class Task;
+template <class T>
+class Task;
 
 // Waits `seconds` of game time (scaled; never ends while the time scale is 0).
-struct WaitForSeconds { float seconds = 0.f; };
+struct WaitForSeconds {
+  float seconds = 0.f;
+};
 // Waits `seconds` of real time, unaffected by the time scale.
-struct WaitForSecondsRealtime { float seconds = 0.f; };
+struct WaitForSecondsRealtime {
+  float seconds = 0.f;
+};
 // Waits for the next frame.
 struct NextFrame {};
 // Waits for the end of the next fixed step.
 struct WaitForFixedUpdate {};
 // Waits until the predicate is true (checked once per frame).
-struct WaitUntil { std::function<bool()> predicate; };
+struct WaitUntil {
+  std::function<bool()> predicate;
+};
 // Waits while the predicate is true (checked once per frame).
-struct WaitWhile { std::function<bool()> predicate; };
+struct WaitWhile {
+  std::function<bool()> predicate;
+};
 
 namespace detail {
 
@@ -51,7 +60,7 @@ struct RoutineState {
   std::coroutine_handle<> root;  // owned
   std::coroutine_handle<> leaf;  // the innermost nested routine, the one to resume
   WaitKind wait = WaitKind::None;
-  int waitFrame = 0;             // the wait started in this frame
+  int waitFrame = 0;  // the wait started in this frame
   long long waitFixedStep = 0;
   double until = 0.0;
   std::function<bool()> predicate;

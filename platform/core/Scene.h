@@ -85,7 +85,8 @@ class SceneManager {
   static void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
   static void LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
   // Null (with an error line) for a scene that is not registered.
-  static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+  static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name,
+                                                        LoadSceneMode mode = LoadSceneMode::Single);
   static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
   static std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view name);
 

@@ -142,4 +142,3 @@ Event<Scene&>& SceneManager::sceneUnloaded() { return World::Current().sceneUnlo
 Event<Scene*, Scene*>& SceneManager::activeSceneChanged() { return World::Current().activeSceneChanged; }
 
 }  // namespace engine
-

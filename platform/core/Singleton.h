@@ -26,13 +26,13 @@ namespace engine {
 
 template <class T>
 struct SingletonOptions {
-  std::string objectName;      // defaults to "[ClassName]" of the class made
-  bool fromTemplate = false;   // make it from its template when there is one
-  std::string templatePath;    // defaults to "Managers/<ClassName>"
-  bool persistent = false;     // keep an instance it makes across scene loads (a placed one stays its scene's)
+  std::string objectName;            // defaults to "[ClassName]" of the class made
+  bool fromTemplate = false;         // make it from its template when there is one
+  std::string templatePath;          // defaults to "Managers/<ClassName>"
+  bool persistent = false;           // keep an instance it makes across scene loads (a placed one stays its scene's)
   bool persistentWhenFound = false;  // keep an instance it finds (placed) across scene loads, with its root
-  bool warnWhenMade = false;   // a made instance stands in for a missing template: say so
-  bool findOnly = false;       // never make one: null while the loaded scenes hold none
+  bool warnWhenMade = false;         // a made instance stands in for a missing template: say so
+  bool findOnly = false;             // never make one: null while the loaded scenes hold none
   void (*onCreated)(T&) = nullptr;   // after a new instance was made
   void (*onAcquired)(T&) = nullptr;  // after an instance was found or made
 };
@@ -41,7 +41,7 @@ template <class T>
 class Singleton {
  public:
   template <class Made = T>
-    requires std::is_base_of_v<T, Made>
+  requires std::is_base_of_v<T, Made>
   static T* Get(const SingletonOptions<T>& options = {}) {
     if (T* live = Cached().get()) return live;
     T* instance = FindObjectOfType<T>();

@@ -17,9 +17,7 @@ void TaskStateBase::SetError(std::exception_ptr error) {
   Finish(Status::Faulted);
 }
 
-void TaskStateBase::RemoveWaiter(TaskWaiter& waiter) {
-  std::erase(_waiters, &waiter);
-}
+void TaskStateBase::RemoveWaiter(TaskWaiter& waiter) { std::erase(_waiters, &waiter); }
 
 void TaskStateBase::Finish(Status status) {
   _status = status;

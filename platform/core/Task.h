@@ -106,9 +106,13 @@ class TaskState final : public TaskStateBase {
 
 struct TaskAccess {
   template <class T>
-  static Task<T> Make(std::shared_ptr<TaskState<T>> state) { return Task<T>(std::move(state)); }
+  static Task<T> Make(std::shared_ptr<TaskState<T>> state) {
+    return Task<T>(std::move(state));
+  }
   template <class T>
-  static const std::shared_ptr<TaskState<T>>& State(const Task<T>& task) { return task._state; }
+  static const std::shared_ptr<TaskState<T>>& State(const Task<T>& task) {
+    return task._state;
+  }
 };
 
 // A coroutine frame suspended at one of our awaiters. It stays linked into its scheduler until
@@ -143,7 +147,9 @@ class TaskWaiter : public SuspendedFrame {
 
   bool await_ready() const noexcept { return _target->IsCompleted(); }
   template <TaskPromise P>
-  void await_suspend(std::coroutine_handle<P> handle) { Suspend(handle); }
+  void await_suspend(std::coroutine_handle<P> handle) {
+    Suspend(handle);
+  }
   void await_resume() { Unlink(); }
 
  protected:
@@ -177,7 +183,9 @@ class YieldAwaiter : public SuspendedFrame {
  public:
   bool await_ready() const noexcept { return false; }
   template <TaskPromise P>
-  void await_suspend(std::coroutine_handle<P> handle) { Suspend(handle); }
+  void await_suspend(std::coroutine_handle<P> handle) {
+    Suspend(handle);
+  }
   void await_resume() { Unlink(); }
 
  private:
@@ -275,24 +283,16 @@ class TaskCompletionSource {
   engine::Task<T> Task() const { return detail::TaskAccess::Make(_state); }
 
   // The Set forms throw std::logic_error if already completed; the Try forms return false.
-  void SetResult(Value value)
-    requires(!std::is_void_v<T>)
-  {
+  void SetResult(Value value) requires(!std::is_void_v<T>) {
     if (!TrySetResult(std::move(value))) ThrowCompleted();
   }
-  void SetResult()
-    requires(std::is_void_v<T>)
-  {
+  void SetResult() requires(std::is_void_v<T>) {
     if (!TrySetResult()) ThrowCompleted();
   }
-  bool TrySetResult(Value value)
-    requires(!std::is_void_v<T>)
-  {
+  bool TrySetResult(Value value) requires(!std::is_void_v<T>) {
     return Complete([value = std::move(value)](detail::TaskState<T>& state) { state.SetValue(value); });
   }
-  bool TrySetResult()
-    requires(std::is_void_v<T>)
-  {
+  bool TrySetResult() requires(std::is_void_v<T>) {
     return Complete([](detail::TaskState<T>& state) { state.SetValue({}); });
   }
   // A null exception is std::invalid_argument.
@@ -315,9 +315,7 @@ class TaskCompletionSource {
     }
     return true;
   }
-  [[noreturn]] static void ThrowCompleted() {
-    throw std::logic_error("TaskCompletionSource is already completed");
-  }
+  [[noreturn]] static void ThrowCompleted() { throw std::logic_error("TaskCompletionSource is already completed"); }
 
   std::shared_ptr<detail::TaskState<T>> _state;
   std::shared_ptr<MainThreadDispatcher> _dispatcher;
@@ -349,7 +347,7 @@ auto RunOnWorker(F fn) -> Task<std::decay_t<std::invoke_result_t<F&>>> {
   TaskScheduler& scheduler = detail::MainThreadScheduler("RunOnWorker");
   auto state = std::make_shared<detail::TaskState<R>>();
   state->TryClaim();
-  auto work = std::make_shared<F>(std::move(fn));  // shared: a move-only fn still fits std::function
+  auto work = std::make_shared<F>(std::move(fn));              // shared: a move-only fn still fits std::function
   MainThreadDispatcher* dispatcher = &scheduler.dispatcher();  // outlives the workers
   bool queued = detail::SchedulerAccess::EnqueueJob(scheduler, [work, state, dispatcher]() mutable {
     std::function<void()> complete;
@@ -373,8 +371,7 @@ auto RunOnWorker(F fn) -> Task<std::decay_t<std::invoke_result_t<F&>>> {
 // Completes when every task has; the values in the order of the tasks. If any failed, throws
 // the failure of the earliest failed task in the list, after all have completed.
 template <class T>
-  requires(!std::is_void_v<T>)
-Task<std::vector<T>> WhenAll(std::vector<Task<T>> tasks) {
+requires(!std::is_void_v<T>) Task<std::vector<T>> WhenAll(std::vector<Task<T>> tasks) {
   std::vector<T> values;
   values.reserve(tasks.size());
   std::exception_ptr firstError;

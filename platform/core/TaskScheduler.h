@@ -79,7 +79,9 @@ struct SchedulerAccess {
   static void AddDelay(TaskScheduler& scheduler, double dueTime, std::weak_ptr<TaskState<void>> state);
   // False once the scheduler is shut down (the job is dropped).
   static bool EnqueueJob(TaskScheduler& scheduler, std::function<void()> job);
-  static std::shared_ptr<MainThreadDispatcher> DispatcherHandle(TaskScheduler& scheduler) { return scheduler._dispatcher; }
+  static std::shared_ptr<MainThreadDispatcher> DispatcherHandle(TaskScheduler& scheduler) {
+    return scheduler._dispatcher;
+  }
 };
 
 // The current scheduler, checked to be called on its main thread; `what` names the caller in

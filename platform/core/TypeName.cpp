@@ -1,7 +1,7 @@
 #include "platform/core/TypeName.h"
 
-#include <cstdlib>
 #include <cxxabi.h>
+#include <cstdlib>
 #include <memory>
 
 namespace engine {

@@ -82,10 +82,17 @@ void World::RunPhase(Phase phase) {
     if (c == nullptr) continue;
     try {
       switch (phase) {
-        case kFixedUpdate: c->FixedUpdate(); break;
-        case kUpdate: c->Update(); break;
-        case kLateUpdate: c->LateUpdate(); break;
-        default: break;
+        case kFixedUpdate:
+          c->FixedUpdate();
+          break;
+        case kUpdate:
+          c->Update();
+          break;
+        case kLateUpdate:
+          c->LateUpdate();
+          break;
+        default:
+          break;
       }
     } catch (...) {
       // One failing component must not stop the frame for the others.
@@ -277,7 +284,8 @@ void World::Finish(AsyncOperation& op, bool failed) {
   op.completed.Invoke(op);
 }
 
-std::shared_ptr<AsyncOperation> World::QueueLoad(std::string name, LoadSceneMode mode, int framesNeeded, bool synchronous) {
+std::shared_ptr<AsyncOperation> World::QueueLoad(std::string name, LoadSceneMode mode, int framesNeeded,
+                                                 bool synchronous) {
   auto op = std::make_shared<AsyncOperation>();
   op->_sceneName = std::move(name);
   op->_mode = mode;

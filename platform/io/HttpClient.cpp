@@ -43,7 +43,8 @@ std::filesystem::path g_extraCa;
 
 std::string Lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -78,12 +79,18 @@ enum class Verdict { None, NoAnswer, Overrun, Stalled, Abandoned, Quitting };
 
 std::string Describe(Verdict verdict, const Limits& limits) {
   switch (verdict) {
-    case Verdict::NoAnswer: return "timed out: no answer within " + SecondsText(limits.answerSeconds) + " s";
-    case Verdict::Overrun: return "timed out: not complete within " + SecondsText(limits.wholeSeconds) + " s";
-    case Verdict::Stalled: return "timed out: nothing arrived for " + SecondsText(limits.stallSeconds) + " s";
-    case Verdict::Abandoned: return "abandoned";
-    case Verdict::Quitting: return "abandoned: the application is quitting";
-    case Verdict::None: break;
+    case Verdict::NoAnswer:
+      return "timed out: no answer within " + SecondsText(limits.answerSeconds) + " s";
+    case Verdict::Overrun:
+      return "timed out: not complete within " + SecondsText(limits.wholeSeconds) + " s";
+    case Verdict::Stalled:
+      return "timed out: nothing arrived for " + SecondsText(limits.stallSeconds) + " s";
+    case Verdict::Abandoned:
+      return "abandoned";
+    case Verdict::Quitting:
+      return "abandoned: the application is quitting";
+    case Verdict::None:
+      break;
   }
   return {};
 }
@@ -269,7 +276,9 @@ std::unique_ptr<httplib::Client> Connect(const Url& url, double backstopSeconds,
   return client;
 }
 
-bool IsRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 std::string Text(const Url& url) { return url.origin() + url.path; }
 
@@ -375,7 +384,8 @@ std::string Follow(Url& url, Exchange& exchange, const Hop& hop, int redirects) 
   std::optional<Url> next = Resolve(url, hop.location);
   if (!next) return "redirected to " + hop.location + ", which is not an http or https address";
   if (std::string why = RefusedHop(url, *next); !why.empty()) return "redirect to " + Text(*next) + " refused: " + why;
-  if (redirects == HttpClient::kMaxRedirects) return "more than " + std::to_string(HttpClient::kMaxRedirects) + " redirects";
+  if (redirects == HttpClient::kMaxRedirects)
+    return "more than " + std::to_string(HttpClient::kMaxRedirects) + " redirects";
   // Only 307 and 308 ask for the same request again; after the others it is a GET.
   if (hop.status != 307 && hop.status != 308) {
     exchange.method = "GET";
@@ -493,7 +503,8 @@ std::string Url::origin() const {
 
 bool Url::isLoopback() const {
   if (host == "localhost" || host == "::1") return true;
-  return host.rfind("127.", 0) == 0 && std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+  return host.rfind("127.", 0) == 0 &&
+         std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
 }
 
 void HttpClient::SetExtraTrustedCaFile(std::filesystem::path file) {
@@ -583,7 +594,8 @@ Task<std::string> HttpClient::PostJson(std::string url, std::string json, std::s
 Task<void> HttpClient::DownloadFile(std::string url, std::filesystem::path target,
                                     std::shared_ptr<DownloadProgress> progress) const {
   HttpClient self = *this;
-  Task<HttpResponse> work = RunOnWorker([self, url, target, progress] { return self.SendDownload(url, target, progress); });
+  Task<HttpResponse> work =
+      RunOnWorker([self, url, target, progress] { return self.SendDownload(url, target, progress); });
   HttpResponse response = co_await work;
   ThrowUnlessOk(url, response);
 }

@@ -35,7 +35,7 @@ struct Url {
   std::string scheme;  // "http" or "https"
   std::string host;
   int port = 0;
-  std::string path;    // with the query, "/" at least
+  std::string path;  // with the query, "/" at least
 
   // None for anything but a well-formed absolute http(s) address.
   static std::optional<Url> Parse(std::string_view text);
@@ -44,9 +44,9 @@ struct Url {
 };
 
 struct HttpResponse {
-  int status = 0;          // 0 when no answer arrived
+  int status = 0;  // 0 when no answer arrived
   std::string body;
-  std::string error;       // empty, or what went wrong (no answer, a failure status, a cut-off body)
+  std::string error;  // empty, or what went wrong (no answer, a failure status, a cut-off body)
   bool timedOut = false;
   bool ok() const { return status >= 200 && status < 300 && error.empty(); }
 };

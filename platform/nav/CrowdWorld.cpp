@@ -250,13 +250,15 @@ void CrowdWorld::RequestTarget(AgentState& state) {
 bool CrowdWorld::SetDestination(AgentState& state, const Vector3& target) {
   NavMeshAgent& agent = *state.agent;
   if (!(std::isfinite(target.x) && std::isfinite(target.y) && std::isfinite(target.z))) {
-    Debug::LogError(Format("NavMeshAgent.SetDestination on {0}: the destination must be finite", agent.gameObject()->name()),
-                    &agent);
+    Debug::LogError(
+        Format("NavMeshAgent.SetDestination on {0}: the destination must be finite", agent.gameObject()->name()),
+        &agent);
     return false;
   }
   if (state.crowd == nullptr) {
-    Debug::LogError(Format("NavMeshAgent.SetDestination on {0}, which is not on a navigation mesh", agent.gameObject()->name()),
-                    &agent);
+    Debug::LogError(
+        Format("NavMeshAgent.SetDestination on {0}, which is not on a navigation mesh", agent.gameObject()->name()),
+        &agent);
     return false;
   }
   const MeshImpl& mesh = state.crowd->data->impl();
@@ -310,7 +312,8 @@ void CrowdWorld::Arrive(AgentState& state) {
 bool CrowdWorld::Warp(AgentState& state, const Vector3& position) {
   NavMeshAgent& agent = *state.agent;
   if (!(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z))) {
-    Debug::LogError(Format("NavMeshAgent.Warp on {0}: the position must be finite", agent.gameObject()->name()), &agent);
+    Debug::LogError(Format("NavMeshAgent.Warp on {0}: the position must be finite", agent.gameObject()->name()),
+                    &agent);
     return false;
   }
   Detach(state);
@@ -345,7 +348,9 @@ void CrowdWorld::Move(AgentState& state, const Vector3& offset) {
 
 void CrowdWorld::Turn(AgentState& state, const Quaternion& rotation) {
   Vector3 forward = rotation * math::Forward();
-  if (!(std::isfinite(forward.x) && std::isfinite(forward.z)) || glm::length(Vector3(forward.x, 0.f, forward.z)) < 1e-4f) return;
+  if (!(std::isfinite(forward.x) && std::isfinite(forward.z)) ||
+      glm::length(Vector3(forward.x, 0.f, forward.z)) < 1e-4f)
+    return;
   state.yaw = YawOf(rotation);
   if (state.link != LinkState::Manual) WriteTransform(state);
 }
@@ -418,9 +423,10 @@ void CrowdWorld::AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std
         // Braking starts where slowing down at its acceleration, one update at a time, ends at
         // its stopping distance.
         float speed = glm::length(state.velocity);
-        float braking = agent.autoBraking()
-                            ? std::max(speed * speed / (2.f * std::max(agent.acceleration(), 0.1f)) - speed * seconds * 0.5f, 0.f)
-                            : 0.f;
+        float braking =
+            agent.autoBraking()
+                ? std::max(speed * speed / (2.f * std::max(agent.acceleration(), 0.1f)) - speed * seconds * 0.5f, 0.f)
+                : 0.f;
         if (*remaining <= std::max(agent.stoppingDistance() + braking, kArrival)) {
           Arrive(state);
         } else if (!agent.autoBraking() && *remaining <= 2.f * agent.radius() + agent.speed() * seconds) {
@@ -470,7 +476,8 @@ OffMeshLinkData CrowdWorld::LinkAt(const Crowd& crowd, dtPolyRef ref, const Vect
 
 void CrowdWorld::WriteTransform(const AgentState& state) const {
   NavMeshAgent& agent = *state.agent;
-  agent.transform()->SetPositionAndRotation(state.position + math::Up() * agent.baseOffset(), math::Euler(0.f, state.yaw, 0.f));
+  agent.transform()->SetPositionAndRotation(state.position + math::Up() * agent.baseOffset(),
+                                            math::Euler(0.f, state.yaw, 0.f));
 }
 
 // --- What agents report ---------------------------------------------------------------------
@@ -539,7 +546,8 @@ OffMeshLinkData CrowdWorld::NextLink(const AgentState& state) const {
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
     mesh.getTileAndPolyByRefUnsafe(corridor.getPath()[i], &tile, &poly);
-    if (poly->getType() == DT_POLYTYPE_OFFMESH_CONNECTION) return LinkAt(*state.crowd, corridor.getPath()[i], state.position);
+    if (poly->getType() == DT_POLYTYPE_OFFMESH_CONNECTION)
+      return LinkAt(*state.crowd, corridor.getPath()[i], state.position);
   }
   return {};
 }

@@ -96,7 +96,8 @@ std::uint64_t NavMeshBakeHash(const LevelGeometry& level) {
   w.Put(level.sourceHash);
   for (const NavMeshBuildSettings& s : NavAgentTypeSettings()) {
     w.Put(s.agentTypeID);
-    for (float f : {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope, s.voxelSize, s.voxelHeight, s.minRegionArea}) {
+    for (float f :
+         {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope, s.voxelSize, s.voxelHeight, s.minRegionArea}) {
       w.Put(f);
     }
   }
@@ -152,7 +153,8 @@ std::optional<std::vector<std::shared_ptr<NavMeshData>>> LoadNavMeshBake(const s
     return std::nullopt;
   }
   if (carried != hash) {
-    Debug::LogWarning(Format("{0} was baked from other geometry or settings: it is ignored (run tools/navbake)", file.string()));
+    Debug::LogWarning(
+        Format("{0} was baked from other geometry or settings: it is ignored (run tools/navbake)", file.string()));
     return std::nullopt;
   }
   std::vector<std::shared_ptr<NavMeshData>> meshes;

@@ -25,7 +25,8 @@ constexpr int kQueryNodes = 2048;
 std::array<float, NavAreas::kCount>& Costs() {
   static std::array<float, NavAreas::kCount> costs = [] {
     std::array<float, NavAreas::kCount> c{};
-    for (int area = 0; area < NavAreas::kCount; ++area) c[static_cast<std::size_t>(area)] = NavAreas::DefaultAreaCost(area);
+    for (int area = 0; area < NavAreas::kCount; ++area)
+      c[static_cast<std::size_t>(area)] = NavAreas::DefaultAreaCost(area);
     return c;
   }();
   return costs;
@@ -37,8 +38,8 @@ bool IsWholeTile(const std::uint8_t* bytes, std::size_t size) {
   dtMeshHeader header;
   std::memcpy(&header, bytes, sizeof header);
   if (header.magic != DT_NAVMESH_MAGIC || header.version != DT_NAVMESH_VERSION) return false;
-  int counts[] = {header.vertCount, header.polyCount, header.maxLinkCount, header.detailMeshCount,
-                  header.detailVertCount, header.detailTriCount, header.bvNodeCount, header.offMeshConCount};
+  int counts[] = {header.vertCount,       header.polyCount,      header.maxLinkCount, header.detailMeshCount,
+                  header.detailVertCount, header.detailTriCount, header.bvNodeCount,  header.offMeshConCount};
   for (int count : counts) {
     if (count < 0 || count > (1 << 24)) return false;
   }
@@ -48,7 +49,8 @@ bool IsWholeTile(const std::uint8_t* bytes, std::size_t size) {
                          dtAlign4(static_cast<int>(sizeof(dtLink)) * header.maxLinkCount) +
                          dtAlign4(static_cast<int>(sizeof(dtPolyDetail)) * header.detailMeshCount) +
                          dtAlign4(static_cast<int>(sizeof(float)) * 3 * header.detailVertCount) +
-                         dtAlign4(4 * header.detailTriCount) + dtAlign4(static_cast<int>(sizeof(dtBVNode)) * header.bvNodeCount) +
+                         dtAlign4(4 * header.detailTriCount) +
+                         dtAlign4(static_cast<int>(sizeof(dtBVNode)) * header.bvNodeCount) +
                          dtAlign4(static_cast<int>(sizeof(dtOffMeshConnection)) * header.offMeshConCount);
   return expected == size;
 }
@@ -82,7 +84,7 @@ Vector3 MeshImpl::PointExtents() const {
 }
 
 std::optional<std::pair<dtPolyRef, Vector3>> MeshImpl::Nearest(const Vector3& point, const Vector3& extents,
-                                                              const dtQueryFilter& filter) const {
+                                                               const dtQueryFilter& filter) const {
   dtPolyRef ref = 0;
   Vector3 nearest;
   if (dtStatusFailed(query->findNearestPoly(Ptr(point), Ptr(extents), &filter, &ref, &nearest.x)) || ref == 0) {
@@ -109,15 +111,15 @@ const std::array<float, NavAreas::kCount>& AreaCosts() { return Costs(); }
 int StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons, int count,
                  std::array<Vector3, kMaxStraightCorners>& corners) {
   int found = 0;
-  if (count <= 0 || dtStatusFailed(mesh.query->findStraightPath(Ptr(start), Ptr(end), polygons, count, &corners[0].x, nullptr,
-                                                                nullptr, &found, kMaxStraightCorners))) {
+  if (count <= 0 || dtStatusFailed(mesh.query->findStraightPath(Ptr(start), Ptr(end), polygons, count, &corners[0].x,
+                                                                nullptr, nullptr, &found, kMaxStraightCorners))) {
     return 0;
   }
   return found;
 }
 
-std::vector<Vector3> StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons,
-                                  int count) {
+std::vector<Vector3> StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end,
+                                  const dtPolyRef* polygons, int count) {
   // On the stack: agents ask for the rest of their paths every frame.
   std::array<Vector3, kMaxStraightCorners> corners;
   int found = StraightPath(mesh, start, end, polygons, count, corners);
@@ -149,7 +151,9 @@ Bounds NavMeshData::bounds() const {
   return Bounds::FromMinMax(ToVector(header->bmin), ToVector(header->bmax));
 }
 
-int NavMeshData::polygonCount() const { return _impl->tile()->header->polyCount - _impl->tile()->header->offMeshConCount; }
+int NavMeshData::polygonCount() const {
+  return _impl->tile()->header->polyCount - _impl->tile()->header->offMeshConCount;
+}
 
 int NavMeshData::offMeshLinkCount() const { return _impl->tile()->header->offMeshConCount; }
 
@@ -235,7 +239,8 @@ NavMeshPath NavMesh::CalculatePath(const Vector3& source, const Vector3& target,
   return path;
 }
 
-std::optional<NavMeshHit> NavMesh::Raycast(const Vector3& source, const Vector3& target, const NavMeshQueryFilter& filter) {
+std::optional<NavMeshHit> NavMesh::Raycast(const Vector3& source, const Vector3& target,
+                                           const NavMeshQueryFilter& filter) {
   if (!math::Finite(source) || !math::Finite(target)) {
     Debug::LogError("NavMesh.Raycast: source and target must be finite");
     return std::nullopt;

@@ -35,10 +35,10 @@ struct NavMeshPath {
 
 struct NavMeshHit {
   Vector3 position{0.f};
-  Vector3 normal{0.f};  // a raycast's blocking edge, pointing back along the ray; else zero
-  float distance = 0.f; // metres from the query's point
-  int mask = 0;         // area bit of the polygon at `position`
-  bool hit = false;     // sampled: found; raycast: blocked before the target
+  Vector3 normal{0.f};   // a raycast's blocking edge, pointing back along the ray; else zero
+  float distance = 0.f;  // metres from the query's point
+  int mask = 0;          // area bit of the polygon at `position`
+  bool hit = false;      // sampled: found; raycast: blocked before the target
 };
 
 // Which mesh a query runs on and which areas it may cross.

@@ -21,8 +21,8 @@ nav_detail::CrowdWorld* Crowds() {
 // Takes `value` into `field` when it is a finite number of at least `min`; otherwise a line.
 bool Take(const NavMeshAgent& agent, const char* what, float value, float min, float& field) {
   if (!(std::isfinite(value) && value >= min)) {
-    Debug::LogError(Format("{0} of the agent {1} must be a number of {2} or more, not {3}", what, agent.gameObject()->name(),
-                           min, value),
+    Debug::LogError(Format("{0} of the agent {1} must be a number of {2} or more, not {3}", what,
+                           agent.gameObject()->name(), min, value),
                     &agent);
     return false;
   }
@@ -33,10 +33,20 @@ bool Take(const NavMeshAgent& agent, const char* what, float value, float min, f
 }  // namespace
 
 NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
-    : Component(other), _agentTypeID(other._agentTypeID), _baseOffset(other._baseOffset), _speed(other._speed),
-      _angularSpeed(other._angularSpeed), _acceleration(other._acceleration), _stoppingDistance(other._stoppingDistance),
-      _autoBraking(other._autoBraking), _radius(other._radius), _height(other._height), _avoidance(other._avoidance),
-      _avoidancePriority(other._avoidancePriority), _areaMask(other._areaMask), _autoTraverse(other._autoTraverse),
+    : Component(other),
+      _agentTypeID(other._agentTypeID),
+      _baseOffset(other._baseOffset),
+      _speed(other._speed),
+      _angularSpeed(other._angularSpeed),
+      _acceleration(other._acceleration),
+      _stoppingDistance(other._stoppingDistance),
+      _autoBraking(other._autoBraking),
+      _radius(other._radius),
+      _height(other._height),
+      _avoidance(other._avoidance),
+      _avoidancePriority(other._avoidancePriority),
+      _areaMask(other._areaMask),
+      _autoTraverse(other._autoTraverse),
       _isStopped(other._isStopped) {}
 
 NavMeshAgent::~NavMeshAgent() {
@@ -52,7 +62,8 @@ void NavMeshAgent::Changed() {
 void NavMeshAgent::SetAgentTypeID(int id) {
   if (_agentTypeID == id) return;
   if (!NavMesh::GetSettingsByID(id)) {
-    Debug::LogError(Format("No agent type {0} for the agent {1}; it keeps type {2}", id, gameObject()->name(), _agentTypeID), this);
+    Debug::LogError(
+        Format("No agent type {0} for the agent {1}; it keeps type {2}", id, gameObject()->name(), _agentTypeID), this);
     return;
   }
   _agentTypeID = id;
@@ -68,15 +79,20 @@ void NavMeshAgent::SetSpeed(float metresPerSecond) {
   if (_speed != metresPerSecond && Take(*this, "Speed", metresPerSecond, 0.f, _speed)) Changed();
 }
 
-void NavMeshAgent::SetAngularSpeed(float degreesPerSecond) { Take(*this, "Angular speed", degreesPerSecond, 0.f, _angularSpeed); }
+void NavMeshAgent::SetAngularSpeed(float degreesPerSecond) {
+  Take(*this, "Angular speed", degreesPerSecond, 0.f, _angularSpeed);
+}
 
 void NavMeshAgent::SetAcceleration(float metresPerSecondSquared) {
-  if (_acceleration != metresPerSecondSquared && Take(*this, "Acceleration", metresPerSecondSquared, 0.f, _acceleration)) {
+  if (_acceleration != metresPerSecondSquared &&
+      Take(*this, "Acceleration", metresPerSecondSquared, 0.f, _acceleration)) {
     Changed();
   }
 }
 
-void NavMeshAgent::SetStoppingDistance(float metres) { Take(*this, "Stopping distance", metres, 0.f, _stoppingDistance); }
+void NavMeshAgent::SetStoppingDistance(float metres) {
+  Take(*this, "Stopping distance", metres, 0.f, _stoppingDistance);
+}
 
 void NavMeshAgent::SetAutoBraking(bool on) { _autoBraking = on; }
 
@@ -112,7 +128,8 @@ void NavMeshAgent::SetIsStopped(bool stopped) {
 
 bool NavMeshAgent::SetDestination(const Vector3& target) {
   if (_state == nullptr) {
-    Debug::LogError(Format("NavMeshAgent.SetDestination on {0}, which is not on a navigation mesh", gameObject()->name()), this);
+    Debug::LogError(
+        Format("NavMeshAgent.SetDestination on {0}, which is not on a navigation mesh", gameObject()->name()), this);
     return false;
   }
   return Crowds()->SetDestination(*_state, target);
@@ -160,7 +177,8 @@ Vector3 NavMeshAgent::nextPosition() const {
 
 bool NavMeshAgent::Warp(const Vector3& position) {
   if (_state == nullptr) {
-    Debug::LogError(Format("NavMeshAgent.Warp on {0}, which is not enabled in a navigation world", gameObject()->name()), this);
+    Debug::LogError(
+        Format("NavMeshAgent.Warp on {0}, which is not enabled in a navigation world", gameObject()->name()), this);
     return false;
   }
   return Crowds()->Warp(*_state, position);
@@ -182,7 +200,9 @@ bool NavMeshAgent::isOnNavMesh() const { return _state != nullptr && _state->cro
 
 bool NavMeshAgent::isOnOffMeshLink() const { return _state != nullptr && _state->link != nav_detail::LinkState::None; }
 
-OffMeshLinkData NavMeshAgent::currentOffMeshLinkData() const { return isOnOffMeshLink() ? _state->linkData : OffMeshLinkData{}; }
+OffMeshLinkData NavMeshAgent::currentOffMeshLinkData() const {
+  return isOnOffMeshLink() ? _state->linkData : OffMeshLinkData{};
+}
 
 OffMeshLinkData NavMeshAgent::nextOffMeshLinkData() const {
   return _state != nullptr ? Crowds()->NextLink(*_state) : OffMeshLinkData{};

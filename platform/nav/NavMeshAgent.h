@@ -2,8 +2,8 @@
 // Navigation agents on DetourCrowd: an agent walks its agent type's mesh towards its
 // destination, avoids the other agents and crosses off-mesh links. Its pose drives its object's
 // transform after every crowd update (see NavMeshWorld.h), never the other way round: Warp and
-// Move are the ways to put it elsewhere, SetRotation the way to turn it. While it waits on an off-mesh link for manual traversal
-// the transform is left to the caller, until CompleteOffMeshLink.
+// Move are the ways to put it elsewhere, SetRotation the way to turn it. While it waits on an off-mesh link for manual
+// traversal the transform is left to the caller, until CompleteOffMeshLink.
 
 #include <cstdint>
 
@@ -91,8 +91,8 @@ class NavMeshAgent final : public Component {
   // Metres along the rest of its path; infinite while the path is pending, 0 without a path.
   float remainingDistance() const;
 
-  Vector3 velocity() const;       // metres per second
-  Vector3 nextPosition() const;   // its point on the mesh
+  Vector3 velocity() const;      // metres per second
+  Vector3 nextPosition() const;  // its point on the mesh
   // Puts it at the mesh point nearest `position` and drops its path; false (with a line) when
   // there is none near.
   bool Warp(const Vector3& position);

@@ -23,8 +23,8 @@ namespace {
 
 // --- Shapes to triangles --------------------------------------------------------------------
 
-constexpr int kSegments = 12;    // around a sphere or capsule
-constexpr int kHalfRings = 3;    // from a pole to the equator
+constexpr int kSegments = 12;  // around a sphere or capsule
+constexpr int kHalfRings = 3;  // from a pole to the equator
 
 Vector3 Apply(const Matrix4x4& world, const Vector3& local) { return Vector3(world * Vector4(local, 1.f)); }
 
@@ -54,7 +54,8 @@ void AppendBox(const ColliderShape& s, const Matrix4x4& world, int area, NavMesh
     Vector3 sign((i & 1) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, (i & 4) ? 1.f : -1.f);
     corners.push_back(Apply(world, s.center + sign * s.size * 0.5f));
   }
-  static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                       {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
   std::vector<std::array<int, 3>> triangles;
   for (const auto& f : kFaces) {
     triangles.push_back({f[0], f[1], f[2]});
@@ -64,7 +65,8 @@ void AppendBox(const ColliderShape& s, const Matrix4x4& world, int area, NavMesh
 }
 
 // A capsule along `axis` (a sphere when `halfCylinder` is 0), as rings from pole to pole.
-void AppendRounded(const ColliderShape& s, float halfCylinder, const Matrix4x4& world, int area, NavMeshBuildInput& out) {
+void AppendRounded(const ColliderShape& s, float halfCylinder, const Matrix4x4& world, int area,
+                   NavMeshBuildInput& out) {
   int axis = std::clamp(s.direction, 0, 2);
   Vector3 along(0.f), u(0.f), v(0.f);
   along[axis] = 1.f;
@@ -114,8 +116,12 @@ void AppendMesh(const Mesh& mesh, const Matrix4x4& world, int area, NavMeshBuild
 // One piece of static geometry, in world space.
 void AppendShape(const ColliderShape& s, const Matrix4x4& world, int area, NavMeshBuildInput& out) {
   switch (s.kind) {
-    case ColliderShape::Kind::Box: AppendBox(s, world, area, out); break;
-    case ColliderShape::Kind::Sphere: AppendRounded(s, 0.f, world, area, out); break;
+    case ColliderShape::Kind::Box:
+      AppendBox(s, world, area, out);
+      break;
+    case ColliderShape::Kind::Sphere:
+      AppendRounded(s, 0.f, world, area, out);
+      break;
     case ColliderShape::Kind::Capsule:
       AppendRounded(s, std::max(s.height * 0.5f - s.radius, 0.f), world, area, out);
       break;
@@ -146,7 +152,8 @@ struct RecastDeleter {
   void operator()(T* p) const { Free(p); }
 };
 using Heightfield = std::unique_ptr<rcHeightfield, RecastDeleter<rcHeightfield, rcFreeHeightField>>;
-using CompactHeightfield = std::unique_ptr<rcCompactHeightfield, RecastDeleter<rcCompactHeightfield, rcFreeCompactHeightfield>>;
+using CompactHeightfield =
+    std::unique_ptr<rcCompactHeightfield, RecastDeleter<rcCompactHeightfield, rcFreeCompactHeightfield>>;
 using ContourSet = std::unique_ptr<rcContourSet, RecastDeleter<rcContourSet, rcFreeContourSet>>;
 using PolyMesh = std::unique_ptr<rcPolyMesh, RecastDeleter<rcPolyMesh, rcFreePolyMesh>>;
 using PolyMeshDetail = std::unique_ptr<rcPolyMeshDetail, RecastDeleter<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
@@ -298,7 +305,8 @@ Links LinksOf(const NavMeshBuildInput& input, const NavMeshBuildSettings& settin
   Links links;
   for (std::size_t i = 0; i < input.links.size(); ++i) {
     const NavMeshLinkSource& link = input.links[i];
-    links.vertices.insert(links.vertices.end(), {link.start.x, link.start.y, link.start.z, link.end.x, link.end.y, link.end.z});
+    links.vertices.insert(links.vertices.end(),
+                          {link.start.x, link.start.y, link.start.z, link.end.x, link.end.y, link.end.z});
     links.radii.push_back(settings.agentRadius);
     int area = std::clamp(link.area, 0, NavAreas::kCount - 1);
     links.areas.push_back(static_cast<unsigned char>(area));
@@ -361,17 +369,19 @@ void OffMeshLink::RemapReferences(const ObjectRemap& map) {
 NavMeshBuildInput NavMeshBuilder::CollectSources() {
   NavMeshBuildInput input;
   std::vector<Collider*> colliders = LiveRegistry<Collider>::Snapshot();
-  std::sort(colliders.begin(), colliders.end(), [](const Collider* a, const Collider* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+  std::sort(colliders.begin(), colliders.end(),
+            [](const Collider* a, const Collider* b) { return a->GetInstanceID() < b->GetInstanceID(); });
   for (Collider* c : colliders) {
     if (c->isTrigger() || !c->isActiveAndEnabled() || c->attachedRigidbody() != nullptr) continue;
     if (dynamic_cast<CharacterController*>(c) != nullptr) continue;
     auto* modifier = c->GetComponentInParent<NavMeshModifier>();
     if (modifier != nullptr && modifier->ignoreFromBuild) continue;
-    AppendShape(c->shape(), c->transform()->localToWorldMatrix(), modifier != nullptr ? modifier->area : NavAreas::kWalkable,
-                input);
+    AppendShape(c->shape(), c->transform()->localToWorldMatrix(),
+                modifier != nullptr ? modifier->area : NavAreas::kWalkable, input);
   }
   std::vector<OffMeshLink*> links = FindObjectsOfType<OffMeshLink>();
-  std::sort(links.begin(), links.end(), [](const OffMeshLink* a, const OffMeshLink* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+  std::sort(links.begin(), links.end(),
+            [](const OffMeshLink* a, const OffMeshLink* b) { return a->GetInstanceID() < b->GetInstanceID(); });
   for (OffMeshLink* link : links) {
     if (!link->isActiveAndEnabled() || !link->startTransform || !link->endTransform) continue;
     input.links.push_back(NavMeshLinkSource{link->startTransform->position(), link->endTransform->position(),
@@ -393,7 +403,8 @@ NavMeshBuildInput NavMeshBuilder::SourcesOf(const LevelGeometry& level) {
   return input;
 }
 
-std::shared_ptr<NavMeshData> NavMeshBuilder::Build(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings) {
+std::shared_ptr<NavMeshData> NavMeshBuilder::Build(const NavMeshBuildInput& input,
+                                                   const NavMeshBuildSettings& settings) {
   if (auto problem = ProblemOf(input)) {
     Failed(settings, problem->c_str());
     return nullptr;

@@ -25,8 +25,13 @@ float NavAreas::DefaultAreaCost(int area) { return area == kJump ? 2.f : 1.f; }
 const std::vector<NavMeshBuildSettings>& NavAgentTypeSettings() {
   static const std::vector<NavMeshBuildSettings> settings = {
       NavMeshBuildSettings{},
-      NavMeshBuildSettings{.agentTypeID = NavAgentTypes::kBig, .agentRadius = 1.2f, .agentHeight = 3.f,
-                           .agentClimb = 0.6f, .voxelSize = 0.3f, .voxelHeight = 0.15f, .minRegionArea = 4.f},
+      NavMeshBuildSettings{.agentTypeID = NavAgentTypes::kBig,
+                           .agentRadius = 1.2f,
+                           .agentHeight = 3.f,
+                           .agentClimb = 0.6f,
+                           .voxelSize = 0.3f,
+                           .voxelHeight = 0.15f,
+                           .minRegionArea = 4.f},
   };
   return settings;
 }

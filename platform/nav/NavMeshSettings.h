@@ -42,13 +42,13 @@ inline constexpr int kBig = -334000983;
 // How the navigation mesh of one agent type is built.
 struct NavMeshBuildSettings {
   int agentTypeID = NavAgentTypes::kHumanoid;
-  float agentRadius = 0.5f;    // metres, > 0: the mesh keeps this far from walls
-  float agentHeight = 2.f;     // metres, > 0: lower ceilings are not walkable
-  float agentClimb = 0.4f;     // metres, >= 0: highest ledge walked up
-  float agentSlope = 45.f;     // degrees, 0 to 90: steepest walkable ground
-  float voxelSize = 1.f / 6.f; // metres, > 0: horizontal resolution
-  float voxelHeight = 0.1f;    // metres, > 0: vertical resolution
-  float minRegionArea = 2.f;   // square metres: smaller islands are dropped
+  float agentRadius = 0.5f;     // metres, > 0: the mesh keeps this far from walls
+  float agentHeight = 2.f;      // metres, > 0: lower ceilings are not walkable
+  float agentClimb = 0.4f;      // metres, >= 0: highest ledge walked up
+  float agentSlope = 45.f;      // degrees, 0 to 90: steepest walkable ground
+  float voxelSize = 1.f / 6.f;  // metres, > 0: horizontal resolution
+  float voxelHeight = 0.1f;     // metres, > 0: vertical resolution
+  float minRegionArea = 2.f;    // square metres: smaller islands are dropped
 };
 
 // The agent types in build order: the humanoid first, then the big one.

@@ -53,7 +53,8 @@ class LoopbackTransport final : public Transport {
     int serverSide = server->_nextConnection++;
     server->_links[serverSide] = Link{{_id, 0}, true};
     _links[0] = Link{{server->_id, serverSide}, true};
-    server->Queue(now + roundTrip / 2, TransportEvent{.type = TransportEvent::Type::Connected, .connection = serverSide});
+    server->Queue(now + roundTrip / 2,
+                  TransportEvent{.type = TransportEvent::Type::Connected, .connection = serverSide});
     Queue(now + roundTrip, TransportEvent{.type = TransportEvent::Type::Connected, .connection = 0});
     return true;
   }
@@ -133,7 +134,9 @@ class LoopbackTransport final : public Transport {
     return static_cast<int>(std::count_if(_links.begin(), _links.end(), [](const auto& l) { return l.second.open; }));
   }
 
-  void Queue(double at, TransportEvent event) { _inbox.emplace(std::make_pair(at, _network->_sequence++), std::move(event)); }
+  void Queue(double at, TransportEvent event) {
+    _inbox.emplace(std::make_pair(at, _network->_sequence++), std::move(event));
+  }
 
   // Closes our side and tells the other side once what it had in flight has arrived.
   void Close(int connection, Link& link) {

@@ -59,7 +59,7 @@ class LoopbackNetwork : public std::enable_shared_from_this<LoopbackNetwork> {
   std::mt19937 _random;
   Conditions _conditions[kChannelCount];
   std::map<int, LoopbackTransport*> _endpoints;  // by id; endpoints unregister when their transport dies
-  std::map<std::uint16_t, int> _listeners;  // port -> endpoint id
+  std::map<std::uint16_t, int> _listeners;       // port -> endpoint id
   // Last delivery time of the reliable channel per direction, to keep its order.
   std::map<std::pair<std::pair<int, int>, std::pair<int, int>>, double> _lastReliable;
   int _nextEndpoint = 1;

@@ -76,8 +76,10 @@ void NetworkBehaviour::OnDeserialize(NetworkReader& reader, bool initialState) {
   }
   SyncContext context;
   if (NetworkIdentity* identity = netIdentity()) {
-    if (identity->client() != nullptr) context.objects = identity->client()->objects();
-    else if (identity->server() != nullptr) context.objects = identity->server()->objects();
+    if (identity->client() != nullptr)
+      context.objects = identity->client()->objects();
+    else if (identity->server() != nullptr)
+      context.objects = identity->server()->objects();
   }
   // Read into copies and keep them only when the whole message read well.
   std::vector<SyncVars::Scratch> copies;
@@ -104,13 +106,15 @@ float NetworkBehaviour::GetNetworkSendInterval() const {
 void NetworkBehaviour::SetDirtyBit(std::uint32_t bits) {
   _dirtyBits |= bits;
   NetworkIdentity* identity = netIdentity();
-  if (identity != nullptr && identity->server() != nullptr && identity->netId() != 0) identity->server()->MarkDirty(*identity);
+  if (identity != nullptr && identity->server() != nullptr && identity->netId() != 0)
+    identity->server()->MarkDirty(*identity);
 }
 
 void NetworkBehaviour::MarkFieldDirty(const void* field) {
   std::uint32_t bit = syncVars().BitOf(field);
   if (bit == 0) {
-    Debug::LogError(Format("SetSyncVar on {0}: the field is not in its sync table", DemangledName(typeid(*this))), this);
+    Debug::LogError(Format("SetSyncVar on {0}: the field is not in its sync table", DemangledName(typeid(*this))),
+                    this);
     return;
   }
   SetDirtyBit(bit);
@@ -133,8 +137,9 @@ NetworkBehaviour::Route NetworkBehaviour::RouteOf(CallKind kind, const char* nam
       }
       if (server) return Route::RunHere;  // a host runs its commands at once
       if (!identity->hasAuthority()) {
-        Debug::LogWarning(Format("Command {0} on {1} not sent: this client does not own the object", name,
-                                 netlog::Object(identity)), this);
+        Debug::LogWarning(
+            Format("Command {0} on {1} not sent: this client does not own the object", name, netlog::Object(identity)),
+            this);
         return Route::Drop;
       }
       return Route::Send;
@@ -150,7 +155,8 @@ NetworkBehaviour::Route NetworkBehaviour::RouteOf(CallKind kind, const char* nam
         return Route::Drop;
       }
       if (target == nullptr) {
-        Debug::LogError(Format("TargetRPC {0} on {1} not sent: no target connection", name, netlog::Object(identity)), this);
+        Debug::LogError(Format("TargetRPC {0} on {1} not sent: no target connection", name, netlog::Object(identity)),
+                        this);
         return Route::Drop;
       }
       return target->isLocal() ? Route::RunHere : Route::Send;
@@ -168,16 +174,19 @@ NetworkWriter& NetworkBehaviour::BeginCall(std::uint32_t hash) const {
   return writer;
 }
 
-void NetworkBehaviour::FinishCall(CallKind kind, const char* name, NetworkWriter& writer, NetworkConnection* target) const {
+void NetworkBehaviour::FinishCall(CallKind kind, const char* name, NetworkWriter& writer,
+                                  NetworkConnection* target) const {
   NetworkIdentity* identity = netIdentity();
   if (writer.failed() || identity->IndexOf(this) < 0) {
     Debug::LogError(Format("{0} on {1} not sent: {2}", name, netlog::Object(identity),
-                           writer.failed() ? "an argument could not be written" : "the component was added after the object was spawned"),
+                           writer.failed() ? "an argument could not be written"
+                                           : "the component was added after the object was spawned"),
                     this);
     return;
   }
   if (kind == CallKind::Command) {
-    if (NetworkConnection* connection = identity->connectionToServer()) connection->Send(MessageType::Command, writer.data());
+    if (NetworkConnection* connection = identity->connectionToServer())
+      connection->Send(MessageType::Command, writer.data());
     return;
   }
   identity->server()->SendCall(writer.data(), kind == CallKind::TargetRpc ? target : nullptr);
@@ -186,9 +195,10 @@ void NetworkBehaviour::FinishCall(CallKind kind, const char* name, NetworkWriter
 void NetworkBehaviour::RefuseCommand(std::string_view reason) const {
   NetworkConnection* sender = _commandSender;
   if (sender != nullptr && !sender->AllowRefusalLog()) return;
-  Debug::LogWarning(Format("Command {0} ({1}, from {2}) refused: {3}", _commandName != nullptr ? _commandName : "?",
-                           netlog::Object(netIdentity()), sender != nullptr ? sender->Describe() : std::string("unknown"), reason),
-                    this);
+  Debug::LogWarning(
+      Format("Command {0} ({1}, from {2}) refused: {3}", _commandName != nullptr ? _commandName : "?",
+             netlog::Object(netIdentity()), sender != nullptr ? sender->Describe() : std::string("unknown"), reason),
+      this);
 }
 
 void NetworkBehaviour::LogSenderWarning(std::string_view text) const {

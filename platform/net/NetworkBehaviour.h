@@ -70,7 +70,8 @@ class NetworkBehaviour : public Component {
 
  protected:
   // Adds this class's synchronised blocks, base class first:
-  //   void DescribeSyncVars(engine::SyncVars& vars) override { Base::DescribeSyncVars(vars); vars.Add(_sync, kSyncTable); }
+  //   void DescribeSyncVars(engine::SyncVars& vars) override { Base::DescribeSyncVars(vars); vars.Add(_sync,
+  //   kSyncTable); }
   virtual void DescribeSyncVars(SyncVars& /*vars*/) {}
 
   // Sets a synchronised field and marks its dirty bit, only when the value differs.
@@ -153,7 +154,8 @@ void NetworkBehaviour::SendCommand(const Command<Body>& command, const A&... arg
   using Class = typename Command<Body>::Class;
   Route route = RouteOf(CallKind::Command, command.name(), nullptr);
   if (route == Route::RunHere) {
-    if (auto* self = Self<Class>(command.name())) RunHere(self, HostConnection(), command.name(), [&](Class& c) { (c.*Body)(args...); });
+    if (auto* self = Self<Class>(command.name()))
+      RunHere(self, HostConnection(), command.name(), [&](Class& c) { (c.*Body)(args...); });
     return;
   }
   if (route != Route::Send) return;

@@ -9,7 +9,9 @@
 
 namespace engine {
 
-void NetworkArg<NetworkIdentity*>::Write(NetworkWriter& w, NetworkIdentity* v) { w.WritePackedUInt32(v != nullptr ? v->netId() : 0); }
+void NetworkArg<NetworkIdentity*>::Write(NetworkWriter& w, NetworkIdentity* v) {
+  w.WritePackedUInt32(v != nullptr ? v->netId() : 0);
+}
 
 NetworkIdentity* NetworkArg<NetworkIdentity*>::Read(NetworkReader& r, const CallContext& c) {
   std::uint32_t netId = r.ReadPackedUInt32();
@@ -67,15 +69,22 @@ std::string CallTarget::Call() const {
   return named != nullptr ? Format("{0} {1}", word, named->name) : Format("{0} {1:#010x}", word, hash);
 }
 
-std::string CallTarget::Object() const { return identity != nullptr ? netlog::Object(identity) : netlog::Object(netId); }
+std::string CallTarget::Object() const {
+  return identity != nullptr ? netlog::Object(identity) : netlog::Object(netId);
+}
 
 std::string CallTarget::Reason() const {
   switch (problem) {
-    case Problem::None: return "";
-    case Problem::MalformedHeader: return "its header is malformed";
-    case Problem::NoObject: return "no such object";
-    case Problem::NoComponent: return Format("the object has no networked component {0}", index);
-    case Problem::NoCall: return "the component has no such call";
+    case Problem::None:
+      return "";
+    case Problem::MalformedHeader:
+      return "its header is malformed";
+    case Problem::NoObject:
+      return "no such object";
+    case Problem::NoComponent:
+      return Format("the object has no networked component {0}", index);
+    case Problem::NoCall:
+      return "the component has no such call";
   }
   return "";
 }

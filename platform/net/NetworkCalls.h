@@ -166,7 +166,9 @@ template <class... A>
 struct ArgsOf<std::tuple<A...>> {
   static constexpr std::size_t kMinSize = (std::size_t{0} + ... + NetworkArg<A>::kMinSize);
   // Braced initialisation reads the arguments left to right.
-  static std::tuple<A...> Read(NetworkReader& r, const CallContext& c) { return std::tuple<A...>{NetworkArg<A>::Read(r, c)...}; }
+  static std::tuple<A...> Read(NetworkReader& r, const CallContext& c) {
+    return std::tuple<A...>{NetworkArg<A>::Read(r, c)...};
+  }
   template <class... V>
   static void Write(NetworkWriter& w, const V&... values) {
     static_assert(sizeof...(V) == sizeof...(A), "a call takes exactly the arguments its method declares");

@@ -70,7 +70,8 @@ void NetworkClient::Shutdown() {
   }
   // Scene objects the server never spawned are given back as they were.
   for (const Ref<NetworkIdentity>& held : std::exchange(_heldBack, {})) {
-    if (NetworkIdentity* identity = held.get(); identity != nullptr && identity->netId() == 0) identity->gameObject()->SetActive(true);
+    if (NetworkIdentity* identity = held.get(); identity != nullptr && identity->netId() == 0)
+      identity->gameObject()->SetActive(true);
   }
   _objects = std::make_shared<SpawnedObjects>();
   _sceneObjects.clear();
@@ -129,18 +130,28 @@ void NetworkClient::HandleData(std::span<const std::uint8_t> packet) {
       continue;
     }
     if (message.payload.size() < rule->minPayload) {
-      Drop(Format("{0} message of {1} bytes from the server dropped: it needs at least {2}", MessageTypeName(message.type),
-                  message.payload.size(), rule->minPayload),
+      Drop(Format("{0} message of {1} bytes from the server dropped: it needs at least {2}",
+                  MessageTypeName(message.type), message.payload.size(), rule->minPayload),
            false);
       continue;
     }
     try {
       switch (rule->type) {
-        case MessageType::ObjectSpawn: HandleSpawn(reader, false); break;
-        case MessageType::ObjectSpawnScene: HandleSpawn(reader, true); break;
-        case MessageType::ObjectDestroy: HandleDestroy(reader); break;
-        case MessageType::UpdateVars: HandleUpdate(reader); break;
-        case MessageType::Rpc: HandleRpc(reader); break;
+        case MessageType::ObjectSpawn:
+          HandleSpawn(reader, false);
+          break;
+        case MessageType::ObjectSpawnScene:
+          HandleSpawn(reader, true);
+          break;
+        case MessageType::ObjectDestroy:
+          HandleDestroy(reader);
+          break;
+        case MessageType::UpdateVars:
+          HandleUpdate(reader);
+          break;
+        case MessageType::Rpc:
+          HandleRpc(reader);
+          break;
         case MessageType::Command: {
           const detail::CallEntry* call = detail::CallRegistry::FindAny(reader.ReadPackedUInt32());
           std::uint32_t netId = reader.ReadPackedUInt32();
@@ -159,7 +170,10 @@ void NetworkClient::HandleData(std::span<const std::uint8_t> packet) {
 
 void NetworkClient::Drop(const std::string& line, bool wrongRole) {
   if (_connection != nullptr && !_connection->AllowRefusalLog()) return;
-  if (wrongRole) Debug::LogError(line); else Debug::LogWarning(line);
+  if (wrongRole)
+    Debug::LogError(line);
+  else
+    Debug::LogWarning(line);
 }
 
 namespace {
@@ -277,13 +291,16 @@ void NetworkClient::HandleUpdate(NetworkReader& reader) {
       Drop(Format("UpdateVars of {0} from the server dropped: no such object", netlog::Object(id)), false);
       continue;
     }
-    for (std::size_t s = first; s < end; ++s) ApplyState(*identity, static_cast<int>(segments[s].index), segments[s].bytes, false);
+    for (std::size_t s = first; s < end; ++s)
+      ApplyState(*identity, static_cast<int>(segments[s].index), segments[s].bytes, false);
   }
 }
 
 void NetworkClient::HandleRpc(NetworkReader& reader) {
   detail::CallTarget target = detail::ResolveCall(reader, *_objects, "RPC");
-  auto drop = [&](std::string_view reason) { Drop(netlog::Dropped(target.Call(), target.Object(), "the server", reason), false); };
+  auto drop = [&](std::string_view reason) {
+    Drop(netlog::Dropped(target.Call(), target.Object(), "the server", reason), false);
+  };
   if (target.problem != detail::CallTarget::Problem::None) return drop(target.Reason());
   const detail::CallEntry& entry = *target.entry;
   if (entry.kind == CallKind::Command) {
@@ -298,11 +315,14 @@ void NetworkClient::HandleRpc(NetworkReader& reader) {
   if (result == detail::InvokeResult::TooLong) drop("the message is longer than its arguments");
 }
 
-void NetworkClient::ApplyState(NetworkIdentity& identity, int index, std::span<const std::uint8_t> bytes, bool initialState) {
+void NetworkClient::ApplyState(NetworkIdentity& identity, int index, std::span<const std::uint8_t> bytes,
+                               bool initialState) {
   NetworkBehaviour* behaviour =
       index >= 0 && index < static_cast<int>(identity._behaviours.size()) ? identity._behaviours[index].get() : nullptr;
   if (behaviour == nullptr) {
-    Drop(Format("State of {0} component {1} from the server dropped: no such component", netlog::Object(&identity), index), false);
+    Drop(Format("State of {0} component {1} from the server dropped: no such component", netlog::Object(&identity),
+                index),
+         false);
     return;
   }
   NetworkReader reader(bytes);
@@ -334,12 +354,15 @@ void NetworkClient::OnIdentityDestroyed(NetworkIdentity& identity) {
 
 NetworkIdentity* NetworkClient::FindSceneObject(std::uint32_t sceneId) {
   auto usable = [&](NetworkIdentity* identity) {
-    return identity != nullptr && identity->sceneId() == sceneId && identity->server() == nullptr && identity->client() == nullptr;
+    return identity != nullptr && identity->sceneId() == sceneId && identity->server() == nullptr &&
+           identity->client() == nullptr;
   };
-  if (auto it = _sceneObjects.find(sceneId); it != _sceneObjects.end() && usable(it->second.get())) return it->second.get();
+  if (auto it = _sceneObjects.find(sceneId); it != _sceneObjects.end() && usable(it->second.get()))
+    return it->second.get();
   _sceneObjects.clear();
   for (NetworkIdentity* identity : _manager.SceneIdentities()) {
-    if (identity->server() == nullptr && identity->client() == nullptr) _sceneObjects.emplace(identity->sceneId(), identity);
+    if (identity->server() == nullptr && identity->client() == nullptr)
+      _sceneObjects.emplace(identity->sceneId(), identity);
   }
   auto it = _sceneObjects.find(sceneId);
   return it != _sceneObjects.end() && usable(it->second.get()) ? it->second.get() : nullptr;

@@ -67,7 +67,7 @@ class NetworkClient {
   bool _handshakeDone = false;
   std::shared_ptr<SpawnedObjects> _objects = std::make_shared<SpawnedObjects>();
   std::map<std::uint32_t, Ref<NetworkIdentity>> _sceneObjects;  // not spawned yet, by scene id
-  std::vector<Ref<NetworkIdentity>> _heldBack;  // scene objects made inactive until their spawn
+  std::vector<Ref<NetworkIdentity>> _heldBack;                  // scene objects made inactive until their spawn
   std::vector<TransportEvent> _events;
 };
 

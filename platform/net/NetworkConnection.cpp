@@ -17,8 +17,12 @@ double Now() {
 }
 }  // namespace
 
-NetworkConnection::NetworkConnection(int connectionId, Transport* transport, int transportConnection, std::string address)
-    : _connectionId(connectionId), _transport(transport), _transportConnection(transportConnection), _address(std::move(address)) {}
+NetworkConnection::NetworkConnection(int connectionId, Transport* transport, int transportConnection,
+                                     std::string address)
+    : _connectionId(connectionId),
+      _transport(transport),
+      _transportConnection(transportConnection),
+      _address(std::move(address)) {}
 
 void NetworkConnection::Disconnect() {
   if (!_connected) return;
@@ -33,13 +37,14 @@ bool NetworkConnection::Send(MessageType type, std::span<const std::uint8_t> pay
   if (_transport == nullptr || !_connected) return false;
   if (payload.size() > kMaxMessagePayload) {
     Debug::LogError(Format("{0} message of {1} bytes to {2} not sent: over the limit of {3} bytes",
-                           MessageTypeName(static_cast<std::uint16_t>(type)), payload.size(), Describe(), kMaxMessagePayload));
+                           MessageTypeName(static_cast<std::uint16_t>(type)), payload.size(), Describe(),
+                           kMaxMessagePayload));
     return false;
   }
   int index = static_cast<int>(channel);
   auto& batch = _batches[index];
-  if (!batch.empty() &&
-      (batch.size() + kMessageHeaderSize + payload.size() > kMaxBatchSize || _batchMessages[index] == kMaxMessagesPerPacket)) {
+  if (!batch.empty() && (batch.size() + kMessageHeaderSize + payload.size() > kMaxBatchSize ||
+                         _batchMessages[index] == kMaxMessagesPerPacket)) {
     Flush();
   }
   AppendMessage(batch, type, payload);
@@ -52,7 +57,8 @@ void NetworkConnection::Flush() {
   for (int channel = 0; channel < kChannelCount; ++channel) {
     auto& batch = _batches[channel];
     if (batch.empty()) continue;
-    if (_connected && _transport->Send(_transportConnection, static_cast<Channel>(channel), batch)) _bytesSent += batch.size();
+    if (_connected && _transport->Send(_transportConnection, static_cast<Channel>(channel), batch))
+      _bytesSent += batch.size();
     batch.clear();
     _batchMessages[channel] = 0;
   }

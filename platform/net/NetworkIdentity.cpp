@@ -28,7 +28,9 @@ std::uint32_t NetworkIdentity::AssignSceneIds(Transform& root, std::uint32_t fir
   return next;
 }
 
-NetworkConnection* NetworkIdentity::connectionToServer() const { return _client != nullptr ? _client->connection() : nullptr; }
+NetworkConnection* NetworkIdentity::connectionToServer() const {
+  return _client != nullptr ? _client->connection() : nullptr;
+}
 
 NetworkIdentity* NetworkIdentity::FindLocalObject(std::uint32_t netId) const {
   if (_client != nullptr) return _client->FindLocalObject(netId);
@@ -50,7 +52,8 @@ void NetworkIdentity::OnDestroy() {
 
 void NetworkIdentity::CollectBehaviours() {
   _behaviours.clear();
-  for (NetworkBehaviour* behaviour : gameObject()->GetComponents<NetworkBehaviour>()) _behaviours.emplace_back(behaviour);
+  for (NetworkBehaviour* behaviour : gameObject()->GetComponents<NetworkBehaviour>())
+    _behaviours.emplace_back(behaviour);
 }
 
 void NetworkIdentity::Notify(void (NetworkBehaviour::*notice)()) {
@@ -62,7 +65,10 @@ void NetworkIdentity::Notify(void (NetworkBehaviour::*notice)()) {
 void NetworkIdentity::Leave(bool serverSide, bool keepSceneObject) {
   Notify(&NetworkBehaviour::OnNetworkDestroy);
   bool keep = keepSceneObject && _sceneId != 0;
-  if (serverSide) ResetServerSide(); else ResetClientSide();
+  if (serverSide)
+    ResetServerSide();
+  else
+    ResetClientSide();
   if (!keep) engine::Destroy(gameObject());
 }
 

@@ -84,8 +84,8 @@ class NetworkIdentity final : public Component {
   short _playerControllerId = kNoPlayerController;
   bool _isLocalPlayer = false;
   bool _hasAuthority = false;
-  bool _dirtyQueued = false;     // waiting in the server's list of changed objects
-  double _lastSendTime = -1e9;   // engine time of the last state update sent
+  bool _dirtyQueued = false;    // waiting in the server's list of changed objects
+  double _lastSendTime = -1e9;  // engine time of the last state update sent
   NetworkServer* _server = nullptr;
   NetworkClient* _client = nullptr;
   NetworkConnection* _connectionToClient = nullptr;

@@ -47,8 +47,8 @@ bool NetworkManager::CheckTemplates() const {
     }
     auto [it, added] = seen.emplace(AssetIdOf(*candidate), candidate);
     if (!added) {
-      Debug::LogError(Format("Spawn templates {0} and {1} have the same asset id: give them other names", it->second->name(),
-                             candidate->name()),
+      Debug::LogError(Format("Spawn templates {0} and {1} have the same asset id: give them other names",
+                             it->second->name(), candidate->name()),
                       candidate);
       ok = false;
     }
@@ -58,8 +58,9 @@ bool NetworkManager::CheckTemplates() const {
 
 std::vector<NetworkIdentity*> NetworkManager::SceneIdentities() const {
   Transform* root = worldRoot.get();
-  std::vector<NetworkIdentity*> all = root != nullptr ? root->gameObject()->GetComponentsInChildren<NetworkIdentity>(true)
-                                                      : FindObjectsOfType<NetworkIdentity>(true);
+  std::vector<NetworkIdentity*> all = root != nullptr
+                                          ? root->gameObject()->GetComponentsInChildren<NetworkIdentity>(true)
+                                          : FindObjectsOfType<NetworkIdentity>(true);
   std::erase_if(all, [](const NetworkIdentity* identity) { return identity->sceneId() == 0; });
   return all;
 }

@@ -27,12 +27,18 @@ const MessageRule* FindMessageRule(std::uint16_t type) {
 
 const char* MessageTypeName(std::uint16_t type) {
   switch (static_cast<MessageType>(type)) {
-    case MessageType::ObjectDestroy: return "ObjectDestroy";
-    case MessageType::Rpc: return "Rpc";
-    case MessageType::ObjectSpawn: return "ObjectSpawn";
-    case MessageType::Command: return "Command";
-    case MessageType::UpdateVars: return "UpdateVars";
-    case MessageType::ObjectSpawnScene: return "ObjectSpawnScene";
+    case MessageType::ObjectDestroy:
+      return "ObjectDestroy";
+    case MessageType::Rpc:
+      return "Rpc";
+    case MessageType::ObjectSpawn:
+      return "ObjectSpawn";
+    case MessageType::Command:
+      return "Command";
+    case MessageType::UpdateVars:
+      return "UpdateVars";
+    case MessageType::ObjectSpawnScene:
+      return "ObjectSpawnScene";
   }
   return "unknown";
 }
@@ -41,7 +47,8 @@ bool AppendMessage(std::vector<std::uint8_t>& batch, MessageType type, std::span
   if (payload.size() > kMaxMessagePayload) return false;
   auto length = static_cast<std::uint16_t>(payload.size());
   auto id = static_cast<std::uint16_t>(type);
-  const std::uint8_t header[kMessageHeaderSize] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+  const std::uint8_t header[kMessageHeaderSize] = {static_cast<std::uint8_t>(length),
+                                                   static_cast<std::uint8_t>(length >> 8),
                                                    static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
   batch.insert(batch.end(), header, header + kMessageHeaderSize);
   batch.insert(batch.end(), payload.begin(), payload.end());

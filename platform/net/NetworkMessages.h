@@ -13,12 +13,12 @@
 namespace engine {
 
 enum class MessageType : std::uint16_t {
-  ObjectDestroy = 1,     // server -> client
-  Rpc = 2,               // server -> client: client and targeted remote calls
-  ObjectSpawn = 3,       // server -> client: an object made from a spawn template
-  Command = 5,           // client -> server
-  UpdateVars = 8,        // server -> client: changed synchronised values
-  ObjectSpawnScene = 10, // server -> client: a scene object, by its scene id
+  ObjectDestroy = 1,      // server -> client
+  Rpc = 2,                // server -> client: client and targeted remote calls
+  ObjectSpawn = 3,        // server -> client: an object made from a spawn template
+  Command = 5,            // client -> server
+  UpdateVars = 8,         // server -> client: changed synchronised values
+  ObjectSpawnScene = 10,  // server -> client: a scene object, by its scene id
 };
 
 inline constexpr std::size_t kMessageHeaderSize = 4;

@@ -90,9 +90,12 @@ bool NetworkServer::Spawn(GameObject* object, NetworkConnection* owner) {
   if (object == nullptr) return false;
   auto* identity = object->GetComponent<NetworkIdentity>();
   std::string refused;
-  if (!_active) refused = "the server is not running";
-  else if (identity == nullptr) refused = "it has no NetworkIdentity";
-  else if (identity->_server == this) return true;
+  if (!_active)
+    refused = "the server is not running";
+  else if (identity == nullptr)
+    refused = "it has no NetworkIdentity";
+  else if (identity->_server == this)
+    return true;
   else if (identity->_server != nullptr || (identity->_client != nullptr && identity->_client != _localClient))
     refused = "it belongs to another peer";
   else if (identity->_assetId == 0 && identity->_sceneId == 0)
@@ -114,11 +117,13 @@ bool NetworkServer::Spawn(GameObject* object, NetworkConnection* owner) {
   for (auto& [id, connection] : _connections) {
     if (connection->isConnected()) SendSpawn(*identity, state, *connection);
   }
-  if (_localClient != nullptr) _localClient->StartLocalObject(*identity, owner != nullptr && owner == _localConnection.get());
+  if (_localClient != nullptr)
+    _localClient->StartLocalObject(*identity, owner != nullptr && owner == _localConnection.get());
   return true;
 }
 
-bool NetworkServer::AddPlayerForConnection(NetworkConnection& connection, GameObject* player, short playerControllerId) {
+bool NetworkServer::AddPlayerForConnection(NetworkConnection& connection, GameObject* player,
+                                           short playerControllerId) {
   auto* identity = player != nullptr ? player->GetComponent<NetworkIdentity>() : nullptr;
   if (identity == nullptr) {
     Debug::LogError(Format("Player object for {0} refused: it has no NetworkIdentity", connection.Describe()), player);
@@ -187,7 +192,8 @@ void NetworkServer::Receive() {
           HandleConnect(event.connection);
           break;
         case TransportEvent::Type::Data:
-          if (NetworkConnection* connection = FindConnection(event.connection); connection != nullptr && connection->_connected) {
+          if (NetworkConnection* connection = FindConnection(event.connection);
+              connection != nullptr && connection->_connected) {
             connection->_bytesReceived += event.data.size();
             HandleData(*connection, event.channel, std::move(event.data));
           }
@@ -236,7 +242,10 @@ void NetworkServer::HandleDisconnect(int connectionId) {
 template <class Line>
 void NetworkServer::Refuse(NetworkConnection& sender, bool wrongRole, Line&& line) {
   if (sender.AllowRefusalLog()) {
-    if (wrongRole) Debug::LogError(line()); else Debug::LogWarning(line());
+    if (wrongRole)
+      Debug::LogError(line());
+    else
+      Debug::LogWarning(line());
   }
   if (sender.CountRefusal() && sender._connected) {
     Debug::LogWarning(Format("{0} disconnected: more than {1} refused messages a second for {2} seconds in a row",
@@ -266,11 +275,12 @@ void NetworkServer::TakeMessages(NetworkConnection& connection) {
     FrameRead read = ReadMessage(packet.bytes, packet.offset, message);
     bool tooMany = read == FrameRead::Message && ++packet.messages > kMaxMessagesPerPacket;
     if (read == FrameRead::CutShort) {
-      Refuse(connection, false, [&] { return Format("Packet from {0} dropped from a message cut short on", connection.Describe()); });
+      Refuse(connection, false,
+             [&] { return Format("Packet from {0} dropped from a message cut short on", connection.Describe()); });
     } else if (tooMany) {
       Refuse(connection, false, [&] {
-        return Format("Packet from {0} dropped from its message {1} on: a packet holds at most {2}", connection.Describe(),
-                      packet.messages, kMaxMessagesPerPacket);
+        return Format("Packet from {0} dropped from its message {1} on: a packet holds at most {2}",
+                      connection.Describe(), packet.messages, kMaxMessagesPerPacket);
       });
     }
     if (read != FrameRead::Message || tooMany) {
@@ -310,12 +320,15 @@ void NetworkServer::HandleMessage(NetworkConnection& connection, Channel channel
     const detail::CallEntry* call = rule->type == MessageType::Rpc ? detail::CallRegistry::FindAny(hash) : nullptr;
     if (call != nullptr) {
       Refuse(connection, true, [&] {
-        const char* text = call->kind == CallKind::TargetRpc ? "TargetRPC {0} called on server." : "RPC {0} called on server.";
-        return netlog::WrongRole(Format(text, call->name), netlog::Object(_objects->Find(netId)), connection.Describe());
+        const char* text =
+            call->kind == CallKind::TargetRpc ? "TargetRPC {0} called on server." : "RPC {0} called on server.";
+        return netlog::WrongRole(Format(text, call->name), netlog::Object(_objects->Find(netId)),
+                                 connection.Describe());
       });
     } else {
       Refuse(connection, false, [&] {
-        return Format("{0} message from {1} dropped: only clients take it", MessageTypeName(message.type), connection.Describe());
+        return Format("{0} message from {1} dropped: only clients take it", MessageTypeName(message.type),
+                      connection.Describe());
       });
     }
   } else {
@@ -329,9 +342,11 @@ void NetworkServer::HandleCommand(NetworkConnection& sender, Channel channel, Ne
     Refuse(sender, false, [&] { return netlog::Dropped(target.Call(), target.Object(), sender.Describe(), reason); });
   };
   // A command that may be lost or overtaken is no command the server keeps its state by.
-  if (channel != Channel::Reliable) return refuse("it came on the unreliable channel; commands are taken on the reliable one");
+  if (channel != Channel::Reliable)
+    return refuse("it came on the unreliable channel; commands are taken on the reliable one");
   if (target.problem != detail::CallTarget::Problem::None) {
-    return Refuse(sender, false, [&] { return netlog::Dropped(target.Call(), target.Object(), sender.Describe(), target.Reason()); });
+    return Refuse(sender, false,
+                  [&] { return netlog::Dropped(target.Call(), target.Object(), sender.Describe(), target.Reason()); });
   }
   const detail::CallEntry& entry = *target.entry;
   NetworkBehaviour& behaviour = *target.behaviour;
@@ -370,7 +385,8 @@ std::vector<std::uint8_t> NetworkServer::InitialState(NetworkIdentity& identity,
   return {state.data().begin(), state.data().end()};
 }
 
-void NetworkServer::SendSpawn(NetworkIdentity& identity, const std::vector<std::uint8_t>& state, NetworkConnection& connection) {
+void NetworkServer::SendSpawn(NetworkIdentity& identity, const std::vector<std::uint8_t>& state,
+                              NetworkConnection& connection) {
   bool sceneObject = identity.sceneId() != 0;
   NetworkWriter message;
   message.WritePackedUInt32(identity.netId());
@@ -480,7 +496,8 @@ std::size_t PackedSize(std::uint32_t value) {
 void NetworkServer::SendUpdates() {
   if (_updates.empty()) return;
   // Net ids rise through a message, so each travels as its (small) distance from the one before.
-  std::stable_sort(_updates.begin(), _updates.end(), [](const Update& a, const Update& b) { return a.netId < b.netId; });
+  std::stable_sort(_updates.begin(), _updates.end(),
+                   [](const Update& a, const Update& b) { return a.netId < b.netId; });
   NetworkWriter message;
   std::uint32_t previous = 0;  // the net id of the message's last object entry
   auto send = [&] {
@@ -498,8 +515,8 @@ void NetworkServer::SendUpdates() {
     std::size_t size = message.size() + PackedSize(netId - previous);
     std::size_t end = at;
     while (end < _updates.size() && _updates[end].netId == netId) {
-      std::size_t entry = PackedSize(_updates[end].index * 2 + 1) + PackedSize(static_cast<std::uint32_t>(_updates[end].size)) +
-                          _updates[end].size;
+      std::size_t entry = PackedSize(_updates[end].index * 2 + 1) +
+                          PackedSize(static_cast<std::uint32_t>(_updates[end].size)) + _updates[end].size;
       if (size + entry > kMaxMessagePayload && (end > at || message.size() > 0)) break;
       size += entry;
       ++end;

@@ -9,7 +9,9 @@ NetworkIdentity* SpawnedObjects::Find(std::uint32_t netId) const {
   return it == _objects.end() ? nullptr : it->second.get();
 }
 
-void SpawnedObjects::Add(std::uint32_t netId, NetworkIdentity* identity) { _objects[netId] = Ref<NetworkIdentity>(identity); }
+void SpawnedObjects::Add(std::uint32_t netId, NetworkIdentity* identity) {
+  _objects[netId] = Ref<NetworkIdentity>(identity);
+}
 
 void SpawnedObjects::Remove(std::uint32_t netId) { _objects.erase(netId); }
 

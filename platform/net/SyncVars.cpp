@@ -19,8 +19,9 @@ std::uint32_t SyncVars::BitOf(const void* address) const {
 }
 
 void SyncVars::RefuseBlock(int fieldCount) {
-  Debug::LogError(Format("Sync tables of {0} values in one component: more than {1}, so the last block is not synchronised",
-                         fieldCount, kMaxFields));
+  Debug::LogError(
+      Format("Sync tables of {0} values in one component: more than {1}, so the last block is not synchronised",
+             fieldCount, kMaxFields));
 }
 
 bool SyncVars::CheckOrder(const char* className) const {
@@ -31,8 +32,9 @@ bool SyncVars::CheckOrder(const char* className) const {
     std::vector<std::ptrdiff_t> offsets = block.offsets(block.table);
     for (std::size_t i = 1; i < offsets.size(); ++i) {
       if (offsets[i] <= offsets[i - 1]) {
-        Debug::LogError(Format("Sync table of {0}: entry {1} is out of the state's declaration order or lists a field twice",
-                               className, i + 1));
+        Debug::LogError(
+            Format("Sync table of {0}: entry {1} is out of the state's declaration order or lists a field twice",
+                   className, i + 1));
         ok = false;
         break;
       }

@@ -37,7 +37,17 @@ namespace engine {
 
 // The wire forms of synchronised values (platform/io/NetworkWireFormat.md).
 enum class SyncWire : std::uint8_t {
-  Bool, Byte, UInt16, Int32, PackedUInt32, PackedUInt64, Float, String, Vector3, Quaternion, Identity
+  Bool,
+  Byte,
+  UInt16,
+  Int32,
+  PackedUInt32,
+  PackedUInt64,
+  Float,
+  String,
+  Vector3,
+  Quaternion,
+  Identity
 };
 
 // What reading a value may need: the registry that identity references resolve in.
@@ -82,24 +92,36 @@ struct MemberTraits<T S::*> {
 
 template <class T>
 consteval SyncWire DefaultWire() {
-  if constexpr (std::is_same_v<T, bool>) return SyncWire::Bool;
-  else if constexpr (std::is_same_v<T, std::uint8_t>) return SyncWire::Byte;
-  else if constexpr (std::is_same_v<T, std::uint16_t>) return SyncWire::UInt16;
-  else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) <= 4) return SyncWire::PackedUInt32;
-  else if constexpr (std::is_enum_v<T> && sizeof(T) == 8) return SyncWire::PackedUInt64;
-  else if constexpr (std::is_same_v<T, float>) return SyncWire::Float;
-  else if constexpr (std::is_same_v<T, std::string>) return SyncWire::String;
-  else if constexpr (std::is_same_v<T, Vector3>) return SyncWire::Vector3;
-  else if constexpr (std::is_same_v<T, Quaternion>) return SyncWire::Quaternion;
-  else if constexpr (std::is_same_v<T, NetworkIdentityRef>) return SyncWire::Identity;
-  else static_assert(sizeof(T) == 0, "no wire form for this synchronised field type");
+  if constexpr (std::is_same_v<T, bool>)
+    return SyncWire::Bool;
+  else if constexpr (std::is_same_v<T, std::uint8_t>)
+    return SyncWire::Byte;
+  else if constexpr (std::is_same_v<T, std::uint16_t>)
+    return SyncWire::UInt16;
+  else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>)&&sizeof(T) <= 4)
+    return SyncWire::PackedUInt32;
+  else if constexpr (std::is_enum_v<T> && sizeof(T) == 8)
+    return SyncWire::PackedUInt64;
+  else if constexpr (std::is_same_v<T, float>)
+    return SyncWire::Float;
+  else if constexpr (std::is_same_v<T, std::string>)
+    return SyncWire::String;
+  else if constexpr (std::is_same_v<T, Vector3>)
+    return SyncWire::Vector3;
+  else if constexpr (std::is_same_v<T, Quaternion>)
+    return SyncWire::Quaternion;
+  else if constexpr (std::is_same_v<T, NetworkIdentityRef>)
+    return SyncWire::Identity;
+  else
+    static_assert(sizeof(T) == 0, "no wire form for this synchronised field type");
 }
 
 template <class T>
 consteval bool WireFits(SyncWire wire) {
   if (wire == DefaultWire<T>()) return true;
   // Integers of up to 32 bits may also travel as a fixed 4-byte value.
-  return (std::is_integral_v<T> || std::is_enum_v<T>) && !std::is_same_v<T, bool> && sizeof(T) <= 4 && wire == SyncWire::Int32;
+  return (std::is_integral_v<T> || std::is_enum_v<T>)&&!std::is_same_v<T, bool> && sizeof(T) <= 4 &&
+         wire == SyncWire::Int32;
 }
 
 template <class T>
@@ -114,7 +136,10 @@ void WriteValue(NetworkWriter& w, SyncWire wire, const T& value) {
     w.WritePackedUInt64(static_cast<std::uint64_t>(value));
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
     auto bits = static_cast<std::uint32_t>(value);
-    if (wire == SyncWire::Int32) w.WriteUInt32(bits); else w.WritePackedUInt32(bits);
+    if (wire == SyncWire::Int32)
+      w.WriteUInt32(bits);
+    else
+      w.WritePackedUInt32(bits);
   } else if constexpr (std::is_same_v<T, float>) {
     w.WriteFloat(value);
   } else if constexpr (std::is_same_v<T, std::string>) {

@@ -37,12 +37,13 @@ void BulletWorld::AddCollider(Collider& collider) {
   ColliderShape shape = collider.shape();
   if (shape.kind == ColliderShape::Kind::Mesh && !shape.mesh) return;  // the mesh was refused or never set
   Rigidbody* rb = dynamic_cast<CharacterController*>(&collider) != nullptr ? nullptr : FindAttachedBody(collider);
-  bool solidChild = rb != nullptr && !collider.isTrigger() &&
-                    !(shape.kind == ColliderShape::Kind::Mesh && !rb->isKinematic());
+  bool solidChild =
+      rb != nullptr && !collider.isTrigger() && !(shape.kind == ColliderShape::Kind::Mesh && !rb->isKinematic());
   if (rb != nullptr && shape.kind == ColliderShape::Kind::Mesh && !rb->isKinematic() && !collider.isTrigger()) {
-    Debug::LogWarning(Format("MeshCollider {0} is on a dynamic rigid body: it follows its transform and does not simulate",
-                             collider.gameObject()->name()),
-                      &collider);
+    Debug::LogWarning(
+        Format("MeshCollider {0} is on a dynamic rigid body: it follows its transform and does not simulate",
+               collider.gameObject()->name()),
+        &collider);
   }
   collider._attached = rb;
   collider._inWorld = true;
@@ -56,8 +57,8 @@ void BulletWorld::AddCollider(Collider& collider) {
     return;
   }
   BodyKind kind = dynamic_cast<CharacterController*>(&collider) != nullptr ? BodyKind::Controller
-                  : collider.isTrigger()                                ? BodyKind::Trigger
-                                                                         : BodyKind::Static;
+                  : collider.isTrigger()                                   ? BodyKind::Trigger
+                                                                           : BodyKind::Static;
   Body& body = NewBody(kind);
   body.collider = &collider;
   body.rigidbody = rb;
@@ -394,7 +395,8 @@ void BulletWorld::WriteBack() {
     _writeBackDirty = false;
   }
   for (Body* body : _writeBackOrder) body->depth = DepthOf(body->source);
-  std::stable_sort(_writeBackOrder.begin(), _writeBackOrder.end(), [](const Body* x, const Body* y) { return x->depth < y->depth; });
+  std::stable_sort(_writeBackOrder.begin(), _writeBackOrder.end(),
+                   [](const Body* x, const Body* y) { return x->depth < y->depth; });
   for (Body* body : _writeBackOrder) {
     auto* rigid = static_cast<btRigidBody*>(body->object.get());
     if (!rigid->isActive()) continue;

@@ -48,7 +48,9 @@ std::vector<PhysicsEvent> BulletWorld::CollectEvents() {
         e.kind = PhysicsEvent::Kind::CollisionEnter;
         e.a = Ref<Collider>(a);
         e.b = Ref<Collider>(b);
-        auto velocity = [](const Body* body) { return body->kind == BodyKind::Rigid ? body->velocityBeforeStep : Vector3(0.f); };
+        auto velocity = [](const Body* body) {
+          return body->kind == BodyKind::Rigid ? body->velocityBeforeStep : Vector3(0.f);
+        };
         Vector3 v0 = velocity(body0);
         Vector3 v1 = velocity(body1);
         e.relativeVelocity = swapped ? v1 - v0 : v0 - v1;

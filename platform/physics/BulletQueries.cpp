@@ -155,7 +155,10 @@ class NearestSweep final : public btCollisionWorld::ClosestConvexResultCallback 
  public:
   NearestSweep(const btVector3& from, const btVector3& to, QueryFilter filter,
                std::function<bool(const btCollisionObject*)> skip = {}, bool controller = false)
-      : ClosestConvexResultCallback(from, to), _filter(filter), _skip(std::move(skip)), _controller(controller),
+      : ClosestConvexResultCallback(from, to),
+        _filter(filter),
+        _skip(std::move(skip)),
+        _controller(controller),
         _direction((to - from).normalized()) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return _filter.Passes(proxy) && !(_skip && _skip(ObjectOf(proxy)));
@@ -166,8 +169,9 @@ class NearestSweep final : public btCollisionWorld::ClosestConvexResultCallback 
                           _filter.layerMask);
     if (c == nullptr) return m_closestHitFraction;
     if (_controller) {
-      btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                            : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+      btVector3 normal = normalInWorldSpace
+                             ? result.m_hitNormalLocal
+                             : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
       if (normal.dot(_direction) > -1e-3f) return m_closestHitFraction;
     } else if (result.m_hitFraction <= 0.f) {
       return m_closestHitFraction;
@@ -206,8 +210,9 @@ class Contacts final : public btCollisionWorld::ContactResultCallback {
     if (point.getDistance() > _within) return 0.f;
     bool queryIsFirst = w0->getCollisionObject() == _query;
     const btCollisionObject* other = queryIsFirst ? w1->getCollisionObject() : w0->getCollisionObject();
-    Collider* c = queryIsFirst ? Resolve(other, ShapePart{part1, index1}, point.getPositionWorldOnB(), _filter.layerMask)
-                               : Resolve(other, ShapePart{part0, index0}, point.getPositionWorldOnA(), _filter.layerMask);
+    Collider* c = queryIsFirst
+                      ? Resolve(other, ShapePart{part1, index1}, point.getPositionWorldOnB(), _filter.layerMask)
+                      : Resolve(other, ShapePart{part0, index0}, point.getPositionWorldOnA(), _filter.layerMask);
     if (c == nullptr) return 0.f;
     // The manifold's normal points from its second object to its first.
     btVector3 normal = queryIsFirst ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
@@ -241,7 +246,8 @@ std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& from, const Vector
     RayTest(*_broadphase, callback.m_rayFromWorld, callback.m_rayToWorld, callback);
   }
   if (callback.collider == nullptr) return std::nullopt;
-  return RaycastHit{callback.collider, FromBt(callback.m_hitPointWorld), math::Normalized(FromBt(callback.m_hitNormalWorld)),
+  return RaycastHit{callback.collider, FromBt(callback.m_hitPointWorld),
+                    math::Normalized(FromBt(callback.m_hitNormalWorld)),
                     callback.m_closestHitFraction * glm::length(to - from)};
 }
 
@@ -258,7 +264,8 @@ std::vector<RaycastHit> BulletWorld::RaycastAll(const Vector3& from, const Vecto
                               found.fraction * length});
   }
   std::sort(hits.begin(), hits.end(), [](const RaycastHit& x, const RaycastHit& y) {
-    return x.distance != y.distance ? x.distance < y.distance : x.collider->GetInstanceID() < y.collider->GetInstanceID();
+    return x.distance != y.distance ? x.distance < y.distance
+                                    : x.collider->GetInstanceID() < y.collider->GetInstanceID();
   });
   return hits;
 }

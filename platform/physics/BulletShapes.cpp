@@ -53,9 +53,9 @@ ShapeHolder MakeShape(const ColliderShape& s, const Vector3& objectScale) {
       holder.mesh = s.mesh;
       const Mesh& mesh = *s.mesh;
       holder.triangles = std::make_unique<btTriangleIndexVertexArray>(
-          static_cast<int>(mesh.triangles.size() / 3), const_cast<int*>(mesh.triangles.data()), 3 * static_cast<int>(sizeof(int)),
-          static_cast<int>(mesh.vertices.size()), const_cast<btScalar*>(&mesh.vertices[0].x),
-          static_cast<int>(sizeof(Vector3)));
+          static_cast<int>(mesh.triangles.size() / 3), const_cast<int*>(mesh.triangles.data()),
+          3 * static_cast<int>(sizeof(int)), static_cast<int>(mesh.vertices.size()),
+          const_cast<btScalar*>(&mesh.vertices[0].x), static_cast<int>(sizeof(Vector3)));
       auto bvh = std::make_unique<btBvhTriangleMeshShape>(holder.triangles.get(), true);
       if (scale == Vector3(1.f)) {
         holder.shape = std::move(bvh);
@@ -138,7 +138,8 @@ void BulletWorld::BuildRigid(Body& body) {
     body.offset = body.children[0].local;
   } else {
     compound = std::make_unique<btCompoundShape>();
-    for (std::size_t i = 0; i < body.children.size(); ++i) compound->addChildShape(body.children[i].local, shapes[i].shape.get());
+    for (std::size_t i = 0; i < body.children.size(); ++i)
+      compound->addChildShape(body.children[i].local, shapes[i].shape.get());
     used = compound.get();
     body.offset = btTransform::getIdentity();
   }
@@ -167,7 +168,8 @@ void BulletWorld::ApplyRigidSettings(Body& body) {
   Rigidbody& rb = *body.rigidbody;
   auto* rigid = static_cast<btRigidBody*>(body.object.get());
   btCollisionShape* shape = rigid->getCollisionShape();
-  int flags = rigid->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  int flags =
+      rigid->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (rb.isKinematic()) {
     rigid->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
     rigid->setMassProps(0.f, btVector3(0, 0, 0));
@@ -184,9 +186,11 @@ void BulletWorld::ApplyRigidSettings(Body& body) {
   rigid->setDamping(1.f - std::exp(-rb.drag()), 1.f - std::exp(-rb.angularDrag()));
   int c = rb.constraints();
   auto free = [c](int flag) { return (c & flag) != 0 ? 0.f : 1.f; };
-  rigid->setLinearFactor(btVector3(free(RigidbodyConstraints::kFreezePositionX), free(RigidbodyConstraints::kFreezePositionY),
+  rigid->setLinearFactor(btVector3(free(RigidbodyConstraints::kFreezePositionX),
+                                   free(RigidbodyConstraints::kFreezePositionY),
                                    free(RigidbodyConstraints::kFreezePositionZ)));
-  rigid->setAngularFactor(btVector3(free(RigidbodyConstraints::kFreezeRotationX), free(RigidbodyConstraints::kFreezeRotationY),
+  rigid->setAngularFactor(btVector3(free(RigidbodyConstraints::kFreezeRotationX),
+                                    free(RigidbodyConstraints::kFreezeRotationY),
                                     free(RigidbodyConstraints::kFreezeRotationZ)));
   if (rb.useGravity()) {
     rigid->setFlags(rigid->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);

@@ -25,7 +25,9 @@ constexpr int kMaxMoveDepth = 4;
 class MovePlan {
  public:
   MovePlan(CharacterController& controller, physics_detail::BulletWorld& world)
-      : _controller(controller), _world(world), _skin(controller.skinWidth()),
+      : _controller(controller),
+        _world(world),
+        _skin(controller.skinWidth()),
         _walkable(std::cos(controller.slopeLimit() * math::Deg2Rad)) {}
 
   bool Walkable(const Vector3& normal) const { return normal.y >= _walkable - 1e-4f; }
@@ -116,7 +118,8 @@ bool CheckPositive(const CharacterController& c, const char* what, float value, 
 
 int CharacterController::Move(const Vector3& motion) {
   if (!isActiveAndEnabled()) {
-    Debug::LogWarning(Format("CharacterController.Move on {0}, which is not enabled: it stays", gameObject()->name()), this);
+    Debug::LogWarning(Format("CharacterController.Move on {0}, which is not enabled: it stays", gameObject()->name()),
+                      this);
     return CollisionFlags::kNone;
   }
   if (!math::Finite(motion)) {
@@ -175,9 +178,10 @@ int CharacterController::Move(const Vector3& motion) {
   _flags = flags;
 
   if (_moveDepth >= kMaxMoveDepth) {
-    Debug::LogWarning(Format("CharacterController {0}: moves inside hit callbacks go {1} deep; the deeper ones tell no one",
-                             gameObject()->name(), kMaxMoveDepth),
-                      this);
+    Debug::LogWarning(
+        Format("CharacterController {0}: moves inside hit callbacks go {1} deep; the deeper ones tell no one",
+               gameObject()->name(), kMaxMoveDepth),
+        this);
     return flags;
   }
   ++_moveDepth;
@@ -199,7 +203,8 @@ int CharacterController::Move(const Vector3& motion) {
 
 bool CharacterController::SimpleMove(const Vector3& speed) {
   if (!math::Finite(speed)) {
-    Debug::LogError(Format("CharacterController.SimpleMove on {0}: the speed must be finite", gameObject()->name()), this);
+    Debug::LogError(Format("CharacterController.SimpleMove on {0}: the speed must be finite", gameObject()->name()),
+                    this);
     return isGrounded();
   }
   float seconds = Time::deltaTime();
@@ -248,8 +253,11 @@ void CharacterController::SetMinMoveDistance(float metres) {
 }
 
 ColliderShape CharacterController::shape() const {
-  return ColliderShape{.kind = ColliderShape::Kind::Capsule, .center = _center, .radius = _radius,
-                       .height = std::max(_height, 2.f * _radius), .direction = 1};
+  return ColliderShape{.kind = ColliderShape::Kind::Capsule,
+                       .center = _center,
+                       .radius = _radius,
+                       .height = std::max(_height, 2.f * _radius),
+                       .direction = 1};
 }
 
 }  // namespace engine

@@ -34,17 +34,17 @@ class CharacterController final : public Collider {
   Vector3 velocity() const { return _velocity; }
 
   float height() const { return _height; }
-  void SetHeight(float metres);       // end to end; kept at least 2 * radius
+  void SetHeight(float metres);  // end to end; kept at least 2 * radius
   float radius() const { return _radius; }
-  void SetRadius(float metres);       // > 0
+  void SetRadius(float metres);  // > 0
   Vector3 center() const { return _center; }
   void SetCenter(const Vector3& center);  // offset from the object's origin, metres
   float slopeLimit() const { return _slopeLimit; }
   void SetSlopeLimit(float degrees);  // 0 to 90: steepest ground it walks up
   float stepOffset() const { return _stepOffset; }
-  void SetStepOffset(float metres);   // >= 0: highest step it climbs
+  void SetStepOffset(float metres);  // >= 0: highest step it climbs
   float skinWidth() const { return _skinWidth; }
-  void SetSkinWidth(float metres);    // > 0: gap kept to what it touches
+  void SetSkinWidth(float metres);  // > 0: gap kept to what it touches
   float minMoveDistance() const { return _minMoveDistance; }
   void SetMinMoveDistance(float metres);  // >= 0
 

@@ -24,11 +24,11 @@ struct SoftJointLimit {
 
 class CharacterJoint final : public Component {
  public:
-  Ref<Rigidbody> connectedBody;                 // the body this one hangs from; null for the world
-  Vector3 anchor{0.f};                          // in this object's space
-  Vector3 axis{1.f, 0.f, 0.f};                  // twist axis, in this object's space
+  Ref<Rigidbody> connectedBody;  // the body this one hangs from; null for the world
+  Vector3 anchor{0.f};           // in this object's space
+  Vector3 axis{1.f, 0.f, 0.f};   // twist axis, in this object's space
   bool autoConfigureConnectedAnchor = true;
-  Vector3 connectedAnchor{0.f};                 // in the connected body's space
+  Vector3 connectedAnchor{0.f};  // in the connected body's space
   Vector3 swingAxis{0.f, 1.f, 0.f};
   SoftJointLimitSpring twistLimitSpring;
   SoftJointLimit lowTwistLimit{-20.f, 0.f, 0.f};
@@ -37,10 +37,10 @@ class CharacterJoint final : public Component {
   SoftJointLimit swing1Limit{40.f, 0.f, 0.f};
   SoftJointLimit swing2Limit{40.f, 0.f, 0.f};
   bool enableProjection = false;
-  float projectionDistance = 0.1f;              // metres
-  float projectionAngle = 180.f;                // degrees
-  float breakForce = kUnbreakable;              // newtons
-  float breakTorque = kUnbreakable;             // newton-metres
+  float projectionDistance = 0.1f;   // metres
+  float projectionAngle = 180.f;     // degrees
+  float breakForce = kUnbreakable;   // newtons
+  float breakTorque = kUnbreakable;  // newton-metres
   bool enableCollision = false;
   bool enablePreprocessing = true;
   float massScale = 1.f;

@@ -16,7 +16,8 @@ namespace {
 // Refuses a value that is not a finite positive number, with a line naming the collider.
 bool CheckPositive(const Collider& c, const char* what, float value) {
   if (std::isfinite(value) && value > 0.f) return true;
-  Debug::LogError(Format("{0} of {1} must be a positive number of metres, not {2}", what, c.gameObject()->name(), value), &c);
+  Debug::LogError(
+      Format("{0} of {1} must be a positive number of metres, not {2}", what, c.gameObject()->name(), value), &c);
   return false;
 }
 
@@ -82,7 +83,9 @@ void BoxCollider::SetSize(const Vector3& size) {
   ShapeChanged();
 }
 
-ColliderShape BoxCollider::shape() const { return ColliderShape{.kind = ColliderShape::Kind::Box, .center = _center, .size = _size}; }
+ColliderShape BoxCollider::shape() const {
+  return ColliderShape{.kind = ColliderShape::Kind::Box, .center = _center, .size = _size};
+}
 
 void SphereCollider::SetCenter(const Vector3& center) {
   if (!CheckFinite(*this, "Sphere centre", center)) return;
@@ -128,7 +131,10 @@ void CapsuleCollider::SetDirection(int axis) {
 }
 
 ColliderShape CapsuleCollider::shape() const {
-  return ColliderShape{.kind = ColliderShape::Kind::Capsule, .center = _center, .radius = _radius, .height = _height,
+  return ColliderShape{.kind = ColliderShape::Kind::Capsule,
+                       .center = _center,
+                       .radius = _radius,
+                       .height = _height,
                        .direction = _direction};
 }
 
@@ -143,7 +149,8 @@ std::vector<int> UsableTriangles(const Mesh& mesh) {
     int a = mesh.triangles[i], b = mesh.triangles[i + 1], c = mesh.triangles[i + 2];
     if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) return {};
     const Vector3& va = mesh.vertices[static_cast<std::size_t>(a)];
-    Vector3 cross = glm::cross(mesh.vertices[static_cast<std::size_t>(b)] - va, mesh.vertices[static_cast<std::size_t>(c)] - va);
+    Vector3 cross =
+        glm::cross(mesh.vertices[static_cast<std::size_t>(b)] - va, mesh.vertices[static_cast<std::size_t>(c)] - va);
     if (glm::dot(cross, cross) <= 1e-12f) continue;
     usable.insert(usable.end(), {a, b, c});
   }

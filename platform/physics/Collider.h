@@ -29,11 +29,11 @@ struct Mesh {
 struct ColliderShape {
   enum class Kind : std::uint8_t { Box, Sphere, Capsule, Mesh };
   Kind kind = Kind::Box;
-  Vector3 center{0.f};   // offset from the object's origin, metres
-  Vector3 size{1.f};     // box edge lengths, metres, > 0
-  float radius = 0.5f;   // sphere and capsule, metres, > 0
-  float height = 2.f;    // capsule end to end, metres, >= 2 * radius
-  int direction = 1;     // capsule axis: 0 x, 1 y, 2 z
+  Vector3 center{0.f};  // offset from the object's origin, metres
+  Vector3 size{1.f};    // box edge lengths, metres, > 0
+  float radius = 0.5f;  // sphere and capsule, metres, > 0
+  float height = 2.f;   // capsule end to end, metres, >= 2 * radius
+  int direction = 1;    // capsule axis: 0 x, 1 y, 2 z
   std::shared_ptr<const Mesh> mesh;
 };
 
@@ -100,7 +100,7 @@ class CapsuleCollider : public Collider {
   float height() const { return _height; }
   void SetHeight(float height);  // metres, end to end; below 2 * radius it is a sphere
   int direction() const { return _direction; }
-  void SetDirection(int axis);   // 0 x, 1 y, 2 z
+  void SetDirection(int axis);  // 0 x, 1 y, 2 z
   ColliderShape shape() const override;
 
  private:

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Json.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
 
 namespace engine {
 
@@ -124,8 +124,10 @@ LevelPiece ReadPiece(const Reader& r) {
   } else if (shape == "sphere") {
     piece.shape = ColliderShape{.kind = ColliderShape::Kind::Sphere, .radius = r.Number("radius", 0.5f)};
   } else if (shape == "capsule") {
-    piece.shape = ColliderShape{.kind = ColliderShape::Kind::Capsule, .radius = r.Number("radius", 0.5f),
-                                .height = r.Number("height", 2.f), .direction = r.Integer("direction", 1, 0, 2)};
+    piece.shape = ColliderShape{.kind = ColliderShape::Kind::Capsule,
+                                .radius = r.Number("radius", 0.5f),
+                                .height = r.Number("height", 2.f),
+                                .direction = r.Integer("direction", 1, 0, 2)};
   } else if (shape == "mesh") {
     piece.shape = ColliderShape{.kind = ColliderShape::Kind::Mesh, .mesh = ReadMesh(r)};
   } else {
@@ -249,7 +251,8 @@ std::optional<LevelGeometry> LevelGeometry::Parse(std::string_view json, std::st
   }
   LevelGeometry level;
   level.sourceHash = HashText(json);
-  level.name = root.contains("name") && root["name"].is_string() ? root["name"].get<std::string>() : std::string(source);
+  level.name =
+      root.contains("name") && root["name"].is_string() ? root["name"].get<std::string>() : std::string(source);
   level.pieces = ReadEntries<LevelPiece>(root["pieces"], source, "piece", ReadPiece);
   if (root.contains("links")) {
     if (root["links"].is_array()) {

@@ -50,13 +50,13 @@ class Transform;
 
 struct LevelPiece {
   std::string name;
-  ColliderShape shape;            // mesh pieces carry their mesh here
-  Vector3 position{0.f};          // metres
-  Vector3 rotation{0.f};          // Euler angles, degrees
-  int layer = 0;                  // 0 to 31
+  ColliderShape shape;    // mesh pieces carry their mesh here
+  Vector3 position{0.f};  // metres
+  Vector3 rotation{0.f};  // Euler angles, degrees
+  int layer = 0;          // 0 to 31
   std::string tag = "Untagged";
   bool isTrigger = false;
-  int navArea = 0;                // 0 to 6
+  int navArea = 0;  // 0 to 6
   bool navIgnore = false;
 };
 
@@ -65,7 +65,7 @@ struct LevelLink {
   Vector3 start{0.f};  // metres
   Vector3 end{0.f};
   bool bidirectional = true;
-  int area = 2;        // 0 to 6
+  int area = 2;  // 0 to 6
 };
 
 // Metres (and degrees) of a level: a float keeps centimetres this far out, and a navigation

@@ -26,7 +26,7 @@ Settings& TheSettings() {
 
 bool HitsTriggers(QueryTriggerInteraction triggers) {
   return triggers == QueryTriggerInteraction::UseGlobal ? TheSettings().queriesHitTriggers
-                                                         : triggers == QueryTriggerInteraction::Collide;
+                                                        : triggers == QueryTriggerInteraction::Collide;
 }
 
 // The world a query runs in, its transforms synchronised; null when there is nothing to hit.
@@ -65,15 +65,16 @@ bool Physics::queriesHitTriggers() { return TheSettings().queriesHitTriggers; }
 
 void Physics::SetQueriesHitTriggers(bool hit) { TheSettings().queriesHitTriggers = hit; }
 
-std::optional<RaycastHit> Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
-                                           QueryTriggerInteraction triggers) {
+std::optional<RaycastHit> Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                           int layerMask, QueryTriggerInteraction triggers) {
   auto end = CastEnd("Raycast", origin, direction, maxDistance);
   physics_detail::BulletWorld* world = end ? QueryWorld() : nullptr;
   if (world == nullptr) return std::nullopt;
   return world->Raycast(origin, *end, layerMask, HitsTriggers(triggers));
 }
 
-std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, int layerMask,
+                                           QueryTriggerInteraction triggers) {
   return Raycast(ray.origin, ray.direction, maxDistance, layerMask, triggers);
 }
 
@@ -109,12 +110,13 @@ std::vector<Collider*> Physics::OverlapSphere(const Vector3& center, float radiu
   return world->Overlap(sphere, physics_detail::ToBt(center, math::Identity()), layerMask, HitsTriggers(triggers));
 }
 
-std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3& halfExtents, const Quaternion& orientation,
-                                           int layerMask, QueryTriggerInteraction triggers) {
+std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3& halfExtents,
+                                           const Quaternion& orientation, int layerMask,
+                                           QueryTriggerInteraction triggers) {
   bool rotationFinite = std::isfinite(orientation.x) && std::isfinite(orientation.y) && std::isfinite(orientation.z) &&
                         std::isfinite(orientation.w);
-  if (!math::Finite(center) || !math::Finite(halfExtents) || !rotationFinite || halfExtents.x < 0.f || halfExtents.y < 0.f ||
-      halfExtents.z < 0.f) {
+  if (!math::Finite(center) || !math::Finite(halfExtents) || !rotationFinite || halfExtents.x < 0.f ||
+      halfExtents.y < 0.f || halfExtents.z < 0.f) {
     Debug::LogError("OverlapBox: centre, half extents and orientation must be finite, the half extents 0 or more");
     return {};
   }
@@ -122,7 +124,8 @@ std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3&
   if (world == nullptr) return {};
   btBoxShape box(physics_detail::ToBt(glm::max(halfExtents, Vector3(1e-4f))));
   box.setMargin(0.f);
-  return world->Overlap(box, physics_detail::ToBt(center, glm::normalize(orientation)), layerMask, HitsTriggers(triggers));
+  return world->Overlap(box, physics_detail::ToBt(center, glm::normalize(orientation)), layerMask,
+                        HitsTriggers(triggers));
 }
 
 void Physics::SyncTransforms() {
@@ -145,7 +148,9 @@ Transform* Collision::transform() const {
   return collider != nullptr ? collider->transform() : nullptr;
 }
 
-Rigidbody* ControllerColliderHit::rigidbody() const { return collider != nullptr ? collider->attachedRigidbody() : nullptr; }
+Rigidbody* ControllerColliderHit::rigidbody() const {
+  return collider != nullptr ? collider->attachedRigidbody() : nullptr;
+}
 
 GameObject* ControllerColliderHit::gameObject() const { return collider != nullptr ? collider->gameObject() : nullptr; }
 

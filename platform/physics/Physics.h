@@ -53,7 +53,8 @@ class Physics {
   static void SetQueriesHitTriggers(bool hit);
 
   // The nearest collider along the ray within `maxDistance` metres on the layers of `layerMask`.
-  static std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
+  static std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction,
+                                           float maxDistance = kInfinity,
                                            int layerMask = LayerMasks::kDefaultRaycastLayers,
                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   static std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance = kInfinity,

@@ -89,9 +89,8 @@ void PhysicsWorld::Simulate(float seconds) {
           break;
         case Kind::CollisionEnter:
           // Made for each listener: one before it may have destroyed the other side's body.
-          Notify<ICollisionListener>(*self, other, [&](ICollisionListener& l, Collider& o) {
-            l.OnCollisionEnter(CollisionFor(o, e, forA));
-          });
+          Notify<ICollisionListener>(
+              *self, other, [&](ICollisionListener& l, Collider& o) { l.OnCollisionEnter(CollisionFor(o, e, forA)); });
           break;
       }
     }

@@ -48,13 +48,20 @@ bool SetMotion(const Rigidbody& rb, const char* what, const Vector3& value, Appl
 }  // namespace
 
 Rigidbody::Rigidbody(const Rigidbody& other)
-    : Component(other), _mass(other._mass), _isKinematic(other._isKinematic), _useGravity(other._useGravity),
-      _drag(other._drag), _angularDrag(other._angularDrag), _constraints(other._constraints),
-      _velocity(other.velocity()), _angularVelocity(other.angularVelocity()) {}
+    : Component(other),
+      _mass(other._mass),
+      _isKinematic(other._isKinematic),
+      _useGravity(other._useGravity),
+      _drag(other._drag),
+      _angularDrag(other._angularDrag),
+      _constraints(other._constraints),
+      _velocity(other.velocity()),
+      _angularVelocity(other.angularVelocity()) {}
 
 void Rigidbody::SetMass(float kilograms) {
   if (!(std::isfinite(kilograms) && kilograms > 0.f)) {
-    Debug::LogError(Format("Mass of {0} must be a positive number of kilograms, not {1}", gameObject()->name(), kilograms), this);
+    Debug::LogError(
+        Format("Mass of {0} must be a positive number of kilograms, not {1}", gameObject()->name(), kilograms), this);
     return;
   }
   _mass = kilograms;
@@ -118,7 +125,8 @@ Vector3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& velocity) {
-  if (SetMotion(*this, "Angular velocity", velocity, [&](btRigidBody& body) { body.setAngularVelocity(ToBt(velocity)); })) {
+  if (SetMotion(*this, "Angular velocity", velocity,
+                [&](btRigidBody& body) { body.setAngularVelocity(ToBt(velocity)); })) {
     _angularVelocity = velocity;
   }
 }
@@ -140,10 +148,18 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
   if (body == nullptr) return;
   body->activate(true);
   switch (mode) {
-    case ForceMode::Force: body->applyCentralForce(ToBt(force)); break;
-    case ForceMode::Acceleration: body->applyCentralForce(ToBt(force * _mass)); break;
-    case ForceMode::Impulse: body->applyCentralImpulse(ToBt(force)); break;
-    case ForceMode::VelocityChange: body->setLinearVelocity(body->getLinearVelocity() + ToBt(force) * body->getLinearFactor()); break;
+    case ForceMode::Force:
+      body->applyCentralForce(ToBt(force));
+      break;
+    case ForceMode::Acceleration:
+      body->applyCentralForce(ToBt(force * _mass));
+      break;
+    case ForceMode::Impulse:
+      body->applyCentralImpulse(ToBt(force));
+      break;
+    case ForceMode::VelocityChange:
+      body->setLinearVelocity(body->getLinearVelocity() + ToBt(force) * body->getLinearFactor());
+      break;
   }
 }
 
@@ -153,10 +169,18 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position
   body->activate(true);
   btVector3 arm = ToBt(position) - body->getCenterOfMassPosition();
   switch (mode) {
-    case ForceMode::Force: body->applyForce(ToBt(force), arm); break;
-    case ForceMode::Acceleration: body->applyForce(ToBt(force * _mass), arm); break;
-    case ForceMode::Impulse: body->applyImpulse(ToBt(force), arm); break;
-    case ForceMode::VelocityChange: body->applyImpulse(ToBt(force * _mass), arm); break;
+    case ForceMode::Force:
+      body->applyForce(ToBt(force), arm);
+      break;
+    case ForceMode::Acceleration:
+      body->applyForce(ToBt(force * _mass), arm);
+      break;
+    case ForceMode::Impulse:
+      body->applyImpulse(ToBt(force), arm);
+      break;
+    case ForceMode::VelocityChange:
+      body->applyImpulse(ToBt(force * _mass), arm);
+      break;
   }
 }
 

@@ -53,9 +53,9 @@ class Rigidbody final : public Component {
   int constraints() const { return _constraints; }
   void SetConstraints(int flags);  // RigidbodyConstraints
 
-  Vector3 velocity() const;                 // metres per second
+  Vector3 velocity() const;  // metres per second
   void SetVelocity(const Vector3& velocity);
-  Vector3 angularVelocity() const;          // radians per second about each world axis
+  Vector3 angularVelocity() const;  // radians per second about each world axis
   void SetAngularVelocity(const Vector3& velocity);
   // The body's pose in the simulation (its transform's pose after a step).
   Vector3 position() const;
@@ -82,7 +82,7 @@ class Rigidbody final : public Component {
   float _drag = 0.f;
   float _angularDrag = 0.05f;
   int _constraints = RigidbodyConstraints::kNone;
-  Vector3 _velocity{0.f};         // while the body is not in the world
+  Vector3 _velocity{0.f};  // while the body is not in the world
   Vector3 _angularVelocity{0.f};
   bool _inWorld = false;
 };

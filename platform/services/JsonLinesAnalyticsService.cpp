@@ -58,7 +58,8 @@ void JsonLinesAnalyticsService::Start(const AnalyticsStartOptions& options) {
     } catch (const std::exception&) {
     }
   };
-  _pausedHandler = Application::paused.Add([session](bool paused) { session(paused ? "session_end" : "session_start"); });
+  _pausedHandler =
+      Application::paused.Add([session](bool paused) { session(paused ? "session_end" : "session_start"); });
   _quittingHandler = Application::quitting.Add([session] { session("session_end"); });
 }
 

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "seams/EmptyPlayerDataConroller.h"
 #include "analytics/AmplitudeMetrica.h"
 #include "analytics/Metrica.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
-#include "tests/support/AnalyticsFixture.h"
+#include "seams/EmptyPlayerDataConroller.h"
 #include "seams/TutorialAPI.h"
+#include "tests/support/AnalyticsFixture.h"
 
 namespace {
 
@@ -26,9 +26,7 @@ class PendingLoginStore : public EmptyPlayerDataConroller {
 
 class MetricaTest : public testsupport::AnalyticsTest {
  protected:
-  PendingLoginStore* PlaceStore() {
-    return engine::GameObject::Create("store")->AddComponent<PendingLoginStore>();
-  }
+  PendingLoginStore* PlaceStore() { return engine::GameObject::Create("store")->AddComponent<PendingLoginStore>(); }
 };
 
 TEST_F(MetricaTest, EventsFromWorkerThreadsWaitForTheNextMainThreadReportAndKeepTheirOrder) {

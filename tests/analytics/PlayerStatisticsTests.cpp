@@ -111,9 +111,9 @@ TEST_F(PlayerStatisticsTest, DownloadTimeBuckets) {
     int seconds;
     const char* bucket;
   };
-  const Case cases[] = {{12, "12 seconds"},  {29, "29 seconds"},  {30, "30 seconds"},  {47, "45 seconds"},
-                        {100, "100 seconds"}, {101, "90 seconds"}, {250, "240 seconds"}, {300, "300 seconds"},
-                        {301, "More 5 minutes"}};
+  const Case cases[] = {{12, "12 seconds"},   {29, "29 seconds"},   {30, "30 seconds"},
+                        {47, "45 seconds"},   {100, "100 seconds"}, {101, "90 seconds"},
+                        {250, "240 seconds"}, {300, "300 seconds"}, {301, "More 5 minutes"}};
   PlayerStatistics::LevelLoad("S", "A");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -140,8 +140,8 @@ TEST_F(PlayerStatisticsTest, SessionCountsAreReportedOnlyAtTheirThresholds) {
     int count;
     const char* sent;  // nullptr: nothing is sent
   };
-  const Case cases[] = {{1, "001"}, {7, "007"},  {10, "010"},  {11, nullptr}, {12, "012"}, {13, nullptr},
-                        {20, "020"}, {25, nullptr}, {100, "100"}, {900, "900"}, {901, nullptr}, {1000, nullptr}};
+  const Case cases[] = {{1, "001"},  {7, "007"},    {10, "010"},  {11, nullptr}, {12, "012"},    {13, nullptr},
+                        {20, "020"}, {25, nullptr}, {100, "100"}, {900, "900"},  {901, nullptr}, {1000, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     first->Clear();
@@ -159,8 +159,8 @@ TEST_F(PlayerStatisticsTest, InstallationTimeHoursBuckets) {
     std::chrono::minutes span;
     const char* bucket;
   };
-  const Case cases[] = {{7h + 59min, "0 - 8 hours"},   {8h, "8 - 24 hours"},   {23h + 59min, "8 - 24 hours"},
-                        {24h, "24 - 48 hours"},        {48h, "48 - 72 hours"}, {72h, "more 72 hours"}};
+  const Case cases[] = {{7h + 59min, "0 - 8 hours"}, {8h, "8 - 24 hours"},   {23h + 59min, "8 - 24 hours"},
+                        {24h, "24 - 48 hours"},      {48h, "48 - 72 hours"}, {72h, "more 72 hours"}};
   const auto installed = std::chrono::system_clock::now() - 1000h;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bucket);

@@ -61,16 +61,24 @@ TEST_F(BuildInfoTest, EveryBadFieldIsReportedAndTheApplicationAskedToQuit) {
   const std::string deep = R"({"build_params": [)" + std::string(20000, '[') + std::string(20000, ']') + "]}";
   const Case cases[] = {
       {"nested too deep", deep, true, {"qv_builds.txt: nests deeper than", "build_params field not found!"}},
-      {"unlock as text", R"({"build_params": [{"language": [], "bundle": "b", "innerID": "i", "platform": "p",
-         "payment": "y", "unlock": "yes", "has_banner": true}]})", true, {"MBuildParams.unlock = Incorrect input type!"}},
-      {"missing and empty", R"({"build_params": [{"language": "English", "bundle": "", "platform": "p",
-         "payment": "y", "unlock": true, "has_banner": true}]})", true,
+      {"unlock as text",
+       R"({"build_params": [{"language": [], "bundle": "b", "innerID": "i", "platform": "p",
+         "payment": "y", "unlock": "yes", "has_banner": true}]})",
+       true,
+       {"MBuildParams.unlock = Incorrect input type!"}},
+      {"missing and empty",
+       R"({"build_params": [{"language": "English", "bundle": "", "platform": "p",
+         "payment": "y", "unlock": true, "has_banner": true}]})",
+       true,
        {"MBuildParams.language = Incorrect input type!", "MBuildParams.bundle = Empty field!",
         "MBuildParams.innerID = Not found!"}},
       {"no entries", R"({"build_params": []})", true, {"build_params field not found!"}},
       {"not json", "{build", true, {"build_params field not found!"}},
-      {"no y", R"({"project_info": {"available_languages": [], "banner_method": "m", "banner_position": {"x": "3"},
-         "orientation": "o", "resolutions": []}})", false, {"MProjectInfo.bannerPosition.y = Not found!"}},
+      {"no y",
+       R"({"project_info": {"available_languages": [], "banner_method": "m", "banner_position": {"x": "3"},
+         "orientation": "o", "resolutions": []}})",
+       false,
+       {"MProjectInfo.bannerPosition.y = Not found!"}},
       {"no project", R"({"other": 1})", false, {"project_info field not found!"}},
   };
   for (const Case& c : cases) {
@@ -80,8 +88,10 @@ TEST_F(BuildInfoTest, EveryBadFieldIsReportedAndTheApplicationAskedToQuit) {
     bool heard = false;
     MParseJsonConfig::onBuildParamsParsed.Add([&](bool) { heard = true; });
     MParseJsonConfig::onProjectInfoParsed.Add([&](bool) { heard = true; });
-    if (c.build) reader->ParseBuildParams(c.document);
-    else reader->ParseProjectInfo(c.document);
+    if (c.build)
+      reader->ParseBuildParams(c.document);
+    else
+      reader->ParseProjectInfo(c.document);
     for (const std::string& error : c.errors) EXPECT_TRUE(HasLog(LogType::Error, error)) << error;
     EXPECT_TRUE(HasLog(LogType::Error, c.build ? "MBuildParams parsing was finished with error(s)!"
                                                : "MProjectInfo parsing was finished with error(s)!"));

@@ -11,9 +11,9 @@
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/RecordingAnalyticsService.h"
+#include "seams/OneButtonDialog.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/mirror/MirrorServer.h"
-#include "seams/OneButtonDialog.h"
 
 using engine::LogType;
 using tools::MirrorMode;
@@ -123,7 +123,8 @@ TEST_F(RemoteConfigTest, MalformedAndNullAnswersLoseAndTheStepRetriesBehindAMess
   mirrors[1]->SetMode(MirrorMode::Null);
   HTTPConfigsController* loader = Loader();
   ASSERT_TRUE(StepUntilWorkersFinish([&] { return HasLog(LogType::Error, "Download first config error"); }, 10.0, 0.f));
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return engine::FindObjectOfType<OneButtonDialog>() != nullptr; }, 10.0, 0.f));
+  ASSERT_TRUE(
+      StepUntilWorkersFinish([&] { return engine::FindObjectOfType<OneButtonDialog>() != nullptr; }, 10.0, 0.f));
   EXPECT_EQ(CountEvents("Error"), 1);
   EXPECT_FALSE(loader->IsReady());
 
@@ -148,7 +149,8 @@ TEST_F(RemoteConfigTest, AContentVersionThatIsNoPlainNameLosesTheRace) {
     auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
     loader->ConfigsUrls = {mirrors[0]->baseUrl(), mirrors[1]->baseUrl()};
     loader->StartFirstConfigInit();
-    ASSERT_TRUE(StepUntilWorkersFinish([&] { return HasLog(LogType::Error, "Download first config error"); }, 10.0, 0.f))
+    ASSERT_TRUE(
+        StepUntilWorkersFinish([&] { return HasLog(LogType::Error, "Download first config error"); }, 10.0, 0.f))
         << version;
     EXPECT_TRUE(HasLog(LogType::Warning, "is not a plain name")) << version;
     mirrors[1]->SetMode(MirrorMode::Serve);  // the next pass takes the other mirror's version
@@ -264,7 +266,8 @@ TEST_F(UpdateCheckTest, NoUpdateOpensTheGateWhateverForceUpdateSays) {
 }
 
 TEST_F(UpdateCheckTest, SoftUpdateOpensTheGateWhenTheDialogIsClosed) {
-  for (const char* m : {"a", "b"}) SetFirstConfig(m, R"({"NeedUpdate": true, "ForceUpdate": false, "DLCVersion": "A"})");
+  for (const char* m : {"a", "b"})
+    SetFirstConfig(m, R"({"NeedUpdate": true, "ForceUpdate": false, "DLCVersion": "A"})");
   HTTPConfigsController* loader = Loader();
   OneButtonDialog* box = nullptr;
   ASSERT_TRUE(StepUntilWorkersFinish([&] { return (box = engine::FindObjectOfType<OneButtonDialog>()) != nullptr; }));

@@ -37,10 +37,9 @@ class ActivationTest : public ContentTest {
   // Runs an activation with a progress callback to its end; the engine's clock moves 1 s at a
   // time, the pace of the reports.
   bool Activate(DLCManager* manager, std::vector<std::string> names, std::vector<float>* reports = nullptr) {
-    engine::Task<bool> activation =
-        manager->TrySetActiveDLCTask(std::move(names), [reports](float value) {
-          if (reports != nullptr) reports->push_back(value);
-        });
+    engine::Task<bool> activation = manager->TrySetActiveDLCTask(std::move(names), [reports](float value) {
+      if (reports != nullptr) reports->push_back(value);
+    });
     for (int i = 0; i < 30 && !activation.IsCompleted(); ++i) {
       StepUntilWorkersFinish([&] { return activation.IsCompleted(); }, 0.2, 0.f);
       if (!activation.IsCompleted()) Step(1.f);
@@ -68,7 +67,7 @@ TEST_F(ActivationTest, ExactlyTheWantedSetIsActiveAndAnActiveBundleIsNotReloaded
   EXPECT_EQ(ActiveNames(manager), (std::vector<std::string>{"b", "c"}));
   EXPECT_EQ(manager->Find("b")->AssetBundle, bundleOfB);  // kept as it was
   EXPECT_EQ(manager->Find("a")->AssetBundle, nullptr);
-  EXPECT_FALSE(assetOfA);                                  // released with its bundle
+  EXPECT_FALSE(assetOfA);                                    // released with its bundle
   EXPECT_FLOAT_EQ(manager->ActivatedDLCProgressValue, 1.f);  // c alone carried the whole bar
   EXPECT_EQ(engine::AssetBundle::GetAllLoadedAssetBundles().size(), 2u);
   EXPECT_EQ(logs().ErrorCount(), 0);
@@ -145,7 +144,8 @@ TEST_F(ActivationTest, ABundleThatFailsToLoadStaysInactiveAndTheActivationFails)
   // A file that matches the list's hash but is no bundle.
   std::string junk = Bytes("junk", 500);
   Write(BundleFile("junk"), junk);
-  DLCManager* manager = Manager({.DLCList = {OnDevice("a"), Item("junk", {"https://cdn.example.com/junk"}, Md5Of(junk))}});
+  DLCManager* manager =
+      Manager({.DLCList = {OnDevice("a"), Item("junk", {"https://cdn.example.com/junk"}, Md5Of(junk))}});
   ASSERT_TRUE(manager->Find("junk")->Actual);
   std::optional<bool> completed;
   ASSERT_TRUE(manager->TrySetActiveDLC({"a", "junk"}, [&](bool loaded) { completed = loaded; }));

@@ -12,15 +12,15 @@
 
 #include <unistd.h>
 
-#include "seams/PlayerDataController.h"
-#include "config/HTTPConfigsController.h"
-#include "content/DLCManager.h"
 #include "analytics/Metrica.h"
 #include "analytics/PlayerStatistics.h"
+#include "config/HTTPConfigsController.h"
+#include "content/DLCManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/io/Md5.h"
 #include "platform/services/RecordingAnalyticsService.h"
+#include "seams/PlayerDataController.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TempFiles.h"
 #include "tools/mirror/MirrorServer.h"
@@ -71,7 +71,8 @@ class ContentTest : public testsupport::EngineTest {
   // Some bytes that differ per name, so that no two bundles share a hash.
   static std::string Bytes(const std::string& name, std::size_t size) {
     std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + name.size() * 7 + name[i % name.size()]) & 0xFF);
+    for (std::size_t i = 0; i < size; ++i)
+      bytes[i] = static_cast<char>((i * 31 + name.size() * 7 + name[i % name.size()]) & 0xFF);
     return bytes;
   }
 
@@ -79,8 +80,8 @@ class ContentTest : public testsupport::EngineTest {
   tools::MirrorServer& AddMirror(long long bytesPerSecond = 0) {
     fs::path folder = _root / ("mirror" + std::to_string(mirrors.size()));
     fs::create_directories(folder);
-    mirrors.push_back(std::make_unique<tools::MirrorServer>(
-        tools::MirrorOptions{.root = folder, .bytesPerSecond = bytesPerSecond}));
+    mirrors.push_back(
+        std::make_unique<tools::MirrorServer>(tools::MirrorOptions{.root = folder, .bytesPerSecond = bytesPerSecond}));
     EXPECT_TRUE(mirrors.back()->Start());
     return *mirrors.back();
   }
@@ -112,7 +113,8 @@ class ContentTest : public testsupport::EngineTest {
   std::vector<std::string> ContentFiles() const {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& item : fs::directory_iterator(ContentFolder(), error)) names.push_back(item.path().filename().string());
+    for (const auto& item : fs::directory_iterator(ContentFolder(), error))
+      names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

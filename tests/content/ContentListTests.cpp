@@ -146,7 +146,9 @@ TEST_F(ContentTest, FailedPassesWaitLongerEachTimeAndHalveTheMinimumRate) {
   EXPECT_EQ(mirror.requestCount(), asked);
   // The second pass comes after 1 s; the third only 1.5 s after that.
   Step(1.0f);
-  ASSERT_TRUE(WaitFor([&] { return mirror.requestCount() == asked + 1 && manager->GetDownloadManager()->CurrentMinByteInSeconds() == 262'144; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return mirror.requestCount() == asked + 1 && manager->GetDownloadManager()->CurrentMinByteInSeconds() == 262'144;
+  }));
   Step(1.0f);
   StepFrames(20, 0.f);
   EXPECT_EQ(mirror.requestCount(), asked + 1);
@@ -263,7 +265,8 @@ TEST_F(ThrottledTest, TheWorkerKeepsPercentagesBelow100UntilTheHashMatches) {
   EXPECT_EQ(entry->DownloadProgressPercentage, 0);
   std::vector<int> seen;
   ASSERT_TRUE(WaitFor([&] {
-    if (seen.empty() || seen.back() != entry->DownloadProgressPercentage) seen.push_back(entry->DownloadProgressPercentage);
+    if (seen.empty() || seen.back() != entry->DownloadProgressPercentage)
+      seen.push_back(entry->DownloadProgressPercentage);
     return entry->Actual;
   }));
   if (seen.back() != 100) seen.push_back(entry->DownloadProgressPercentage);

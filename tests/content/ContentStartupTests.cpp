@@ -7,11 +7,11 @@
 
 #include "config/ConfigController.h"
 #include "content/DLCManagerInitializer.h"
+#include "content/DLCManagerSingleton.h"
 #include "content/MapsConfig.h"
 #include "foundations/Localization.h"
-#include "content/DLCManagerSingleton.h"
-#include "tests/content/ContentFixture.h"
 #include "seams/OneButtonDialog.h"
+#include "tests/content/ContentFixture.h"
 
 using engine::LogType;
 using tools::MirrorMode;
@@ -49,7 +49,7 @@ TEST_F(StartupTest, TheListIsLoadedAfterLoginAndTheMirrorThatServedItIsPreferred
   EXPECT_EQ(DLCManagerSingleton::Instanse(), manager);
 
   int asked = mirrors[0]->requestCount();
-  WaitFor([] { return false; }, 0.3);  // frames and time enough for a request that must not come
+  WaitFor([] { return false; }, 0.3);            // frames and time enough for a request that must not come
   EXPECT_EQ(mirrors[0]->requestCount(), asked);  // nothing before the login
   EXPECT_EQ(manager->GetDownloadedProgressDLC({"LVL_BASE"}, true, false), 0);
   EXPECT_FALSE(manager->TrySetActiveDLC({"LVL_BASE"}, nullptr));
@@ -100,7 +100,8 @@ TEST_F(StartupTest, AFailedListLoadAsksBehindABoxAndTriesAgainAfterAPause) {
 TEST_F(StartupTest, TheLocalMirrorsCatalogueAndContentListLoad) {
   // The program's own resources (the built-in texts) as a local run has them.
   engine::Application::SetDataPath(ASSETS_DIR);
-  mirrors.push_back(std::make_unique<tools::MirrorServer>(tools::MirrorOptions{.root = fs::path(ASSETS_DIR) / "mirror"}));
+  mirrors.push_back(
+      std::make_unique<tools::MirrorServer>(tools::MirrorOptions{.root = fs::path(ASSETS_DIR) / "mirror"}));
   ASSERT_TRUE(mirrors.back()->Start());
   auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
   loader->ConfigsUrls = {mirrors.back()->baseUrl()};

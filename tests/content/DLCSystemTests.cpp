@@ -41,8 +41,8 @@ class DLCSystemTest : public dlctest::DLCTest {
   bool Finish(DLCLoader& loader, const Record& record) {
     loader.Download();
     return StepUntilWorkersFinish([&] {
-      return !record.events.empty() && (record.events.back().starts_with("complete") || record.events.back() == "loadFailed" ||
-                                        record.events.back() == "saveFailed");
+      return !record.events.empty() && (record.events.back().starts_with("complete") ||
+                                        record.events.back() == "loadFailed" || record.events.back() == "saveFailed");
     });
   }
   // A set whose list names the given bundles, all served, loaded.
@@ -63,7 +63,8 @@ class DLCSystemTest : public dlctest::DLCTest {
 TEST(BundleListTest, LinesAreTrimmedAndTheFileNameIsTheAddressesLastSegment) {
   DLC::BundleListFault fault;
   auto items = DLC::ParseAssetBundlesList(
-      " Pistols | 3 | http://127.0.0.1:8/c/pistols.bundle \r\n\n   \nRifles|+12|https://cdn.example/x/rifles.bundle?sig=1|extra|more",
+      " Pistols | 3 | http://127.0.0.1:8/c/pistols.bundle \r\n\n   "
+      "\nRifles|+12|https://cdn.example/x/rifles.bundle?sig=1|extra|more",
       &fault);
   ASSERT_TRUE(items) << fault.reason;
   ASSERT_EQ(items->size(), 2u);
@@ -154,8 +155,8 @@ TEST_F(DLCSystemTest, DownloadStoresTheFileAndItsVersionThenServesItsAssetsFromD
   EXPECT_FALSE(loader.isLoaded());
   auto record = Watch(loader);
   ASSERT_TRUE(Finish(loader, *record));
-  EXPECT_EQ(record->events, (std::vector<std::string>{"startLoading pistols.bundle", "progress", "startSaving pistols.bundle",
-                                                      "complete pistols.bundle"}));
+  EXPECT_EQ(record->events, (std::vector<std::string>{"startLoading pistols.bundle", "progress",
+                                                      "startSaving pistols.bundle", "complete pistols.bundle"}));
   EXPECT_TRUE(record->progressInRange);
   EXPECT_TRUE(loader.isLoaded());
   EXPECT_EQ(Read(SetFolder() / "pistols.bundle"), WeaponsBundle("pistols.bundle", {1, 2}));
@@ -241,8 +242,8 @@ TEST_F(DLCSystemTest, AWriteThatFailsRaisesSaveFailedAndStoresNoVersion) {
   DLCLoader& loader = *set->GetLoaders()[0];
   auto record = Watch(loader);
   ASSERT_TRUE(Finish(loader, *record));
-  EXPECT_EQ(record->events, (std::vector<std::string>{"startLoading pistols.bundle", "progress", "startSaving pistols.bundle",
-                                                      "saveFailed"}));
+  EXPECT_EQ(record->events, (std::vector<std::string>{"startLoading pistols.bundle", "progress",
+                                                      "startSaving pistols.bundle", "saveFailed"}));
   EXPECT_TRUE(HasLog(LogType::Log, "Save failed: \"pistols.bundle\""));
   EXPECT_FALSE(loader.isLoaded());
   EXPECT_EQ(DLCSystem::GetFileVersion("pistols.bundle"), 0);

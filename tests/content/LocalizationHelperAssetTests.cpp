@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "foundations/Localization.h"
 #include "content/LocalizationHelperAsset.h"
+#include "foundations/Localization.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/core/TextAsset.h"
-#include "tests/support/EngineFixture.h"
 #include "seams/OneButtonDialog.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 

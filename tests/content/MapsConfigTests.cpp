@@ -45,7 +45,8 @@ class MapsConfigTest : public ContentTest {
     nlohmann::json document;
     document["autokill_timer"] = 12.5;
     document["autokill_zombie_count"] = 2;
-    document["SystemScenes"] = {{"LevelBase", "LVL_BASE"}, {"Tutorial0", {{"Scene", "TUT_0"}, {"GameMode", "Tutorial"}}}};
+    document["SystemScenes"] = {{"LevelBase", "LVL_BASE"},
+                                {"Tutorial0", {{"Scene", "TUT_0"}, {"GameMode", "Tutorial"}}}};
     document["Chapters"] = chapters;
     return document.dump();
   }
@@ -88,9 +89,9 @@ TEST_F(MapsConfigTest, ANumberItsFieldCannotHoldRefusesTheWholeDocument) {
   MapsConfig* maps = Catalogue({});
   maps->autokill_timer = 3.f;
   maps->autokill_zombie_count = 4;
-  for (const char* text : {R"({"autokill_timer": 1e39, "autokill_zombie_count": 1})",
-                           R"({"autokill_timer": 1, "autokill_zombie_count": 99999999999})",
-                           R"({"autokill_zombie_count": -1e20})"}) {
+  for (const char* text :
+       {R"({"autokill_timer": 1e39, "autokill_zombie_count": 1})",
+        R"({"autokill_timer": 1, "autokill_zombie_count": 99999999999})", R"({"autokill_zombie_count": -1e20})"}) {
     std::string error;
     EXPECT_FALSE(engine::JsonUtility::FromJsonOverwrite(text, *maps, &error)) << text;
     EXPECT_NE(error.find("is out of range"), std::string::npos) << error;
@@ -134,7 +135,8 @@ TEST_F(MapsConfigTest, BundleListsAreBuiltOnceAndTheHomeBaseIsLeftOutOnce) {
 
 TEST_F(MapsConfigTest, InDebugModeTheMissionsPresentAtFirstAccessNeedNoBundles) {
   AddMirror();
-  WriteConfig(0, "Debug/MapsConfig.json", CatalogueJson({{.Name = "One", .Missions = {MissionOf("LATER", {"later"})}}}));
+  WriteConfig(0, "Debug/MapsConfig.json",
+              CatalogueJson({{.Name = "One", .Missions = {MissionOf("LATER", {"later"})}}}));
   StartConfigs();
   DLCManager* manager = Manager({});
   MapsConfig* maps = PlaceCatalogue(true, {{.Name = "One", .Missions = {MissionOf("EARLY", {"early"}, {"e.skin"})}}});
@@ -157,9 +159,11 @@ TEST_F(MapsConfigTest, TheQueueFetchesEachMissionsBundlesOnceOneMissionAtATime) 
     list.DLCList.push_back(Item(name, {Serve(0, name, bytes)}, Md5Of(bytes)));
   }
   DLCManager* manager = Manager(list);
-  MapsConfig* maps = Catalogue({{.Name = "One", .Missions = {MissionOf("A", {"a1"}, {"a2"}), MissionOf("B", {"a1", "b1"})}}});
+  MapsConfig* maps =
+      Catalogue({{.Name = "One", .Missions = {MissionOf("A", {"a1"}, {"a2"}), MissionOf("B", {"a1", "b1"})}}});
 
-  maps->AddDownloadInQueue("A")->AddDownloadInQueue("A")->AddDownloadInQueue(std::vector<std::string>{"B", "NOWHERE", "B"});
+  maps->AddDownloadInQueue("A")->AddDownloadInQueue("A")->AddDownloadInQueue(
+      std::vector<std::string>{"B", "NOWHERE", "B"});
   EXPECT_TRUE(maps->DownloadQueueStarted());
   std::vector<std::string> order;
   ASSERT_TRUE(WaitFor([&] {

@@ -176,9 +176,8 @@ TEST_F(PlayerConfigTest, TasksCountUpOrDown) {
     bool completed;
   };
   const Case cases[] = {
-      {0, 10, 9, false}, {0, 10, 10, true}, {0, 10, 12, true},
-      {10, 0, 1, false}, {10, 0, 0, true},  {10, 0, -3, true},
-      {5, 5, 5, true},   {5, 5, 6, false},
+      {0, 10, 9, false}, {0, 10, 10, true}, {0, 10, 12, true}, {10, 0, 1, false},
+      {10, 0, 0, true},  {10, 0, -3, true}, {5, 5, 5, true},   {5, 5, 6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << " -> " << c.target << " at " << c.current);
@@ -218,12 +217,14 @@ TEST_F(PlayerConfigTest, AClaimedRewardIsMultipliedForAnAdvertAndMarksTheTaskNew
 }
 
 TEST_F(PlayerConfigTest, AMultiplierThatOverflowsTheRewardIsNotApplied) {
-  for (float multiplier : {1e30f, -2.f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+  for (float multiplier :
+       {1e30f, -2.f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
     PlayerConfig::ActiveTask task;
     task.type = "complete_zombie_kills";
     task.reward = {.money = 15, .xp = 7, .adMultiplier = multiplier};
     std::vector<PlayerConfig::Reward> paid;
-    task.onGetReward.Add([&](PlayerConfig::ActiveTask&, const PlayerConfig::Reward& reward) { paid.push_back(reward); });
+    task.onGetReward.Add(
+        [&](PlayerConfig::ActiveTask&, const PlayerConfig::Reward& reward) { paid.push_back(reward); });
     logs().Clear();
     task.ClaimReward(true);
     ASSERT_EQ(paid.size(), 1u);
@@ -254,7 +255,10 @@ TEST_F(PlayerConfigTest, AutoShootNeedsThePreferenceOnAndTheMatchRulesAllowingIt
   EXPECT_TRUE(PlayerConfig::IsAutoshootEnabled());  // defaults: preference 0, rules allow
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.preferenceOn << c.rulesAllow);
-    if (c.preferenceOn) PlayerConfig::EnableAutoshoot(); else PlayerConfig::DisableAutoshoot();
+    if (c.preferenceOn)
+      PlayerConfig::EnableAutoshoot();
+    else
+      PlayerConfig::DisableAutoshoot();
     auto rules = std::make_shared<Arrangement::GameRulesConfig>();
     rules->AutoShoot = c.rulesAllow;
     PlayerIndicatorsController::Instance()->GameRules.SetValue(rules);

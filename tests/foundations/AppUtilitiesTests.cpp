@@ -35,8 +35,8 @@ TEST(AppUtilitiesText, FormatTimeToStringShowsMinutesAndSecondsOfTenths) {
     const char* expected;
   };
   const Case cases[] = {
-      {0, "00:00"}, {9, "00:00"}, {10, "00:01"}, {599, "00:59"}, {600, "01:00"},
-      {754, "01:15"}, {36000, "60:00"}, {60000, "100:00"},
+      {0, "00:00"},   {9, "00:00"},   {10, "00:01"},    {599, "00:59"},
+      {600, "01:00"}, {754, "01:15"}, {36000, "60:00"}, {60000, "100:00"},
   };
   for (const Case& c : cases) EXPECT_EQ(AppUtilities::FormatTimeToString(c.tenths), c.expected) << c.tenths;
 }
@@ -75,8 +75,10 @@ TEST(AppUtilitiesMath, FormulaSpotChecks) {
       {"AngleToVector2D(-135).y", AppUtilities::AngleToVector2D(-135.f).y, -0.70711f},
       {"FoV(60, x2)", AppUtilities::ConvertMagnificationToFoV(60.f, 2.f), 32.2042f},
       {"FoV(60, x1)", AppUtilities::ConvertMagnificationToFoV(60.f, 1.f), 60.f},
-      {"HorizontalDistance(10, g, 45, 0)", AppUtilities::TrajectoryHorizontalDistance(10.f, 9.81f, 45.f, 0.f), 10.1937f},
-      {"HorizontalDistance(10, g, 30, 5)", AppUtilities::TrajectoryHorizontalDistance(10.f, 9.81f, 30.f, 5.f), 14.2087f},
+      {"HorizontalDistance(10, g, 45, 0)", AppUtilities::TrajectoryHorizontalDistance(10.f, 9.81f, 45.f, 0.f),
+       10.1937f},
+      {"HorizontalDistance(10, g, 30, 5)", AppUtilities::TrajectoryHorizontalDistance(10.f, 9.81f, 30.f, 5.f),
+       14.2087f},
       {"TimeOfFlight(10, 45, 10)", AppUtilities::TrajectoryTimeOfFlight(10.f, 45.f, 10.f), 1.41421f},
       {"TimeOfFlight defaults", AppUtilities::TrajectoryTimeOfFlight(), 1.41421f},
       {"TimeOfFlight(10, g, 45, 0)", AppUtilities::TrajectoryTimeOfFlight(10.f, 9.81f, 45.f, 0.f), 1.44160f},
@@ -95,8 +97,10 @@ TEST(AppUtilitiesMath, FormulaSpotChecks) {
 TEST(AppUtilitiesMath, NeededAnglesLandOnTheTarget) {
   const Vector2 target{5.f, 2.f};
   ASSERT_TRUE(AppUtilities::TrajectoryCanHitPoint(target, 10.f));
-  for (float angle : {AppUtilities::TrajectoryFindNeededAngle1(target, 10.f), AppUtilities::TrajectoryFindNeededAngle2(target, 10.f)}) {
-    EXPECT_NEAR(AppUtilities::TrajectoryHeightAtHorDistance(10.f, 9.81f, angle, target.x, 0.f), target.y, kTol) << angle;
+  for (float angle : {AppUtilities::TrajectoryFindNeededAngle1(target, 10.f),
+                      AppUtilities::TrajectoryFindNeededAngle2(target, 10.f)}) {
+    EXPECT_NEAR(AppUtilities::TrajectoryHeightAtHorDistance(10.f, 9.81f, angle, target.x, 0.f), target.y, kTol)
+        << angle;
   }
 }
 
@@ -123,7 +127,14 @@ TEST(AppUtilitiesMath, FibonacciCountsFromOneOneAndWrapsPast32Bits) {
     int expected;
   };
   const Case cases[] = {
-      {-5, 0}, {0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {10, 55}, {20, 6765},
+      {-5, 0},
+      {0, 0},
+      {1, 1},
+      {2, 1},
+      {3, 2},
+      {4, 3},
+      {10, 55},
+      {20, 6765},
       {46, 1836311903},
       // 2971215073 does not fit: it wraps like 32-bit signed arithmetic.
       {47, -1323752223},

@@ -87,11 +87,9 @@ TEST_F(CommandLineArgsTest, ReadersScanTheCommandLine) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"-port", "7777"},  // the first occurrence wins
-      {"-name", "Tarnby"},
-      {"-map", "-name"},  // whatever follows, even another switch
-      {"-last", std::nullopt},
-      {"-absent", std::nullopt},
+      {"-port", "7777"},                           // the first occurrence wins
+      {"-name", "Tarnby"},     {"-map", "-name"},  // whatever follows, even another switch
+      {"-last", std::nullopt}, {"-absent", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(args->GetOption(c.name), c.expected) << c.name;
 }

@@ -105,7 +105,8 @@ TEST_F(EventValueTest, SecondListenerOfAnOwnerRunsOnceLogsAndIsNotKept) {
 
   int lines = 0;
   for (const auto& entry : logs().entries()) {
-    if (entry.type == engine::LogType::Error && entry.message == "EventValue already contains event from current owner") {
+    if (entry.type == engine::LogType::Error &&
+        entry.message == "EventValue already contains event from current owner") {
       ++lines;
       EXPECT_EQ(entry.context, owner);
     }

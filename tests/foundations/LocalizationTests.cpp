@@ -57,14 +57,14 @@ TEST_F(LocalizationTest, LineRules) {
     const char* expected;  // nullptr: the line adds nothing
   };
   const Case cases[] = {
-      {"K|one|two", "K", nullptr},           // a text can't hold a bar
+      {"K|one|two", "K", nullptr},  // a text can't hold a bar
       {"no bar here", "no bar here", nullptr},
       {"#K|comment", "#K", nullptr},
-      {"|", "", nullptr},                    // one character
-      {"K|x\r\nL|y", "K", "x"},              // CRLF lines carry no carriage return
-      {"K|x\rL|y", "K", nullptr},            // a lone CR keeps one line with two bars
-      {"K|x\rL", "K", "x\rL"},               // ... or with one bar, the CR inside the text
-      {"K |spaced", "K ", "spaced"},         // nothing is trimmed
+      {"|", "", nullptr},             // one character
+      {"K|x\r\nL|y", "K", "x"},       // CRLF lines carry no carriage return
+      {"K|x\rL|y", "K", nullptr},     // a lone CR keeps one line with two bars
+      {"K|x\rL", "K", "x\rL"},        // ... or with one bar, the CR inside the text
+      {"K |spaced", "K ", "spaced"},  // nothing is trimmed
       {"K |spaced", "K", nullptr},
       {"|empty key", "", "empty key"},
       {"K|", "K", ""},
@@ -149,7 +149,10 @@ TEST_F(LocalizationTest, DialogTextsUpperCaseHeaderAndButtonButNotTheMessage) {
 
 TEST_F(LocalizationTest, UpperCaseKeepsWhatIsNotALetterOrNotUtf8) {
   EXPECT_EQ(Localization::ToUpper("straße ÿ ł ς ґ 42"), "STRAßE Ÿ Ł Σ Ґ 42");
-  EXPECT_EQ(Localization::ToUpper(std::string("a\xff" "b")), std::string("A\xff" "B"));
+  EXPECT_EQ(Localization::ToUpper(std::string("a\xff"
+                                              "b")),
+            std::string("A\xff"
+                        "B"));
 }
 
 TEST_F(LocalizationTest, LanguagePreferenceThatIsNoLanguageFallsBackAndIsRewritten) {
@@ -164,7 +167,7 @@ TEST_F(LocalizationTest, LanguagePreferenceThatIsNoLanguageFallsBackAndIsRewritt
       {nullptr, SystemLanguage::German, SystemLanguage::German, false},
       {"Klingon", SystemLanguage::German, SystemLanguage::German, true},
       {"russian", SystemLanguage::French, SystemLanguage::French, true},  // names are exact
-      {"10", SystemLanguage::German, SystemLanguage::German, true},      // and never numbers
+      {"10", SystemLanguage::German, SystemLanguage::German, true},       // and never numbers
       {"", SystemLanguage::Unknown, SystemLanguage::English, true},
       {nullptr, SystemLanguage::Unknown, SystemLanguage::English, false},
       {"Unknown", SystemLanguage::German, SystemLanguage::German, true},  // no language's name
@@ -255,7 +258,8 @@ TEST_F(LocalizationTest, LocalizationTextFollowsTheTable) {
 }
 
 TEST_F(LocalizationTest, BuiltInTextHasOnlyValidLinesAndTheDialogTextsOfTheGame) {
-  std::optional<std::string> text = engine::Files::ReadAllText(std::string(ASSETS_DIR) + "/Resources/default_localization.txt");
+  std::optional<std::string> text =
+      engine::Files::ReadAllText(std::string(ASSETS_DIR) + "/Resources/default_localization.txt");
   ASSERT_TRUE(text.has_value());
   std::vector<std::string> bad;
   std::size_t start = 0;
@@ -274,11 +278,26 @@ TEST_F(LocalizationTest, BuiltInTextHasOnlyValidLinesAndTheDialogTextsOfTheGame)
   // Loaded the way the game loads it, from the assets folder.
   engine::Application::SetDataPath(ASSETS_DIR);
   Localization* table = Localization::Instanse();
-  for (const char* name : {"FirstConfigNotAvailable", "ForceUpdate", "NeedUpdate", "DownloadConfigError",
-                           "PlayfabConfigError", "DLCListDownloadError", "DlcActivatingError", "DownloadLevelConfigError",
-                           "DownloadUnitConfigError", "UnitTypeNameError", "LevelProgresManagerError", "ConnectionLoss",
-                           "YouAreKicked", "MatchmakingSingleStartGame", "AccountBannedError", "AccountDeletedError",
-                           "EmptyNameError", "ProfaneDisplayNameError", "NameNotAvailableError", "BuyWeaponsError",
+  for (const char* name : {"FirstConfigNotAvailable",
+                           "ForceUpdate",
+                           "NeedUpdate",
+                           "DownloadConfigError",
+                           "PlayfabConfigError",
+                           "DLCListDownloadError",
+                           "DlcActivatingError",
+                           "DownloadLevelConfigError",
+                           "DownloadUnitConfigError",
+                           "UnitTypeNameError",
+                           "LevelProgresManagerError",
+                           "ConnectionLoss",
+                           "YouAreKicked",
+                           "MatchmakingSingleStartGame",
+                           "AccountBannedError",
+                           "AccountDeletedError",
+                           "EmptyNameError",
+                           "ProfaneDisplayNameError",
+                           "NameNotAvailableError",
+                           "BuyWeaponsError",
                            "NotEnoughMoney"}) {
     DialogLocalization texts(name);
     EXPECT_FALSE(texts.Message.empty()) << name;

@@ -28,7 +28,8 @@ TEST(ObserverEventsTest, ValueEventsFireOnlyOnARealChange) {
   std::vector<std::string> fired;
   events.Health.Add([&](int v) { fired.push_back("health " + std::to_string(v)); });
   events.Crouching.Add([&](bool v) { fired.push_back(v ? "crouch" : "stand"); });
-  events.DisplayName.Add([&](const std::optional<std::string>& v) { fired.push_back("name '" + v.value_or("none") + "'"); });
+  events.DisplayName.Add(
+      [&](const std::optional<std::string>& v) { fired.push_back("name '" + v.value_or("none") + "'"); });
 
   events.Health.SetValue(100);  // stored without firing
   events.Health.TryChangeValue(100);

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "seams/RewardController.h"
 #include "match/ClientAvatar.h"
+#include "seams/RewardController.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/units/TestUnitKind.h"
 

@@ -32,7 +32,7 @@ TEST_F(DamageTest, ScalingByPlayerCount) {
     float expected;
   };
   const Case cases[] = {
-      {1, true, 10.f, 10.f}, {1, true, 7.2f, 8.f}, {1, false, 7.2f, 7.2f},
+      {1, true, 10.f, 10.f}, {1, true, 7.2f, 8.f},          {1, false, 7.2f, 7.2f},
       {3, true, 10.f, 12.f}, {3, false, 10.f, 10.f / 1.5f},
   };
   for (const auto& c : cases) {

@@ -2,8 +2,8 @@
 
 #include "match/GlobalParameterModifier.h"
 #include "platform/core/GameObject.h"
-#include "tests/support/EngineFixture.h"
 #include "tests/match/PlayerAvatars.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ TEST_F(ScalingTest, CoefficientsByPlayerCount) {
     float toPlayer;
   };
   const Case cases[] = {
-      {0, 1, 1.0f, 1.0f, 1.0f},          {1, 1, 1.0f, 1.0f, 1.0f},         {2, 2, 1.3f, 0.8f, 1.1f},
-      {3, 3, 1.5f, 1.f / 1.5f, 1.2f},    {8, 8, 1.7f, 1.f / 2.75f, 1.7f}, {1, 1, 1.0f, 1.0f, 1.0f},
+      {0, 1, 1.0f, 1.0f, 1.0f},       {1, 1, 1.0f, 1.0f, 1.0f},        {2, 2, 1.3f, 0.8f, 1.1f},
+      {3, 3, 1.5f, 1.f / 1.5f, 1.2f}, {8, 8, 1.7f, 1.f / 2.75f, 1.7f}, {1, 1, 1.0f, 1.0f, 1.0f},
   };
   for (const auto& c : cases) {
     SetPlayers(c.avatars);
@@ -34,7 +34,8 @@ TEST_F(ScalingTest, CoefficientsByPlayerCount) {
     EXPECT_FLOAT_EQ(m->ToMobDamageCoefficient(), c.toMob) << c.avatars;
     EXPECT_FLOAT_EQ(m->ToPlayerDamageCoefficient(), c.toPlayer) << c.avatars;
   }
-  EXPECT_EQ(engine::GameObject::Find("[GlobalParameterModifier]"), GlobalParameterModifier::ActualModifiers()->gameObject());
+  EXPECT_EQ(engine::GameObject::Find("[GlobalParameterModifier]"),
+            GlobalParameterModifier::ActualModifiers()->gameObject());
 }
 
 TEST_F(ScalingTest, RefreshesAtMostOnceASecond) {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "match/AtackWavesManager.h"
 #include "match/Herd.h"
@@ -126,7 +126,7 @@ TEST_F(ScenarioTest, OnlyVersionOneIsAppliedAndOnlyTheModesSection) {
   config.Boss->RewardCoins = 5;
   config.Clearing = std::make_shared<Arrangement::ClearingConfig>();
   LevelScenario::Rewrite(level, config);
-  EXPECT_EQ(arrangement->Boss, config.Boss);  // the document's object itself
+  EXPECT_EQ(arrangement->Boss, config.Boss);   // the document's object itself
   EXPECT_EQ(arrangement->Clearing, clearing);  // other modes' sections stay
   config.Boss.reset();
   LevelScenario::Rewrite(level, config);

@@ -8,18 +8,18 @@
 #include <string>
 
 #include "match/ClientAvatar.h"
-#include "rules/LevelOptions.h"
-#include "seams/MatchSelection.h"
 #include "net/NetworkCommands.h"
-#include "units/IImpactSender.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
+#include "rules/LevelOptions.h"
+#include "seams/MatchSelection.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/units/TestUnitKind.h"
+#include "units/IImpactSender.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST_F(ServerAndClient, AClientsHitKillsTheServersUnitAndCreditsTheSender) {
   EXPECT_FLOAT_EQ(record->RewardForKilling(), 2.5f);
   EXPECT_EQ(record->ExpRewardForKilling(), 4);
   EXPECT_EQ(record->DamageDoneToBoss(), 0.f);  // not a boss
-  Send(unitOnClient, Hit(10.f));  // a dead unit takes nothing and credits nothing
+  Send(unitOnClient, Hit(10.f));               // a dead unit takes nothing and credits nothing
   EXPECT_EQ(record->KillingCount(), 1);
   EXPECT_EQ(hurts, 2);
 }

@@ -25,8 +25,10 @@ TEST(DamageEndToEndTest, ClientsHitKillsTheServersUnitAndCreditsTheSender) {
   ChildProcess client(DAMAGE_E2E_BINARY, {"client", port});
   ASSERT_TRUE(client.started());
   EXPECT_TRUE(client.WaitForLine("client: hit sent", 20s)) << ::testing::PrintToString(client.lines());
-  EXPECT_TRUE(server.WaitForLine("server: unit died, attacker player-1", 20s)) << ::testing::PrintToString(server.lines());
-  EXPECT_TRUE(server.WaitForLine("server: kills credited to player-1: 1", 10s)) << ::testing::PrintToString(server.lines());
+  EXPECT_TRUE(server.WaitForLine("server: unit died, attacker player-1", 20s))
+      << ::testing::PrintToString(server.lines());
+  EXPECT_TRUE(server.WaitForLine("server: kills credited to player-1: 1", 10s))
+      << ::testing::PrintToString(server.lines());
   EXPECT_TRUE(client.WaitForLine("client: unit dead on this client", 10s)) << ::testing::PrintToString(client.lines());
   client.Signal(SIGTERM);
   EXPECT_TRUE(client.Wait(10s).has_value());

@@ -9,8 +9,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/core/TextAsset.h"
-#include "tests/support/EngineFixture.h"
 #include "seams/AbstractUIManager.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 
@@ -79,7 +79,8 @@ TEST_F(AbstractUIManagerTest, WaitedForBoxClosedWithItsCloseButtonLetsTheCallerG
 
 TEST_F(AbstractUIManagerTest, BoxWithACallbackCompletesWhenShownAndRunsTheCallbackOnThePress) {
   std::vector<std::string> pressed;
-  auto opened = AbstractUIManager::OneButtonDialog("Update", "A new version", "Update", [&] { pressed.push_back("action"); });
+  auto opened =
+      AbstractUIManager::OneButtonDialog("Update", "A new version", "Update", [&] { pressed.push_back("action"); });
   ASSERT_TRUE(opened.IsCompleted());
   OneButtonDialogRef box = opened.Result();
   box->SetShowCloseButton(false);

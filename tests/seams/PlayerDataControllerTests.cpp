@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "seams/EmptyPlayerDataConroller.h"
-#include "seams/PlayerDataController.h"
-#include "seams/RPGController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
+#include "seams/EmptyPlayerDataConroller.h"
+#include "seams/PlayerDataController.h"
+#include "seams/RPGController.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -22,7 +22,9 @@ class TemplateStore : public EmptyPlayerDataConroller {
 
 class PlayerDataControllerTest : public testsupport::EngineTest {
  protected:
-  PlayerDataControllerTest() { engine::SceneManager::RegisterScene("Next", [](engine::Scene&) {}); }
+  PlayerDataControllerTest() {
+    engine::SceneManager::RegisterScene("Next", [](engine::Scene&) {});
+  }
   ~PlayerDataControllerTest() override { engine::Resources::Clear(); }
 
   void LoadNextScene() {
@@ -78,9 +80,8 @@ TEST_F(PlayerDataControllerTest, FirstExperienceControllerIsTheInstanceForTheRun
   EXPECT_EQ(RPGController::instance(), controller);
 
   std::vector<std::string> completed;
-  controller->MissionCompleted.Add([&](const RPGController::MissionCompleteArgs& args) {
-    completed.push_back(args.GameMode + "@" + args.Scene);
-  });
+  controller->MissionCompleted.Add(
+      [&](const RPGController::MissionCompleteArgs& args) { completed.push_back(args.GameMode + "@" + args.Scene); });
 
   LoadNextScene();
   auto* second = engine::GameObject::Create("rpg again")->AddComponent<RPGController>();

@@ -1,19 +1,21 @@
 #include <gtest/gtest.h>
 
-#include "seams/PlayerDataController.h"
 #include "foundations/OwnedListener.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "tests/support/EngineFixture.h"
+#include "seams/PlayerDataController.h"
 #include "seams/TutorialAPI.h"
 #include "seams/TutorialManager.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 
 class TutorialTest : public testsupport::EngineTest {
  protected:
-  TutorialTest() { engine::SceneManager::RegisterScene("Next", [](engine::Scene&) {}); }
+  TutorialTest() {
+    engine::SceneManager::RegisterScene("Next", [](engine::Scene&) {});
+  }
   void LoadNextScene() {
     engine::SceneManager::LoadScene("Next");
     Step();

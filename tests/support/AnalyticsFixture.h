@@ -22,7 +22,8 @@ class AnalyticsTest : public EngineTest {
   AnalyticsTest()
       : first(std::make_shared<engine::RecordingAnalyticsService>()),
         second(std::make_shared<engine::RecordingAnalyticsService>()),
-        _folder(std::filesystem::temp_directory_path() / ("tarnby-foundations-" + std::to_string(std::random_device{}()))) {
+        _folder(std::filesystem::temp_directory_path() /
+                ("tarnby-foundations-" + std::to_string(std::random_device{}()))) {
     engine::AnalyticsServices::Install(first, second);
     engine::AnalyticsServices::OverrideSecondServiceApiKeyForTests(kTestApiKey);
     engine::Application::SetPersistentDataPath(_folder);

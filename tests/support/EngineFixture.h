@@ -3,11 +3,11 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>

@@ -11,7 +11,8 @@ namespace testsupport {
 
 class Recorder : public engine::Component {
  public:
-  explicit Recorder(std::vector<std::string>* log = nullptr, std::string label = {}) : _log(log), _label(std::move(label)) {}
+  explicit Recorder(std::vector<std::string>* log = nullptr, std::string label = {})
+      : _log(log), _label(std::move(label)) {}
 
   void Awake() override { Add("Awake"); }
   void OnEnable() override { Add("OnEnable"); }

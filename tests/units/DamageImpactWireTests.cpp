@@ -20,9 +20,9 @@ std::vector<std::uint8_t> Bytes(const DamageImpact& impact, bool* failed = nullp
 
 TEST(DamageImpactWire, ByteForByte) {
   DamageImpact impact;
-  impact.DamageValue = 1.0f;                      // 0x3F800000
-  impact.DamageForce = {2.0f, 0.0f, -2.0f};       // 0x40000000, 0, 0xC0000000
-  impact.HitPointPosition = {0.5f, 0.0f, 0.0f};   // 0x3F000000
+  impact.DamageValue = 1.0f;                     // 0x3F800000
+  impact.DamageForce = {2.0f, 0.0f, -2.0f};      // 0x40000000, 0, 0xC0000000
+  impact.HitPointPosition = {0.5f, 0.0f, 0.0f};  // 0x3F000000
   impact.DamageExplosion = true;
   impact.DamageArmorK = 1.0f;
   impact.Headshot = false;
@@ -30,11 +30,11 @@ TEST(DamageImpactWire, ByteForByte) {
   const std::vector<std::uint8_t> expected = {
       0x00, 0x00, 0x80, 0x3F,                                      // value
       0x00, 0x00, 0x00, 0x40, 0, 0, 0, 0, 0x00, 0x00, 0x00, 0xC0,  // force
-      0x00, 0x00, 0x00, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0,              // hit point
+      0x00, 0x00, 0x00, 0x3F, 0, 0, 0, 0, 0,    0,    0,    0,     // hit point
       0x01,                                                        // explosion
       0x00, 0x00, 0x80, 0x3F,                                      // armour factor
       0x00,                                                        // headshot
-      0x02, 0x00, 'p', '7',                                        // attacker id
+      0x02, 0x00, 'p',  '7',                                       // attacker id
   };
   EXPECT_EQ(Bytes(impact), expected);
   EXPECT_EQ(Bytes(DamageImpact{}).size(), 36u);  // empty attacker id

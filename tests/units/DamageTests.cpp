@@ -31,8 +31,10 @@ TEST_F(DamageTest, HitsScaleByTheEnabledProviderOnly) {
     float expected;
   };
   const Case cases[] = {
-      {false, true, 7.2f, 8.f}, {false, false, 7.2f, 7.2f},  // no match: unscaled, players' hits whole
-      {true, true, 7.2f, 9.f},  {true, false, 7.2f, 3.6f},
+      {false, true, 7.2f, 8.f},
+      {false, false, 7.2f, 7.2f},  // no match: unscaled, players' hits whole
+      {true, true, 7.2f, 9.f},
+      {true, false, 7.2f, 3.6f},
   };
   auto* scaling = engine::GameObject::Create("scaling")->AddComponent<FixedScaling>();
   for (const auto& c : cases) {

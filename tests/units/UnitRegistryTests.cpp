@@ -6,11 +6,11 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
+#include "seams/OneButtonDialog.h"
+#include "seams/Performance.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/units/TestUnitKind.h"
-#include "seams/OneButtonDialog.h"
-#include "seams/Performance.h"
 #include "units/UnitTypeManager.h"
 
 namespace {
@@ -86,7 +86,8 @@ TEST_F(RegistryTest, RewardsOutsideTheirRangeKeepTheDefaultNamingFileAndField) {
     testsupport::WriteFile(folder.path() / "Resources" / "Zombies" / "Mob.unittype",
                            std::string(R"({"Kind": "TestUnit", )") + c.fields + "}");
     engine::Application::SetDataPath(folder.path());
-    if (engine::GameObject* registry = engine::GameObject::Find("[UnitTypeManager]")) engine::DestroyImmediate(registry);
+    if (engine::GameObject* registry = engine::GameObject::Find("[UnitTypeManager]"))
+      engine::DestroyImmediate(registry);
     engine::Resources::Clear();
     unittest::RegisterTestKind();
     logs().Clear();

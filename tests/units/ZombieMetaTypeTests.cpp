@@ -48,7 +48,7 @@ TEST(ZombieMetaType, ParseTable) {
       {"", 0},
       {"NOT_A_KIND", 0},
       {"SOLDIER, COP_SMALL", Bits({9, 25, 35})},  // a list combines its members
-      {"SOLDIER,", 0},                              // an empty member spoils the list
+      {"SOLDIER,", 0},                            // an empty member spoils the list
       {"SOLDIER,NOPE", 0},
       {"512", Bits({9})},  // numbers are values
       {"-1", 0},

@@ -21,8 +21,11 @@ struct Rule {
 };
 // Longest suffixes first: "x.template.json" is a template, not a text.
 constexpr Rule kRules[] = {
-    {".template.json", Kind::Template}, {".scene.json", Kind::Scene}, {".asset.json", Kind::Data},
-    {".json", Kind::Text},              {".txt", Kind::Text},
+    {".template.json", Kind::Template},
+    {".scene.json", Kind::Scene},
+    {".asset.json", Kind::Data},
+    {".json", Kind::Text},
+    {".txt", Kind::Text},
 };
 
 bool EndsWith(const std::string& text, std::string_view suffix) {
@@ -48,10 +51,18 @@ bool AddFile(engine::AssetBundleBuilder& builder, Kind kind, const std::string& 
   }
   bool added = false;
   switch (kind) {
-    case Kind::Text: added = builder.AddText(std::move(name), text, &error); break;
-    case Kind::Template: added = builder.AddObjectTemplate(std::move(name), *document, &error); break;
-    case Kind::Scene: added = builder.AddScene(std::move(name), *document, &error); break;
-    case Kind::Data: added = builder.AddDataAsset(std::move(name), *document, &error); break;
+    case Kind::Text:
+      added = builder.AddText(std::move(name), text, &error);
+      break;
+    case Kind::Template:
+      added = builder.AddObjectTemplate(std::move(name), *document, &error);
+      break;
+    case Kind::Scene:
+      added = builder.AddScene(std::move(name), *document, &error);
+      break;
+    case Kind::Data:
+      added = builder.AddDataAsset(std::move(name), *document, &error);
+      break;
   }
   if (!added) error = fileName + ": " + error;
   return added;
@@ -82,7 +93,8 @@ std::optional<engine::AssetBundleBuilder> BundleFromFolder(const fs::path& folde
       errors.push_back(fileName + ": not a file (subfolders are not part of a bundle)");
       continue;
     }
-    const Rule* rule = std::find_if(std::begin(kRules), std::end(kRules), [&](const Rule& r) { return EndsWith(fileName, r.suffix); });
+    const Rule* rule =
+        std::find_if(std::begin(kRules), std::end(kRules), [&](const Rule& r) { return EndsWith(fileName, r.suffix); });
     if (rule == std::end(kRules)) {
       errors.push_back(fileName + ": unknown kind of file (see tools/bundle/BundleFolder.h)");
       continue;

@@ -18,7 +18,8 @@
 namespace tools {
 
 // The bundle, or none with one line per fault in `errors` (every file is looked at).
-std::optional<engine::AssetBundleBuilder> BundleFromFolder(const std::filesystem::path& folder, const std::string& bundleName,
+std::optional<engine::AssetBundleBuilder> BundleFromFolder(const std::filesystem::path& folder,
+                                                           const std::string& bundleName,
                                                            std::vector<std::string>& errors);
 
 }  // namespace tools

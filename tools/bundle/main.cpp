@@ -25,10 +25,14 @@ int main(int argc, char** argv) {
   std::string name;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--out" && i + 1 < argc) out = argv[++i];
-    else if (arg == "--name" && i + 1 < argc) name = argv[++i];
-    else if (!arg.starts_with("--") && folder.empty()) folder = arg;
-    else return Usage("bad or incomplete option " + arg);
+    if (arg == "--out" && i + 1 < argc)
+      out = argv[++i];
+    else if (arg == "--name" && i + 1 < argc)
+      name = argv[++i];
+    else if (!arg.starts_with("--") && folder.empty())
+      folder = arg;
+    else
+      return Usage("bad or incomplete option " + arg);
   }
   if (out.empty() || folder.empty()) return Usage("--out and a folder are required");
   if (name.empty()) name = out.filename().string();

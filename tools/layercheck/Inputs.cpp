@@ -12,7 +12,7 @@ namespace layercheck {
 
 namespace {
 
-constexpr std::array kTargetTypes = {"STATIC_LIBRARY", "SHARED_LIBRARY", "MODULE_LIBRARY",
+constexpr std::array kTargetTypes = {"STATIC_LIBRARY", "SHARED_LIBRARY",    "MODULE_LIBRARY",
                                      "OBJECT_LIBRARY", "INTERFACE_LIBRARY", "EXECUTABLE"};
 
 std::string_view Trim(std::string_view text) {
@@ -84,7 +84,9 @@ std::optional<std::vector<Target>> ReadGraph(const std::filesystem::path& file, 
   }
   std::vector<Target> targets;
   std::vector<std::pair<int, std::string>> faults;  // by line, once a dependency's name is known too
-  const auto fault = [&](int line, const std::string& what) { faults.emplace_back(line, At(shown, line) + ": " + what); };
+  const auto fault = [&](int line, const std::string& what) {
+    faults.emplace_back(line, At(shown, line) + ": " + what);
+  };
   std::map<std::string, int> defined;  // name -> line
   int number = 0;
   for (std::string_view line : Lines(*text)) {

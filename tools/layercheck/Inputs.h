@@ -21,8 +21,8 @@ struct Report {
 
 struct Target {
   std::string name;
-  std::string type;    // as CMake names it: STATIC_LIBRARY, INTERFACE_LIBRARY, EXECUTABLE, ...
-  std::string folder;  // relative to the root, "." for the root itself
+  std::string type;               // as CMake names it: STATIC_LIBRARY, INTERFACE_LIBRARY, EXECUTABLE, ...
+  std::string folder;             // relative to the root, "." for the root itself
   std::vector<std::string> deps;  // direct, each a target of the graph
   int line = 0;                   // in the graph file
 
@@ -32,7 +32,8 @@ struct Target {
 // The graph file: one line a target, "<target> <type> <folder> [<dependency>...]", '#' starts
 // a comment. A faulty line is reported and left out, and so is a dependency on a name the
 // file does not define; none when the file cannot be read. `shown` names the file in messages.
-std::optional<std::vector<Target>> ReadGraph(const std::filesystem::path& file, const std::string& shown, Report& report);
+std::optional<std::vector<Target>> ReadGraph(const std::filesystem::path& file, const std::string& shown,
+                                             Report& report);
 
 struct Layer {
   std::string folder;  // relative to the root

@@ -23,10 +23,14 @@ int main(int argc, char** argv) {
   layercheck::Paths paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--root" && i + 1 < argc) paths.root = argv[++i];
-    else if (arg == "--graph" && i + 1 < argc) paths.graph = argv[++i];
-    else if (arg == "--order" && i + 1 < argc) paths.order = argv[++i];
-    else return Usage("bad or incomplete option " + arg);
+    if (arg == "--root" && i + 1 < argc)
+      paths.root = argv[++i];
+    else if (arg == "--graph" && i + 1 < argc)
+      paths.graph = argv[++i];
+    else if (arg == "--order" && i + 1 < argc)
+      paths.order = argv[++i];
+    else
+      return Usage("bad or incomplete option " + arg);
   }
   if (paths.root.empty() || paths.graph.empty() || paths.order.empty()) {
     return Usage("--root, --graph and --order are required");

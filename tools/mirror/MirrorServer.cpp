@@ -30,7 +30,9 @@ std::filesystem::path Resolve(const std::filesystem::path& root, const std::stri
 }  // namespace
 
 MirrorServer::MirrorServer(MirrorOptions options)
-    : _options(std::move(options)), _server(std::make_unique<httplib::Server>()), _mode(_options.mode),
+    : _options(std::move(options)),
+      _server(std::make_unique<httplib::Server>()),
+      _mode(_options.mode),
       _delayMs(_options.delayMs) {}
 
 MirrorServer::~MirrorServer() { Stop(); }

@@ -23,7 +23,7 @@ struct MirrorOptions {
   int port = 0;                    // 0: any free port
   int delayMs = 0;                 // before every answer
   MirrorMode mode = MirrorMode::Serve;
-  long long bytesPerSecond = 0;    // 0: unlimited
+  long long bytesPerSecond = 0;  // 0: unlimited
 };
 
 class MirrorServer {

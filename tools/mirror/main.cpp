@@ -24,7 +24,10 @@ bool ParseNumber(const char* text, long long& out) {
 }
 
 int Usage(const char* why) {
-  std::fprintf(stderr, "mirror: %s\nusage: mirror --root DIR [--port N] [--delay-ms N] [--fail|--malformed|--null] [--bytes-per-second N]\n", why);
+  std::fprintf(stderr,
+               "mirror: %s\nusage: mirror --root DIR [--port N] [--delay-ms N] [--fail|--malformed|--null] "
+               "[--bytes-per-second N]\n",
+               why);
   return 2;
 }
 }  // namespace
@@ -35,14 +38,22 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     auto value = [&](long long& out) { return i + 1 < argc && ParseNumber(argv[++i], out); };
     long long n = 0;
-    if (arg == "--root" && i + 1 < argc) options.root = argv[++i];
-    else if (arg == "--port" && value(n) && n <= 65535) options.port = static_cast<int>(n);
-    else if (arg == "--delay-ms" && value(n)) options.delayMs = static_cast<int>(n);
-    else if (arg == "--bytes-per-second" && value(n)) options.bytesPerSecond = n;
-    else if (arg == "--fail") options.mode = tools::MirrorMode::Fail;
-    else if (arg == "--malformed") options.mode = tools::MirrorMode::Malformed;
-    else if (arg == "--null") options.mode = tools::MirrorMode::Null;
-    else return Usage(("bad or incomplete option " + arg).c_str());
+    if (arg == "--root" && i + 1 < argc)
+      options.root = argv[++i];
+    else if (arg == "--port" && value(n) && n <= 65535)
+      options.port = static_cast<int>(n);
+    else if (arg == "--delay-ms" && value(n))
+      options.delayMs = static_cast<int>(n);
+    else if (arg == "--bytes-per-second" && value(n))
+      options.bytesPerSecond = n;
+    else if (arg == "--fail")
+      options.mode = tools::MirrorMode::Fail;
+    else if (arg == "--malformed")
+      options.mode = tools::MirrorMode::Malformed;
+    else if (arg == "--null")
+      options.mode = tools::MirrorMode::Null;
+    else
+      return Usage(("bad or incomplete option " + arg).c_str());
   }
   if (options.root.empty()) return Usage("--root is required");
   std::signal(SIGINT, OnSignal);

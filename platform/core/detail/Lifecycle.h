@@ -14,7 +14,8 @@ class GameObject;
 class ObjectRemap;
 class Scene;
 class Transform;
-template <class T> class Ref;
+template <class T>
+class Ref;
 namespace detail {
 
 struct Lifecycle {

@@ -44,7 +44,7 @@ struct MeshImpl {
   Vector3 PointExtents() const;
   // The polygon nearest `point` within `extents`, and the point on it.
   std::optional<std::pair<dtPolyRef, Vector3>> Nearest(const Vector3& point, const Vector3& extents,
-                                                      const dtQueryFilter& filter) const;
+                                                       const dtQueryFilter& filter) const;
   const dtMeshTile* tile() const;
 };
 
@@ -58,8 +58,8 @@ const std::array<float, NavAreas::kCount>& AreaCosts();
 // The straightened path from `start` through `polygons` to `end`: its corners, or how many of
 // `corners` it filled (none when it cannot be made).
 inline constexpr int kMaxStraightCorners = 256;
-std::vector<Vector3> StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons,
-                                  int count);
+std::vector<Vector3> StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end,
+                                  const dtPolyRef* polygons, int count);
 int StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons, int count,
                  std::array<Vector3, kMaxStraightCorners>& corners);
 // Metres along the corners, as NavMeshPath::Length counts them.
@@ -94,7 +94,7 @@ struct AgentState {
   dtPolyRef destinationRef = 0;
   bool arrived = false;  // stopped by its stopping distance (or past the goal, without braking)
   NavMeshPathStatus arrivedStatus = NavMeshPathStatus::PathComplete;
-  Vector3 pathEnd{0.f};  // where the path it arrived along ends (short of a goal it cannot reach)
+  Vector3 pathEnd{0.f};   // where the path it arrived along ends (short of a goal it cannot reach)
   bool coasting = false;  // without braking, running straight at the goal at full speed
   Vector3 coastDirection{0.f};
 

@@ -57,8 +57,8 @@ struct ShapeHolder {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionShape> inner;  // the unscaled mesh under a scaled one
   std::unique_ptr<btTriangleIndexVertexArray> triangles;
-  std::vector<int> indices;                 // the mesh's usable triangles
-  std::shared_ptr<const Mesh> mesh;         // keeps the vertices alive
+  std::vector<int> indices;          // the mesh's usable triangles
+  std::shared_ptr<const Mesh> mesh;  // keeps the vertices alive
 };
 
 // A solid collider inside a rigid body's compound shape.
@@ -73,12 +73,12 @@ struct Child {
 
 struct Body {
   BodyKind kind = BodyKind::Static;
-  Collider* collider = nullptr;    // Static, Trigger, Controller
-  Rigidbody* rigidbody = nullptr;  // Rigid: the body; Trigger: the body it moves with, if any
-  Transform* source = nullptr;     // the transform the object's pose comes from
+  Collider* collider = nullptr;               // Static, Trigger, Controller
+  Rigidbody* rigidbody = nullptr;             // Rigid: the body; Trigger: the body it moves with, if any
+  Transform* source = nullptr;                // the transform the object's pose comes from
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody for Rigid
-  ShapeHolder shape;               // the collider's shape, or the compound of a Rigid body
-  std::vector<Child> children;     // Rigid: compound child i is children[i]
+  ShapeHolder shape;                          // the collider's shape, or the compound of a Rigid body
+  std::vector<Child> children;                // Rigid: compound child i is children[i]
   // Rigid: from the object's frame to Bullet's body frame. A body of one collider is that
   // collider's shape in its own frame (Bullet sweeps fast bodies between steps only when their
   // shape is convex, never a compound); a compound's frame is the object's.
@@ -88,11 +88,11 @@ struct Body {
   // change of shape builds the body again; a collider stays on its object).
   const GameObject* owner = nullptr;  // whose layer the collider takes
   Vector3 center{0.f};                // of the collider's shape, in its object's space
-  Pose synced;                     // the pose last passed between the transform and Bullet
-  std::uint32_t syncedVersion = 0; // `source`'s world pose version when `synced` was taken
+  Pose synced;                        // the pose last passed between the transform and Bullet
+  std::uint32_t syncedVersion = 0;    // `source`'s world pose version when `synced` was taken
   int layerBits = 0;
-  int depth = 0;                   // of `source` in its hierarchy: parents write back first
-  std::size_t index = 0;           // place in BulletWorld's list
+  int depth = 0;          // of `source` in its hierarchy: parents write back first
+  std::size_t index = 0;  // place in BulletWorld's list
   bool inWorld = false;
   // What the pair filter saw in it when it went into the world.
   struct Role {
@@ -263,8 +263,8 @@ class BulletWorld {
     const Transform* transform = nullptr;
     const GameObject* owner = nullptr;  // whose layer the body takes; null for a compound's own
     std::uint32_t version = 0;
-    int layer = 0;       // a compound child's layer, or a single collider's layer bit
-    bool bit = false;    // `layer` is a bit
+    int layer = 0;     // a compound child's layer, or a single collider's layer bit
+    bool bit = false;  // `layer` is a bit
     bool Changed() const;
   };
   std::vector<Watch> _watches;

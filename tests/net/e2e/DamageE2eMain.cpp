@@ -5,8 +5,8 @@
 //     player and the unit, and says when its copy of the unit is dead; runs until SIGTERM (or 30 s).
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "match/ClientAvatar.h"
@@ -68,7 +68,8 @@ class ServerDriver : public engine::Component {
       _unit = Spawn(templates.unit)->GetComponent<unittest::TestUnit>();
       _unit->SetUnitType(UnitTypeManager::GetUnitType("Runner"));
       _hitPoints = _unit->GetComponent<AbstractHitPoints>();
-      _hitPoints->OnDead.Add([](const DamageImpact& impact) { Say("server: unit died, attacker " + impact.AttackerID); });
+      _hitPoints->OnDead.Add(
+          [](const DamageImpact& impact) { Say("server: unit died, attacker " + impact.AttackerID); });
       Say("server: unit and record ready");
     }
     if (_record && !_reported && !_hitPoints->IsAlive()) {

@@ -21,7 +21,8 @@ namespace {
 std::string Valid() {
   engine::AssetBundleBuilder builder("weapons.bundle");
   EXPECT_TRUE(builder.AddText("readme", "Two guns."));
-  EXPECT_TRUE(builder.AddObjectTemplate("Pistol", {{"components", {{{"type", "Spinner"}, {"fields", {{"speed", 7}}}}}}}));
+  EXPECT_TRUE(
+      builder.AddObjectTemplate("Pistol", {{"components", {{{"type", "Spinner"}, {"fields", {{"speed", 7}}}}}}}));
   EXPECT_TRUE(builder.AddScene("Range", {{"roots", {{{"name", "Target"}}}}}));
   return builder.ToBytes();
 }
@@ -57,9 +58,11 @@ TEST(AssetBundleFileTest, MalformedFilesAreRefusedWithTheirReason) {
       {"manifest length past the end", Header(1, 0xFFFFFFFFu) + "{}", "past the end"},
       {"manifest not JSON", Raw("{\"bundle\": ", ""), "the manifest: not valid JSON"},
       {"manifest an array", Raw("[]", ""), "not a JSON object"},
-      {"no bundle name", Raw(nlohmann::json{{"payload", 0}, {"assets", nlohmann::json::array()}}.dump(), ""), "no bundle name"},
+      {"no bundle name", Raw(nlohmann::json{{"payload", 0}, {"assets", nlohmann::json::array()}}.dump(), ""),
+       "no bundle name"},
       {"bundle name not a string", Raw(Manifest({}, 0, 5), ""), "no bundle name"},
-      {"no payload length", Raw(nlohmann::json{{"bundle", "b"}, {"assets", nlohmann::json::array()}}.dump(), ""), "no payload length"},
+      {"no payload length", Raw(nlohmann::json{{"bundle", "b"}, {"assets", nlohmann::json::array()}}.dump(), ""),
+       "no payload length"},
       {"truncated payload", Raw(Manifest({Entry("t", "text", 0, 5)}, 5), "hel"), "truncated or padded"},
       {"padded payload", Raw(Manifest({Entry("t", "text", 0, 5)}, 5), text + "!"), "truncated or padded"},
       {"no asset list", Raw(nlohmann::json{{"bundle", "b"}, {"payload", 0}}.dump(), ""), "no asset list"},
@@ -100,7 +103,8 @@ TEST(AssetBundleFileTest, HostileBundlesAreRefusedBeforeTheyExpand) {
       {"one range inside another, listed first",
        Raw(Manifest({Entry("inner", "text", 10, 10), Entry("outer", "text", 0, 4096)}, 4096), text), "overlap"},
       {"many assets naming one range", Raw(Manifest(sameRange, text.size()), text), "overlap"},
-      {"a range past the end", Raw(Manifest({Entry("a", "text", 4000, 97)}, 4096), text), "lies outside the 4096-byte payload"},
+      {"a range past the end", Raw(Manifest({Entry("a", "text", 4000, 97)}, 4096), text),
+       "lies outside the 4096-byte payload"},
       {"a huge declared length", Raw(Manifest({Entry("a", "text", 0, std::uint64_t{1} << 62)}, 4096), text), "outside"},
       {"a huge declared payload", Raw(Manifest({Entry("a", "text", 0, 4096)}, std::uint64_t{1} << 62), text),
        "truncated or padded"},
@@ -172,12 +176,20 @@ TEST(AssetBundleFileTest, BuilderRefusesBadNamesAndDescriptionsAndKeepsTheBundle
       {"empty name", [&](std::string* e) { return builder.AddText("", "x", e); }, "needs a name"},
       {"duplicate name", [&](std::string* e) { return builder.AddText("t", "y", e); }, "already in the bundle"},
       {"name not UTF-8", [&](std::string* e) { return builder.AddText("\xFF\xFE", "y", e); }, "UTF-8"},
-      {"template with an unknown key", [&](std::string* e) { return builder.AddObjectTemplate("p", {{"colour", 1}}, e); },
+      {"template with an unknown key",
+       [&](std::string* e) {
+         return builder.AddObjectTemplate("p", {{"colour", 1}}, e);
+       },
        "unknown key \"colour\""},
-      {"scene roots not an array", [&](std::string* e) { return builder.AddScene("s", {{"roots", 1}}, e); },
+      {"scene roots not an array",
+       [&](std::string* e) {
+         return builder.AddScene("s", {{"roots", 1}}, e);
+       },
        "\"roots\" must be an array"},
       {"data asset without a type",
-       [&](std::string* e) { return builder.AddDataAsset("d", {{"fields", nlohmann::json::object()}}, e); },
+       [&](std::string* e) {
+         return builder.AddDataAsset("d", {{"fields", nlohmann::json::object()}}, e);
+       },
        "needs a \"type\""},
       {"template deeper in all than a reader takes",
        [&](std::string* e) {
@@ -186,7 +198,10 @@ TEST(AssetBundleFileTest, BuilderRefusesBadNamesAndDescriptionsAndKeepsTheBundle
          return builder.AddObjectTemplate("p", {{"components", {component}}}, e);
        },
        "nests deeper than 256 levels"},
-      {"template text not UTF-8", [&](std::string* e) { return builder.AddObjectTemplate("p", {{"tag", "\xFF"}}, e); },
+      {"template text not UTF-8",
+       [&](std::string* e) {
+         return builder.AddObjectTemplate("p", {{"tag", "\xFF"}}, e);
+       },
        "UTF-8"},
   };
   for (const Case& c : cases) {

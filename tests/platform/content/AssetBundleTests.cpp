@@ -9,8 +9,8 @@
 
 using contenttest::g_destroyed;
 using contenttest::Spinner;
-using contenttest::WeaponStats;
 using contenttest::Weapons;
+using contenttest::WeaponStats;
 using engine::AssetBundle;
 using engine::GameObject;
 using engine::LogType;
@@ -131,7 +131,8 @@ TEST_F(AssetBundleTest, AsyncLoadReportsProgressOverFramesThenCompletesOnce) {
 TEST_F(AssetBundleTest, MissingCorruptOrHostileFilesEndLoadsWithNoBundleAndAReason) {
   const std::string text(4096, 'x');
   nlohmann::json sameRange = nlohmann::json::array();
-  for (int i = 0; i < 1000; ++i) sameRange.push_back(contenttest::Entry("t" + std::to_string(i), "text", 0, text.size()));
+  for (int i = 0; i < 1000; ++i)
+    sameRange.push_back(contenttest::Entry("t" + std::to_string(i), "text", 0, text.size()));
   const std::string deepFields =
       R"({"components": [{"type": "Spinner", "fields": )" + contenttest::NestedText(300000) + "}]}";
   // Sparse: the loader must refuse it by its size, before reading it.
@@ -170,14 +171,17 @@ TEST_F(AssetBundleTest, MissingCorruptOrHostileFilesEndLoadsWithNoBundleAndAReas
 TEST_F(AssetBundleTest, AnAssetThatCannotBeMadeIsNoneWithItsReasonAndTheRestStillLoad) {
   engine::AssetBundleBuilder builder("odd.bundle");
   ASSERT_TRUE(builder.AddObjectTemplate("Ghost", {{"components", {{{"type", "Unregistered"}}}}}));
-  ASSERT_TRUE(builder.AddObjectTemplate("Wrong", {{"components", {{{"type", "Spinner"}, {"fields", {{"speed", "fast"}}}}}}}));
+  ASSERT_TRUE(
+      builder.AddObjectTemplate("Wrong", {{"components", {{{"type", "Spinner"}, {"fields", {{"speed", "fast"}}}}}}}));
   ASSERT_TRUE(builder.AddDataAsset("Stats", {{"type", "WeaponStats"}, {"fields", {{"damage", "lots"}}}}));
   ASSERT_TRUE(builder.AddText("ok", "fine"));
   auto bundle = AssetBundle::LoadFromFile(Save(builder, "odd.bundle"));
   ASSERT_TRUE(bundle);
 
   EXPECT_EQ(bundle->LoadAsset<GameObject>("Ghost"), nullptr);
-  EXPECT_TRUE(HasLog(LogType::Error, "Asset \"Ghost\" of bundle \"odd.bundle\" cannot be made: Ghost: component type \"Unregistered\" is not registered"));
+  EXPECT_TRUE(HasLog(LogType::Error,
+                     "Asset \"Ghost\" of bundle \"odd.bundle\" cannot be made: Ghost: component type \"Unregistered\" "
+                     "is not registered"));
   EXPECT_EQ(bundle->LoadAsset<GameObject>("Wrong"), nullptr);
   EXPECT_TRUE(HasLog(LogType::Error, "fields of component \"Spinner\""));
   EXPECT_EQ(bundle->LoadAsset<WeaponStats>("Stats"), nullptr);

@@ -1,11 +1,11 @@
 #pragma once
 // Bundles written to a temporary folder for one test, and the types their assets name.
 
+#include <unistd.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -51,7 +51,8 @@ inline void RegisterTypes() {
 inline engine::AssetBundleBuilder Weapons(const std::string& bundleName = "weapons.bundle") {
   engine::AssetBundleBuilder builder(bundleName);
   EXPECT_TRUE(builder.AddText("readme", "Two guns."));
-  EXPECT_TRUE(builder.AddDataAsset("PistolStats", {{"type", "WeaponStats"}, {"fields", {{"damage", 12}, {"range", 30.5}}}}));
+  EXPECT_TRUE(
+      builder.AddDataAsset("PistolStats", {{"type", "WeaponStats"}, {"fields", {{"damage", 12}, {"range", 30.5}}}}));
   EXPECT_TRUE(builder.AddObjectTemplate("Pistol", nlohmann::json::parse(R"({
     "tag": "Weapon", "layer": 5, "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
     "components": [{"type": "Spinner", "fields": {"speed": 7, "label": "pistol"}}, {"type": "Marker"}],

@@ -50,7 +50,8 @@ TEST_F(BundleToolTest, FileNamesSayTheKindAndTheAssetName) {
   auto bundle = AssetBundle::LoadFromFile(Save(*builder, "demo.bundle"));
   ASSERT_TRUE(bundle);
   EXPECT_EQ(bundle->bundleName(), "demo.bundle");
-  EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"Pistol", "PistolStats", "Range", "Zombie.skin", "table"}));
+  EXPECT_EQ(bundle->GetAllAssetNames(),
+            (std::vector<std::string>{"Pistol", "PistolStats", "Range", "Zombie.skin", "table"}));
   EXPECT_TRUE(bundle->LoadAsset<GameObject>("Pistol"));
   EXPECT_EQ(bundle->LoadAsset<WeaponStats>("PistolStats")->damage, 9);
   EXPECT_TRUE(bundle->LoadAsset<engine::SceneAsset>("Range"));
@@ -65,13 +66,15 @@ TEST_F(BundleToolTest, EveryFaultyFileIsNamedAndNoBundleIsMade) {
       {"Odd.template.json", R"({"layer": 99})"},
       {"Stats.asset.json", R"({"fields": {}})"},
       {"fine.txt", "ok"},
-      {"Deep.template.json", R"({"components": [{"type": "Spinner", "fields": )" + contenttest::NestedText(300000) + "}]}"},
+      {"Deep.template.json",
+       R"({"components": [{"type": "Spinner", "fields": )" + contenttest::NestedText(300000) + "}]}"},
   });
   fs::create_directories(folder / "nested");
   std::vector<std::string> errors;
   EXPECT_FALSE(tools::BundleFromFolder(folder, "demo.bundle", errors));
   auto has = [&](const std::string& text) {
-    return std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(text) != std::string::npos; });
+    return std::any_of(errors.begin(), errors.end(),
+                       [&](const std::string& e) { return e.find(text) != std::string::npos; });
   };
   EXPECT_EQ(errors.size(), 6u);
   EXPECT_TRUE(has("model.fbx: unknown kind of file"));

@@ -153,14 +153,15 @@ TEST_F(ObjectDescriptionTest, FieldsNestedPastTheJsonLimitAreRefusedBeforeTheyAr
 }
 
 TEST_F(ObjectDescriptionTest, TypeFaultsAreFoundBeforeAnythingIsBuilt) {
-  auto description = ObjectDescription::Parse(
-      nlohmann::json::parse(R"({"name": "Gun", "components": [{"type": "Spinner"}],
+  auto description =
+      ObjectDescription::Parse(nlohmann::json::parse(R"({"name": "Gun", "components": [{"type": "Spinner"}],
                                 "children": [{"name": "Sight", "components": [{"type": "Marker", "fields": {"zoom": 2}}]}]})"),
-      nullptr);
+                               nullptr);
   ASSERT_TRUE(description);
   std::string error;
   EXPECT_FALSE(description->CheckTypes(&error));
-  EXPECT_NE(error.find("Gun/Sight: fields of component \"Marker\": the type has no fields"), std::string::npos) << error;
+  EXPECT_NE(error.find("Gun/Sight: fields of component \"Marker\": the type has no fields"), std::string::npos)
+      << error;
 }
 
 }  // namespace

@@ -25,7 +25,10 @@ class ScopedEnv {
 
  private:
   void Apply(const std::optional<std::string>& value) {
-    if (value) ::setenv(_name.c_str(), value->c_str(), 1); else ::unsetenv(_name.c_str());
+    if (value)
+      ::setenv(_name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(_name.c_str());
   }
   std::string _name;
   std::optional<std::string> _old;

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Debug.h"
-#include "tests/support/EngineFixture.h"
 #include "platform/core/ThreadSafeQueue.h"
+#include "tests/support/EngineFixture.h"
 
 namespace engine {
 namespace {

@@ -112,8 +112,8 @@ std::string Nested(std::size_t depth, bool objects = false) {
 }
 
 TEST(JsonTest, ParseBuildsWhatTheLibraryBuildsAndRefusesWhatItRefuses) {
-  for (const char* text : {"null", "true", "-0", "18446744073709551615", "-9223372036854775808", "1.5e300", "\"a\\u00e9\\n\"",
-                           "[]", "{}", R"({"b": [1, {"c": null}, [[], {}]], "a": "x", "a": "last"})",
+  for (const char* text : {"null", "true", "-0", "18446744073709551615", "-9223372036854775808", "1.5e300",
+                           "\"a\\u00e9\\n\"", "[]", "{}", R"({"b": [1, {"c": null}, [[], {}]], "a": "x", "a": "last"})",
                            R"([{"k": 1}, {"k": -1.25}, [true, false], "s"])", " \n {\"sp\" : [ 1 , 2 ] } \t"}) {
     std::string error;
     std::optional<nlohmann::json> document = JsonUtility::Parse(text, "case", &error);

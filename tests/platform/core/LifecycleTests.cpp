@@ -29,8 +29,9 @@ TEST_F(LifecycleTest, OneObjectSeesItsCallbacksInEngineOrder) {
   log.push_back("-- destroy requested");
   Step(0.0f);
 
-  EXPECT_EQ(log, (Log{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate", "OnDisable", "OnEnable",
-                      "Update", "LateUpdate", "-- destroy requested", "Update", "LateUpdate", "OnDisable", "OnDestroy"}));
+  EXPECT_EQ(log,
+            (Log{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate", "OnDisable", "OnEnable", "Update",
+                 "LateUpdate", "-- destroy requested", "Update", "LateUpdate", "OnDisable", "OnDestroy"}));
 }
 
 TEST_F(LifecycleTest, PhasesRunForAllObjectsBeforeTheNextPhase) {
@@ -84,8 +85,10 @@ TEST_F(LifecycleTest, DeactivatingAParentDisablesChildrenAndReactivatingEnablesT
 class Destroyer : public engine::Component {
  public:
   void Update() override {
-    if (immediate) DestroyImmediate(victim.get());
-    else Destroy(victim.get());
+    if (immediate)
+      DestroyImmediate(victim.get());
+    else
+      Destroy(victim.get());
   }
   Ref<GameObject> victim;
   bool immediate = false;

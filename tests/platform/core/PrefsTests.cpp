@@ -18,8 +18,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
 #include "platform/core/GameObject.h"
-#include "tests/support/EngineFixture.h"
 #include "platform/core/PlayerPrefs.h"
+#include "tests/support/EngineFixture.h"
 
 namespace engine {
 namespace {
@@ -42,7 +42,6 @@ class TempDir {
  private:
   fs::path _path;
 };
-
 
 void WriteRaw(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
@@ -104,12 +103,14 @@ TEST_F(PrefsTest, EachTypeRoundTripsExactlyThroughAFreshLoad) {
       {"string control", "line\nbreak\ttab\0nul"s},
   };
   for (const auto& [key, value] : cases) {
-    std::visit([&key](const auto& v) {
-      using T = std::decay_t<decltype(v)>;
-      if constexpr (std::is_same_v<T, int>) PlayerPrefs::SetInt(key, v);
-      if constexpr (std::is_same_v<T, float>) PlayerPrefs::SetFloat(key, v);
-      if constexpr (std::is_same_v<T, std::string>) PlayerPrefs::SetString(key, v);
-    }, value);
+    std::visit(
+        [&key](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, int>) PlayerPrefs::SetInt(key, v);
+          if constexpr (std::is_same_v<T, float>) PlayerPrefs::SetFloat(key, v);
+          if constexpr (std::is_same_v<T, std::string>) PlayerPrefs::SetString(key, v);
+        },
+        value);
   }
   ASSERT_TRUE(PlayerPrefs::Save());
   FreshLoad();
@@ -222,7 +223,8 @@ TEST_F(PrefsTest, FailedWriteKeepsTheOldFileAndRetriesOnTheNextSave) {
   ASSERT_TRUE(PlayerPrefs::Save());
   const std::string before = *Files::ReadAllText(file());
 
-  Files::SetRenameHookForTests([](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::io_error); });
+  Files::SetRenameHookForTests(
+      [](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::io_error); });
   PlayerPrefs::SetInt("coins", 99);
   PlayerPrefs::SetString("name", "new");
   {
@@ -230,7 +232,8 @@ TEST_F(PrefsTest, FailedWriteKeepsTheOldFileAndRetriesOnTheNextSave) {
     EXPECT_FALSE(PlayerPrefs::Save());
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_NE(log.messages()[0].find(file().string()), std::string::npos) << log.messages()[0];
-    EXPECT_NE(log.messages()[0].find(std::make_error_code(std::errc::io_error).message()), std::string::npos) << log.messages()[0];
+    EXPECT_NE(log.messages()[0].find(std::make_error_code(std::errc::io_error).message()), std::string::npos)
+        << log.messages()[0];
   }
   EXPECT_EQ(Files::ReadAllText(file()), before);
   EXPECT_FALSE(fs::exists(temp()));
@@ -242,7 +245,8 @@ TEST_F(PrefsTest, FailedWriteKeepsTheOldFileAndRetriesOnTheNextSave) {
   EXPECT_EQ(PlayerPrefs::GetInt("coins"), 99);
 
   // A run that dies before the rename leaves the last saved values.
-  Files::SetRenameHookForTests([](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::io_error); });
+  Files::SetRenameHookForTests(
+      [](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::io_error); });
   PlayerPrefs::SetInt("coins", 5);
   EXPECT_FALSE(PlayerPrefs::Save());
   FreshLoad();
@@ -328,7 +332,8 @@ TEST_F(PrefsTest, CorruptFileThatCannotBeMovedAsideIsNeverOverwritten) {
 
 TEST_F(PrefsTest, OddKeysArePlainKeys) {
   const std::vector<std::string> keys = {
-      "../../etc/passwd", "", "a/b", "..", "/abs", "prefs.json", "C:\\x", "\u043a\u043b\u044e\u0447 \u2713", "nul\0inside"s,
+      "../../etc/passwd", "", "a/b", "..", "/abs", "prefs.json", "C:\\x", "\u043a\u043b\u044e\u0447 \u2713",
+      "nul\0inside"s,
   };
   for (std::size_t i = 0; i < keys.size(); ++i) PlayerPrefs::SetString(keys[i], "value " + std::to_string(i));
   ASSERT_TRUE(PlayerPrefs::Save());
@@ -439,7 +444,8 @@ TEST_F(FilesTest, FailedWriteNamesTheFileAndLeavesWhatWasThere) {
       {"rename fails", root / "r" / "a.txt",
        [&] {
          WriteRaw(root / "r" / "a.txt", "old");
-         Files::SetRenameHookForTests([](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::no_space_on_device); });
+         Files::SetRenameHookForTests(
+             [](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::no_space_on_device); });
        },
        root / "r" / "a.txt"},
       {"folder is a file", root / "blocker" / "a.txt", [&] { WriteRaw(root / "blocker", "old"); }, root / "blocker"},

@@ -11,8 +11,8 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
 #include "platform/core/Resources.h"
-#include "tests/support/EngineFixture.h"
 #include "platform/core/TextAsset.h"
+#include "tests/support/EngineFixture.h"
 
 namespace engine {
 namespace {
@@ -28,7 +28,6 @@ struct Prefab : Asset {
 struct Sound : Object {
   using Object::Object;
 };
-
 
 template <class T>
 std::vector<std::string> Names(const std::vector<T*>& assets) {
@@ -99,7 +98,8 @@ TEST_F(ResourcesTest, DestroyedUnownedObjectReadsAsMissing) {
 }
 
 TEST_F(ResourcesTest, LoadAllGivesTheFolderAtAnyDepthSortedByPath) {
-  for (const char* path : {"Zombies/Walker", "Zombies/Boss/King", "Zombies/Runner", "Zombies", "ZombiesExtra/Crawler", "Other/Runner"}) {
+  for (const char* path :
+       {"Zombies/Walker", "Zombies/Boss/King", "Zombies/Runner", "Zombies", "ZombiesExtra/Crawler", "Other/Runner"}) {
     Resources::Register(path, std::make_shared<Prefab>(path));
   }
   Resources::Register("Zombies/Groan", std::make_shared<Sound>("Zombies/Groan"));
@@ -110,7 +110,8 @@ TEST_F(ResourcesTest, LoadAllGivesTheFolderAtAnyDepthSortedByPath) {
   EXPECT_EQ(Names(Resources::LoadAll<Prefab>("Zombies")),
             (std::vector<std::string>{"Zombies/Boss/King", "Zombies/Runner", "Zombies/Walker"}));
   EXPECT_EQ(Names(Resources::LoadAll<Object>("Zombies/")),
-            (std::vector<std::string>{"Zombies/Boss/King", "Lines", "Zombies/Groan", "Notes", "Zombies/Runner", "Zombies/Walker"}));
+            (std::vector<std::string>{"Zombies/Boss/King", "Lines", "Zombies/Groan", "Notes", "Zombies/Runner",
+                                      "Zombies/Walker"}));
   EXPECT_EQ(Names(Resources::LoadAll<TextAsset>("Zombies/Boss")), (std::vector<std::string>{"Lines"}));
   EXPECT_EQ(Resources::LoadAll<Prefab>("").size(), 6u);
   EXPECT_TRUE(Resources::LoadAll<Prefab>("Nowhere").empty());
@@ -176,7 +177,8 @@ TEST_F(ResourcesTest, PathsCannotLeaveTheResourcesFolder) {
   testsupport::LogCapture log;  // every line: missing assets must not log
 
   const fs::path absolute = _root / "assets" / "Secret";
-  for (const std::string& path : std::vector<std::string>{"../Secret", "UI/../../Secret", "/../Secret", "UI/../../../Outside/Secret", absolute.string()}) {
+  for (const std::string& path : std::vector<std::string>{"../Secret", "UI/../../Secret", "/../Secret",
+                                                          "UI/../../../Outside/Secret", absolute.string()}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(Resources::Load<TextAsset>(path), nullptr);
   }

@@ -12,7 +12,9 @@ namespace {
 
 class RoutineTest : public testsupport::EngineTest {
  protected:
-  engine::Component* NewOwner(const char* name = "owner") { return GameObject::Create(name)->AddComponent<engine::Component>(); }
+  engine::Component* NewOwner(const char* name = "owner") {
+    return GameObject::Create(name)->AddComponent<engine::Component>();
+  }
 };
 
 Routine Counter(int* ticks) {
@@ -39,7 +41,8 @@ TEST_F(RoutineTest, StopsWhenItsObjectIsDeactivatedOrDestroyed) {
   };
   const Case cases[] = {
       {"deactivate", [](GameObject* go) { go->SetActive(false); }, true, 0},
-      {"deactivate parent", [](GameObject* go) { go->transform()->parent()->gameObject()->SetActive(false); }, false, 0},
+      {"deactivate parent", [](GameObject* go) { go->transform()->parent()->gameObject()->SetActive(false); }, false,
+       0},
       {"destroy", [](GameObject* go) { engine::Destroy(go); }, false, 1},
       {"destroy immediate", [](GameObject* go) { engine::DestroyImmediate(go); }, false, 0},
   };

@@ -28,7 +28,7 @@ TEST_F(SemaphoreTest, WaitersGetSlotsInTheOrderTheyAsked) {
     const char* name;
     int initial;
     int waiters;
-    std::vector<int> releases;                 // Release(n) per frame
+    std::vector<int> releases;                   // Release(n) per frame
     std::vector<std::vector<int>> grantedAfter;  // at the start, then after each release's Tick
     int countAtEnd;
   };

@@ -18,7 +18,8 @@ struct SceneService : engine::Component {
 
 struct LastingService : engine::Component {
   static LastingService* Instance() {
-    return engine::Singleton<LastingService>::Get({.persistent = true, .onCreated = [](LastingService& s) { ++s.inits; }});
+    return engine::Singleton<LastingService>::Get(
+        {.persistent = true, .onCreated = [](LastingService& s) { ++s.inits; }});
   }
   int inits = 0;
 };
@@ -34,7 +35,9 @@ struct PlacedOnly : engine::Component {
 
 class SingletonTest : public testsupport::EngineTest {
  protected:
-  SingletonTest() { SceneManager::RegisterScene("Next", [](engine::Scene&) {}); }
+  SingletonTest() {
+    SceneManager::RegisterScene("Next", [](engine::Scene&) {});
+  }
   ~SingletonTest() override { engine::Resources::Clear(); }
 };
 

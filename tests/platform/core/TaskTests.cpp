@@ -322,10 +322,10 @@ TEST_F(TaskTest, YieldResumesOnTheNextTickNotInTheSameDrain) {
 TEST_F(TaskTest, WhenAllWaitsForEveryTaskThenGivesValuesOrTheEarliestFailure) {
   struct Case {
     const char* name;
-    std::vector<bool> fails;            // per task
-    std::vector<std::size_t> order;     // the order in which the tasks complete
-    std::vector<int> values;            // when none fails
-    std::string error;                  // else
+    std::vector<bool> fails;         // per task
+    std::vector<std::size_t> order;  // the order in which the tasks complete
+    std::vector<int> values;         // when none fails
+    std::string error;               // else
   };
   const Case cases[] = {
       {"values in list order", {false, false, false}, {2, 0, 1}, {1, 2, 3}, ""},
@@ -387,7 +387,8 @@ TEST_F(TaskTest, WhenAnyGivesTheFirstTaskToComplete) {
   EXPECT_EQ(any.Result().Result(), 2);
 
   // Already completed ones: the earliest in the list, at once.
-  Task<Task<int>> ready = WhenAny(std::vector<Task<int>>{TaskCompletionSource<int>().Task(), FromResult(5), FromResult(6)});
+  Task<Task<int>> ready =
+      WhenAny(std::vector<Task<int>>{TaskCompletionSource<int>().Task(), FromResult(5), FromResult(6)});
   ASSERT_TRUE(ready.IsCompleted());
   EXPECT_EQ(ready.Result().Result(), 5);
 }

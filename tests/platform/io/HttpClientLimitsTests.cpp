@@ -50,7 +50,8 @@ TEST_F(HttpClientTest, ARequestEndsAtItsTimeOutHoweverSlowlyItsServerAnswers) {
   const Case cases[] = {
       {"headers a byte at a time",
        [](Peer& peer) {
-         if (peer.ReadRequest()) peer.Trickle("HTTP/1.1 200 OK\r\nX-Padding: " + std::string(8000, 'a') + "\r\n\r\n", 5ms);
+         if (peer.ReadRequest())
+           peer.Trickle("HTTP/1.1 200 OK\r\nX-Padding: " + std::string(8000, 'a') + "\r\n\r\n", 5ms);
        },
        "", "no answer within 0.3 s"},
       {"the body a byte at a time",

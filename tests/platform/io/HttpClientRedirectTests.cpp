@@ -22,8 +22,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // `location` is read when the request comes, once every server has its port.
-void Redirect(httplib::Server& server, const std::string& path, std::function<std::string()> location, int status = 302) {
-  server.Get(path, [location, status](const httplib::Request&, httplib::Response& res) { res.set_redirect(location(), status); });
+void Redirect(httplib::Server& server, const std::string& path, std::function<std::string()> location,
+              int status = 302) {
+  server.Get(path, [location, status](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(location(), status);
+  });
 }
 
 std::function<std::string()> To(std::string location) {
@@ -41,7 +44,8 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyWhereTheAddressRulesAllow) {
   plain.routes().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(req.method + " " + req.body, "text/plain");
   });
-  secure.routes().Get("/sealed", [](const httplib::Request&, httplib::Response& res) { res.set_content("sealed", "text/plain"); });
+  secure.routes().Get("/sealed",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("sealed", "text/plain"); });
   Redirect(plain.routes(), "/same", To("/target"));
   Redirect(plain.routes(), "/dir/hop", To("target"), 301);
   Redirect(plain.routes(), "/up", [&] { return secure.Url("/sealed", "https"); });
@@ -50,7 +54,8 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyWhereTheAddressRulesAllow) {
   Redirect(plain.routes(), "/loop-a", To("/loop-b"));
   Redirect(plain.routes(), "/loop-b", To("/loop-a"));
   Redirect(plain.routes(), "/elsewhere", To("ftp://127.0.0.1/bundle"));
-  plain.routes().Post("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 307); });
+  plain.routes().Post("/moved",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 307); });
   Redirect(secure.routes(), "/down", [&] { return plain.Url("/target"); });
   plain.Start();
   secure.Start();

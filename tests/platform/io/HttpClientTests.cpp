@@ -62,7 +62,8 @@ TEST(UrlTest, ParsesOnlyWellFormedHttpAddresses) {
 
 TEST_F(HttpClientTest, GetStringGivesTheBodyOrFailsWithTheStatus) {
   LocalServer server;
-  server.routes().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+  server.routes().Get("/ok",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
   server.routes().Get("/gone", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
   server.Start();
   HttpClient client(5.0);
@@ -220,7 +221,8 @@ TEST_F(DownloadTest, AnAbandonedDownloadStopsAtOnceAndLeavesNoFile) {
 TEST_F(HttpClientTest, HttpsValidatesTheServerCertificate) {
   const auto& certs = testsupport::TestCertificates::Get();
   LocalServer server(std::make_unique<httplib::SSLServer>(certs.serverCertFile.c_str(), certs.serverKeyFile.c_str()));
-  server.routes().Get("/secure", [](const httplib::Request&, httplib::Response& res) { res.set_content("sealed", "text/plain"); });
+  server.routes().Get("/secure",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("sealed", "text/plain"); });
   server.Start();
   std::string url = server.Url("/secure", "https");
   HttpClient client(5.0);

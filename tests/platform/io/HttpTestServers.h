@@ -103,8 +103,10 @@ class HttpClientTest : public testsupport::EngineTest {
     EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, wallSeconds));
     Outcome<T> outcome;
     if (!task.IsCompleted()) return outcome;
-    if (task.IsFaulted()) outcome.error = task.Exception();
-    else outcome.value = task.Result();
+    if (task.IsFaulted())
+      outcome.error = task.Exception();
+    else
+      outcome.value = task.Result();
     return outcome;
   }
   std::exception_ptr RunVoid(engine::Task<void> task, double wallSeconds = 10.0) {

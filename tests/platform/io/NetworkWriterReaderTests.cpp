@@ -39,9 +39,9 @@ TEST_P(PackedLayoutTest, WritesTheDocumentedBytesAndReadsThemBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, PackedLayoutTest,
-                         ::testing::Values(PackedCase{0, {0x00}}, PackedCase{127, {0x7F}}, PackedCase{128, {0x80, 0x01}},
-                                           PackedCase{2048, {0x80, 0x10}}, PackedCase{16383, {0xFF, 0x7F}},
-                                           PackedCase{16384, {0x80, 0x80, 0x01}},
+                         ::testing::Values(PackedCase{0, {0x00}}, PackedCase{127, {0x7F}},
+                                           PackedCase{128, {0x80, 0x01}}, PackedCase{2048, {0x80, 0x10}},
+                                           PackedCase{16383, {0xFF, 0x7F}}, PackedCase{16384, {0x80, 0x80, 0x01}},
                                            PackedCase{0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
                                            PackedCase{0x10000000, {0x80, 0x80, 0x80, 0x80, 0x01}},
                                            PackedCase{0xFFFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}));
@@ -53,8 +53,8 @@ TEST(NetworkWriterTest, FixedWidthValuesAreLittleEndian) {
   w.WriteFloat(1.0f);
   w.WriteBool(true);
   w.WriteString("hé");
-  EXPECT_EQ(BytesOf(w), (Bytes{0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x3F, 0x01, 0x03, 0x00, 'h',
-                               0xC3, 0xA9}));
+  EXPECT_EQ(BytesOf(w),
+            (Bytes{0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x3F, 0x01, 0x03, 0x00, 'h', 0xC3, 0xA9}));
 }
 
 TEST(NetworkWriterReaderTest, EveryFormRoundTripsBitForBit) {
@@ -131,14 +131,13 @@ TEST_P(MalformedInputTest, ReadsZeroAndStaysFailed) {
   (void)text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, MalformedInputTest,
-    ::testing::Values(MalformedCase{"Empty", {}}, MalformedCase{"PackedCutShort", {0x80, 0x80}},
-                      MalformedCase{"PackedSixBytes", {0x80, 0x80, 0x80, 0x80, 0x80, 0x01}},
-                      MalformedCase{"PackedWiderThan32Bits", {0xFF, 0xFF, 0xFF, 0xFF, 0x10}},
-                      MalformedCase{"StringCountPastTheEnd", {0x01, 0x05, 0x00, 'a', 'b'}},
-                      MalformedCase{"StringCountOverTheLimit", {0x01, 0x00, 0x80}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, MalformedInputTest,
+                         ::testing::Values(MalformedCase{"Empty", {}}, MalformedCase{"PackedCutShort", {0x80, 0x80}},
+                                           MalformedCase{"PackedSixBytes", {0x80, 0x80, 0x80, 0x80, 0x80, 0x01}},
+                                           MalformedCase{"PackedWiderThan32Bits", {0xFF, 0xFF, 0xFF, 0xFF, 0x10}},
+                                           MalformedCase{"StringCountPastTheEnd", {0x01, 0x05, 0x00, 'a', 'b'}},
+                                           MalformedCase{"StringCountOverTheLimit", {0x01, 0x00, 0x80}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetworkReaderTest, ReadingPastTheEndReturnsZeroWithoutTouchingTheRest) {
   Bytes bytes{0x01, 0x02, 0x03};

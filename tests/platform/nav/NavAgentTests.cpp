@@ -55,7 +55,11 @@ TEST_F(NavAgentTest, StopsItsStoppingDistanceShortOfTheGoal) {
   NavMeshAgent* agent = Agent("Walker", Vector3(-10, 0, -5));
   agent->SetStoppingDistance(2.f);
   agent->SetDestination(Vector3(-10, 0, 4));
-  ASSERT_TRUE(RunUntil([&] { return !agent->pathPending() && glm::length(agent->velocity()) < 0.01f && agent->remainingDistance() < 2.5f; }, 10.f));
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        return !agent->pathPending() && glm::length(agent->velocity()) < 0.01f && agent->remainingDistance() < 2.5f;
+      },
+      10.f));
   float left = Flat(agent->transform()->position(), Vector3(-10, 0, 4));
   EXPECT_GT(left, 1.6f);  // within one update's travel of it
   EXPECT_LT(left, 2.3f);
@@ -281,7 +285,8 @@ TEST_F(NavAgentTest, ABigAgentWalksItsOwnMeshAndMask) {
   big->SetRadius(1.2f);
   big->SetAreaMask(engine::NavAreas::kBigEnemy);
   ASSERT_TRUE(big->isOnNavMesh());
-  EXPECT_EQ(big->CalculatePath(Vector3(14, 2, -10)).status, NavMeshPathStatus::PathPartial);  // the ramp is not its area
+  EXPECT_EQ(big->CalculatePath(Vector3(14, 2, -10)).status,
+            NavMeshPathStatus::PathPartial);  // the ramp is not its area
   EXPECT_EQ(big->CalculatePath(Vector3(0, 0, -10)).status, NavMeshPathStatus::PathComplete);
   big->SetAgentTypeID(12345);
   EXPECT_TRUE(HasLog(LogType::Error, "No agent type 12345"));

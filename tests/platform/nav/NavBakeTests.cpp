@@ -21,8 +21,8 @@ class NavBakeTest : public NavTest {
  protected:
   NavBakeTest() {
     // Per process and test: other builds may run these tests at the same time.
-    root = std::filesystem::temp_directory_path() /
-           ("navbake-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = std::filesystem::temp_directory_path() / ("navbake-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "levels");
     for (const char* file : {"arena.json", "arena.navmesh"}) {

@@ -8,13 +8,13 @@
 
 using engine::GameObject;
 using engine::LogType;
-using engine::NavAgentTypes::kBig;
-using engine::NavAreas::Mask;
 using engine::NavMesh;
 using engine::NavMeshPath;
 using engine::NavMeshPathStatus;
 using engine::NavMeshQueryFilter;
 using engine::Vector3;
+using engine::NavAgentTypes::kBig;
+using engine::NavAreas::Mask;
 using navtest::NavTest;
 
 namespace {
@@ -60,11 +60,11 @@ TEST_F(NavMeshTest, SamplingFindsTheNearestWalkablePoint) {
     bool found;
     float height;
   } cases[] = {
-      {{0, 1, -8}, 2.f, true, 0.f},     // above the floor
-      {{0, 2.5f, 0}, 1.f, true, 2.f},   // on top of the obstacle
-      {{14, 3, -10}, 2.f, true, 2.f},   // on the platform
-      {{0, 0, -15.2f}, 0.3f, false, 0}, // inside the south wall, too far from the floor's edge
-      {{30, 0, 0}, 2.f, false, 0},      // outside the arena
+      {{0, 1, -8}, 2.f, true, 0.f},      // above the floor
+      {{0, 2.5f, 0}, 1.f, true, 2.f},    // on top of the obstacle
+      {{14, 3, -10}, 2.f, true, 2.f},    // on the platform
+      {{0, 0, -15.2f}, 0.3f, false, 0},  // inside the south wall, too far from the floor's edge
+      {{30, 0, 0}, 2.f, false, 0},       // outside the arena
   };
   for (const auto& c : cases) {
     auto hit = NavMesh::SamplePosition(c.at, c.reach);
@@ -98,12 +98,19 @@ TEST_F(NavMeshTest, PathsReportWhetherTheyReachTheirTarget) {
     NavMeshPathStatus status;
   } cases[] = {
       {"across the gap by the link", {-10, 0, 5}, {-10, 0, 13}, {}, NavMeshPathStatus::PathComplete},
-      {"across the gap without jumping", {-10, 0, 5}, {-10, 0, 13}, {0, engine::NavAreas::kOrdinaryEnemy},
+      {"across the gap without jumping",
+       {-10, 0, 5},
+       {-10, 0, 13},
+       {0, engine::NavAreas::kOrdinaryEnemy},
        NavMeshPathStatus::PathPartial},
       {"into the closed pen", {-10, 0, -9}, {-14, 0, -9}, {}, NavMeshPathStatus::PathPartial},
       {"onto the obstacle", {0, 0, -5}, {0, 2, 0}, {}, NavMeshPathStatus::PathPartial},
       {"up the ramp", {14, 0, 2}, {14, 2, -10}, {0, engine::NavAreas::kOrdinaryEnemy}, NavMeshPathStatus::PathComplete},
-      {"up the ramp, big", {14, 0, 2}, {14, 2, -10}, {kBig, engine::NavAreas::kBigEnemy}, NavMeshPathStatus::PathPartial},
+      {"up the ramp, big",
+       {14, 0, 2},
+       {14, 2, -10},
+       {kBig, engine::NavAreas::kBigEnemy},
+       NavMeshPathStatus::PathPartial},
       {"to a point in the air", {0, 0, -5}, {0, 10, -5}, {}, NavMeshPathStatus::PathInvalid},
       {"from outside the arena", {30, 0, 0}, {0, 0, -5}, {}, NavMeshPathStatus::PathInvalid},
       {"for an agent type without a mesh", {0, 0, -5}, {0, 0, -8}, {7, -1}, NavMeshPathStatus::PathInvalid},
@@ -125,7 +132,8 @@ TEST_F(NavMeshTest, ThePathAcrossTheGapUsesTheLink) {
   }
   EXPECT_TRUE(start && end);
   // A partial path stops at the reachable point nearest the target: the gap's edge.
-  NavMeshPath partial = NavMesh::CalculatePath(Vector3(-10, 0, 5), Vector3(-10, 0, 13), {0, engine::NavAreas::kOrdinaryEnemy});
+  NavMeshPath partial =
+      NavMesh::CalculatePath(Vector3(-10, 0, 5), Vector3(-10, 0, 13), {0, engine::NavAreas::kOrdinaryEnemy});
   EXPECT_NEAR(partial.corners.back().z, 8.5f, 0.3f);
 }
 
@@ -147,7 +155,8 @@ TEST_F(NavAreaCostTest, AreaCostsChooseBetweenLanes) {
   box("North", Vector3(0, -0.5f, 6), Vector3(20, 1, 4), kOpen);
   box("West", Vector3(-2, -0.5f, 0), Vector3(2, 1, 8), kWalkable);
   box("East", Vector3(7, -0.5f, 0), Vector3(2, 1, 8), kRam);
-  auto mesh = engine::NavMeshBuilder::Build(engine::NavMeshBuilder::CollectSources(), engine::NavAgentTypeSettings()[0]);
+  auto mesh =
+      engine::NavMeshBuilder::Build(engine::NavMeshBuilder::CollectSources(), engine::NavAgentTypeSettings()[0]);
   ASSERT_TRUE(mesh);
   NavMesh::AddNavMeshData(mesh);
   auto lane = [](int mask) {
@@ -192,9 +201,11 @@ TEST_F(NavMeshTest, BadQueriesAreLoggedAndFindNothing) {
 
 TEST_F(NavMeshTest, TheSceneAndTheFileGiveTheSameMesh) {
   // The arena's colliders, now live, against the file they came from.
-  auto fromScene = engine::NavMeshBuilder::Build(engine::NavMeshBuilder::CollectSources(), engine::NavAgentTypeSettings()[0]);
+  auto fromScene =
+      engine::NavMeshBuilder::Build(engine::NavMeshBuilder::CollectSources(), engine::NavAgentTypeSettings()[0]);
   auto level = engine::LevelGeometry::Load("levels/arena");
-  auto fromFile = engine::NavMeshBuilder::Build(engine::NavMeshBuilder::SourcesOf(*level), engine::NavAgentTypeSettings()[0]);
+  auto fromFile =
+      engine::NavMeshBuilder::Build(engine::NavMeshBuilder::SourcesOf(*level), engine::NavAgentTypeSettings()[0]);
   ASSERT_TRUE(fromScene && fromFile);
   EXPECT_EQ(fromScene->Serialize(), fromFile->Serialize());
 }

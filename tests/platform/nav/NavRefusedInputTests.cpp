@@ -75,7 +75,8 @@ TEST_F(NavRefusedInputTest, ALevelWithABadNumberBuildsNoMeshAndSaysWhich) {
   for (const Case& c : cases) {
     logs().Clear();
     EXPECT_TRUE(engine::BuildLevelNavMeshes(Level(c.piece)).empty()) << c.what;
-    EXPECT_TRUE(HasLog(LogType::Error, std::string("Navigation meshes of level Made are not built: piece 1 (Bad): ") + c.line))
+    EXPECT_TRUE(
+        HasLog(LogType::Error, std::string("Navigation meshes of level Made are not built: piece 1 (Bad): ") + c.line))
         << c.what;
   }
   LevelGeometry linked = Level();
@@ -95,7 +96,8 @@ TEST_F(NavRefusedInputTest, PointsOffAnyGridAreRefusedBeforeRecastSeesThem) {
   EXPECT_TRUE(HasLog(LogType::Error, "is not within 100000 metres of the origin: nothing built"));
 
   engine::NavMeshBuildInput input;
-  input.sources.push_back(engine::NavMeshBuildSource{.vertices = {{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}}, .triangles = {0, 1, 2}});
+  input.sources.push_back(
+      engine::NavMeshBuildSource{.vertices = {{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}}, .triangles = {0, 1, 2}});
   ASSERT_TRUE(engine::NavMeshBuilder::Build(input, humanoid));
   input.links.push_back(engine::NavMeshLinkSource{.start = Vector3(0.f), .end = Vector3(std::nanf(""), 0, 0)});
   logs().Clear();

@@ -63,8 +63,9 @@ TEST_F(CallTest, CommandForgedForAnotherPlayersObjectIsRefusedWithOneLine) {
   forger.Send(nettest::CallMessage(engine::MessageType::Command, engine::CallHash("CmdSetHealth"), victimId, 0, args));
   Settle();
   EXPECT_EQ(server.Get<TestAvatar>(victimId)->sync().health, 100);
-  std::string expected = engine::Format("Command CmdSetHealth ('Avatar(Clone)' net id {0}, from connection {1} (loopback:", victimId,
-                                        server.server()->connections().back()->connectionId());
+  std::string expected =
+      engine::Format("Command CmdSetHealth ('Avatar(Clone)' net id {0}, from connection {1} (loopback:", victimId,
+                     server.server()->connections().back()->connectionId());
   EXPECT_EQ(logs().Count(LogType::Warning, expected), 1);
   EXPECT_TRUE(HasLog(LogType::Warning, "dropped: the connection does not own the object"));
 }
@@ -75,8 +76,9 @@ TEST_F(CallTest, CommandBodyGateRefusesOutOfRangeValuesNamingCallObjectAndSender
   a.LocalPlayer()->CmdSetHealth(5000);
   Settle();
   EXPECT_FALSE(Called("server:CmdSetHealth 5000"));
-  EXPECT_TRUE(HasLog(LogType::Warning, engine::Format("Command CmdSetHealth ('Avatar(Clone)' net id {0}, from connection",
-                                                     a.LocalPlayer()->netId())));
+  EXPECT_TRUE(HasLog(
+      LogType::Warning,
+      engine::Format("Command CmdSetHealth ('Avatar(Clone)' net id {0}, from connection", a.LocalPlayer()->netId())));
   EXPECT_TRUE(HasLog(LogType::Warning, "refused: health out of range"));
 }
 
@@ -106,7 +108,8 @@ TEST_F(CallTest, RemoteCallReachesEveryClientAndATargetedOneOnlyItsOwner) {
   aOnServer->TargetRespawn(aOnServer->connectionToClient(), {7.f, 0.f, 0.f});
   Settle();
   std::sort(calls().begin(), calls().end());
-  EXPECT_EQ(calls(), (Calls{"clientA:RpcHit 2.5 by zombie", "clientA:TargetRespawn 7", "clientB:RpcHit 2.5 by zombie"}));
+  EXPECT_EQ(calls(),
+            (Calls{"clientA:RpcHit 2.5 by zombie", "clientA:TargetRespawn 7", "clientB:RpcHit 2.5 by zombie"}));
 }
 
 TEST_F(CallTest, IdentityArgumentsResolveOnEachPeerAndAnUnknownOneReadsAsNone) {

@@ -86,12 +86,12 @@ TEST_F(FloodTest, AFloodOfRefusedMessagesLogsAFewLinesThenSaysTheRestAreNotLogge
 TEST_F(FloodTest, APacketIsTakenUpToItsBoundAndTheRestIsDroppedWithOneLine) {
   Attack attack = StartAttack();
   const int bound = static_cast<int>(engine::kMaxMessagesPerPacket);
-  attack.forger.Send(
-      Batch(bound + 5, [&](int i) { return CallMessage(MessageType::Command, kSetHealth, attack.own, 0, Packed(i + 1)); }));
+  attack.forger.Send(Batch(
+      bound + 5, [&](int i) { return CallMessage(MessageType::Command, kSetHealth, attack.own, 0, Packed(i + 1)); }));
   Settle();
   EXPECT_EQ(attack.server.Get<TestAvatar>(attack.own)->sync().health, bound);
   EXPECT_EQ(logs().Count(LogType::Warning, engine::Format("dropped from its message {0} on: a packet holds at most {1}",
-                                                         bound + 1, bound)),
+                                                          bound + 1, bound)),
             1)
       << ::testing::PrintToString(logs().messages());
 }
@@ -126,7 +126,8 @@ TEST_P(FrameShareTest, EachFrameTakesABoundedShareOfAPeersMessagesAndTheRestWait
   const int perPacket = std::min(static_cast<int>(engine::kMaxMessagesPerPacket),
                                  static_cast<int>(engine::kMaxBatchSize / messageBytes) + 1);
   for (int sent = 0; sent < total; sent += perPacket) {
-    attack.forger.Send(Batch(std::min(perPacket, total - sent), [&](int i) { return SetName(own, sent + i + 1, digits); }));
+    attack.forger.Send(
+        Batch(std::min(perPacket, total - sent), [&](int i) { return SetName(own, sent + i + 1, digits); }));
   }
   auto taken = [&] { return std::stoi(attack.server.Get<TestAvatar>(own)->sync().displayName); };
   Step();
@@ -143,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, FrameShareTest,
 TEST_F(FloodTest, APeerThatSendsMoreThanTheServerTakesIsLetGo) {
   Attack attack = StartAttack();
   const std::size_t messageBytes = SetName(attack.own, 0, 30000).size();
-  const int packets = static_cast<int>((NetworkServer::kMaxBytesPerFrame + NetworkServer::kMaxBacklogBytes) / messageBytes) + 2;
+  const int packets =
+      static_cast<int>((NetworkServer::kMaxBytesPerFrame + NetworkServer::kMaxBacklogBytes) / messageBytes) + 2;
   for (int i = 0; i < packets; ++i) attack.forger.Send(SetName(attack.own, i + 1, 30000));
   Step();
   EXPECT_FALSE(attack.Connected());
@@ -182,9 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"CommandForAnUnknownObject",
                     [](std::uint32_t) { return CallMessage(MessageType::Command, kSetHealth, 999, 0, Packed(1)); },
                     "dropped: no such object", true},
-        RefusalCase{"CommandTheBodysGateRefuses",
-                    [](std::uint32_t own) { return CallMessage(MessageType::Command, kSetHealth, own, 0, Packed(5000)); },
-                    "refused: health out of range", false},
+        RefusalCase{
+            "CommandTheBodysGateRefuses",
+            [](std::uint32_t own) { return CallMessage(MessageType::Command, kSetHealth, own, 0, Packed(5000)); },
+            "refused: health out of range", false},
         RefusalCase{"WarningAboutTheSender",
                     [](std::uint32_t own) {
                       return CallMessage(MessageType::Command, engine::CallHash("CmdTouch"), own, 0, Packed(0));
@@ -207,7 +210,8 @@ TEST_F(FloodTest, ThePeerIsLetGoAfterThreeFloodedSecondsInARowWithOneLine) {
   EXPECT_FALSE(HasLog(LogType::Warning, "disconnected"));
   flood();
   EXPECT_FALSE(attack.Connected());
-  EXPECT_EQ(logs().Count(LogType::Warning, "disconnected: more than 10 refused messages a second for 3 seconds in a row"), 1)
+  EXPECT_EQ(
+      logs().Count(LogType::Warning, "disconnected: more than 10 refused messages a second for 3 seconds in a row"), 1)
       << ::testing::PrintToString(logs().messages());
 }
 

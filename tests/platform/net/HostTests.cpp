@@ -49,11 +49,12 @@ TEST_F(HostTest, RemoteCallsRunOnTheHostAtOnceAndReachRemoteClients) {
   calls().clear();
   mine->RpcHit(1.f, "a");
   EXPECT_EQ(calls(), (Calls{"host:RpcHit 1 by a"}));
-  mine->TargetRespawn(mine->connectionToClient(), {2.f, 0.f, 0.f});      // the host's own client
+  mine->TargetRespawn(mine->connectionToClient(), {2.f, 0.f, 0.f});  // the host's own client
   remoteOnHost->TargetRespawn(remoteOnHost->connectionToClient(), {3.f, 0.f, 0.f});
   EXPECT_EQ(calls(), (Calls{"host:RpcHit 1 by a", "host:TargetRespawn 2"}));
   Settle();
-  EXPECT_EQ(calls(), (Calls{"host:RpcHit 1 by a", "host:TargetRespawn 2", "remote:RpcHit 1 by a", "remote:TargetRespawn 3"}));
+  EXPECT_EQ(calls(),
+            (Calls{"host:RpcHit 1 by a", "host:TargetRespawn 2", "remote:RpcHit 1 by a", "remote:TargetRespawn 3"}));
 }
 
 TEST_F(HostTest, RemoteClientOfAHostSeesTheHostsChanges) {

@@ -73,33 +73,43 @@ INSTANTIATE_TEST_SUITE_P(
     Packets, ServerInputTest,
     ::testing::Values(
         ServerInputCase{"EmptyPacket", [](const Ids&) { return Bytes{}; }, LogType::Warning, ""},
-        ServerInputCase{"HeaderCutShort", [](const Ids&) { return Bytes{0x01, 0x00, 0x05}; }, LogType::Warning,
-                        "dropped from a message cut short on"},
+        ServerInputCase{"HeaderCutShort",
+                        [](const Ids&) {
+                          return Bytes{0x01, 0x00, 0x05};
+                        },
+                        LogType::Warning, "dropped from a message cut short on"},
         ServerInputCase{"LengthPastTheEnd", [](const Ids&) { return Bytes{0xFF, 0x00, 0x05, 0x00, 0x01, 0x02}; },
                         LogType::Warning, "dropped from a message cut short on"},
         ServerInputCase{"UnknownType", [](const Ids&) { return Message(static_cast<MessageType>(99), Packed({1})); },
                         LogType::Warning, "Message of unknown type 99 from connection"},
-        ServerInputCase{"ShorterThanItsTypeAllows", [](const Ids&) { return Message(MessageType::Command, Packed({1, 2})); },
+        ServerInputCase{"ShorterThanItsTypeAllows",
+                        [](const Ids&) {
+                          return Message(MessageType::Command, Packed({1, 2}));
+                        },
                         LogType::Warning, "Command message of 2 bytes from connection"},
         ServerInputCase{"HeaderWithAPackedValueTooWide",
                         [](const Ids&) { return Bytes{0x06, 0x00, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; },
                         LogType::Warning, "dropped: its header is malformed"},
-        ServerInputCase{"UnknownObject", [](const Ids&) { return CallMessage(MessageType::Command, kSetHealth, 999, 0, Packed({1})); },
+        ServerInputCase{"UnknownObject",
+                        [](const Ids&) { return CallMessage(MessageType::Command, kSetHealth, 999, 0, Packed({1})); },
                         LogType::Warning, "Command CmdSetHealth (net id 999, from connection"},
-        ServerInputCase{"NoSuchComponent",
-                        [](const Ids& ids) { return CallMessage(MessageType::Command, kSetHealth, ids.own, 7, Packed({1})); },
-                        LogType::Warning, "dropped: the object has no networked component 7"},
-        ServerInputCase{"UnknownCall",
-                        [](const Ids& ids) { return CallMessage(MessageType::Command, 0x12345678, ids.own, 0, Packed({1})); },
-                        LogType::Warning, "Command 0x12345678 ('Avatar(Clone)' net id"},
+        ServerInputCase{
+            "NoSuchComponent",
+            [](const Ids& ids) { return CallMessage(MessageType::Command, kSetHealth, ids.own, 7, Packed({1})); },
+            LogType::Warning, "dropped: the object has no networked component 7"},
+        ServerInputCase{
+            "UnknownCall",
+            [](const Ids& ids) { return CallMessage(MessageType::Command, 0x12345678, ids.own, 0, Packed({1})); },
+            LogType::Warning, "Command 0x12345678 ('Avatar(Clone)' net id"},
         ServerInputCase{"RemoteCallHashInACommand",
                         [](const Ids& ids) {
                           return CallMessage(MessageType::Command, engine::CallHash("RpcHit"), ids.own, 0, Packed({1}));
                         },
                         LogType::Warning, "dropped: it is a remote call, not a command"},
-        ServerInputCase{"NotTheSendersObject",
-                        [](const Ids& ids) { return CallMessage(MessageType::Command, kSetHealth, ids.other, 0, Packed({1})); },
-                        LogType::Warning, "dropped: the connection does not own the object"},
+        ServerInputCase{
+            "NotTheSendersObject",
+            [](const Ids& ids) { return CallMessage(MessageType::Command, kSetHealth, ids.other, 0, Packed({1})); },
+            LogType::Warning, "dropped: the connection does not own the object"},
         ServerInputCase{"TooShortForItsArguments",
                         [](const Ids& ids) { return CallMessage(MessageType::Command, kSetHealth, ids.own, 0); },
                         LogType::Warning, "Command CmdSetHealth ('Avatar(Clone)' net id"},
@@ -112,7 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         LogType::Warning, "dropped: the message is too short for its arguments"},
         ServerInputCase{"LongerThanItsArguments",
-                        [](const Ids& ids) { return CallMessage(MessageType::Command, kSetHealth, ids.own, 0, Packed({1, 2})); },
+                        [](const Ids& ids) {
+                          return CallMessage(MessageType::Command, kSetHealth, ids.own, 0, Packed({1, 2}));
+                        },
                         LogType::Warning, "dropped: the message is longer than its arguments"},
         ServerInputCase{"RemoteCallSentToTheServer",
                         [](const Ids& ids) {
@@ -124,15 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
                         LogType::Error, "RPC RpcHit called on server. ('Avatar(Clone)' net id"},
         ServerInputCase{"TargetedCallSentToTheServer",
                         [](const Ids& ids) {
-                          return CallMessage(MessageType::Rpc, engine::CallHash("TargetRespawn"), ids.own, 0, NetworkWriter{});
+                          return CallMessage(MessageType::Rpc, engine::CallHash("TargetRespawn"), ids.own, 0,
+                                             NetworkWriter{});
                         },
                         LogType::Error, "TargetRPC TargetRespawn called on server."},
-        ServerInputCase{"CommandOnTheUnreliableChannel",
-                        [](const Ids& ids) { return CallMessage(MessageType::Command, kSetHealth, ids.own, 0, Packed({7})); },
-                        LogType::Warning, "dropped: it came on the unreliable channel; commands are taken on the reliable one",
-                        engine::Channel::Unreliable},
+        ServerInputCase{
+            "CommandOnTheUnreliableChannel",
+            [](const Ids& ids) { return CallMessage(MessageType::Command, kSetHealth, ids.own, 0, Packed({7})); },
+            LogType::Warning, "dropped: it came on the unreliable channel; commands are taken on the reliable one",
+            engine::Channel::Unreliable},
         ServerInputCase{"StateUpdateSentToTheServer",
-                        [](const Ids& ids) { return Message(MessageType::UpdateVars, Packed({ids.own, 0, 2, 1, 0})); },
+                        [](const Ids& ids) {
+                          return Message(MessageType::UpdateVars, Packed({ids.own, 0, 2, 1, 0}));
+                        },
                         LogType::Warning, "UpdateVars message from connection"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -158,7 +174,7 @@ class ClientInputTest : public NetTest, public ::testing::WithParamInterface<Cli
     w.WritePackedUInt32(engine::CallHash("Avatar"));
     w.WriteVector3({});
     w.WriteQuaternion(engine::Quaternion(1.f, 0.f, 0.f, 0.f));
-    w.WriteByte(0x3);  // owned, active
+    w.WriteByte(0x3);        // owned, active
     w.WritePackedUInt32(1);  // player controller 0
     w.WritePackedUInt32(1);  // one component
     w.WritePackedUInt32(static_cast<std::uint32_t>(state.size()));
@@ -214,19 +230,22 @@ TEST_F(ClientInputTest, ACallWithAFixedIdIsKnownByThatIdAndNotByItsName) {
 INSTANTIATE_TEST_SUITE_P(
     Packets, ClientInputTest,
     ::testing::Values(
-        ClientInputCase{"CommandSentToAClient",
-                        [](std::uint32_t p) { return CallMessage(MessageType::Command, kSetHealth, p, 0, Packed({1})); },
-                        LogType::Error, "Command CmdSetHealth called on client. ('Avatar(Clone)' net id 5, from the server)"},
+        ClientInputCase{
+            "CommandSentToAClient",
+            [](std::uint32_t p) { return CallMessage(MessageType::Command, kSetHealth, p, 0, Packed({1})); },
+            LogType::Error, "Command CmdSetHealth called on client. ('Avatar(Clone)' net id 5, from the server)"},
         ClientInputCase{"SpawnOfAnUnknownTemplate",
                         [](std::uint32_t) {
                           NetworkWriter w = Packed({9, 0xABCD});
-                          w.WriteBytes(Bytes(29, 0));  // position, rotation, flags
+                          w.WriteBytes(Bytes(29, 0));           // position, rotation, flags
                           w.WriteBytes(Packed({0, 0}).data());  // no player controller, no component
                           return Message(MessageType::ObjectSpawn, w);
                         },
                         LogType::Warning, "there is no spawn template with asset id 43981 here"},
         ClientInputCase{"SpawnCutShort",
-                        [](std::uint32_t) { return Message(MessageType::ObjectSpawn, Packed({9, 1})); },
+                        [](std::uint32_t) {
+                          return Message(MessageType::ObjectSpawn, Packed({9, 1}));
+                        },
                         LogType::Warning, "ObjectSpawn message of 2 bytes from the server dropped"},
         ClientInputCase{"SpawnWithMoreStatesThanComponents",
                         [](std::uint32_t) {
@@ -236,33 +255,48 @@ INSTANTIATE_TEST_SUITE_P(
                           return Message(MessageType::ObjectSpawn, w);
                         },
                         LogType::Warning, "2 component states for 1 networked components"},
-        ClientInputCase{"UpdateOfAnUnknownObject", [](std::uint32_t) { return Message(MessageType::UpdateVars, Packed({77, 0, 2, 1, 1})); },
+        ClientInputCase{"UpdateOfAnUnknownObject",
+                        [](std::uint32_t) {
+                          return Message(MessageType::UpdateVars, Packed({77, 0, 2, 1, 1}));
+                        },
                         LogType::Warning, "UpdateVars of net id 77 from the server dropped: no such object"},
         ClientInputCase{"UpdateWithABitTheComponentLacks",
-                        [](std::uint32_t p) { return Message(MessageType::UpdateVars, Packed({p, 0, 3, 0x1000, 1})); },
+                        [](std::uint32_t p) {
+                          return Message(MessageType::UpdateVars, Packed({p, 0, 3, 0x1000, 1}));
+                        },
                         LogType::Warning, "it does not match the component's values"},
         ClientInputCase{"UpdateSegmentPastTheEnd",
-                        [](std::uint32_t p) { return Message(MessageType::UpdateVars, Packed({p, 0, 9, 1})); },
+                        [](std::uint32_t p) {
+                          return Message(MessageType::UpdateVars, Packed({p, 0, 9, 1}));
+                        },
                         LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
         // A garbled object entry anywhere drops the whole message, the good entries before it too.
         ClientInputCase{"UpdateWithANetIdDeltaOfZero",
-                        [](std::uint32_t p) { return Message(MessageType::UpdateVars, Packed({p, 0, 2, 1, 33, 0, 0, 2, 1, 44})); },
+                        [](std::uint32_t p) {
+                          return Message(MessageType::UpdateVars, Packed({p, 0, 2, 1, 33, 0, 0, 2, 1, 44}));
+                        },
                         LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
         ClientInputCase{"UpdateWhoseLastComponentSaysAnotherFollows",
-                        [](std::uint32_t p) { return Message(MessageType::UpdateVars, Packed({p, 1, 2, 1, 33})); },
+                        [](std::uint32_t p) {
+                          return Message(MessageType::UpdateVars, Packed({p, 1, 2, 1, 33}));
+                        },
                         LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
         ClientInputCase{"UpdateWithANetIdPast32Bits",
                         [](std::uint32_t p) {
                           return Message(MessageType::UpdateVars, Packed({p, 0, 2, 1, 33, 0xFFFFFFFF, 0, 2, 1, 44}));
                         },
                         LogType::Warning, "UpdateVars of net id 5 from the server dropped: malformed"},
-        ClientInputCase{"RemoteCallForAnUnknownObject",
-                        [](std::uint32_t) { return CallMessage(MessageType::Rpc, engine::CallHash("RpcHit"), 66, 0, Packed({})); },
-                        LogType::Warning, "RPC RpcHit (net id 66, from the server) dropped: no such object"},
+        ClientInputCase{
+            "RemoteCallForAnUnknownObject",
+            [](std::uint32_t) { return CallMessage(MessageType::Rpc, engine::CallHash("RpcHit"), 66, 0, Packed({})); },
+            LogType::Warning, "RPC RpcHit (net id 66, from the server) dropped: no such object"},
         ClientInputCase{"RemoteCallTooShort",
-                        [](std::uint32_t p) { return CallMessage(MessageType::Rpc, engine::CallHash("RpcHit"), p, 0, Packed({1})); },
+                        [](std::uint32_t p) {
+                          return CallMessage(MessageType::Rpc, engine::CallHash("RpcHit"), p, 0, Packed({1}));
+                        },
                         LogType::Warning, "dropped: the message is too short for its arguments"},
-        ClientInputCase{"DestroyOfAnUnknownObject", [](std::uint32_t) { return Message(MessageType::ObjectDestroy, Packed({88})); },
+        ClientInputCase{"DestroyOfAnUnknownObject",
+                        [](std::uint32_t) { return Message(MessageType::ObjectDestroy, Packed({88})); },
                         LogType::Warning, "ObjectDestroy of net id 88 from the server dropped: no such object"}),
     [](const auto& info) { return std::string(info.param.name); });
 

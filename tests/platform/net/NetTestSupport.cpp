@@ -98,8 +98,8 @@ std::vector<std::uint8_t> Message(engine::MessageType type, const engine::Networ
   return packet;
 }
 
-std::vector<std::uint8_t> CallMessage(engine::MessageType type, std::uint32_t hash, std::uint32_t netId, std::uint32_t index,
-                                      const engine::NetworkWriter& args) {
+std::vector<std::uint8_t> CallMessage(engine::MessageType type, std::uint32_t hash, std::uint32_t netId,
+                                      std::uint32_t index, const engine::NetworkWriter& args) {
   engine::NetworkWriter payload;
   payload.WritePackedUInt32(hash);
   payload.WritePackedUInt32(netId);
@@ -113,10 +113,12 @@ RawPeer NetTest::ConnectRaw(const Peer& server) {
   raw.transport = network->CreateTransport();
   EXPECT_TRUE(raw.transport->StartClient("127.0.0.1", server.server()->port()));
   std::size_t before = server.server()->connections().size();
-  EXPECT_TRUE(StepUntil([&] {
-    raw.Poll();
-    return server.server()->connections().size() > before;
-  }, 20));
+  EXPECT_TRUE(StepUntil(
+      [&] {
+        raw.Poll();
+        return server.server()->connections().size() > before;
+      },
+      20));
   Settle();
   return raw;
 }
@@ -127,10 +129,12 @@ RawPeer NetTest::ListenRaw(Peer& client) {
   EXPECT_TRUE(raw.transport->StartServer(0, 4));
   client.manager->networkPort = raw.transport->port();
   EXPECT_NE(client.manager->StartClient(), nullptr);
-  EXPECT_TRUE(StepUntil([&] {
-    raw.Poll();
-    return raw.connection != 0 && client.client()->isConnected();
-  }, 20));
+  EXPECT_TRUE(StepUntil(
+      [&] {
+        raw.Poll();
+        return raw.connection != 0 && client.client()->isConnected();
+      },
+      20));
   return raw;
 }
 

@@ -11,10 +11,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/io/NetworkWriter.h"
 #include "platform/net/LoopbackTransport.h"
-#include "platform/net/NetworkMessages.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
+#include "platform/net/NetworkMessages.h"
 #include "tests/support/EngineFixture.h"
 
 namespace nettest {
@@ -102,8 +102,8 @@ class TestSoldier : public TestAvatar {
     int ammo = 30;
     bool reloading = false;
   };
-  static constexpr auto kSoldierTable =
-      engine::MakeSyncTable<SoldierState>(engine::Sync<&SoldierState::ammo>(), engine::Sync<&SoldierState::reloading>());
+  static constexpr auto kSoldierTable = engine::MakeSyncTable<SoldierState>(engine::Sync<&SoldierState::ammo>(),
+                                                                            engine::Sync<&SoldierState::reloading>());
 
   const SoldierState& soldier() const { return _soldier; }
   void SetAmmo(int value) { SetSyncVar(_soldier.ammo, value); }
@@ -173,8 +173,8 @@ struct RawPeer {
 // One framed message.
 std::vector<std::uint8_t> Message(engine::MessageType type, const engine::NetworkWriter& payload);
 // A call message: hash, net id, component index, then `args`.
-std::vector<std::uint8_t> CallMessage(engine::MessageType type, std::uint32_t hash, std::uint32_t netId, std::uint32_t index,
-                                      const engine::NetworkWriter& args = {});
+std::vector<std::uint8_t> CallMessage(engine::MessageType type, std::uint32_t hash, std::uint32_t netId,
+                                      std::uint32_t index, const engine::NetworkWriter& args = {});
 
 class NetTest : public testsupport::EngineTest {
  protected:

@@ -52,7 +52,8 @@ TEST_F(SpawnTest, LateJoinerSeesEveryObjectsCurrentStateIncludingReferencesToLat
 TEST_F(SpawnTest, ClientCopyStartsWithItsStateAndTheLocalPlayerHearsItLast) {
   Peer server = StartServer();
   Peer client = StartClient(server, "clientA");
-  EXPECT_EQ(calls(), (std::vector<std::string>{"server:OnStartServer", "clientA:OnStartClient", "clientA:OnStartLocalPlayer"}));
+  EXPECT_EQ(calls(),
+            (std::vector<std::string>{"server:OnStartServer", "clientA:OnStartClient", "clientA:OnStartLocalPlayer"}));
   TestAvatar* mine = client.LocalPlayer();
   EXPECT_TRUE(mine->isClient());
   EXPECT_FALSE(mine->isServer());
@@ -117,7 +118,8 @@ TEST_F(SpawnTest, SpawnOfAnObjectClientsCouldNotMakeIsRefused) {
   GameObject* loose = GameObject::Create("loose", server.root->transform());
   loose->AddComponent<NetworkIdentity>();
   EXPECT_FALSE(server.server()->Spawn(loose));
-  EXPECT_TRUE(HasLog(LogType::Error, "Spawn of loose refused: it was not made from a spawn template and is no scene object"));
+  EXPECT_TRUE(
+      HasLog(LogType::Error, "Spawn of loose refused: it was not made from a spawn template and is no scene object"));
 }
 
 TEST_F(SpawnTest, SpawnTemplatesAreFoundByTheirComponent) {

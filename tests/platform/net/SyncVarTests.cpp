@@ -86,8 +86,8 @@ TEST_F(SyncVarWireTest, DerivedClassWritesItsBasePartFirstAndContinuesTheBits) {
 
   NetworkWriter initial;
   soldier->OnSerialize(initial, true);
-  EXPECT_EQ(initial.data()[0], 3);                       // base values first...
-  EXPECT_EQ(initial.data()[initial.size() - 2], 12);     // ...then ammo, reloading
+  EXPECT_EQ(initial.data()[0], 3);                    // base values first...
+  EXPECT_EQ(initial.data()[initial.size() - 2], 12);  // ...then ammo, reloading
   EXPECT_EQ(initial.data()[initial.size() - 1], 0);
 }
 
@@ -249,7 +249,8 @@ TEST_F(SyncVarNetworkTest, UpdatesOverTheSizeOfOneMessageGoOutInSeveral) {
   for (int i = 0; i < 3; ++i) avatars[i]->SetDisplayName(std::string(30000, static_cast<char>('a' + i)));
   Settle();
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(client.Get<TestAvatar>(avatars[i]->netId())->sync().displayName, std::string(30000, static_cast<char>('a' + i)));
+    EXPECT_EQ(client.Get<TestAvatar>(avatars[i]->netId())->sync().displayName,
+              std::string(30000, static_cast<char>('a' + i)));
   }
   EXPECT_EQ(logs().ErrorCount(), 0) << ::testing::PrintToString(logs().messages());
 }
@@ -280,7 +281,8 @@ class Wordy : public engine::NetworkBehaviour {
 TEST_F(SyncVarNetworkTest, AStateTooLargeForAMessageIsNotSentAndStaysDirty) {
   Peer server = StartServer();
   Peer client = StartClient(server, "clientA");
-  engine::GameObject* wordy = engine::Instantiate(MakeTemplate<Wordy>("Wordy", {server, client}), server.root->transform());
+  engine::GameObject* wordy =
+      engine::Instantiate(MakeTemplate<Wordy>("Wordy", {server, client}), server.root->transform());
   ASSERT_TRUE(server.server()->Spawn(wordy));
   Settle();
   auto* onServer = wordy->GetComponent<Wordy>();
@@ -326,9 +328,11 @@ TEST_F(SyncVarNetworkTest, AStateThatCannotBeWrittenIsNotSentStaysDirtyAndIsLogg
   }
   EXPECT_EQ(client.LocalPlayer()->sync().health, 100);
   EXPECT_EQ(logs().ErrorCount(), 1) << ::testing::PrintToString(logs().messages());
-  EXPECT_EQ(logs().Count(engine::LogType::Error,
-                         engine::Format("State of 'Avatar(Clone)' net id {0} component 0 not sent: a string of 40000 bytes", netId)),
-            1);
+  EXPECT_EQ(
+      logs().Count(
+          engine::LogType::Error,
+          engine::Format("State of 'Avatar(Clone)' net id {0} component 0 not sent: a string of 40000 bytes", netId)),
+      1);
 
   onServer->SetDisplayName("Bob");  // writable again: everything kept dirty goes out
   Settle();
@@ -358,7 +362,8 @@ TEST_F(SyncVarNetworkTest, ChangesWithinTheSendIntervalGoOutTogetherWithTheLates
 }
 
 TEST_F(SyncVarNetworkTest, StateSurvivesLatencyJitterAndLossInOrder) {
-  network->SetConditions(engine::Channel::Reliable, {.latency = 0.05, .jitter = 0.1, .dropChance = 0.3, .resendDelay = 0.1});
+  network->SetConditions(engine::Channel::Reliable,
+                         {.latency = 0.05, .jitter = 0.1, .dropChance = 0.3, .resendDelay = 0.1});
   Peer server = StartServer();
   server.manager->sendInterval = 0.f;
   Peer client = MakePeer("clientA");

@@ -196,7 +196,8 @@ TEST_F(EnetTransportTest, CarriesBothChannelsAndTheDisconnectOverUdp) {
   pair.client->Disconnect(0);
   ASSERT_TRUE(StepUntilWorkersFinish([&] {
     pair.Poll();
-    return TransportPair::Has(pair.atServer, Type::Disconnected) && TransportPair::Has(pair.atClient, Type::Disconnected);
+    return TransportPair::Has(pair.atServer, Type::Disconnected) &&
+           TransportPair::Has(pair.atClient, Type::Disconnected);
   }));
 }
 

@@ -15,8 +15,8 @@ using engine::LogType;
 using engine::Physics;
 using engine::Vector3;
 namespace CollisionFlags = engine::CollisionFlags;
-using physicstest::Listener;
 using engine::GameObject;
+using physicstest::Listener;
 using physicstest::PhysicsTest;
 
 namespace {
@@ -203,7 +203,8 @@ TEST_F(PhysicsControllerTest, AHitListenerDestroyedByAnEarlierOneIsNotCalled) {
   Walk(walker, Vector3(0, 0, 3), 0.5f);  // every move touches the floor
   EXPECT_FALSE(destroyer->victim);
   ASSERT_FALSE(calls().empty());
-  EXPECT_TRUE(std::all_of(calls().begin(), calls().end(), [](const std::string& c) { return c == "first hit FloorSouth"; }));
+  EXPECT_TRUE(
+      std::all_of(calls().begin(), calls().end(), [](const std::string& c) { return c == "first hit FloorSouth"; }));
   EXPECT_TRUE(walker->isGrounded());
 }
 

@@ -4,11 +4,11 @@
 
 #include "tests/platform/physics/PhysicsFixture.h"
 
+using engine::GameObject;
 using engine::LogType;
 using engine::Rigidbody;
 using engine::Vector3;
 using physicstest::Listener;
-using engine::GameObject;
 using physicstest::PhysicsTest;
 using Log = std::vector<std::string>;
 
@@ -118,7 +118,7 @@ TEST_F(PhysicsEventTest, ABodyLandingTellsOneCollisionToBothSides) {
   EXPECT_EQ(calls(), (Log{"floor collision Box", "box collision FloorSouth"}));
   ASSERT_FALSE(listener->last.contacts.empty());
   EXPECT_NEAR(listener->last.contacts[0].normal.y, 1.f, 1e-3f);  // from the floor towards the box
-  EXPECT_LT(listener->last.relativeVelocity.y, -3.f);           // it was falling
+  EXPECT_LT(listener->last.relativeVelocity.y, -3.f);            // it was falling
   EXPECT_EQ(listener->last.rigidbody, nullptr);
   EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.02f);
 }

@@ -3,9 +3,9 @@
 #include "tests/platform/physics/PhysicsFixture.h"
 
 using engine::ColliderShape;
+using engine::GameObject;
 using engine::LevelGeometry;
 using engine::LogType;
-using engine::GameObject;
 using physicstest::PhysicsTest;
 
 namespace {
@@ -86,9 +86,11 @@ TEST_F(PhysicsLevelGeometryTest, ABadEntryIsLeftOutAndTheRestLoads) {
        "piece 0 (A): position must be 3 numbers from -100000 to 100000"},
       {R"({"name": "A", "shape": "box", "rotation": [0, -1e39, 0]})",
        "piece 0 (A): rotation must be 3 numbers from -100000 to 100000"},
-      {R"({"name": "A", "shape": "box", "size": [1e39, 1, 1]})", "piece 0 (A): size must be 3 numbers from -100000 to 100000"},
+      {R"({"name": "A", "shape": "box", "size": [1e39, 1, 1]})",
+       "piece 0 (A): size must be 3 numbers from -100000 to 100000"},
       {R"({"name": "A", "shape": "box", "size": [1e-50, 1, 1]})", "piece 0 (A): size must be 3 numbers more than 0"},
-      {R"({"name": "A", "shape": "sphere", "radius": 1e39})", "piece 0 (A): radius must be a number from -100000 to 100000"},
+      {R"({"name": "A", "shape": "sphere", "radius": 1e39})",
+       "piece 0 (A): radius must be a number from -100000 to 100000"},
       {R"({"name": "A", "shape": "capsule", "height": 0})", "piece 0 (A): height must be more than 0"},
       {R"({"name": "A", "shape": "mesh", "vertices": [[0,0,0],[1,0,0],[0,0,1e39]], "triangles": [[0,2,1]]})",
        "piece 0 (A): vertices must be 3 numbers from -100000 to 100000"},

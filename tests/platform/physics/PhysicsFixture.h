@@ -26,16 +26,15 @@ struct Listener : engine::Component,
                   engine::ITriggerListener,
                   engine::ICollisionListener,
                   engine::IControllerColliderHitListener {
-  explicit Listener(std::vector<std::string>* log = nullptr, std::string label = {}) : log(log), label(std::move(label)) {}
+  explicit Listener(std::vector<std::string>* log = nullptr, std::string label = {})
+      : log(log), label(std::move(label)) {}
   void OnTriggerEnter(engine::Collider& other) override { Add("enter", other.gameObject()->name()); }
   void OnTriggerExit(engine::Collider& other) override { Add("exit", other.gameObject()->name()); }
   void OnCollisionEnter(const engine::Collision& collision) override {
     Add("collision", collision.gameObject()->name());
     last = collision;
   }
-  void OnControllerColliderHit(const engine::ControllerColliderHit& hit) override {
-    hits.push_back(hit);
-  }
+  void OnControllerColliderHit(const engine::ControllerColliderHit& hit) override { hits.push_back(hit); }
   void Add(const char* what, const std::string& other) {
     if (log != nullptr) log->push_back(label + " " + what + " " + other);
   }
@@ -63,9 +62,7 @@ struct Destroyer : engine::Component,
 
 class PhysicsTest : public testsupport::EngineTest {
  protected:
-  PhysicsTest() {
-    engine::Application::SetDataPath(TARNBY_TEST_ASSETS);
-  }
+  PhysicsTest() { engine::Application::SetDataPath(TARNBY_TEST_ASSETS); }
   ~PhysicsTest() override {
     engine::Physics::SetGravity({0.f, -9.81f, 0.f});
     engine::Physics::SetQueriesHitTriggers(true);
@@ -87,7 +84,8 @@ class PhysicsTest : public testsupport::EngineTest {
   }
 
   // A box of `size` metres at `position` on `layer`.
-  static GameObject* Box(const std::string& name, const Vector3& position, const Vector3& size = Vector3(1.f), int layer = 0) {
+  static GameObject* Box(const std::string& name, const Vector3& position, const Vector3& size = Vector3(1.f),
+                         int layer = 0) {
     GameObject* go = GameObject::Create(name);
     go->SetLayer(layer);
     go->transform()->SetPosition(position);

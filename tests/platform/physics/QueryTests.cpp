@@ -6,18 +6,20 @@
 #include "tests/platform/physics/PhysicsFixture.h"
 
 using engine::Collider;
-using engine::LayerMasks::AllBut;
-using engine::Layers::kObstacles;
+using engine::GameObject;
 using engine::LogType;
 using engine::Physics;
 using engine::QueryTriggerInteraction;
 using engine::Vector3;
-using engine::GameObject;
+using engine::LayerMasks::AllBut;
+using engine::Layers::kObstacles;
 using physicstest::PhysicsTest;
 
 namespace {
 
-std::string NameOf(const std::optional<engine::RaycastHit>& hit) { return hit ? hit->collider->gameObject()->name() : "nothing"; }
+std::string NameOf(const std::optional<engine::RaycastHit>& hit) {
+  return hit ? hit->collider->gameObject()->name() : "nothing";
+}
 
 std::vector<std::string> Names(const std::vector<Collider*>& colliders) {
   std::vector<std::string> names;
@@ -46,8 +48,8 @@ TEST_F(PhysicsQueryTest, TriggersCountOnlyWhenTheQuerySaysSo) {
   };
   for (const Case& c : cases) {
     Physics::SetQueriesHitTriggers(c.global);
-    auto hit = Physics::Raycast(Vector3(0, 1, -3), Vector3(-1, 0, 0), Physics::kInfinity, engine::LayerMasks::kAllLayers,
-                                c.triggers);
+    auto hit = Physics::Raycast(Vector3(0, 1, -3), Vector3(-1, 0, 0), Physics::kInfinity,
+                                engine::LayerMasks::kAllLayers, c.triggers);
     ASSERT_EQ(NameOf(hit), c.hit) << "global " << c.global << " choice " << static_cast<int>(c.triggers);
     EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
     EXPECT_NEAR(hit->point.x, -c.distance, 1e-3f);
@@ -108,9 +110,9 @@ TEST_F(PhysicsQueryTest, RaysMeetEveryKindOfShape) {
     const char* hit;
     float distance;
   } cases[] = {
-      {{8, 1, 0}, {0, 0, 1}, "Boulder", 3.f},    // sphere of radius 1 at z 4
-      {{-8, 1.5f, 0}, {0, 0, 1}, "Post", 2.6f},  // capsule of radius 0.4 at z 3
-      {{6, 3, 7.9f}, {0, -1, 0}, "Rock", 1.65f}, // the mesh's south face, just short of its apex
+      {{8, 1, 0}, {0, 0, 1}, "Boulder", 3.f},     // sphere of radius 1 at z 4
+      {{-8, 1.5f, 0}, {0, 0, 1}, "Post", 2.6f},   // capsule of radius 0.4 at z 3
+      {{6, 3, 7.9f}, {0, -1, 0}, "Rock", 1.65f},  // the mesh's south face, just short of its apex
       {{14, 5, -10}, {0, -1, 0}, "Platform", 3.f},
   };
   for (const Case& c : cases) {
@@ -149,9 +151,11 @@ TEST_F(PhysicsQueryTest, OverlapBoxFollowsItsTurn) {
   Ball("Aside", Vector3(2, 1, -10), 0.3f, engine::Layers::kZombies);
   // A long thin box along z finds the ball ahead; turned a quarter it finds the one aside.
   Vector3 half(0.2f, 0.5f, 2.5f);
-  EXPECT_EQ(Names(Physics::OverlapBox(Vector3(0, 1, -10), half, engine::math::Identity(), engine::LayerMasks::kMeleeTargets)),
-            (std::vector<std::string>{"Ahead"}));
-  EXPECT_EQ(Names(Physics::OverlapBox(Vector3(0, 1, -10), half, engine::math::Euler(0, 90, 0), engine::LayerMasks::kMeleeTargets)),
+  EXPECT_EQ(
+      Names(Physics::OverlapBox(Vector3(0, 1, -10), half, engine::math::Identity(), engine::LayerMasks::kMeleeTargets)),
+      (std::vector<std::string>{"Ahead"}));
+  EXPECT_EQ(Names(Physics::OverlapBox(Vector3(0, 1, -10), half, engine::math::Euler(0, 90, 0),
+                                      engine::LayerMasks::kMeleeTargets)),
             (std::vector<std::string>{"Aside"}));
 }
 
@@ -227,11 +231,10 @@ TEST_F(PhysicsQueryTest, EveryQueryNamesTheChildOfABodyItMeets) {
     const char* child;
     Vector3 at;  // a point on its top
   } cases[] = {
-      {"Base", {-4.5f, 10.5f, -8}},
-      {"Mast", {-1.5f, 10.5f, -8.3f}},
-      {"Deck", {2.f, 10, -8}},       // the east triangle (1), like the child Mast
-      {"Roof", {4.5f, 10, -7.5f}},   // the north triangle (2), like the child Deck
-      {"Roof", {4.5f, 10, -8.5f}},   // the south triangle (0), like the child Base
+      {"Base", {-4.5f, 10.5f, -8}}, {"Mast", {-1.5f, 10.5f, -8.3f}},
+      {"Deck", {2.f, 10, -8}},      // the east triangle (1), like the child Mast
+      {"Roof", {4.5f, 10, -7.5f}},  // the north triangle (2), like the child Deck
+      {"Roof", {4.5f, 10, -8.5f}},  // the south triangle (0), like the child Base
   };
   for (const Case& c : cases) {
     Vector3 above = c.at + Vector3(0, 3, 0);
@@ -240,7 +243,8 @@ TEST_F(PhysicsQueryTest, EveryQueryNamesTheChildOfABodyItMeets) {
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all[0].collider->gameObject()->name(), c.child) << c.at.x;
     EXPECT_EQ(NameOf(Physics::SphereCast(above, 0.1f, Vector3(0, -1, 0))), c.child) << c.at.x;
-    EXPECT_EQ(Names(Physics::OverlapSphere(c.at + Vector3(0, 0.05f, 0), 0.1f)), std::vector<std::string>{c.child}) << c.at.x;
+    EXPECT_EQ(Names(Physics::OverlapSphere(c.at + Vector3(0, 0.05f, 0), 0.1f)), std::vector<std::string>{c.child})
+        << c.at.x;
   }
 }
 

@@ -5,11 +5,11 @@
 #include "tests/platform/physics/PhysicsFixture.h"
 
 using engine::ForceMode;
+using engine::GameObject;
 using engine::Rigidbody;
 using engine::Time;
 using engine::Vector3;
 using physicstest::Listener;
-using engine::GameObject;
 using physicstest::PhysicsTest;
 using Log = std::vector<std::string>;
 
@@ -62,7 +62,8 @@ TEST_F(PhysicsRigidbodyTest, AnExplosionPushesAwayAndFadesWithDistance) {
   Rigidbody* near = Floating(1.f, Vector3(1, 20, 0));
   Rigidbody* far = Floating(1.f, Vector3(0, 20, 3));
   Rigidbody* outside = Floating(1.f, Vector3(-5, 20, 0));
-  for (Rigidbody* rb : {near, far, outside}) rb->AddExplosionForce(10.f, Vector3(0, 20, 0), 4.f, 0.f, ForceMode::Impulse);
+  for (Rigidbody* rb : {near, far, outside})
+    rb->AddExplosionForce(10.f, Vector3(0, 20, 0), 4.f, 0.f, ForceMode::Impulse);
   Step(0.02f);
   EXPECT_NEAR(near->velocity().x, 7.5f, 1e-3f);  // 10 x (1 - 1/4)
   EXPECT_NEAR(far->velocity().z, 2.5f, 1e-3f);   // 10 x (1 - 3/4)

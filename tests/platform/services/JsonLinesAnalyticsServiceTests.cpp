@@ -78,7 +78,8 @@ TEST_F(JsonLinesAnalyticsServiceTest, StartWritesTheUserButNeverTheKeyAndTracksS
     }
     events.push_back(line.value("event", "start"));
   }
-  EXPECT_EQ(events, (std::vector<std::string>{"start", "session_start", "session_end", "session_start", "After.Resume"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"start", "session_start", "session_end", "session_start", "After.Resume"}));
   EXPECT_EQ(Files::ReadAllText(service.path())->find(kKey), std::string::npos);
   EXPECT_TRUE(HasLog(LogType::Log, "Analytics amplitude: After.Resume"));
   for (const std::string& line : logs().messages()) EXPECT_EQ(line.find(kKey), std::string::npos) << line;

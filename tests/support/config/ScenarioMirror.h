@@ -2,11 +2,11 @@
 // A test with one mirror serving the first configuration, two older level documents and one
 // scenario, and the configuration loader ready on it.
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "config/HTTPConfigsController.h"
 #include "platform/core/GameObject.h"
@@ -18,10 +18,12 @@ namespace testsupport {
 // One mirror serving the first configuration and a scenario.
 class ScenarioDownloadTest : public testsupport::EngineTest {
  protected:
-  ScenarioDownloadTest() : _root(std::filesystem::temp_directory_path() / ("tarnby-scenario-" + std::to_string(getpid()))) {
+  ScenarioDownloadTest()
+      : _root(std::filesystem::temp_directory_path() / ("tarnby-scenario-" + std::to_string(getpid()))) {
     Write(_root / "tarnby" / "1.0.0" / "Android.json", R"({"NeedUpdate": false, "DLCVersion": "A"})");
     Write(_root / "tarnby" / "1.0.0" / "A" / "levels" / "Scene1[0].json", R"({"WavesManagers": [{"WaveOffset": 4}]})");
-    Write(_root / "tarnby" / "1.0.0" / "A" / "levels" / "Scene1[Hard].json", R"({"WavesManagers": [{"WaveOffset": 8}]})");
+    Write(_root / "tarnby" / "1.0.0" / "A" / "levels" / "Scene1[Hard].json",
+          R"({"WavesManagers": [{"WaveOffset": 8}]})");
     Write(_root / "tarnby" / "1.0.0" / "A" / "scenarios" / "Level1.json",
           R"({"ConfigVersion": "1.0", "Clearing": {"RewardCoins": 300}, "WavesManagers": [{"WaveOffset": 2}]})");
     mirror = std::make_unique<tools::MirrorServer>(tools::MirrorOptions{.root = _root});

@@ -47,11 +47,13 @@ class DLCTest : public testsupport::EngineTest {
   static std::string Read(const fs::path& file) { return testsupport::ReadFile(file); }
 
   // A bundle named `name` with one "Weapon" template per speed, named "<name>#<i>".
-  static std::string WeaponsBundle(const std::string& name, const std::vector<int>& speeds, std::string innerName = "") {
+  static std::string WeaponsBundle(const std::string& name, const std::vector<int>& speeds,
+                                   std::string innerName = "") {
     engine::AssetBundleBuilder builder(innerName.empty() ? name : innerName);
     for (std::size_t i = 0; i < speeds.size(); ++i) {
-      EXPECT_TRUE(builder.AddObjectTemplate(name + "#" + std::to_string(i),
-                                            {{"components", {{{"type", "Weapon"}, {"fields", {{"speed", speeds[i]}}}}}}}));
+      EXPECT_TRUE(
+          builder.AddObjectTemplate(name + "#" + std::to_string(i),
+                                    {{"components", {{{"type", "Weapon"}, {"fields", {{"speed", speeds[i]}}}}}}}));
     }
     return builder.ToBytes();
   }

@@ -30,7 +30,7 @@ class ScorePlayer : public engine::NetworkBehaviour {
 
  private:
   void ServerScore(int value, std::string name);
-  void ClientScored(int score) ;
+  void ClientScored(int score);
   void ClientAck(int score);
 
   SyncState _sync;

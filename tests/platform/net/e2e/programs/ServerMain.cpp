@@ -15,7 +15,9 @@ extern "C" void OnQuitSignal(int) { engine::Engine::QuitFromSignal(); }
 
 class ServerManager : public engine::NetworkManager {
  protected:
-  void OnServerConnect(engine::NetworkConnection& connection) override { e2e::Say("server: player joined " + connection.address()); }
+  void OnServerConnect(engine::NetworkConnection& connection) override {
+    e2e::Say("server: player joined " + connection.address());
+  }
   void OnServerDisconnect(engine::NetworkConnection& connection) override {
     NetworkManager::OnServerDisconnect(connection);
     e2e::Say("server: player left");
