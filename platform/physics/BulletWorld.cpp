@@ -60,6 +60,10 @@ BulletWorld::BulletWorld() {
   _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_pairFilter.get());
   // Static objects sleep; whoever moves one updates its box (SyncBody).
   _dynamics->setForceUpdateAllAabbs(false);
+  // A moving box's leaf is fattened ahead of its move by twice its half size, so that a walker
+  // stays inside it for a few frames instead of being put back in the tree at every sync; queries
+  // and pairs still end in the exact shapes.
+  _broadphase->setVelocityPrediction(2.f);
   SetGravity(Physics::gravity());
 }
 
