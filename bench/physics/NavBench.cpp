@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/BareCrowd.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -32,13 +33,7 @@ struct Walks {
   std::vector<Vector3> from, to;
 };
 
-std::shared_ptr<engine::NavMeshData> ArenaMesh() {
-  engine::Application::SetDataPath(TARNBY_BENCH_ASSETS);
-  auto level = engine::LevelGeometry::Load("levels/arena");
-  auto meshes = engine::LoadNavMeshBake(engine::Application::dataPath() / "levels/arena.navmesh",
-                                        engine::NavMeshBakeHash(*level));
-  return (*meshes)[0];
-}
+using benchsupport::ArenaMesh;
 
 const Walks& TheWalks() {
   static const Walks walks = [] {
@@ -97,24 +92,9 @@ void BM_CrowdStepOurs(benchmark::State& state) {
 void BM_CrowdStepBareDetour(benchmark::State& state) {
   const Walks& walks = TheWalks();
   auto mesh = ArenaMesh();
-  std::unique_ptr<dtCrowd, engine::nav_detail::CrowdDeleter> crowd(dtAllocCrowd());
-  crowd->init(engine::nav_detail::CrowdWorld::kMaxAgents, 1.f, mesh->impl().mesh.get());
-  engine::nav_detail::SetUpAvoidance(*crowd);
-  *crowd->getEditableFilter(0) = engine::nav_detail::MakeFilter(engine::NavAreas::kAllAreas);
-  // The settings our agents have by default, at the avoidance quality asked for.
-  bool avoids = state.range(0) != static_cast<int>(engine::ObstacleAvoidanceType::NoObstacleAvoidance);
-  dtCrowdAgentParams params{};
-  params.radius = 0.5f;
-  params.height = 2.f;
-  params.maxAcceleration = 8.f;
-  params.maxSpeed = 3.5f;
-  params.collisionQueryRange = avoids ? 6.f : 0.f;
-  params.pathOptimizationRange = 15.f;
-  params.separationWeight = avoids ? 2.f : 0.f;
-  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                       (avoids ? DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION : 0);
-  params.obstacleAvoidanceType = static_cast<unsigned char>(avoids ? state.range(0) - 1 : 0);
-  params.queryFilterType = 0;
+  benchsupport::BareCrowd crowd = benchsupport::MakeBareCrowd(*mesh);
+  dtCrowdAgentParams params =
+      benchsupport::DefaultAgentParams(static_cast<engine::ObstacleAvoidanceType>(state.range(0)));
   dtQueryFilter filter = engine::nav_detail::MakeFilter(engine::NavAreas::kAllAreas);
   auto refOf = [&](const Vector3& p) { return mesh->impl().Nearest(p, {1.f, 2.f, 1.f}, filter)->first; };
   std::vector<int> index;

@@ -29,6 +29,7 @@
 #include <DetourCommon.h>
 #include <LinearMath/btQuickprof.h>
 
+#include "bench/support/BareCrowd.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -64,13 +65,7 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 
 // --- What both crowds walk ------------------------------------------------------------------
 
-std::shared_ptr<engine::NavMeshData> ArenaMesh() {
-  engine::Application::SetDataPath(TARNBY_BENCH_ASSETS);
-  auto level = engine::LevelGeometry::Load("levels/arena");
-  auto meshes = engine::LoadNavMeshBake(engine::Application::dataPath() / "levels/arena.navmesh",
-                                        engine::NavMeshBakeHash(*level));
-  return (*meshes)[0];
-}
+using benchsupport::ArenaMesh;
 
 // Points on the arena's floor: the enemies' starts, then the targets they draw from.
 struct FloorPoints {
@@ -332,22 +327,9 @@ void BM_ServerFrame(benchmark::State& state) {
 void BM_ServerCrowdBare(benchmark::State& state) {
   const FloorPoints& floor = TheFloor();
   auto mesh = ArenaMesh();
-  std::unique_ptr<dtCrowd, engine::nav_detail::CrowdDeleter> crowd(dtAllocCrowd());
-  crowd->init(engine::nav_detail::CrowdWorld::kMaxAgents, 1.f, mesh->impl().mesh.get());
-  engine::nav_detail::SetUpAvoidance(*crowd);
-  *crowd->getEditableFilter(0) = engine::nav_detail::MakeFilter(engine::NavAreas::kAllAreas);
-  dtCrowdAgentParams params{};
-  params.radius = 0.5f;
-  params.height = 2.f;
-  params.maxAcceleration = 8.f;
-  params.maxSpeed = 3.5f;
-  params.collisionQueryRange = 6.f;
-  params.pathOptimizationRange = 15.f;
-  params.separationWeight = 2.f;
-  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                       DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  params.obstacleAvoidanceType = 3;
-  params.queryFilterType = 0;
+  benchsupport::BareCrowd crowd = benchsupport::MakeBareCrowd(*mesh);
+  dtCrowdAgentParams params =
+      benchsupport::DefaultAgentParams(engine::ObstacleAvoidanceType::HighQualityObstacleAvoidance);
   dtQueryFilter filter = engine::nav_detail::MakeFilter(engine::NavAreas::kAllAreas);
   auto refOf = [&](const Vector3& p) { return mesh->impl().Nearest(p, {1.f, 2.f, 1.f}, filter)->first; };
   std::vector<int> index;
