@@ -28,9 +28,12 @@ double AsReal(float value) {
   return std::strtod(text, nullptr);
 }
 
-// The seam of the scene's runner does not expose its main branch, so the current step cannot
-// be read here: it reads as no step current.
-int CurrentStepId() { return -1; }
+// The current step of the scene runner's main branch; -1 without a runner, a branch or a step.
+int CurrentStepId() {
+  Tutorial::TutorialManager* runner = Tutorial::TutorialManager::Instance();
+  if (runner == nullptr || !runner->mainTutorialBranch) return -1;
+  return runner->mainTutorialBranch->GetCurrentStepId();
+}
 
 }  // namespace
 

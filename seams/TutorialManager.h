@@ -11,12 +11,21 @@
 
 namespace Tutorial {
 
+// A chain of tutorial steps; the tutorial framework provides them.
+class TutorialBranch : public engine::Component {
+ public:
+  // The id of the current step, -1 when no step is current.
+  virtual int GetCurrentStepId() const = 0;
+};
+
 class TutorialManager : public engine::Component {
  public:
   // The runner of the current scene; null outside tutorial scenes.
   static TutorialManager* Instance() { return Current().get(); }
 
   bool IsTutorialCompleted() const { return _isTutorialCompleted; }
+
+  engine::Ref<TutorialBranch> mainTutorialBranch;
 
   void Awake() override { Current() = engine::Ref<TutorialManager>(this); }
 

@@ -21,6 +21,12 @@ using Lines_t = std::vector<std::string>;
 
 enum class Runner { None, InProgress, Completed };
 
+class FixedStepBranch final : public Tutorial::TutorialBranch {
+ public:
+  int GetCurrentStepId() const override { return step; }
+  int step = -1;
+};
+
 class TutorialAnalyticsTest : public testsupport::AnalyticsTest {
  protected:
   ~TutorialAnalyticsTest() override { MatchSelection::CurrentScenario.clear(); }
@@ -122,7 +128,19 @@ TEST_F(TutorialAnalyticsTest, DeathReportsTheSceneTheCurrentStepAndTheWave) {
 
   DeathScreen();
 
-  EXPECT_EQ(Lines(*first), (Lines_t{R"(Tutorial.Death{sceneName:"TUTOR_LVL_1", tutorialStepId:-1, waveId:3})"}));
+  EXPECT_EQ(Lines(*first), (Lines_t{R"(Tutorial.Death{sceneName:"TUTOR_LVL_1", tutorialStepId:-1, waveId:3})"}))
+      << "a runner without a main branch has no current step";
+
+  auto* branch = engine::GameObject::Create("main branch")->AddComponent<FixedStepBranch>();
+  Tutorial::TutorialManager::Instance()->mainTutorialBranch = engine::Ref<Tutorial::TutorialBranch>(branch);
+  for (int step : {-1, 7}) {
+    branch->step = step;
+    first->Clear();
+    DeathScreen();
+    EXPECT_EQ(
+        Lines(*first),
+        (Lines_t{engine::Format(R"(Tutorial.Death{{sceneName:"TUTOR_LVL_1", tutorialStepId:{0}, waveId:3}})", step)}));
+  }
 }
 
 TEST_F(TutorialAnalyticsTest, ButtonClicksAreReportedWithTheSceneName) {
