@@ -126,6 +126,10 @@ Tween& Tween::SetEase(std::string_view name) { return SetEase(ParseEaseType(name
 Tween& Tween::SetDelay(float seconds) {
   if (TweenWorld* world = LiveWorld()) {
     Record& r = world->store().at(_slot);
+    if (r.state == State::Nested) {
+      Debug::LogWarning("A tween in a sequence has its place on the timeline: its delay is not changed");
+      return *this;
+    }
     if (r.state != State::Waiting) {
       Debug::LogWarning("A tween's delay can only be set before it starts: ignored");
       return *this;

@@ -8,9 +8,9 @@
 //       .SetIgnoreTimeScale(true)
 //       .OnComplete([] { ... });
 //
-// Any property plugs in through a setter (and a getter, when the start value is the property's
-// value at the tween's start). Tweens step once a frame in the tween world (TweenWorld.h says
-// where in the frame); scaled tweens on Time::deltaTime(), real-time ones on
+// Any property of a float, 2-vector, 3-vector or colour plugs in through a setter (and a getter,
+// when the start value is the property's value at the tween's start). Main thread only. Tweens step once a frame in the
+// tween world (TweenWorld.h says where in the frame); scaled tweens on Time::deltaTime(), real-time ones on
 // Time::unscaledDeltaTime(), so that a real-time tween runs on while the time scale is 0.
 //
 // Ownership: a tween belongs to an object (usually the game object it animates). Cancel(owner)

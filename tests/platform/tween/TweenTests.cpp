@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,32 @@ TEST_F(TweenTest, DelayHoldsTheStartAndTheStartValueIsReadWhenItEnds) {
   ExpectNear(go->transform()->localPosition(), {1.f, 1.5f, 0.f});
   StepFrames(3, 0.25f);
   ExpectNear(go->transform()->localPosition(), {4.f, 0.f, 0.f});
+}
+
+TEST_F(TweenTest, AGetterAndSetterPairTweensAnyPropertyFromItsValueAtTheStart) {
+  GameObject* go = GameObject::Create("graphic");
+  engine::Color colour{1.f, 0.f, 0.f, 1.f};
+  engine::Vector2 size{10.f, 10.f};
+  Tweens::Value(
+      go, [&] { return colour; }, [&](engine::Color c) { colour = c; }, engine::Color{0.f, 0.f, 1.f, 0.f}, 1.f)
+      .SetDelay(0.25f);
+  Tweens::Value(
+      go, [&] { return size; }, [&](engine::Vector2 v) { size = v; }, engine::Vector2{20.f, 0.f}, 0.5f);
+  colour.g = 1.f;  // changed by someone else before the tween starts
+  Step(0.25f);
+  EXPECT_NEAR(size.x, 15.f, 1e-4f);
+  EXPECT_NEAR(size.y, 5.f, 1e-4f);
+  EXPECT_EQ(colour, (engine::Color{1.f, 1.f, 0.f, 1.f}));  // started, at its start value
+  Step(0.25f);
+  EXPECT_NEAR(colour.r, 0.75f, 1e-5f);
+  EXPECT_NEAR(colour.g, 0.75f, 1e-5f);
+  EXPECT_NEAR(colour.b, 0.25f, 1e-5f);
+  EXPECT_NEAR(colour.a, 0.75f, 1e-5f);
+  EXPECT_EQ(size, (engine::Vector2{20.f, 0.f}));
+  EXPECT_FALSE(Tweens::Value(
+                   go, std::function<float()>(), [](float) {}, 1.f, 1.f)
+                   .IsValid());
+  EXPECT_TRUE(HasLog(LogType::Error, "needs the getter"));
 }
 
 TEST_F(TweenTest, RealTimeTweensRunUnderATimeScaleOfZeroAndScaledOnesWait) {
