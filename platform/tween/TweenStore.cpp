@@ -27,6 +27,16 @@ Vector3 ChainPoint(const std::vector<Vector3>& points, float u) {
   return CubicPoint(p[0], p[1], p[2], p[3], std::clamp(u - static_cast<float>(s), 0.f, 1.f));
 }
 
+// Calls a callback of a record out of its slot, so that the callback may replace it (the new
+// one is kept) without destroying the function that runs. A move takes no allocation.
+template <class... Args>
+void CallOutOfPlace(std::function<void(Args...)>& slot, Args... args) {
+  std::function<void(Args...)> callback = std::move(slot);
+  slot = nullptr;
+  callback(args...);
+  if (!slot) slot = std::move(callback);
+}
+
 }  // namespace
 
 void BuildBezierLengths(const std::vector<Vector3>& points, std::vector<float>& lengths) {
@@ -240,7 +250,7 @@ bool TweenStore::Advance(std::uint32_t slot) {
   if (!r.started) {
     r.started = true;
     Begin(r);
-    if (r.onStart) r.onStart();
+    if (r.onStart) CallOutOfPlace(r.onStart);
     if (r.generation != generation) return false;
     if (r.OwnerGone()) {
       Kill(slot);
@@ -266,7 +276,7 @@ bool TweenStore::Advance(std::uint32_t slot) {
   auto progress = static_cast<float>(back ? 1.0 - position : position);
   Write(r, Ease(r.ease, progress));
   if (r.onUpdate) {
-    r.onUpdate(progress);
+    CallOutOfPlace(r.onUpdate, progress);
     if (r.generation != generation) return false;
   }
   return done;
@@ -277,7 +287,7 @@ bool TweenStore::AdvanceSequence(std::uint32_t slot) {
   std::uint32_t generation = s.generation;
   if (!s.started) {
     s.started = true;
-    if (s.onStart) s.onStart();
+    if (s.onStart) CallOutOfPlace(s.onStart);
     if (s.generation != generation) return false;
   }
   double t = std::max(0.0, s.elapsed);
@@ -326,7 +336,7 @@ bool TweenStore::AdvanceSequence(std::uint32_t slot) {
     }
   }
   if (s.onUpdate) {
-    s.onUpdate(s.length > 0.0 ? static_cast<float>(std::min(1.0, t / s.length)) : 1.f);
+    CallOutOfPlace(s.onUpdate, s.length > 0.0 ? static_cast<float>(std::min(1.0, t / s.length)) : 1.f);
     if (s.generation != generation) return false;
   }
   return allDone && t >= s.length;

@@ -265,6 +265,16 @@ TEST_F(TweenTest, CallbacksMayCancelTheirOwnTweenOrOthers) {
   EXPECT_EQ(updates, 1);
   EXPECT_FALSE(self.IsValid());
   EXPECT_FALSE(victim.IsValid());
+  // A callback that replaces itself: the new one runs from the next step on.
+  std::vector<std::string> seen;
+  Tween swapper;
+  swapper = Track(go).OnUpdate([&](float) {
+    seen.push_back("first");
+    swapper.OnUpdate([&seen](float) { seen.push_back("second"); });
+  });
+  StepFrames(3, 0.25f);
+  EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "second"}));
+  swapper.Cancel();
   // A callback that destroys its owner at once: nothing more is written into it.
   GameObject* doomed = GameObject::Create("doomed");
   bool completed = false;
