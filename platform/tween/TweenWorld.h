@@ -11,8 +11,8 @@
 //      whose owner is gone are dropped, finished ones complete
 // A tween's delay counts from the world's latest step: one made between two frames first moves
 // by the next frame's delta; one made during a step (by a callback) first moves in the next
-// frame's step. Waiting tweens sit in a queue by start time and cost nothing per frame; nothing
-// allocates in a step but the completions and starts that callbacks make.
+// frame's step. Waiting tweens sit in a queue by start time and cost nothing per frame; a step
+// allocates only for tweens that are new or end in it (and for what their callbacks do).
 
 #include <memory>
 
