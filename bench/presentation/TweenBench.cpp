@@ -37,7 +37,9 @@ void RunFrames(benchmark::State& state, Shape shape) {
     float* out = &values[static_cast<std::size_t>(i)];
     switch (shape) {
       case kIdle:
-        engine::Tweens::Value(go, 0.f, 1.f, 1.f, [out](float v) { *out = v; }).SetDelay(1e6f);
+        engine::Tweens::Value(go, 0.f, 1.f, 1.f, [out](float v) {
+          *out = v;
+        }).SetDelay(1e12f);  // beyond any number of frames a run takes
         break;
       case kValue:
         engine::Tweens::Value(go, 0.f, 1.f, 1.f, [out](float v) { *out = v; })
@@ -73,12 +75,3 @@ BENCHMARK(BM_TweenFrameActiveValues);
 BENCHMARK(BM_TweenFrameActiveMoves);
 
 }  // namespace
-
-// Every file of this folder's program may stand alone: a main of another file takes precedence.
-__attribute__((weak)) int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
