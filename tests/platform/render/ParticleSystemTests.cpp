@@ -4,6 +4,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/render/ParticleSystem.h"
 #include "tests/support/EngineFixture.h"
 
@@ -207,6 +208,19 @@ TEST_F(ParticleSystemTest, BadSettingsAreRefusedAndKeepTheirValues) {
   system->SetMaxParticles(ParticleSystem::kMaxParticlesLimit * 10);
   EXPECT_EQ(system->maxParticles(), ParticleSystem::kMaxParticlesLimit);
   EXPECT_TRUE(HasLog(LogType::Warning, "held at"));
+}
+
+TEST_F(ParticleSystemTest, ASystemKeptAcrossASceneLoadGoesOnStepping) {
+  SceneManager::RegisterScene("Next", [](Scene&) { GameObject::Create("next object"); });
+  ParticleSystem* system = MakeSystem();
+  DontDestroyOnLoad(system->gameObject());
+  system->Play();
+  StepFrames(3, 0.1f);
+  SceneManager::LoadScene("Next");
+  StepFrames(3, 0.1f);
+  ASSERT_NE(GameObject::Find("next object"), nullptr) << "the scene was loaded";
+  EXPECT_EQ(system->particleCount(), 6) << "it emitted on through the load";
+  EXPECT_EQ(ParticleSystemWorld::Instance(), ParticleSystemWorld::Peek()) << "one world for the run";
 }
 
 }  // namespace
