@@ -14,19 +14,22 @@ void ParticlePathFlow::OnEnable() {
 }
 
 bool ParticlePathFlow::HasParts(bool needPath) {
-  bool missingSystem = !particleSystem;
-  bool missingPath = needPath && !pathComp;
-  if (!missingSystem && !missingPath) {
-    _reportedMissing = false;
-    return true;
+  Missing missing = Missing::None;
+  if (!particleSystem) {
+    missing = Missing::ParticleSystem;
+  } else if (needPath && !pathComp) {
+    // A flow may wait for its path until the controller picks one; it only misses one while
+    // there are particles to place.
+    if (particleSystem->particleCount() == 0) return false;
+    missing = Missing::Path;
   }
-  if (!_reportedMissing) {
+  if (missing != _reported && missing != Missing::None) {
     engine::Debug::LogError(engine::Format("ParticlePathFlow {0} has no {1}", gameObject()->name(),
-                                           missingSystem ? "particle system" : "path"),
+                                           missing == Missing::ParticleSystem ? "particle system" : "path"),
                             this);
-    _reportedMissing = true;
   }
-  return false;
+  if (missing != Missing::None || needPath) _reported = missing;
+  return missing == Missing::None;
 }
 
 void ParticlePathFlow::StopEmit() {

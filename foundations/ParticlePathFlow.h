@@ -43,12 +43,14 @@ class ParticlePathFlow : public engine::Component {
   void RemapReferences(const engine::ObjectRemap& map) override;
 
  private:
-  // False (said once until it has them again) while the flow lacks its particle system or path.
+  // False while the flow lacks its particle system, or (with `needPath`) its path; said once until
+  // it has them again, and a missing path only while there are particles to place.
   bool HasParts(bool needPath);
 
   std::vector<engine::Particle> _particleArray;
   int _numParticles = 0;
-  bool _reportedMissing = false;
+  enum class Missing { None, ParticleSystem, Path };
+  Missing _reported = Missing::None;  // what was last said to be missing
 };
 
 class ParticlePathFlowController : public engine::Component {

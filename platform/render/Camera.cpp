@@ -16,6 +16,8 @@ float AwayFromZero(float z) {
   return z < 0.f ? -kMinDepth : kMinDepth;
 }
 
+std::string OwnerName(const Component& c) { return c.gameObject() != nullptr ? c.gameObject()->name() : std::string(); }
+
 }  // namespace
 
 Camera* Camera::main() {
@@ -31,7 +33,7 @@ void Camera::OnDisable() { LiveRegistry<Camera>::Leave(this); }
 
 void Camera::SetFieldOfView(float degrees) {
   if (!(degrees > 0.f && degrees < 180.f)) {
-    Debug::LogError(Format("Camera {0}: field of view {1} refused", gameObject()->name(), degrees), this);
+    Debug::LogError(Format("Camera {0}: field of view {1} refused", OwnerName(*this), degrees), this);
     return;
   }
   _fieldOfView = degrees;
@@ -39,7 +41,7 @@ void Camera::SetFieldOfView(float degrees) {
 
 void Camera::SetOrthographicSize(float size) {
   if (!(size > 0.f) || !std::isfinite(size)) {
-    Debug::LogError(Format("Camera {0}: orthographic size {1} refused", gameObject()->name(), size), this);
+    Debug::LogError(Format("Camera {0}: orthographic size {1} refused", OwnerName(*this), size), this);
     return;
   }
   _orthographicSize = size;
@@ -47,7 +49,7 @@ void Camera::SetOrthographicSize(float size) {
 
 void Camera::SetPixelSize(int width, int height) {
   if (width <= 0 || height <= 0) {
-    Debug::LogError(Format("Camera {0}: pixel size {1}x{2} refused", gameObject()->name(), width, height), this);
+    Debug::LogError(Format("Camera {0}: pixel size {1}x{2} refused", OwnerName(*this), width, height), this);
     return;
   }
   _pixelWidth = width;

@@ -273,12 +273,22 @@ TEST_F(ParticlePathFlowTest, AFlowWithoutItsPartsSaysSoOnceAndDoesNothing) {
   GameObject* other = GameObject::Create("Lonely");
   other->SetActive(false);
   auto* lonely = other->AddComponent<ParticlePathFlow>();
-  lonely->particleSystem = system;
   other->SetActive(true);
+  EXPECT_EQ(logs().Count(engine::LogType::Error, "ParticlePathFlow Lonely has no particle system"), 1);
+  lonely->StartEmit(1.f);
   StepFrames(3);
-  EXPECT_EQ(logs().Count(engine::LogType::Error, "ParticlePathFlow Lonely has no path"), 1);
+  EXPECT_EQ(logs().ErrorCount(), 1);
+
+  // Waiting for a path is fine until there are particles to place.
+  lonely->particleSystem = system;
+  StepFrames(3);
+  EXPECT_EQ(logs().ErrorCount(), 1);
   lonely->StartEmit(1.f);  // the particle system alone is enough to emit
   EXPECT_TRUE(system->isPlaying());
+  StepFrames(3, 0.1f);
+  ASSERT_GT(system->particleCount(), 0);
+  EXPECT_EQ(logs().Count(engine::LogType::Error, "ParticlePathFlow Lonely has no path"), 1);
+  EXPECT_EQ(logs().ErrorCount(), 2);
 }
 
 // A controller with a coin flow and an experience flow, each over the fixture's system.
