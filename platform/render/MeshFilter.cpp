@@ -2,10 +2,10 @@
 
 namespace engine {
 
-Mesh* MeshFilter::mesh() {
+RenderMesh* MeshFilter::mesh() {
   if (_mesh == nullptr) return nullptr;
   if (!_own) {
-    auto copy = std::make_shared<Mesh>(*_mesh);
+    auto copy = std::make_shared<RenderMesh>(*_mesh);
     copy->SetName(_mesh->name() + " Instance");
     _mesh = std::move(copy);
     _own = true;

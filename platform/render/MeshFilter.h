@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/core/Component.h"
-#include "platform/render/Mesh.h"
+#include "platform/render/RenderMesh.h"
 
 namespace engine {
 
@@ -16,18 +16,18 @@ class MeshFilter : public Component {
   MeshFilter() = default;
   MeshFilter(const MeshFilter& other) : Component(other), _mesh(other._mesh) {}
 
-  Mesh* sharedMesh() const { return _mesh.get(); }
+  RenderMesh* sharedMesh() const { return _mesh.get(); }
   // The asset itself, for code that keeps or passes it on.
-  const std::shared_ptr<Mesh>& sharedMeshAsset() const { return _mesh; }
-  void SetSharedMesh(std::shared_ptr<Mesh> mesh) {
+  const std::shared_ptr<RenderMesh>& sharedMeshAsset() const { return _mesh; }
+  void SetSharedMesh(std::shared_ptr<RenderMesh> mesh) {
     _mesh = std::move(mesh);
     _own = false;
   }
   // This filter's own copy (null with no mesh).
-  Mesh* mesh();
+  RenderMesh* mesh();
 
  private:
-  std::shared_ptr<Mesh> _mesh;
+  std::shared_ptr<RenderMesh> _mesh;
   bool _own = false;
 };
 

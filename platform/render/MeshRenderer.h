@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/render/Mesh.h"
+#include "platform/render/RenderMesh.h"
 #include "platform/render/Renderer.h"
 
 namespace engine {
@@ -14,11 +14,11 @@ class MeshRenderer : public Renderer {};
 
 class SkinnedMeshRenderer : public Renderer {
  public:
-  Mesh* sharedMesh() const { return _mesh.get(); }
-  void SetSharedMesh(std::shared_ptr<Mesh> mesh) { _mesh = std::move(mesh); }
+  RenderMesh* sharedMesh() const { return _mesh.get(); }
+  void SetSharedMesh(std::shared_ptr<RenderMesh> mesh) { _mesh = std::move(mesh); }
 
  private:
-  std::shared_ptr<Mesh> _mesh;
+  std::shared_ptr<RenderMesh> _mesh;
 };
 
 }  // namespace engine

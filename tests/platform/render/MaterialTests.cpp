@@ -151,7 +151,7 @@ TEST_F(RendererTest, SkinnedMeshesAreFoundByTheirObjectsNames) {
 }
 
 TEST_F(RendererTest, MeshIsTheFiltersOwnCopyAndSharedMeshTheAsset) {
-  auto asset = std::make_shared<Mesh>("Cube");
+  auto asset = std::make_shared<RenderMesh>("Cube");
   asset->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
   auto* a = GameObject::Create("A")->AddComponent<MeshFilter>();
   auto* b = GameObject::Create("B")->AddComponent<MeshFilter>();
@@ -162,7 +162,7 @@ TEST_F(RendererTest, MeshIsTheFiltersOwnCopyAndSharedMeshTheAsset) {
   ASSERT_TRUE(a->sharedMesh()->SetColors({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}));
   EXPECT_EQ(b->sharedMesh()->colors().size(), 3u);
 
-  Mesh* own = a->mesh();
+  RenderMesh* own = a->mesh();
   ASSERT_NE(own, asset.get());
   own->SetColors({});
   EXPECT_EQ(asset->colors().size(), 3u);
@@ -170,7 +170,7 @@ TEST_F(RendererTest, MeshIsTheFiltersOwnCopyAndSharedMeshTheAsset) {
 }
 
 TEST_F(RendererTest, AMeshRefusesDataThatDoesNotFitItsVertices) {
-  Mesh mesh("Quad");
+  RenderMesh mesh("Quad");
   mesh.SetVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
   ASSERT_TRUE(mesh.SetTriangles({0, 1, 2, 0, 2, 3}));
   ASSERT_TRUE(mesh.SetNormals(std::vector<Vector3>(4, Vector3{0, 0, -1})));

@@ -1,4 +1,4 @@
-#include "platform/render/Mesh.h"
+#include "platform/render/RenderMesh.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ bool IndicesFit(const std::vector<int>& triangles, std::size_t vertexCount) {
 
 }  // namespace
 
-void Mesh::SetVertices(std::vector<Vector3> vertices) {
+void RenderMesh::SetVertices(std::vector<Vector3> vertices) {
   if (vertices.size() != _vertices.size()) {
     bool hadPerVertex = !_normals.empty() || !_colors.empty();
     _normals.clear();
@@ -30,7 +30,7 @@ void Mesh::SetVertices(std::vector<Vector3> vertices) {
   _vertices = std::move(vertices);
 }
 
-bool Mesh::SetNormals(std::vector<Vector3> normals) {
+bool RenderMesh::SetNormals(std::vector<Vector3> normals) {
   if (!normals.empty() && normals.size() != _vertices.size()) {
     Debug::LogError(Format("Mesh {0}: {1} normals for {2} vertices", name(), normals.size(), _vertices.size()), this);
     return false;
@@ -39,7 +39,7 @@ bool Mesh::SetNormals(std::vector<Vector3> normals) {
   return true;
 }
 
-bool Mesh::SetColors(std::vector<Color> colors) {
+bool RenderMesh::SetColors(std::vector<Color> colors) {
   if (!colors.empty() && colors.size() != _vertices.size()) {
     Debug::LogError(Format("Mesh {0}: {1} colours for {2} vertices", name(), colors.size(), _vertices.size()), this);
     return false;
@@ -48,7 +48,7 @@ bool Mesh::SetColors(std::vector<Color> colors) {
   return true;
 }
 
-bool Mesh::SetTriangles(std::vector<int> triangles) {
+bool RenderMesh::SetTriangles(std::vector<int> triangles) {
   if (triangles.size() % 3 != 0) {
     Debug::LogError(Format("Mesh {0}: {1} triangle indices is not a multiple of 3", name(), triangles.size()), this);
     return false;
@@ -61,7 +61,7 @@ bool Mesh::SetTriangles(std::vector<int> triangles) {
   return true;
 }
 
-void Mesh::Clear() {
+void RenderMesh::Clear() {
   _vertices.clear();
   _normals.clear();
   _colors.clear();

@@ -1,4 +1,7 @@
 #pragma once
+// The engine's mesh asset as the renderers see it. It is RenderMesh because platform/physics
+// already has an engine::Mesh (a collider's triangles), and neither layer may include the other.
+//
 // A mesh as data: vertices with optional per-vertex normals and colours, and triangles as
 // vertex indices, three per triangle.
 //
@@ -15,11 +18,11 @@
 
 namespace engine {
 
-class Mesh : public Object {
+class RenderMesh : public Object {
  public:
-  Mesh() = default;
-  explicit Mesh(std::string name) : Object(std::move(name)) {}
-  Mesh(const Mesh& other) = default;
+  RenderMesh() = default;
+  explicit RenderMesh(std::string name) : Object(std::move(name)) {}
+  RenderMesh(const RenderMesh& other) = default;
 
   int vertexCount() const { return static_cast<int>(_vertices.size()); }
   const std::vector<Vector3>& vertices() const { return _vertices; }
