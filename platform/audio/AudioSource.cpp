@@ -77,7 +77,7 @@ void AudioSource::PlayScheduled(double time) {
   Begin(State::Scheduled);
 }
 
-void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale) {
+void AudioSource::PlayOneShot(AudioClip* clip, float /*volumeScale*/) {
   const std::string& object = gameObject() != nullptr ? gameObject()->name() : name();
   if (clip == nullptr) {
     Debug::LogWarning(Format("AudioSource on \"{0}\": PlayOneShot without a clip does nothing", object));
@@ -87,8 +87,7 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale) {
     Debug::LogWarning(Format("AudioSource on \"{0}\": PlayOneShot while disabled does nothing", object));
     return;
   }
-  float scale = std::isfinite(volumeScale) ? std::max(volumeScale, 0.f) : 0.f;
-  _oneShots.push_back(OneShot{clip->length(), _settings.volume * scale, Time::frameCount()});
+  _oneShots.push_back(OneShot{clip->length(), Time::frameCount()});
   Join();
 }
 

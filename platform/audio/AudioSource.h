@@ -62,7 +62,8 @@ class AudioSource final : public Component {
   // Starts when AudioSettings::dspTime() reaches `time`; a time already past starts at once,
   // as far into the clip as the audio clock has gone past it.
   void PlayScheduled(double time);
-  // Mixes `clip` over whatever plays, at volume × `volumeScale`, once.
+  // Mixes `clip` over whatever plays, once (at volume × `volumeScale`: nothing is rendered
+  // here, so only how long it sounds is kept).
   void PlayOneShot(AudioClip* clip, float volumeScale = 1.f);
   void Stop();
 
@@ -87,8 +88,7 @@ class AudioSource final : public Component {
     bool ignoreListenerPause = false;
   };
   struct OneShot {
-    float left;
-    float volume;
+    float left;  // seconds still to sound
     int startFrame;
   };
 
