@@ -278,6 +278,31 @@ TEST_F(AudioTest, SettingsAreKeptInRange) {
   EXPECT_EQ(AudioListener::volume(), 0.25f);
 }
 
+TEST_F(AudioTest, AnotherClipStopsTheSourceAndACloneTakesTheSettingsButNotThePlay) {
+  AudioSource* source = Source(Clip(3.f, "A"));
+  source->SetLoop(true);
+  source->SetVolume(0.4f);
+  source->SetFollowsTimeScale(true);
+  source->Play();
+  Step(kFrame);
+  source->SetClip(source->clip());  // the same clip: nothing changes
+  EXPECT_TRUE(source->isPlaying());
+
+  source->SetPlayOnAwake(false);
+  auto* clone = engine::Instantiate(source);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_FALSE(clone->isPlaying());
+  EXPECT_EQ(clone->clip(), source->clip());
+  EXPECT_TRUE(clone->loop());
+  EXPECT_FLOAT_EQ(clone->volume(), 0.4f);
+  EXPECT_TRUE(clone->followsTimeScale());
+
+  source->SetClip(Clip(3.f, "B"));
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(source->time(), 0.f);
+  EXPECT_EQ(AudioWorld::Peek()->activeSourceCount(), 0u);
+}
+
 TEST_F(AudioTest, TheFirstEnabledListenerHearsAndASecondIsReported) {
   auto* first = GameObject::Create("Camera")->AddComponent<AudioListener>();
   EXPECT_EQ(AudioListener::Current(), first);
