@@ -46,12 +46,3 @@ void AudioFrame(benchmark::State& state) {
 BENCHMARK(AudioFrame)->ArgName("playing")->Arg(0)->Arg(1);
 
 }  // namespace
-
-// Several files share this program; the linker keeps one main, and it runs every benchmark.
-extern "C++" __attribute__((weak)) int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
