@@ -101,7 +101,7 @@ void Smooth(State& state, float seconds) {
 }
 
 void EnsureWorld() {
-  if (Engine::TryCurrent() == nullptr) return;
+  if (Engine::TryCurrent() == nullptr || Singleton<InputWorld>::Peek() != nullptr) return;
   Singleton<InputWorld>::Get({.objectName = "[Input]",
                               .persistent = true,
                               // A new world is a new engine (or its first use): its frames count afresh.

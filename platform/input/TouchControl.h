@@ -20,6 +20,10 @@ namespace engine {
 
 class TouchControl : public Component, public IPointerDownHandler, public IDragHandler, public IPointerUpHandler {
  public:
+  TouchControl() = default;
+  // A copy is not held by the original's finger.
+  TouchControl(const TouchControl& other) : Component(other) {}
+
   // Held in this frame's view.
   bool isPressed() const;
   // Went down (up) since the previous frame's view; a tap between two frames shows both.

@@ -25,6 +25,10 @@ namespace engine {
 
 class EventSystem final : public Component {
  public:
+  EventSystem() = default;
+  // A copy takes the settings: no pointers, no selection.
+  EventSystem(const EventSystem& other) : Component(other), _dragThreshold(other._dragThreshold) {}
+
   static EventSystem* current();
   static void SetCurrent(EventSystem* system);
 

@@ -60,7 +60,7 @@ void AtlasImage::Resolve() {
     SetSprite(nullptr);
     return;
   }
-  Sprite* sprite = Lookup()(*_atlas, _spriteName);
+  Sprite* sprite = Lookup()(_atlas, _spriteName);
   if (sprite == nullptr) Debug::LogWarning(Format("AtlasImage: no sprite \"{0}\" in its atlas", _spriteName), this);
   SetSprite(sprite);
 }

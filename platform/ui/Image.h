@@ -46,7 +46,7 @@ class Image : public Graphic {
 // handed in as a function so that this layer needs nothing of the atlas but its name.
 class AtlasImage : public Image {
  public:
-  using SpriteLookup = Sprite* (*)(const SpriteAtlas& atlas, const std::string& name);
+  using SpriteLookup = Sprite* (*)(const SpriteAtlas* atlas, const std::string& name);
 
   SpriteAtlas* spriteAtlas() const { return _atlas; }
   void SetSpriteAtlas(SpriteAtlas* atlas);

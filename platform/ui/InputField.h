@@ -27,6 +27,11 @@ class InputField : public Selectable, public IPointerClickHandler {
     Pin,  // digits
   };
 
+  InputField() = default;
+  // A copy is not focused.
+  InputField(const InputField& other)
+      : Selectable(other), _text(other._text), _limit(other._limit), _contentType(other._contentType) {}
+
   UIEvent<const std::string&> onValueChanged;
   UIEvent<const std::string&> onEndEdit;
 

@@ -7,6 +7,11 @@
 
 namespace engine {
 
+void ScrollRect::RemapReferences(const ObjectRemap& map) {
+  map.Remap(_content);
+  map.Remap(_viewport);
+}
+
 RectTransform* ScrollRect::viewRect() const {
   if (RectTransform* view = _viewport.get()) return view;
   return GetComponent<RectTransform>();

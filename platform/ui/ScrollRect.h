@@ -22,6 +22,16 @@ class ScrollRect : public Component, public IBeginDragHandler, public IDragHandl
  public:
   enum class MovementType { Unrestricted, Clamped };
 
+  ScrollRect() = default;
+  // A copy takes the settings and references, and is not being dragged.
+  ScrollRect(const ScrollRect& other)
+      : Component(other),
+        _content(other._content),
+        _viewport(other._viewport),
+        _horizontal(other._horizontal),
+        _vertical(other._vertical),
+        _movementType(other._movementType) {}
+
   UIEvent<Vector2> onValueChanged;
 
   RectTransform* content() const { return _content.get(); }
@@ -45,6 +55,7 @@ class ScrollRect : public Component, public IBeginDragHandler, public IDragHandl
   void OnDrag(PointerEventData& eventData) override;
   void OnEndDrag(PointerEventData& eventData) override;
   void OnDisable() override { _dragging = false; }
+  void RemapReferences(const ObjectRemap& map) override;
 
  protected:
   // Moves the content to this anchored position (clamped as set) and tells the listeners.

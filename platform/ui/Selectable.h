@@ -14,6 +14,10 @@ class Selectable : public Component,
                    public ISelectHandler,
                    public IDeselectHandler {
  public:
+  Selectable() = default;
+  // A copy takes the setting, not the press or the selection.
+  Selectable(const Selectable& other) : Component(other), _interactable(other._interactable) {}
+
   bool interactable() const { return _interactable; }
   void SetInteractable(bool value) { _interactable = value; }
   bool IsInteractable() const;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/core/GameObject.h"
+
 namespace engine {
+
+void Toggle::RemapReferences(const ObjectRemap& map) { map.Remap(_group); }
 
 void Toggle::SetIsOn(bool value) { Set(value, true); }
 

@@ -29,6 +29,7 @@ class Toggle : public Selectable, public IPointerClickHandler {
   void OnPointerClick(PointerEventData& eventData) override;
   void OnEnable() override;
   void OnDisable() override;
+  void RemapReferences(const ObjectRemap& map) override;
 
  private:
   friend class ToggleGroup;

@@ -145,6 +145,33 @@ TEST_F(UiTest, InputFieldHoldsItsTextToTheLimitAndTheContentType) {
   EXPECT_EQ(ends, (std::vector<std::string>{"ёж"}));
 }
 
+// Sprites and atlases belong to the render layer; here they are addresses the lookup compares.
+int atlasStorage = 0;
+int spriteStorage = 0;
+engine::Sprite* LookUpSprite(const engine::SpriteAtlas* atlas, const std::string& name) {
+  if (atlas != reinterpret_cast<const engine::SpriteAtlas*>(&atlasStorage) || name != "icon-timer@2x") return nullptr;
+  return reinterpret_cast<engine::Sprite*>(&spriteStorage);
+}
+
+TEST_F(UiTest, AtlasImageShowsTheSpriteOfItsName) {
+  auto* icon = GameObject::Create("icon")->AddComponent<engine::AtlasImage>();
+  auto* atlas = reinterpret_cast<engine::SpriteAtlas*>(&atlasStorage);
+  icon->SetSpriteName("icon-timer@2x");
+  icon->SetSpriteAtlas(atlas);
+  EXPECT_EQ(icon->sprite(), nullptr) << "no lookup, no sprite";
+
+  engine::AtlasImage::SetSpriteLookup(&LookUpSprite);
+  icon->SetSpriteAtlas(atlas);
+  EXPECT_EQ(icon->sprite(), reinterpret_cast<engine::Sprite*>(&spriteStorage));
+  icon->SetSpriteName("icon-gruz@2x");
+  EXPECT_EQ(icon->sprite(), nullptr);
+  EXPECT_EQ(icon->spriteName(), "icon-gruz@2x");
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "no sprite \"icon-gruz@2x\" in its atlas"));
+  icon->SetSpriteName("icon-timer@2x");
+  EXPECT_NE(icon->sprite(), nullptr);
+  engine::AtlasImage::SetSpriteLookup(nullptr);
+}
+
 TEST_F(UiTest, TextKeepsRichTextAsWritten) {
   auto* text = GameObject::Create("label")->AddComponent<engine::Text>();
   text->text = "<color=#ff0000>12</color> / <b>30</b>";

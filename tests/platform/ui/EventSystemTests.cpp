@@ -245,6 +245,20 @@ TEST_F(EventTest, ACloneOfAButtonHasNoListenersOfTheOriginal) {
   EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(EventTest, ACloneOfAScrollViewScrollsItsOwnContent) {
+  RectTransform* view = Element<Image, engine::ScrollRect>("view", canvas->transform(), {0.f, 0.f}, {0.f, 0.f},
+                                                           {0.f, 0.f}, {200.f, 200.f});
+  RectTransform* content = Element("content", view->transform(), {0.f, 1.f}, {0.f, 1.f}, {0.f, 0.f}, {200.f, 600.f});
+  view->GetComponent<engine::ScrollRect>()->SetContent(content);
+  GameObject* clone = engine::Instantiate(view->gameObject(), canvas->transform());
+  auto* cloneScroll = clone->GetComponent<engine::ScrollRect>();
+  RectTransform* cloneContent = clone->transform()->Find("content")->gameObject()->GetComponent<RectTransform>();
+  EXPECT_EQ(cloneScroll->content(), cloneContent);
+  cloneScroll->SetNormalizedPosition({0.f, 0.f});
+  EXPECT_EQ(cloneContent->anchoredPosition(), Vector2(0.f, 400.f));
+  EXPECT_EQ(content->anchoredPosition(), Vector2(0.f, 0.f)) << "the original stays put";
+}
+
 TEST_F(EventTest, SelectionMovesWithPressesAndIsSentToTheHandlers) {
   int clicks = 0;
   Button* a = MakeButton("a", canvas->transform(), {0.f, 0.f}, {100.f, 100.f}, &clicks);
