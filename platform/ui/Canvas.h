@@ -4,7 +4,8 @@
 // A root canvas renders over the screen: it drives its own transform so that its rectangle
 // covers the screen (centre at half the screen, scale = scale factor) and its rect transform's
 // size is the screen in canvas units. A nested canvas is laid out like any element and only adds
-// its sorting order when it overrides sorting. The screen size is the UI's own setting (tests
+// its sorting order when it overrides sorting. A root canvas's parents should carry no scale or
+// rotation: its own scale is set relative to them. The screen size is the UI's own setting (tests
 // and the headless server set it); changing it lays every root canvas out again.
 
 #include "platform/core/Component.h"
