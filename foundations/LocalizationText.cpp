@@ -4,8 +4,8 @@
 #include "platform/core/GameObject.h"
 
 void LocalizationText::OnEnable() {
-  _text = engine::Ref<UIText>(GetComponent<UIText>());
-  if (!_text) engine::Debug::LogError("LocalizationText needs a UIText on its object", this);
+  _text = engine::Ref<engine::Text>(GetComponent<engine::Text>());
+  if (!_text) engine::Debug::LogError("LocalizationText needs a Text on its object", this);
   _localization = engine::Ref<Localization>(Localization::Instanse());
   _listener = _localization->OnLanguageChanged.Add([this] { SetText(); });
   SetText();
@@ -21,7 +21,8 @@ void LocalizationText::SetText() {
 }
 
 void LocalizationText::SetText(const std::string& str) {
-  if (UIText* label = _text.get()) label->text = Prefix + (UpperText ? Localization::ToUpper(str) : str) + Postfix;
+  if (engine::Text* label = _text.get())
+    label->text = Prefix + (UpperText ? Localization::ToUpper(str) : str) + Postfix;
 }
 
 void LocalizationText::OnValidate() {
@@ -30,6 +31,6 @@ void LocalizationText::OnValidate() {
     engine::Debug::LogWarning("Invalid key", this);
     return;
   }
-  if (!_text) _text = engine::Ref<UIText>(GetComponent<UIText>());
+  if (!_text) _text = engine::Ref<engine::Text>(GetComponent<engine::Text>());
   SetText(*value);
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "foundations/Localization.h"
-#include "foundations/UIText.h"
 #include "platform/core/Component.h"
+#include "platform/ui/Text.h"
 
 class LocalizationText : public engine::Component {
  public:
@@ -25,7 +25,7 @@ class LocalizationText : public engine::Component {
   void OnValidate();
 
  private:
-  engine::Ref<UIText> _text;
+  engine::Ref<engine::Text> _text;
   engine::Ref<Localization> _localization;
   int _listener = 0;
 };

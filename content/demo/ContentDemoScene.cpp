@@ -4,9 +4,9 @@
 #include "content/demo/DLCControllerExample.h"
 #include "content/demo/DemoWidgets.h"
 #include "content/demo/Weapon.h"
-#include "foundations/UIText.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/ui/Text.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ void ContentDemoScene::Register(std::string weaponsListUrl, std::string folderNa
     engine::GameObject* viewObject = engine::GameObject::Create("LoadView", canvas->transform());
     auto* view = viewObject->AddComponent<DLCLoaderViewController>();
     view->loadButton = Child<DemoButton>(*viewObject, "LoadButton");
-    view->title = Child<UIText>(*viewObject, "Title");
-    view->info = Child<UIText>(*viewObject, "Info");
+    view->title = Child<engine::Text>(*viewObject, "Title");
+    view->info = Child<engine::Text>(*viewObject, "Info");
     view->progress = Child<DemoImage>(*viewObject, "Progress");
 
     auto* controller = engine::GameObject::Create("DLCController")->AddComponent<DLCControllerExample>();

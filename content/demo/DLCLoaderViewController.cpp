@@ -68,11 +68,11 @@ void DLCLoaderViewController::Reset() {
 }
 
 void DLCLoaderViewController::SetTitle(const std::string& text) {
-  if (UIText* label = title.get()) label->text = text;
+  if (engine::Text* label = title.get()) label->text = text;
 }
 
 void DLCLoaderViewController::SetInfo(const std::string& text) {
-  if (UIText* label = info.get()) label->text = text;
+  if (engine::Text* label = info.get()) label->text = text;
 }
 
 void DLCLoaderViewController::OnStartLoading(const std::string& fileName) {

@@ -8,8 +8,8 @@
 #include "content/DLCLoader.h"
 #include "content/DLCTypes.h"
 #include "content/demo/DemoWidgets.h"
-#include "foundations/UIText.h"
 #include "platform/core/Component.h"
+#include "platform/ui/Text.h"
 
 class DLCLoaderViewController : public engine::Component {
  public:
@@ -17,8 +17,8 @@ class DLCLoaderViewController : public engine::Component {
 
   // Settings made in the scene.
   engine::Ref<DemoButton> loadButton;
-  engine::Ref<UIText> info;
-  engine::Ref<UIText> title;
+  engine::Ref<engine::Text> info;
+  engine::Ref<engine::Text> title;
   engine::Ref<DemoImage> progress;
 
   DLCLoaderViewController() = default;

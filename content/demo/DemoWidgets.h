@@ -1,6 +1,6 @@
 #pragma once
-// The two controls the content demo's views need, until the engine has a UI layer (texts are
-// foundations' UIText). A copy takes no click listeners: a cloned view binds its own.
+// The two controls the content demo's views need beside the engine's texts: a button that clicks
+// from code and a bar's fill. A copy takes no click listeners: a cloned view binds its own.
 
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"

@@ -12,6 +12,7 @@
 #include "platform/core/PlayerPrefs.h"
 #include "platform/core/Resources.h"
 #include "platform/core/TextAsset.h"
+#include "platform/ui/Text.h"
 #include "tests/support/AnalyticsFixture.h"
 
 namespace {
@@ -236,7 +237,7 @@ TEST_F(LocalizationTest, LocalizationTextFollowsTheTable) {
   Localization* table = Table("Title|Map");
   engine::GameObject* label = engine::GameObject::Create("label");
   label->SetActive(false);
-  auto* text = label->AddComponent<UIText>();
+  auto* text = label->AddComponent<engine::Text>();
   auto* localized = label->AddComponent<LocalizationText>();
   localized->LocalizationKey = "Title";
   localized->UpperText = true;
