@@ -59,7 +59,7 @@ std::shared_ptr<Sprite> ReadSprite(const nlohmann::json& entry, std::string name
     }
     pivot = {*px, *py};
   }
-  return std::make_shared<Sprite>(std::move(name), texture, SpriteRect{r[0], r[1], r[2], r[3]}, pivot);
+  return std::make_shared<Sprite>(std::move(name), texture, Rect{r[0], r[1], r[2], r[3]}, pivot);
 }
 
 std::optional<std::string> ReadTexture(const nlohmann::json& document, std::string& error) {

@@ -28,28 +28,23 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Rect.h"
 
 namespace engine {
-
-// A sprite's rectangle of its texture, in pixels from the bottom left.
-struct SpriteRect {
-  float x = 0.f, y = 0.f, width = 0.f, height = 0.f;
-  bool operator==(const SpriteRect&) const = default;
-};
 
 class Sprite : public Object {
  public:
   Sprite() = default;
-  Sprite(std::string name, std::string texture, SpriteRect rect, Vector2 pivot = {0.5f, 0.5f})
+  Sprite(std::string name, std::string texture, Rect rect, Vector2 pivot = {0.5f, 0.5f})
       : Object(std::move(name)), _texture(std::move(texture)), _rect(rect), _pivot(pivot) {}
 
   const std::string& texture() const { return _texture; }
-  const SpriteRect& rect() const { return _rect; }
+  const Rect& rect() const { return _rect; }
   const Vector2& pivot() const { return _pivot; }
 
  private:
   std::string _texture;
-  SpriteRect _rect;
+  Rect _rect;
   Vector2 _pivot{0.5f, 0.5f};
 };
 

@@ -5,6 +5,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/LiveRegistry.h"
+#include "platform/render/Sprite.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -36,15 +37,6 @@ void Image::SetFillAmount(float amount) {
   _fillAmount = amount < 0.f ? 0.f : (amount > 1.f ? 1.f : amount);
 }
 
-namespace {
-AtlasImage::SpriteLookup& Lookup() {
-  static AtlasImage::SpriteLookup lookup = nullptr;
-  return lookup;
-}
-}  // namespace
-
-void AtlasImage::SetSpriteLookup(SpriteLookup lookup) { Lookup() = lookup; }
-
 void AtlasImage::SetSpriteAtlas(SpriteAtlas* atlas) {
   _atlas = atlas;
   Resolve();
@@ -56,11 +48,12 @@ void AtlasImage::SetSpriteName(std::string name) {
 }
 
 void AtlasImage::Resolve() {
-  if (_atlas == nullptr || _spriteName.empty() || Lookup() == nullptr) {
+  if (_atlas == nullptr || _spriteName.empty()) {
     SetSprite(nullptr);
     return;
   }
-  Sprite* sprite = Lookup()(_atlas, _spriteName);
+  // The atlas keeps its sprites while it lives.
+  Sprite* sprite = _atlas->GetSprite(_spriteName).get();
   if (sprite == nullptr) Debug::LogWarning(Format("AtlasImage: no sprite \"{0}\" in its atlas", _spriteName), this);
   SetSprite(sprite);
 }

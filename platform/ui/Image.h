@@ -46,16 +46,11 @@ class Image : public Graphic {
 // handed in as a function so that this layer needs nothing of the atlas but its name.
 class AtlasImage : public Image {
  public:
-  using SpriteLookup = Sprite* (*)(const SpriteAtlas* atlas, const std::string& name);
-
   SpriteAtlas* spriteAtlas() const { return _atlas; }
   void SetSpriteAtlas(SpriteAtlas* atlas);
   const std::string& spriteName() const { return _spriteName; }
   // Shows the atlas's sprite of that name; an unknown name shows no sprite, with a warning.
   void SetSpriteName(std::string name);
-
-  // Set once by whoever provides atlases.
-  static void SetSpriteLookup(SpriteLookup lookup);
 
  private:
   void Resolve();

@@ -33,7 +33,7 @@ TEST_F(SpriteAssetTest, AnAtlasGivesItsSpritesByName) {
   ASSERT_NE(experience, nullptr);
   EXPECT_EQ(experience->name(), "experience");
   EXPECT_EQ(experience->texture(), "Icons.png");
-  EXPECT_EQ(experience->rect(), (SpriteRect{32.f, 0.f, 32.f, 48.f}));
+  EXPECT_EQ(experience->rect(), (Rect{32.f, 0.f, 32.f, 48.f}));
   EXPECT_EQ(experience->pivot(), (Vector2{0.f, 1.f}));
   EXPECT_EQ(atlas->GetSprite("flag_en")->pivot(), (Vector2{0.5f, 0.5f})) << "the default pivot";
   EXPECT_EQ(atlas->GetSprite("Coin"), nullptr) << "names are exact";
@@ -44,7 +44,7 @@ TEST_F(SpriteAssetTest, AnAtlasGivesItsSpritesByName) {
   renderer->SetSprite(atlas->GetSprite("coin"));
   renderer->SetFlipX(true);
   renderer->SetColor({1.f, 1.f, 1.f, 0.5f});
-  EXPECT_EQ(renderer->sprite()->rect(), (SpriteRect{0.f, 0.f, 32.f, 32.f}));
+  EXPECT_EQ(renderer->sprite()->rect(), (Rect{0.f, 0.f, 32.f, 32.f}));
   EXPECT_TRUE(renderer->flipX());
   EXPECT_FALSE(renderer->flipY());
 }
@@ -53,7 +53,7 @@ TEST_F(SpriteAssetTest, ALoneSpriteIsNamedAfterItsFile) {
   auto* sprite = Resources::Load<Sprite>("UI/Badge");
   ASSERT_NE(sprite, nullptr);
   EXPECT_EQ(sprite->name(), "Badge");
-  EXPECT_EQ(sprite->rect(), (SpriteRect{0.f, 0.f, 128.f, 64.f}));
+  EXPECT_EQ(sprite->rect(), (Rect{0.f, 0.f, 128.f, 64.f}));
   EXPECT_EQ(sprite->pivot(), (Vector2{0.5f, 0.f}));
   EXPECT_EQ(Resources::Load<SpriteAtlas>("UI/Badge"), nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/render/Sprite.h"
 #include "platform/ui/GridLayoutGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
@@ -145,31 +146,22 @@ TEST_F(UiTest, InputFieldHoldsItsTextToTheLimitAndTheContentType) {
   EXPECT_EQ(ends, (std::vector<std::string>{"ёж"}));
 }
 
-// Sprites and atlases belong to the render layer; here they are addresses the lookup compares.
-int atlasStorage = 0;
-int spriteStorage = 0;
-engine::Sprite* LookUpSprite(const engine::SpriteAtlas* atlas, const std::string& name) {
-  if (atlas != reinterpret_cast<const engine::SpriteAtlas*>(&atlasStorage) || name != "icon-timer@2x") return nullptr;
-  return reinterpret_cast<engine::Sprite*>(&spriteStorage);
-}
-
 TEST_F(UiTest, AtlasImageShowsTheSpriteOfItsName) {
+  engine::SpriteAtlas atlas("Icons");
+  atlas.Add(std::make_shared<engine::Sprite>("icon-timer@2x", "Icons.png", engine::Rect{0.f, 0.f, 32.f, 32.f}));
   auto* icon = GameObject::Create("icon")->AddComponent<engine::AtlasImage>();
-  auto* atlas = reinterpret_cast<engine::SpriteAtlas*>(&atlasStorage);
   icon->SetSpriteName("icon-timer@2x");
-  icon->SetSpriteAtlas(atlas);
-  EXPECT_EQ(icon->sprite(), nullptr) << "no lookup, no sprite";
+  EXPECT_EQ(icon->sprite(), nullptr) << "no atlas, no sprite";
 
-  engine::AtlasImage::SetSpriteLookup(&LookUpSprite);
-  icon->SetSpriteAtlas(atlas);
-  EXPECT_EQ(icon->sprite(), reinterpret_cast<engine::Sprite*>(&spriteStorage));
+  icon->SetSpriteAtlas(&atlas);
+  EXPECT_EQ(icon->sprite(), atlas.GetSprite("icon-timer@2x").get());
   icon->SetSpriteName("icon-gruz@2x");
   EXPECT_EQ(icon->sprite(), nullptr);
   EXPECT_EQ(icon->spriteName(), "icon-gruz@2x");
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "no sprite \"icon-gruz@2x\" in its atlas"));
   icon->SetSpriteName("icon-timer@2x");
   EXPECT_NE(icon->sprite(), nullptr);
-  engine::AtlasImage::SetSpriteLookup(nullptr);
+  icon->SetSpriteAtlas(nullptr);
 }
 
 TEST_F(UiTest, TextKeepsRichTextAsWritten) {
