@@ -15,12 +15,12 @@ void VolumeController::Awake() {
   }
   LoadSettings();
   _listening = slider;
-  _listener = slider->onValueChanged().Add([this](float value) { OnValueChanged(value); });
+  _listener = slider->onValueChanged.AddListener([this](float value) { OnValueChanged(value); });
 }
 
 void VolumeController::OnDestroy() {
   engine::PlayerPrefs::Save();
-  if (_listening) _listening->onValueChanged().Remove(_listener);
+  if (_listening) _listening->onValueChanged.RemoveListener(_listener);
   _listening.reset();
 }
 

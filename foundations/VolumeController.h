@@ -10,23 +10,15 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
+#include "platform/ui/Slider.h"
 
 class VolumeController : public engine::Component {
  public:
-  // The UI slider (0 to 1) a controller is bound to; the UI's slider implements it.
-  class Slider {
-   public:
-    virtual ~Slider() = default;
-    virtual float value() const = 0;
-    virtual void SetValue(float value) = 0;  // raises onValueChanged when the value changes
-    virtual engine::Event<float>& onValueChanged() = 0;
-  };
-
   engine::Event<> onEnabled;
   engine::Event<> onDisabled;
   engine::Ref<engine::AudioMixer> audioMixer;
   std::string audioMixerKey;
-  engine::Ref<Slider> slider;
+  engine::Ref<engine::Slider> slider;
   bool currentState = false;
   bool previousState = false;
 
@@ -42,7 +34,7 @@ class VolumeController : public engine::Component {
   void OnValueChanged(float value);
 
  private:
-  engine::Ref<Slider> _listening;
+  engine::Ref<engine::Slider> _listening;
   int _listener = 0;
 };
 

@@ -279,28 +279,14 @@ TEST_F(SoundManagerTest, AnImporterWithoutAManagerOrKeyLeavesItsSourceSilent) {
   EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
-// The UI's slider, as a volume controller sees it.
-class FakeSlider final : public engine::Component, public VolumeController::Slider {
- public:
-  float value() const override { return _value; }
-  void SetValue(float value) override {
-    if (value == _value) return;
-    _value = value;
-    _changed.Invoke(value);
-  }
-  engine::Event<float>& onValueChanged() override { return _changed; }
-
- private:
-  float _value = 0.f;
-  engine::Event<float> _changed;
-};
+using Slider = engine::Slider;
 
 class VolumeControllerTest : public SoundTest {
  protected:
   template <class Controller>
-  Controller* Make(FakeSlider*& slider, const char* mixerKey) {
+  Controller* Make(Slider*& slider, const char* mixerKey) {
     GameObject* go = Inactive("Slider");
-    slider = go->AddComponent<FakeSlider>();
+    slider = go->AddComponent<Slider>();
     auto* controller = go->AddComponent<Controller>();
     controller->slider = slider;
     controller->audioMixer = mixer();
@@ -314,8 +300,8 @@ class VolumeControllerTest : public SoundTest {
 
 TEST_F(VolumeControllerTest, TheSliderShowsTheStoredVolumeAndShowingItIsNoChange) {
   PlayerPrefs::SetFloat("sound_volume", 0.7f);
-  FakeSlider* music = nullptr;
-  FakeSlider* sound = nullptr;
+  Slider* music = nullptr;
+  Slider* sound = nullptr;
   Make<MusicVolumeController>(music, "music_volume");
   Make<SoundVolumeController>(sound, "sound_volume");
   EXPECT_EQ(music->value(), 0.5f);
@@ -325,7 +311,7 @@ TEST_F(VolumeControllerTest, TheSliderShowsTheStoredVolumeAndShowingItIsNoChange
 }
 
 TEST_F(VolumeControllerTest, MovesAcrossZeroRaiseTheSwitchEventsOnceAndEveryMoveIsStoredAndMixed) {
-  FakeSlider* slider = nullptr;
+  Slider* slider = nullptr;
   Make<MusicVolumeController>(slider, "music_volume");
   struct Move {
     float value;
@@ -350,7 +336,7 @@ TEST_F(VolumeControllerTest, MovesAcrossZeroRaiseTheSwitchEventsOnceAndEveryMove
 }
 
 TEST_F(VolumeControllerTest, TheFirstMoveAboveZeroRaisesEnabledAndGoingFlushesThePreferences) {
-  FakeSlider* slider = nullptr;
+  Slider* slider = nullptr;
   auto* controller = Make<SoundVolumeController>(slider, "sound_volume");
   slider->SetValue(0.8f);
   EXPECT_EQ(calls(), std::vector<std::string>{"enabled"});
