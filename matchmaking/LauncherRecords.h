@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "matchmaking/OrderedJson.h"
 #include "platform/core/Json.h"
 
 // What the launcher knows of an admitted player; on a client, the credentials matchmaking
@@ -12,6 +13,7 @@ struct GameClientInfo {
   std::string AccessKey;  // a GUID in its 36-character text form
   std::string ClientID;   // the player's backend id
   TARNBY_JSON_FIELDS(GameClientInfo, AccessKey, ClientID)
+  MATCHMAKING_ORDERED_JSON(GameClientInfo, AccessKey, ClientID)
   friend bool operator==(const GameClientInfo&, const GameClientInfo&) = default;
 };
 
@@ -20,6 +22,7 @@ struct MatchAddress {
   std::string Host;
   std::uint16_t Port = 0;
   TARNBY_JSON_FIELDS(MatchAddress, Host, Port)
+  MATCHMAKING_ORDERED_JSON(MatchAddress, Host, Port)
   friend bool operator==(const MatchAddress&, const MatchAddress&) = default;
 };
 
