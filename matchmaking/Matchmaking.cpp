@@ -49,10 +49,11 @@ std::string Matchmaking::Address(const std::string& path) {
 }
 
 std::optional<MatchConnectionInfo> Matchmaking::ReadReply(const std::string& address, const std::string& text) {
-  std::string error;
-  std::optional<MatchConnectionInfo> info = engine::JsonUtility::FromJson<MatchConnectionInfo>(text, &error);
+  // The parser's reason is left out of the log: it quotes the text near the fault, which may be
+  // the access key.
+  std::optional<MatchConnectionInfo> info = engine::JsonUtility::FromJson<MatchConnectionInfo>(text);
   if (!info) {
-    Debug::LogWarning(Format("Matchmaking: unreadable reply from {0}: {1}", address, error));
+    Debug::LogWarning(Format("Matchmaking: unreadable reply from {0} ({1} bytes)", address, text.size()));
     return std::nullopt;
   }
   // The level names of a reply become configuration keys of the level's documents.
@@ -125,9 +126,10 @@ Task<std::optional<MatchLobbyInfo>> Matchmaking::LobbyState(float progress, bool
   try {
     Task<std::string> post = engine::HttpClient().PostJson(address, ToJson(change));
     std::string text = co_await post;
-    std::string error;
-    std::optional<MatchLobbyInfo> lobby = engine::JsonUtility::FromJson<MatchLobbyInfo>(text, &error);
-    if (!lobby) Debug::LogWarning(Format("Matchmaking: unreadable lobby state from {0}: {1}", address, error));
+    std::optional<MatchLobbyInfo> lobby = engine::JsonUtility::FromJson<MatchLobbyInfo>(text);
+    if (!lobby) {
+      Debug::LogWarning(Format("Matchmaking: unreadable lobby state from {0} ({1} bytes)", address, text.size()));
+    }
     co_return lobby;
   } catch (const std::exception& e) {
     Debug::LogWarning(Format("Matchmaking: lobby request failed: {0}", e.what()));

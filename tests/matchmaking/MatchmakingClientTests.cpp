@@ -213,8 +213,14 @@ TEST_F(MatchmakingClientTest, TheLogNamesAddressFlagsAndMatchButNeverTheAccessKe
   request.SortedMatchRequest = {{"LVL_CITY", "Boss", "Default", "2"}};
   Run(Matchmaking::StartGame(request));
   Run(Matchmaking::JoinGame(*engine::Guid::Parse(kMatchId)));
-  _service.Answer(200, "{broken " + std::string(kAccessKey));
-  Run(Matchmaking::JoinGame(*engine::Guid::Parse(kMatchId)));
+  // Replies the parser stops at, just after or at the key.
+  for (std::string broken : {R"({"ClientInfo":{"AccessKey":")" + std::string(kAccessKey) + R"("x})",
+                             R"({"ClientInfo":{"AccessKey":)" + std::string(kAccessKey) + "}}",
+                             R"({"ClientInfo":{"AccessKey":")" + std::string(kAccessKey) + R"(","ClientID":7}})"}) {
+    _service.Answer(200, broken);
+    EXPECT_EQ(Run(Matchmaking::JoinGame(*engine::Guid::Parse(kMatchId))).MessageResult,
+              MatchConnectionInfo::ServerNotFound);
+  }
   bool address = false;
   bool flags = false;
   for (const std::string& line : logs().messages()) {
