@@ -34,6 +34,23 @@ std::size_t ValidSequenceLength(std::span<const std::uint8_t> s) {
   return length;
 }
 
+// The text of `bytes` with U+FFFD in place of each byte that starts no valid sequence.
+std::string SanitizedUtf8(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  while (!bytes.empty()) {
+    std::size_t length = ValidSequenceLength(bytes);
+    if (length == 0) {
+      text += "\xEF\xBF\xBD";
+      bytes = bytes.subspan(1);
+      continue;
+    }
+    text.append(reinterpret_cast<const char*>(bytes.data()), length);
+    bytes = bytes.subspan(length);
+  }
+  return text;
+}
+
 }  // namespace
 
 bool NetworkReader::Take(std::size_t count) {
@@ -133,6 +150,25 @@ std::span<const std::uint8_t> NetworkReader::ReadBytes(std::size_t count) {
   auto bytes = _bytes.subspan(_position, count);
   _position += count;
   return bytes;
+}
+
+std::string NetworkReader::ReadPrefixedString() {
+  std::uint32_t count = ReadPackedUInt32();
+  if (count > NetworkWriter::kMaxPrefixedStringBytes) {
+    Fail();
+    return {};
+  }
+  std::span<const std::uint8_t> bytes = ReadBytes(count);
+  if (_failed) return {};
+  return SanitizedUtf8(bytes);
+}
+
+Guid NetworkReader::ReadGuid() {
+  std::span<const std::uint8_t> w = ReadBytes(16);
+  if (_failed) return {};
+  Guid guid;
+  guid.bytes = {w[3], w[2], w[1], w[0], w[5], w[4], w[7], w[6], w[8], w[9], w[10], w[11], w[12], w[13], w[14], w[15]};
+  return guid;
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/Math.h"
+#include "platform/io/Guid.h"
 
 namespace engine {
 
@@ -35,6 +36,12 @@ class NetworkReader {
   Quaternion ReadQuaternion();
   // The next `count` bytes (empty, and failed, when fewer are left).
   std::span<const std::uint8_t> ReadBytes(std::size_t count);
+
+  // The launcher link's forms (NetworkWriter::WritePrefixedString, WriteGuid). A count over
+  // NetworkWriter::kMaxPrefixedStringBytes, a malformed count or one past the end is malformed;
+  // invalid UTF-8 reads as U+FFFD as in ReadString.
+  std::string ReadPrefixedString();
+  Guid ReadGuid();
 
   // Marks the input as malformed (for checks made by the caller, such as an unknown bit).
   void Fail() { _failed = true; }

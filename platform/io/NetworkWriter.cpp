@@ -70,4 +70,23 @@ void NetworkWriter::PatchUInt16(std::size_t position, std::uint16_t value) {
   _buffer[position + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+void NetworkWriter::WritePrefixedString(std::string_view utf8) {
+  if (utf8.size() > kMaxPrefixedStringBytes) {
+    std::string why = Format("a string of {0} bytes is over the limit of {1}", utf8.size(), kMaxPrefixedStringBytes);
+    if (!_quiet) Debug::LogError(Format("NetworkWriter: {0}; written as empty", why));
+    Fail(std::move(why));
+    WritePackedUInt32(0);
+    return;
+  }
+  WritePackedUInt32(static_cast<std::uint32_t>(utf8.size()));
+  _buffer.insert(_buffer.end(), utf8.begin(), utf8.end());
+}
+
+void NetworkWriter::WriteGuid(const Guid& value) {
+  const auto& b = value.bytes;
+  const std::uint8_t wire[16] = {b[3], b[2], b[1],  b[0],  b[5],  b[4],  b[7],  b[6],
+                                 b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
+  _buffer.insert(_buffer.end(), std::begin(wire), std::end(wire));
+}
+
 }  // namespace engine

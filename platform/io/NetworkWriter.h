@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/io/Guid.h"
 
 namespace engine {
 
@@ -35,6 +36,15 @@ class NetworkWriter {
   void WriteVector3(const Vector3& value);        // x, y, z
   void WriteQuaternion(const Quaternion& value);  // x, y, z, w
   void WriteBytes(std::span<const std::uint8_t> bytes);
+
+  // The launcher link's forms. A string whose UTF-8 byte count travels as a packed uint32;
+  // one over kMaxPrefixedStringBytes is refused as WriteString refuses (an empty string in its
+  // place, failed() true).
+  static constexpr std::size_t kMaxPrefixedStringBytes = 65536;
+  void WritePrefixedString(std::string_view utf8);
+  // 16 bytes: the first group of four and the two groups of two each low byte first, then the
+  // last eight bytes in text order.
+  void WriteGuid(const Guid& value);
 
   // Overwrites two bytes already written (a length filled in once known).
   void PatchUInt16(std::size_t position, std::uint16_t value);

@@ -1,0 +1,64 @@
+#pragma once
+// The client of the matchmaking service: match requests, rejoining a known match, the lobby
+// state of the joined match, and whether the service answers at all. Every request address is
+// the configured base address, the player's backend id, then the operation's path; each id and
+// name put into an address is percent-encoded.
+//
+// No operation fails its task: a failed match request is a reply with ServerNotFound, a failed
+// lobby request no reply, a ping without an answer false. The log names addresses, result flags
+// and match ids, never the access key of a reply. Main thread.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "matchmaking/MatchmakingRecords.h"
+#include "platform/core/Task.h"
+#include "platform/io/Guid.h"
+
+// What a successful matchmaking start leaves for the match: the match server's address (the
+// network manager's) and the connection record with the client's credentials (the per-player
+// controller's). Their owners implement it.
+class MatchStartState {
+ public:
+  virtual ~MatchStartState() = default;
+  virtual void ClearMatchAddress() = 0;
+  virtual void ClearClientSideInfo() = 0;
+};
+
+class Matchmaking {
+ public:
+  Matchmaking() = delete;
+
+  // GET "/startgame?s=A&s=B".
+  static engine::Task<MatchConnectionInfo> StartGame(std::vector<std::string> sortedAvailableScenes);
+  // POST "/request?" with the request.
+  static engine::Task<MatchConnectionInfo> StartGame(MatchmakingRequest matchmakingRequest);
+  // GET "/startpartygame?partyID=P&partySize=N&" then the scene items.
+  static engine::Task<MatchConnectionInfo> StartPartyGame(std::vector<std::string> sortedAvailableScenes,
+                                                          std::string partyID, int partySize);
+  // GET "/joingame/" and the match id.
+  static engine::Task<MatchConnectionInfo> JoinGame(engine::Guid publicMatchID);
+  // POST "/state/" and the last match's id with {Progress, Ready}.
+  static engine::Task<std::optional<MatchLobbyInfo>> LobbyState(float progress, bool ready);
+  // GET the base address itself: true only when an HTTP answer (of any status) arrived within
+  // the configured ping time-out.
+  static engine::Task<bool> Ping();
+
+  // The public record of the last match reply; empty at start.
+  static const MatchPublicInfo& LastMatch() { return _lastMatch; }
+
+  // The offline game after a failed start: a match address and credentials left from an
+  // earlier matchmaking game must not make the level connect to that match, so both are
+  // cleared before `playOffline` runs.
+  static void PlayOfflineAfterFailedStart(MatchStartState& state, const std::function<void()>& playOffline);
+
+ private:
+  static engine::Task<MatchConnectionInfo> GetConnectionInfo(std::string path);
+  static engine::Task<MatchConnectionInfo> PostConnectionInfo(std::string path, std::string body);
+  static std::string Address(const std::string& path);
+  static std::optional<MatchConnectionInfo> ReadReply(const std::string& address, const std::string& text);
+
+  static inline MatchPublicInfo _lastMatch;
+};
