@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/anim/AnimationEvents.h"
 #include "platform/anim/AnimatorWorld.h"
@@ -59,6 +60,25 @@ bool ExitPoint(double exitTime, bool loop, double t0, double t1, bool atEntry, d
     return true;
   }
   return false;
+}
+
+// The first event point of `clip` after `time` (at it, when `closed`); infinity when none comes.
+double NextEventPoint(const AnimationClip* clip, bool loop, double time, bool closed) {
+  if (clip == nullptr || clip->events().empty()) return std::numeric_limits<double>::infinity();
+  auto after = [&](double point) { return closed ? point >= time : point > time; };
+  double first = loop ? std::max(0.0, std::floor(time) - 1.0) : 0.0;
+  double last = loop ? first + 2.0 : 0.0;
+  for (double pass = first; pass <= last; pass += 1.0) {
+    for (const AnimationEvent& event : clip->events()) {
+      if (after(pass + event.time)) return pass + event.time;
+    }
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+const AnimationClip* ClipOf(const anim_detail::State& state,
+                            const std::vector<std::shared_ptr<const AnimationClip>>& clips) {
+  return state.clip >= 0 ? clips[state.clip].get() : nullptr;
 }
 
 struct Depth {
@@ -140,12 +160,10 @@ void Animator::Rebind() {
   for (std::size_t l = 0; l < _layers.size(); ++l) {
     const anim_detail::Layer& layer = _definition->layers[l];
     LayerState& state = _layers[l];
-    state.state = layer.defaultState;
-    state.time = 0.0;
-    state.atEntry = true;
     state.weight = layer.weight;
-    ++state.generation;
+    Enter(state, layer.defaultState, 0.0);
   }
+  _changed = true;
   for (std::size_t l = 0; l < _layers.size(); ++l) Notify(static_cast<int>(l), Callback::Enter);
 }
 
@@ -171,19 +189,69 @@ void Animator::Advance(float deltaTime) {
   if (_definition == nullptr || _callbackDepth > 0) return;
   double seconds = static_cast<double>(deltaTime) * _speed;
   if (!(seconds > 0.0) || !std::isfinite(seconds)) return;
-  for (std::size_t l = 0; l < _layers.size() && _definition != nullptr; ++l) StepLayer(static_cast<int>(l), seconds);
+  // What the step's own callbacks change is looked at in the next step.
+  bool changed = _changed;
+  _changed = false;
+  for (std::size_t l = 0; l < _layers.size() && _definition != nullptr; ++l) {
+    StepLayer(static_cast<int>(l), seconds, changed || _changed);
+  }
 }
 
-void Animator::StepLayer(int layerIndex, double seconds) {
+void Animator::Enter(LayerState& layer, int state, double time) {
+  const anim_detail::State& definition = _definition->states[state];
+  layer.state = state;
+  layer.time = time;
+  layer.atEntry = true;
+  layer.clip = ClipOf(definition, _clips);
+  layer.loop = layer.clip != nullptr && layer.clip->isLooping();
+  layer.rate = definition.speed / (layer.clip != nullptr ? layer.clip->length() : 1.0);
+  layer.updates = !_behaviours[state].empty();
+  layer.nextEvent = NextEventPoint(layer.clip, layer.loop, time, true);
+  layer.nextPoint = -std::numeric_limits<double>::infinity();
+  ++layer.generation;
+}
+
+double Animator::NextPoint(int layerIndex) const {
+  const LayerState& current = _layers[layerIndex];
+  double next = current.nextEvent;
+  auto exitPoint = [&](const Transition& transition) {
+    // A transition without exit time waits for its conditions, which only parameters change.
+    if (!transition.hasExitTime) return;
+    double exitTime = transition.exitTime;
+    double time = current.time;
+    if (current.loop && exitTime < 1.0) {
+      double last = exitTime + std::floor(time - exitTime);
+      next = std::min(next, current.atEntry && last == time ? time : last + 1.0);
+    } else if (time < exitTime) {
+      next = std::min(next, exitTime);
+    }
+  };
+  for (const Transition& transition : _definition->layers[layerIndex].anyState) exitPoint(transition);
+  for (const Transition& transition : _definition->states[current.state].transitions) exitPoint(transition);
+  return next;
+}
+
+void Animator::StepLayer(int layerIndex, double seconds, bool changed) {
+  {
+    // The common case: nothing to look at before the step's end.
+    LayerState& current = _layers[layerIndex];
+    double t1 = current.time + seconds * current.rate;
+    if (!changed && t1 < current.nextPoint) {
+      if (t1 > current.time) current.atEntry = false;
+      current.time = t1;
+      if (current.updates) Notify(layerIndex, Callback::Update);
+      return;
+    }
+  }
   const anim_detail::ControllerDefinition& definition = *_definition;
   const anim_detail::Layer& layer = definition.layers[layerIndex];
-  for (int hop = 0; hop < kMaxTransitionsPerStep; ++hop) {
+  int hop = 0;
+  for (; hop < kMaxTransitionsPerStep; ++hop) {
     LayerState& current = _layers[layerIndex];
     const anim_detail::State& state = definition.states[current.state];
-    const AnimationClip* clip = state.clip >= 0 ? _clips[state.clip].get() : nullptr;
-    double length = clip != nullptr ? clip->length() : 1.0;
-    bool loop = clip != nullptr && clip->isLooping();
-    double rate = state.speed / length;  // passes per second
+    const AnimationClip* clip = current.clip;
+    bool loop = current.loop;
+    double rate = current.rate;
     double t0 = current.time;
     double t1 = t0 + seconds * rate;
 
@@ -203,9 +271,11 @@ void Animator::StepLayer(int layerIndex, double seconds) {
     for (const Transition& transition : state.transitions) consider(transition, false);
 
     double end = chosen != nullptr ? at : t1;
-    if (!FireEvents(layerIndex, clip, loop, t0, end, current.atEntry)) return;
+    bool events = end >= current.nextEvent;
+    if (events && !FireEvents(layerIndex, clip, loop, t0, end, current.atEntry)) return;
     current.time = end;
     if (end > t0) current.atEntry = false;
+    if (events) current.nextEvent = NextEventPoint(clip, loop, end, current.atEntry);
     if (chosen == nullptr) break;
 
     for (const anim_detail::Condition& condition : chosen->conditions) {
@@ -215,7 +285,10 @@ void Animator::StepLayer(int layerIndex, double seconds) {
     if (!SwitchState(layerIndex, chosen->destination, 0.0)) return;
     if (!(seconds > 0.0)) break;
   }
-  if (!_behaviours[_layers[layerIndex].state].empty()) Notify(layerIndex, Callback::Update);
+  LayerState& current = _layers[layerIndex];
+  // Out of hops, a transition may still be due: look again next step.
+  current.nextPoint = hop == kMaxTransitionsPerStep ? -std::numeric_limits<double>::infinity() : NextPoint(layerIndex);
+  if (current.updates) Notify(layerIndex, Callback::Update);
 }
 
 bool Animator::ConditionsHold(const Transition& transition) const {
@@ -302,10 +375,9 @@ bool Animator::SwitchState(int layerIndex, int state, double time) {
   Notify(layerIndex, Callback::Exit);
   if (_definition == nullptr || _layers[layerIndex].generation != generation) return false;
   LayerState& current = _layers[layerIndex];
-  current.state = state;
-  current.time = time;
-  current.atEntry = true;
-  generation = ++current.generation;
+  Enter(current, state, time);
+  _changed = true;
+  generation = current.generation;
   Notify(layerIndex, Callback::Enter);
   return _definition != nullptr && _layers[layerIndex].generation == generation;
 }
@@ -438,7 +510,10 @@ const Animator::Value* Animator::FindValue(std::string_view name, Type type, boo
 }
 
 Animator::Value* Animator::FindValue(std::string_view name, Type type, bool orTrigger) {
-  return const_cast<Value*>(std::as_const(*this).FindValue(name, type, orTrigger));
+  auto* value = const_cast<Value*>(std::as_const(*this).FindValue(name, type, orTrigger));
+  // Conditions read only parameters: a step looks at its transitions again after a change.
+  if (value != nullptr) _changed = true;
+  return value;
 }
 
 void Animator::ReportOnce(char kind, std::string_view name, std::string_view message) const {

@@ -139,6 +139,14 @@ class Animator final : public Component {
     bool atEntry = true;  // nothing of the state has played yet: events at `time` still fire
     float weight = 1.f;
     unsigned generation = 0;  // counts state changes, so a step notices one made by its callbacks
+    // Of the current state, taken when it is entered:
+    const AnimationClip* clip = nullptr;
+    double rate = 1.0;  // passes per second at speed 1
+    bool loop = false;
+    bool updates = false;    // it has behaviours to tell of each step
+    double nextEvent = 0.0;  // the next event point; a step short of it fires nothing
+    // Until parameters change, nothing happens before this point but time passing.
+    double nextPoint = -std::numeric_limits<double>::infinity();
   };
   struct Value {
     float f = 0.f;
@@ -149,13 +157,16 @@ class Animator final : public Component {
   enum class Callback { Enter, Update, Exit };
 
   void Install(RuntimeAnimatorController* controller);
-  void StepLayer(int layer, double seconds);
+  void StepLayer(int layer, double seconds, bool changed);
   bool ConditionsHold(const anim_detail::Transition& transition) const;
   // False when a callback changed the layer's state meanwhile.
   bool FireEvents(int layer, const AnimationClip* clip, bool loop, double from, double to, bool closedStart);
   void Fire(const AnimationEvent& event);
   // False when a behaviour's Play took the layer elsewhere meanwhile.
   bool SwitchState(int layer, int state, double time);
+  void Enter(LayerState& layer, int state, double time);
+  // Where the layer must next be looked at closely, were no parameter to change.
+  double NextPoint(int layer) const;
   void Notify(int layer, Callback callback);
   AnimatorStateInfo InfoOf(int layer) const;
   Value* FindValue(std::string_view name, AnimatorControllerParameterType type, bool orTrigger = false);
@@ -174,6 +185,7 @@ class Animator final : public Component {
   bool _installPending = false;  // a copy installs its controller when it wakes
   bool _rebindOnEnable = false;  // it was disabled: start afresh when enabled
   int _callbackDepth = 0;        // inside our own events and behaviours
+  bool _changed = true;          // a parameter or state changed since the last step
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -219,23 +220,24 @@ class Reader {
     event.time = *time;
     auto intField = entry.find("int");
     auto stringField = entry.find("string");
-    std::optional<int> intValue = intField == entry.end()         ? std::optional<int>(0)
-                                  : intField->is_number_integer() ? JsonUtility::NumberInRange<int>(*intField)
-                                                                  : std::nullopt;
+    bool intOk = true;
+    if (intField != entry.end()) {
+      std::optional<int> value =
+          intField->is_number_integer() ? JsonUtility::NumberInRange<int>(*intField) : std::nullopt;
+      intOk = value.has_value();
+      event.intParameter = value.value_or(0);
+    }
     std::optional<float> floatValue =
         Number(entry, "float", 0.f, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
-    if (!intValue || !floatValue || (stringField != entry.end() && !stringField->is_string())) {
+    if (!intOk || !floatValue || (stringField != entry.end() && !stringField->is_string())) {
       Warn(where + " has an argument of the wrong type; it is left out");
       return std::nullopt;
     }
-    event.intParameter = *intValue;
     event.floatParameter = *floatValue;
     if (stringField != entry.end()) event.stringParameter = stringField->get<std::string>();
     return event;
   }
 
-  // The layer's states, by their index in `out.states` (transitions are read later, once every
-  // state of the layer is known).
   // False (logged) when the document has no layers to read.
   bool ReadLayers(const json& root, ControllerDefinition& out) const {
     auto layersField = root.find("layers");
@@ -247,6 +249,8 @@ class Reader {
     return true;
   }
 
+  // The layer's states go to `out.states`; transitions are read once every state of the layer
+  // is known.
   void ReadLayer(const json& entry, std::size_t index, ControllerDefinition& out) const {
     std::string where = Format("layer {0}", index);
     if (!entry.is_object()) {
