@@ -14,11 +14,13 @@
 // starts at normalised time 0 with what is left of the step. At most 8 transitions per layer and
 // step. Normalised time keeps counting past 1 (2.5 is half-way through the third pass).
 //
-// Events: an event at normalised time e fires once for each pass whose point e the step reaches
-// (and, on a looping clip, for each pass crossed when a long step spans several: a step over 3.5
-// passes fires an event at 0.5 three or four times, in order). A non-looping clip raises its
-// events on its first pass only. An event at the very time a state is entered at (0 at entry)
-// fires. Past 1000 passes in one step the earlier passes' events are dropped, with a warning.
+// Events: an event at normalised time e of a looping clip fires once for each pass whose point
+// k + e a step reaches, also when one long step crosses several passes: a step from 0 over 3.5
+// passes fires an event at 0.25 four times, in order with the clip's other events. A clip that
+// does not loop raises its events on its first pass only. An event at the time a state is
+// entered at (0, unless played at another time) fires. Past 1000 passes in one step the earlier
+// passes' events are dropped, with a warning. An event that plays another state ends the step
+// of the state it left.
 //
 // Re-enabling an animator (the component, or its object after deactivation) starts it afresh:
 // parameters at their defaults, each layer in its default state. Root motion is never applied:

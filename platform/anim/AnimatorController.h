@@ -27,7 +27,9 @@
 // A state without "clip" lasts 1 s and does not loop. "speed" (>= 0) scales its playback.
 // A transition fires when all its conditions hold and, with "exitTime" (normalised: 1 is the end
 // of the first pass), once the state reaches it: on a looping state an exit time below 1 comes
-// round on every pass. A transition with neither exit time nor conditions is ignored.
+// round on every pass. A transition with neither exit time nor conditions is ignored. An
+// any-state transition may lead to the state already playing (restarting it) unless it says
+// "canTransitionToSelf": false.
 // "behaviours" names StateMachineBehaviour classes registered under those names.
 //
 // Bad input never stops the load of what is sound: a parameter, clip, event, state, transition
