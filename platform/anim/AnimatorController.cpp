@@ -482,8 +482,12 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string_vie
   Reader reader(documentName);
   std::string error;
   std::optional<json> parsed = JsonUtility::Parse(text, documentName, &error);
-  if (!parsed || !parsed->is_object()) {
-    reader.Fail(Format("is not a JSON object{0}; no controller", error.empty() ? "" : " (" + error + ")"));
+  if (!parsed) {
+    reader.Fail(Format("can't be read ({0}); no controller", error));
+    return nullptr;
+  }
+  if (!parsed->is_object()) {
+    reader.Fail("is not a JSON object; no controller");
     return nullptr;
   }
   auto definition = std::make_shared<ControllerDefinition>();
@@ -501,9 +505,9 @@ void AnimatorController::RegisterFileLoader() {
   Resources::RegisterFileLoader(".controller", [](const std::filesystem::path& file) -> std::shared_ptr<Object> {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
-    text << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-      Debug::LogError(Format("Animator controller {0}: can't be read", file.string()));
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+      Debug::LogError(Format("Animator controller {0}: can't be opened", file.string()));
       return nullptr;
     }
     std::shared_ptr<AnimatorController> controller = FromJson(text.str(), file.string());

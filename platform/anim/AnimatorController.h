@@ -123,6 +123,8 @@ class RuntimeAnimatorController : public Object {
 
 class AnimatorController final : public RuntimeAnimatorController {
  public:
+  // Over a definition as FromJson makes it (every index in range); code that builds one
+  // itself keeps to that.
   explicit AnimatorController(std::shared_ptr<const anim_detail::ControllerDefinition> definition,
                               std::string name = {});
 

@@ -38,9 +38,9 @@ std::string Nested(int depth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, RefusedDocumentTest,
-    ::testing::Values(RefusedCase{"NotJson", "{ \"layers\": [", "is not a JSON object"},
+    ::testing::Values(RefusedCase{"NotJson", "{ \"layers\": [", "can't be read"},
                       RefusedCase{"AnArray", "[]", "is not a JSON object"},
-                      RefusedCase{"NestedTooDeep", Nested(300), "deeper"},
+                      RefusedCase{"NestedTooDeep", Nested(300), "deeper than 256"},
                       RefusedCase{"NoLayers", "{}", "has no \"layers\" array"},
                       RefusedCase{"LayersNotAnArray", R"({"layers": {"states": []}})", "has no \"layers\" array"},
                       RefusedCase{"NoStates", R"({"layers": [{"name": "Base Layer"}]})", "keeps no layer"},
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AnimatorTest, ControllerFilesLoadThroughResourcesAndABrokenOneIsNoController) {
   EXPECT_EQ(Resources::Load<AnimatorController>("Anim/Broken"), nullptr);
-  EXPECT_TRUE(HasLog(LogType::Error, "Broken.controller: is not a JSON object"));
+  EXPECT_TRUE(HasLog(LogType::Error, "Broken.controller: can't be read"));
 
   auto* lying = Resources::Load<AnimatorController>("Anim/Lying");
   ASSERT_NE(lying, nullptr);
