@@ -144,6 +144,7 @@ void Animator::Install(RuntimeAnimatorController* controller) {
       }
     }
   }
+  _rebindOnEnable = false;  // fresh already
   Rebind();
 }
 
@@ -165,6 +166,14 @@ void Animator::Rebind() {
   }
   _changed = true;
   for (std::size_t l = 0; l < _layers.size(); ++l) Notify(static_cast<int>(l), Callback::Enter);
+}
+
+void Animator::Awake() {
+  // A copy that starts disabled still shows its controller's states.
+  if (_installPending) {
+    _installPending = false;
+    Install(_controller.get());
+  }
 }
 
 void Animator::OnEnable() {
@@ -387,7 +396,10 @@ void Animator::Notify(int layerIndex, Callback callback) {
   if (behaviours.empty()) return;
   Depth depth(_callbackDepth);
   AnimatorStateInfo info = InfoOf(layerIndex);
+  unsigned generation = _layers[layerIndex].generation;
   for (const auto& behaviour : behaviours) {
+    // One of them played another state: the rest would hear of a state already left.
+    if (_layers[layerIndex].generation != generation) return;
     switch (callback) {
       case Callback::Enter:
         behaviour->OnStateEnter(*this, info, layerIndex);

@@ -131,6 +131,7 @@ class Animator final : public Component {
   // One step of `deltaTime` game seconds (the world calls it every frame).
   void Advance(float deltaTime);
 
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
 

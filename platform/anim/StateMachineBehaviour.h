@@ -7,7 +7,10 @@
 //   engine::StateMachineBehaviour::Register<JumpSMB>("JumpSMB");  // once, before loading
 //
 // On a transition the state left hears OnStateExit before the state entered hears OnStateEnter.
-// OnStateUpdate follows each step the animator takes while in the state.
+// OnStateUpdate follows each step the animator takes while in the state. A behaviour that plays
+// another state from one of these cuts the notice short: the state's later behaviours don't
+// hear of a state already left.
+// Behaviours never swap the animator's controller (refused, logged).
 
 #include <memory>
 #include <string>

@@ -124,6 +124,17 @@ TEST_F(AnimatorTest, ABehaviourThatPlaysAnotherStateOnEnterSendsTheAnimatorOn) {
   Step();
   EXPECT_EQ(State(animator), "C");
   EXPECT_EQ(calls(), (std::vector<std::string>{"enter A", "exit A", "enter B", "exit B", "enter C"}));
+
+  // Sent on before a later behaviour of the state heard of it: that one never hears "enter B",
+  // and so is not left believing B plays.
+  calls().clear();
+  std::string text = kThreeStates;
+  text.replace(text.find(R"(["Recorder", "ToC"])"), 19, R"(["ToC", "Recorder"])");
+  Animator* second = MakeAnimator(text);
+  second->SetTrigger("go");
+  Step();
+  EXPECT_EQ(State(second), "C");
+  EXPECT_EQ(calls(), (std::vector<std::string>{"enter A", "exit A", "exit B", "enter C"}));
   ToC::redirect = false;
 }
 
@@ -237,6 +248,15 @@ TEST_F(AnimatorTest, AClonedAnimatorRunsTheControllerOnItsOwn) {
   Step(0.125f);
   EXPECT_EQ(State(clone), "Reload");
   EXPECT_EQ(State(original), "Idle");
+
+  // A disabled one is copied with its controller installed, and does not step.
+  original->SetEnabled(false);
+  auto* still = engine::Instantiate(original->gameObject())->GetComponent<Animator>();
+  EXPECT_FALSE(still->enabled());
+  EXPECT_EQ(State(still), "Idle");
+  still->Play("Reload");
+  Step(0.125f);
+  EXPECT_FLOAT_EQ(Time(still), 0.f);
 }
 
 }  // namespace
