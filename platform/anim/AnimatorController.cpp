@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Debug.h"
+#include "platform/core/DocumentLog.h"
 #include "platform/core/Json.h"
 #include "platform/core/Resources.h"
 
@@ -67,9 +68,9 @@ using nlohmann::json;
 
 class Reader {
  public:
-  explicit Reader(std::string_view document) : _document(document) {}
+  explicit Reader(std::string_view document) : _document(document), _log(Format("Animator controller {0}", document)) {}
 
-  void Warn(std::string_view what) const { Debug::LogWarning(Format("Animator controller {0}: {1}", _document, what)); }
+  void Warn(std::string_view what) const { _log.Warning(what); }
   void Fail(std::string_view what) const { Debug::LogError(Format("Animator controller {0}: {1}", _document, what)); }
 
   // The array under `key`; null when absent, logged when it is not an array.
@@ -468,6 +469,7 @@ class Reader {
 
  private:
   std::string_view _document;
+  mutable DocumentLog _log;  // a document of many bad parts logs a few and counts the rest
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Debug.h"
+#include "platform/core/DocumentLog.h"
 #include "platform/core/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/Resources.h"
@@ -129,6 +130,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::FromJson(std::string_view text, std::s
     return nullptr;
   }
   auto atlas = std::make_shared<SpriteAtlas>(std::string(name));
+  DocumentLog log(Format("Sprite atlas {0}", source));
   std::size_t index = 0;
   for (const nlohmann::json& entry : *spritesField) {
     std::string entryError;
@@ -143,7 +145,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::FromJson(std::string_view text, std::s
       if (sprite != nullptr && !atlas->Add(sprite)) entryError = "the name \"" + sprite->name() + "\" is taken";
     }
     if (!entryError.empty()) {
-      Debug::LogError(Format("Sprite atlas {0}: sprite {1} left out: {2}", source, index, entryError));
+      log.Error(Format("sprite {0} left out: {1}", index, entryError));
     }
     ++index;
   }

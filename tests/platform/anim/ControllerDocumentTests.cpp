@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/DocumentLog.h"
 #include "tests/platform/anim/AnimTestSupport.h"
 
 namespace animtest {
@@ -52,6 +53,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AnimatorTest, ADocumentNestedJustWithinTheLimitStillLoads) {
   EXPECT_NE(AnimatorController::FromJson(Nested(200), "test.controller"), nullptr);
+}
+
+TEST_F(AnimatorTest, ADocumentOfManyBadPartsListsAFewAndCountsTheRest) {
+  std::string states;
+  for (int i = 0; i < 500; ++i) states += R"({"name": "Idle", "clip": "idle"},)";
+  states.pop_back();
+  std::string text =
+      R"({"clips": [{"name": "idle", "length": 1}], "layers": [{"name": "Base", "states": [)" + states + "]}]}";
+
+  EXPECT_NE(AnimatorController::FromJson(text, "test.controller"), nullptr) << "the one good state loads";
+  EXPECT_EQ(logs().Count(LogType::Warning, "is named twice"), engine::DocumentLog::kListed);
+  EXPECT_TRUE(HasLog(LogType::Warning, engine::Format("test.controller: {0} more problems of the document not listed",
+                                                      499 - engine::DocumentLog::kListed)))
+      << ::testing::PrintToString(logs().messages());
 }
 
 struct LeftOutCase {
