@@ -1,6 +1,7 @@
 #include "platform/ui/EventSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/core/Debug.h"
@@ -109,8 +110,19 @@ bool EventSystem::IsPointerDown(int pointerId) const { return Find(pointerId) !=
 
 const PointerEventData* EventSystem::pointer(int pointerId) const { return Find(pointerId).get(); }
 
+namespace {
+
+// A pointer somewhere off every screen would reach its handlers as NaN deltas.
+bool OnScreen(const Vector2& position, const char* call, const Object* context) {
+  if (std::isfinite(position.x) && std::isfinite(position.y)) return true;
+  Debug::LogError(Format("EventSystem: {0} at a position that is not a number is ignored", call), context);
+  return false;
+}
+
+}  // namespace
+
 GameObject* EventSystem::PointerDown(const Vector2& screenPosition, int pointerId, InputButton button) {
-  if (!isActiveAndEnabled()) return nullptr;
+  if (!isActiveAndEnabled() || !OnScreen(screenPosition, "PointerDown", this)) return nullptr;
   if (IsPointerDown(pointerId)) PointerUp(pointerId);
   auto data = std::make_shared<PointerEventData>();
   data->pointerId = pointerId;
@@ -122,7 +134,7 @@ GameObject* EventSystem::PointerDown(const Vector2& screenPosition, int pointerI
 }
 
 GameObject* EventSystem::Drag(const Vector2& screenPosition, int pointerId) {
-  if (!isActiveAndEnabled()) return nullptr;
+  if (!isActiveAndEnabled() || !OnScreen(screenPosition, "Drag", this)) return nullptr;
   std::shared_ptr<PointerEventData> data = Find(pointerId);
   if (data == nullptr) return nullptr;
   data->Reset();
@@ -163,6 +175,7 @@ GameObject* EventSystem::PointerUp(int pointerId) {
 }
 
 GameObject* EventSystem::Click(const Vector2& screenPosition, int pointerId) {
+  if (!OnScreen(screenPosition, "Click", this)) return nullptr;
   if (PointerDown(screenPosition, pointerId) == nullptr && !IsPointerDown(pointerId)) return nullptr;
   return PointerUp(pointerId);
 }

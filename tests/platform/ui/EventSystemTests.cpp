@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,28 @@ TEST_F(EventTest, PressDragAndReleaseInOrderWithClickOnlyOverThePressedObject) {
                                       "pad:up 400,400 d0,0", "pad:end 400,400 d0,0"}))
       << "released off the pad: no click";
   EXPECT_FALSE(events->IsPointerDown());
+}
+
+TEST_F(EventTest, APointerAtAPositionThatIsNotANumberIsIgnored) {
+  std::vector<std::string> seen;
+  RectTransform* pad =
+      Element<Image, Recorder>("pad", canvas->transform(), {0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f}, {300.f, 300.f});
+  pad->GetComponent<Recorder>()->out = &seen;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+
+  EXPECT_EQ(events->PointerDown({nan, 100.f}), nullptr);
+  EXPECT_EQ(events->Click({100.f, inf}), nullptr);
+  EXPECT_FALSE(events->IsPointerDown());
+  events->PointerDown({100.f, 100.f});
+  EXPECT_EQ(events->Drag({-inf, nan}), nullptr);
+  events->Drag({120.f, 100.f});
+  events->PointerUp();
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"pad:down 100,100 d0,0", "pad:begin 120,100 d20,0", "pad:drag 120,100 d20,0",
+                                      "pad:up 120,100 d0,0", "pad:click 120,100 d0,0", "pad:end 120,100 d0,0"}))
+      << "the pointer goes on from its last real position";
+  EXPECT_EQ(logs().Count(engine::LogType::Error, "at a position that is not a number is ignored"), 3);
 }
 
 TEST_F(EventTest, TwoPointersAreTrackedApartAndDisablingTheSystemReleasesThem) {
