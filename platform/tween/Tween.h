@@ -65,6 +65,10 @@ class Tween {
   Tween& OnUpdate(std::function<void(float)> callback);
   // Once, after the end value is written.
   Tween& OnComplete(std::function<void()> callback);
+  // Also ends the tween, calling nothing, once `target` is destroyed: for a tween owned by one
+  // object that writes into another (a component, a material), so that it never writes into a
+  // dead one. Cancel(owner) still goes by the owner.
+  Tween& EndWith(const Object* target);
   // Ends the tween where it stands, calling nothing.
   void Cancel();
 
