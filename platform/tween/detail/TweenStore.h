@@ -54,7 +54,7 @@ struct Record {
   bool owned = false;
   std::shared_ptr<detail::ObjectHandle> owner;
   std::shared_ptr<detail::ObjectHandle> target;  // the animated object, when it is not the owner
-  Transform* transform = nullptr;  // of the owner, for the transform kinds
+  Transform* transform = nullptr;                // of the owner, for the transform kinds
   std::function<void(const Vector4&)> set;
   std::function<Vector4()> get;
   std::function<void()> onStart;
