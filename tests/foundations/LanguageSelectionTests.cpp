@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "foundations/SystemLanguage.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Files.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/PlayerPrefs.h"
 #include "platform/core/Resources.h"
@@ -342,6 +344,22 @@ TEST_F(LanguageSelectionTest, HandlersAreTakenBackWhenTheControllersGo) {
   engine::DestroyImmediate(view);
   EXPECT_FALSE(french->onClick);
   french->SendClick();
+}
+
+TEST(LanguageList, TheShippedListNamesALanguageInEveryEntry) {
+  testsupport::LogCapture logs;
+  std::optional<std::string> text =
+      engine::Files::ReadAllText(std::filesystem::path(ASSETS_DIR) / "mirror/tarnby/1.0.0/1/Languages/Languages.json");
+  ASSERT_TRUE(text.has_value());
+  std::string error;
+  std::optional<std::vector<LanguageItem>> items = LanguageListController::ParseList(*text, &error);
+  ASSERT_TRUE(items.has_value()) << error;
+  EXPECT_FALSE(items->empty());
+  EXPECT_EQ(logs.entries().size(), 0u);
+  for (const LanguageItem& item : *items) {
+    EXPECT_FALSE(item.native.empty()) << item.system;
+    EXPECT_FALSE(item.flag.empty()) << item.system;
+  }
 }
 
 }  // namespace
