@@ -4,9 +4,16 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "platform/core/Debug.h"
 #include "platform/core/Transform.h"
+#include "platform/tween/Tween.h"
+#include "platform/tween/UITweens.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Outline.h"
+#include "platform/ui/RectTransform.h"
 
 namespace {
 
@@ -255,4 +262,239 @@ engine::Routine AppUtilities::IEAnimateShake(engine::GameObject* obj, float powe
                                       engine::Vector3{RandomRange(powerX), RandomRange(powerY), RandomRange(powerZ)});
     co_await engine::WaitForSecondsRealtime{0.02f};
   }
+}
+
+// ---- tween shortcuts
+
+namespace {
+
+bool HasTarget(const void* target, const char* shortcut) {
+  if (target != nullptr) return true;
+  engine::Debug::LogError(engine::Format("{0} needs a target: nothing animated", shortcut));
+  return false;
+}
+
+void Configure(engine::Tween tween, float startDelay, engine::EaseType easingType, bool ignoreTimeScale,
+               std::function<void()> onComplete = {}) {
+  tween.SetEase(easingType).SetDelay(startDelay).SetIgnoreTimeScale(ignoreTimeScale);
+  if (onComplete) tween.OnComplete(std::move(onComplete));
+}
+
+// A float tween into one part of a component's property; `write` reads the rest fresh.
+template <class C, class Write>
+engine::Tween Part(C* target, float from, float to, float time, Write write) {
+  return engine::Tweens::Value(target->gameObject(), from, to, time, [target, write](float v) { write(*target, v); })
+      .EndWith(target);
+}
+
+void SetSizeX(engine::RectTransform& r, float v) { r.SetSizeDelta({v, r.sizeDelta().y}); }
+void SetSizeY(engine::RectTransform& r, float v) { r.SetSizeDelta({r.sizeDelta().x, v}); }
+void SetAnchoredX(engine::RectTransform& r, float v) { r.SetAnchoredPosition({v, r.anchoredPosition().y}); }
+void SetAnchoredY(engine::RectTransform& r, float v) { r.SetAnchoredPosition({r.anchoredPosition().x, v}); }
+void SetEulerY(engine::Transform& t, float v) {
+  engine::Vector3 e = t.localEulerAngles();
+  t.SetLocalEulerAngles({e.x, v, e.z});
+}
+void SetEulerZ(engine::Transform& t, float v) {
+  engine::Vector3 e = t.localEulerAngles();
+  t.SetLocalEulerAngles({e.x, e.y, v});
+}
+void SetScaleX(engine::Transform& t, float v) {
+  engine::Vector3 s = t.localScale();
+  t.SetLocalScale({v, s.y, s.z});
+}
+void SetScaleY(engine::Transform& t, float v) {
+  engine::Vector3 s = t.localScale();
+  t.SetLocalScale({s.x, v, s.z});
+}
+void SetScaleZ(engine::Transform& t, float v) {
+  engine::Vector3 s = t.localScale();
+  t.SetLocalScale({s.x, s.y, v});
+}
+void SetUniformScale(engine::Transform& t, float v) { t.SetLocalScale(engine::Vector3(v)); }
+
+engine::Color WithAlpha(engine::Color c, float a) {
+  c.a = a;
+  return c;
+}
+
+void ScaleShortcut(const char* name, engine::GameObject* obj, float from, float to, float time, float startDelay,
+                   engine::EaseType easingType, bool ignoreTimeScale, std::function<void()> onComplete) {
+  if (!HasTarget(obj, name)) return;
+  SetUniformScale(*obj->transform(), from);
+  Configure(Part(obj->transform(), from, to, time, SetUniformScale), startDelay, easingType, ignoreTimeScale,
+            std::move(onComplete));
+}
+
+// The single-axis scales leave the object as it stands until the tween starts.
+template <class Write>
+void AxisScaleShortcut(const char* name, engine::GameObject* obj, float from, float to, float time, float startDelay,
+                       engine::EaseType easingType, std::function<void()> onComplete, Write write) {
+  if (!HasTarget(obj, name)) return;
+  Configure(Part(obj->transform(), from, to, time, write), startDelay, easingType, true, std::move(onComplete));
+}
+
+void LocalPositionShortcut(engine::GameObject* obj, engine::Vector3 from, engine::Vector3 to, float time,
+                           float startDelay, engine::EaseType easingType, bool ignoreTimeScale,
+                           std::function<void()> onComplete) {
+  if (!HasTarget(obj, "AnimateLocalPosition")) return;
+  obj->transform()->SetLocalPosition(from);
+  Configure(engine::Tweens::MoveLocal(obj, to, time), startDelay, easingType, ignoreTimeScale, std::move(onComplete));
+}
+
+void GraphicAlpha(engine::Graphic* graphic, float from, float to, float time, float startDelay,
+                  engine::EaseType easingType, bool ignoreTimeScale, std::function<void()> onComplete) {
+  if (!HasTarget(graphic, "AnimateAlpha")) return;
+  engine::Color start = WithAlpha(graphic->color(), from);
+  graphic->SetColor(start);
+  Configure(engine::UITweens::Color(graphic, start, WithAlpha(start, to), time), startDelay, easingType,
+            ignoreTimeScale, std::move(onComplete));
+}
+
+void GroupAlpha(engine::CanvasGroup* group, float from, float to, float time, float startDelay,
+                engine::EaseType easingType, bool ignoreTimeScale, std::function<void()> onComplete) {
+  if (!HasTarget(group, "AnimateAlpha")) return;
+  group->SetAlpha(from);
+  Configure(engine::UITweens::Alpha(group, from, to, time), startDelay, easingType, ignoreTimeScale,
+            std::move(onComplete));
+}
+
+}  // namespace
+
+void AppUtilities::AnimateRectSizeX(engine::RectTransform* rect, float from, float to, float time, float startDelay,
+                                    engine::EaseType easingType, bool ignoreTimeScale) {
+  if (!HasTarget(rect, "AnimateRectSizeX")) return;
+  SetSizeX(*rect, from);
+  Configure(Part(rect, from, to, time, SetSizeX), startDelay, easingType, ignoreTimeScale);
+}
+
+void AppUtilities::AnimateRectSizeY(engine::RectTransform* rect, float from, float to, float time, float startDelay,
+                                    engine::EaseType easingType, bool ignoreTimeScale) {
+  if (!HasTarget(rect, "AnimateRectSizeY")) return;
+  SetSizeY(*rect, from);
+  Configure(Part(rect, from, to, time, SetSizeY), startDelay, easingType, ignoreTimeScale);
+}
+
+void AppUtilities::AnimateRectSize(engine::RectTransform* rect, engine::Vector2 from, engine::Vector2 to, float time,
+                                   float startDelay, engine::EaseType easingType, bool ignoreTimeScale) {
+  if (!HasTarget(rect, "AnimateRectSize")) return;
+  rect->SetSizeDelta(from);
+  Configure(engine::UITweens::SizeDelta(rect, from, to, time), startDelay, easingType, ignoreTimeScale);
+}
+
+void AppUtilities::AnimateAnchoredPositionX(engine::RectTransform* rect, float from, float to, float time,
+                                            float startDelay, engine::EaseType easingType, bool ignoreTimeScale) {
+  if (!HasTarget(rect, "AnimateAnchoredPositionX")) return;
+  SetAnchoredX(*rect, from);
+  Configure(Part(rect, from, to, time, SetAnchoredX), startDelay, easingType, ignoreTimeScale);
+}
+
+void AppUtilities::AnimateAnchoredPositionY(engine::RectTransform* rect, float from, float to, float time,
+                                            float startDelay, engine::EaseType easingType, bool ignoreTimeScale) {
+  if (!HasTarget(rect, "AnimateAnchoredPositionY")) return;
+  SetAnchoredY(*rect, from);
+  Configure(Part(rect, from, to, time, SetAnchoredY), startDelay, easingType, ignoreTimeScale);
+}
+
+void AppUtilities::AnimateLocalPosition(engine::GameObject* obj, engine::Vector3 from, engine::Vector3 to, float time,
+                                        float startDelay, engine::EaseType easingType, bool ignoreTimeScale) {
+  LocalPositionShortcut(obj, from, to, time, startDelay, easingType, ignoreTimeScale, {});
+}
+
+void AppUtilities::AnimateLocalPosition(engine::GameObject* obj, engine::Vector3 from, engine::Vector3 to, float time,
+                                        float startDelay, engine::EaseType easingType, bool ignoreTimeScale,
+                                        std::function<void()> onComplete) {
+  LocalPositionShortcut(obj, from, to, time, startDelay, easingType, ignoreTimeScale, std::move(onComplete));
+}
+
+void AppUtilities::AnimateLocalPosition(engine::GameObject* obj, engine::Vector3 from, engine::Vector3 to, float time,
+                                        float startDelay, engine::EaseType easingType, bool ignoreTimeScale,
+                                        engine::Event<>& onComplete) {
+  LocalPositionShortcut(obj, from, to, time, startDelay, easingType, ignoreTimeScale,
+                        [event = &onComplete] { event->Invoke(); });
+}
+
+void AppUtilities::AnimateLocalRotationY(engine::Transform* transform, float from, float to, float time,
+                                         float startDelay, engine::EaseType easingType, bool ignoreTimeScale) {
+  if (!HasTarget(transform, "AnimateLocalRotationY")) return;
+  SetEulerY(*transform, from);
+  Configure(Part(transform, from, to, time, SetEulerY), startDelay, easingType, ignoreTimeScale);
+}
+
+void AppUtilities::AnimateLocalRotationZ(engine::Transform* transform, float from, float to, float time,
+                                         float startDelay, engine::EaseType easingType, bool ignoreTimeScale) {
+  if (!HasTarget(transform, "AnimateLocalRotationZ")) return;
+  SetEulerZ(*transform, from);
+  Configure(Part(transform, from, to, time, SetEulerZ), startDelay, easingType, ignoreTimeScale);
+}
+
+void AppUtilities::AnimateAlpha(engine::Graphic* graphic, float from, float to, float time, float startDelay,
+                                engine::EaseType easingType, bool ignoreTimeScale) {
+  GraphicAlpha(graphic, from, to, time, startDelay, easingType, ignoreTimeScale, {});
+}
+
+void AppUtilities::AnimateAlpha(engine::Graphic* graphic, float from, float to, float time, float startDelay,
+                                engine::EaseType easingType, bool ignoreTimeScale, std::function<void()> onComplete) {
+  GraphicAlpha(graphic, from, to, time, startDelay, easingType, ignoreTimeScale, std::move(onComplete));
+}
+
+void AppUtilities::AnimateAlpha(engine::CanvasGroup* group, float from, float to, float time, float startDelay,
+                                engine::EaseType easingType, bool ignoreTimeScale) {
+  GroupAlpha(group, from, to, time, startDelay, easingType, ignoreTimeScale, {});
+}
+
+void AppUtilities::AnimateAlpha(engine::CanvasGroup* group, float from, float to, float time, float startDelay,
+                                engine::EaseType easingType, bool ignoreTimeScale, std::function<void()> onComplete) {
+  GroupAlpha(group, from, to, time, startDelay, easingType, ignoreTimeScale, std::move(onComplete));
+}
+
+void AppUtilities::AnimateAlpha(engine::Outline* outline, float from, float to, float time, float startDelay,
+                                engine::EaseType easingType, bool ignoreTimeScale) {
+  if (!HasTarget(outline, "AnimateAlpha")) return;
+  engine::Color start = WithAlpha(outline->effectColor(), from);
+  outline->SetEffectColor(start);
+  Configure(engine::UITweens::Color(outline, start, WithAlpha(start, to), time), startDelay, easingType,
+            ignoreTimeScale);
+}
+
+void AppUtilities::AnimateColor(engine::Graphic* graphic, engine::Color from, engine::Color to, float time,
+                                float startDelay, engine::EaseType easingType, bool ignoreTimeScale) {
+  if (!HasTarget(graphic, "AnimateColor")) return;
+  graphic->SetColor(from);
+  Configure(engine::UITweens::Color(graphic, from, to, time), startDelay, easingType, ignoreTimeScale);
+}
+
+void AppUtilities::AnimateScale(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                                engine::EaseType easingType, bool ignoreTimeScale) {
+  ScaleShortcut("AnimateScale", obj, from, to, time, startDelay, easingType, ignoreTimeScale, {});
+}
+
+void AppUtilities::AnimateScale(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                                engine::EaseType easingType, bool ignoreTimeScale, std::function<void()> onComplete) {
+  ScaleShortcut("AnimateScale", obj, from, to, time, startDelay, easingType, ignoreTimeScale, std::move(onComplete));
+}
+
+void AppUtilities::AnimateScaleX(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                                 engine::EaseType easingType) {
+  AxisScaleShortcut("AnimateScaleX", obj, from, to, time, startDelay, easingType, {}, SetScaleX);
+}
+void AppUtilities::AnimateScaleX(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                                 engine::EaseType easingType, std::function<void()> onComplete) {
+  AxisScaleShortcut("AnimateScaleX", obj, from, to, time, startDelay, easingType, std::move(onComplete), SetScaleX);
+}
+void AppUtilities::AnimateScaleY(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                                 engine::EaseType easingType) {
+  AxisScaleShortcut("AnimateScaleY", obj, from, to, time, startDelay, easingType, {}, SetScaleY);
+}
+void AppUtilities::AnimateScaleY(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                                 engine::EaseType easingType, std::function<void()> onComplete) {
+  AxisScaleShortcut("AnimateScaleY", obj, from, to, time, startDelay, easingType, std::move(onComplete), SetScaleY);
+}
+void AppUtilities::AnimateScaleZ(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                                 engine::EaseType easingType) {
+  AxisScaleShortcut("AnimateScaleZ", obj, from, to, time, startDelay, easingType, {}, SetScaleZ);
+}
+void AppUtilities::AnimateScaleZ(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                                 engine::EaseType easingType, std::function<void()> onComplete) {
+  AxisScaleShortcut("AnimateScaleZ", obj, from, to, time, startDelay, easingType, std::move(onComplete), SetScaleZ);
 }

@@ -1,19 +1,30 @@
 #pragma once
-// Small shared helpers: text formatting, angle maths, projectile trajectories, a camera shake
-// and a scene-wide component search.
+// Small shared helpers: text formatting, angle maths, projectile trajectories, tween shortcuts, a
+// camera shake and a scene-wide component search.
 //
 // Angles are in degrees unless a function says otherwise. Trajectories live in one vertical
 // plane: x is the horizontal distance, y the height, v the launch speed, g the magnitude of
 // gravity, θ the launch angle and h the launch height above the landing plane.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Event.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
+#include "platform/tween/Easing.h"
+
+namespace engine {
+class CanvasGroup;
+class Graphic;
+class Outline;
+class RectTransform;
+class Transform;
+}  // namespace engine
 
 class AppUtilities {
  public:
@@ -71,6 +82,79 @@ class AppUtilities {
   static std::vector<engine::Vector3> TrajectoryPredictedPath(engine::Vector3 startPoint, engine::Vector3 initVelocity,
                                                               engine::Vector3 gravity, float initHeight = 10.f,
                                                               int numIterations = 10);
+
+  // ---- tween shortcuts
+  //
+  // Each writes `from` into the property at once (but the single-axis scales), then tweens it to
+  // `to` over `time` seconds after `startDelay`, along `easingType`, on real time when
+  // `ignoreTimeScale` is set. The tween is owned by the target's object and ends, calling nothing,
+  // when the object or the target goes. Where one component of a vector or colour is animated, the
+  // others are read from the target at every step, except the red, green and blue of the alpha
+  // shortcuts, taken at the call. A null target is logged and nothing happens.
+
+  // Width (height kept), height (width kept) or the whole of the size delta.
+  static void AnimateRectSizeX(engine::RectTransform* rect, float from, float to, float time, float startDelay,
+                               engine::EaseType easingType, bool ignoreTimeScale);
+  static void AnimateRectSizeY(engine::RectTransform* rect, float from, float to, float time, float startDelay,
+                               engine::EaseType easingType, bool ignoreTimeScale);
+  static void AnimateRectSize(engine::RectTransform* rect, engine::Vector2 from, engine::Vector2 to, float time,
+                              float startDelay, engine::EaseType easingType, bool ignoreTimeScale);
+  static void AnimateAnchoredPositionX(engine::RectTransform* rect, float from, float to, float time, float startDelay,
+                                       engine::EaseType easingType, bool ignoreTimeScale);
+  static void AnimateAnchoredPositionY(engine::RectTransform* rect, float from, float to, float time, float startDelay,
+                                       engine::EaseType easingType, bool ignoreTimeScale);
+
+  // The local position, by a local move from where the object stands when the delay ends.
+  static void AnimateLocalPosition(engine::GameObject* obj, engine::Vector3 from, engine::Vector3 to, float time,
+                                   float startDelay, engine::EaseType easingType, bool ignoreTimeScale);
+  static void AnimateLocalPosition(engine::GameObject* obj, engine::Vector3 from, engine::Vector3 to, float time,
+                                   float startDelay, engine::EaseType easingType, bool ignoreTimeScale,
+                                   std::function<void()> onComplete);
+  // Raises `onComplete` at the end; the event must outlive the tween (a field of a component of
+  // `obj` does, since the tween ends with `obj`).
+  static void AnimateLocalPosition(engine::GameObject* obj, engine::Vector3 from, engine::Vector3 to, float time,
+                                   float startDelay, engine::EaseType easingType, bool ignoreTimeScale,
+                                   engine::Event<>& onComplete);
+
+  // One local Euler angle in degrees, the other two kept.
+  static void AnimateLocalRotationY(engine::Transform* transform, float from, float to, float time, float startDelay,
+                                    engine::EaseType easingType, bool ignoreTimeScale);
+  static void AnimateLocalRotationZ(engine::Transform* transform, float from, float to, float time, float startDelay,
+                                    engine::EaseType easingType, bool ignoreTimeScale);
+
+  static void AnimateAlpha(engine::Graphic* graphic, float from, float to, float time, float startDelay,
+                           engine::EaseType easingType, bool ignoreTimeScale);
+  static void AnimateAlpha(engine::Graphic* graphic, float from, float to, float time, float startDelay,
+                           engine::EaseType easingType, bool ignoreTimeScale, std::function<void()> onComplete);
+  static void AnimateAlpha(engine::CanvasGroup* group, float from, float to, float time, float startDelay,
+                           engine::EaseType easingType, bool ignoreTimeScale);
+  static void AnimateAlpha(engine::CanvasGroup* group, float from, float to, float time, float startDelay,
+                           engine::EaseType easingType, bool ignoreTimeScale, std::function<void()> onComplete);
+  // The alpha of the outline's effect colour.
+  static void AnimateAlpha(engine::Outline* outline, float from, float to, float time, float startDelay,
+                           engine::EaseType easingType, bool ignoreTimeScale);
+  static void AnimateColor(engine::Graphic* graphic, engine::Color from, engine::Color to, float time, float startDelay,
+                           engine::EaseType easingType, bool ignoreTimeScale);
+
+  // Uniform local scale.
+  static void AnimateScale(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                           engine::EaseType easingType, bool ignoreTimeScale);
+  static void AnimateScale(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                           engine::EaseType easingType, bool ignoreTimeScale, std::function<void()> onComplete);
+  // Local scale along one axis: nothing is written before the tween starts, and it always runs on
+  // real time.
+  static void AnimateScaleX(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                            engine::EaseType easingType);
+  static void AnimateScaleX(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                            engine::EaseType easingType, std::function<void()> onComplete);
+  static void AnimateScaleY(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                            engine::EaseType easingType);
+  static void AnimateScaleY(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                            engine::EaseType easingType, std::function<void()> onComplete);
+  static void AnimateScaleZ(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                            engine::EaseType easingType);
+  static void AnimateScaleZ(engine::GameObject* obj, float from, float to, float time, float startDelay,
+                            engine::EaseType easingType, std::function<void()> onComplete);
 
   // ---- shake and search
 

@@ -190,6 +190,16 @@ Tween& Tween::OnComplete(std::function<void()> callback) {
   return *this;
 }
 
+Tween& Tween::EndWith(const Object* target) {
+  if (TweenWorld* world = LiveWorld()) {
+    if (target == nullptr)
+      world->store().at(_slot).target.reset();
+    else
+      world->store().at(_slot).target = target->handle();
+  }
+  return *this;
+}
+
 void Tween::Cancel() {
   if (TweenWorld* world = LiveWorld()) world->store().Kill(_slot);
 }

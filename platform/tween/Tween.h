@@ -9,9 +9,11 @@
 //       .OnComplete([] { ... });
 //
 // Any property of a float, 2-vector, 3-vector or colour plugs in through a setter (and a getter,
-// when the start value is the property's value at the tween's start). Main thread only. Tweens step once a frame in the
-// tween world (TweenWorld.h says where in the frame); scaled tweens on Time::deltaTime(), real-time ones on
-// Time::unscaledDeltaTime(), so that a real-time tween runs on while the time scale is 0.
+// when the start value is the property's value at the tween's start); UITweens.h and
+// MaterialTweens.h plug in those of UI components and materials. Main thread only. Tweens step
+// once a frame in the tween world (TweenWorld.h says where in the frame); scaled tweens on
+// Time::deltaTime(), real-time ones on Time::unscaledDeltaTime(), so that a real-time tween runs
+// on while the time scale is 0.
 //
 // Ownership: a tween belongs to an object (usually the game object it animates). Cancel(owner)
 // ends every tween of that object; a tween whose owner is destroyed ends without another call
@@ -65,6 +67,10 @@ class Tween {
   Tween& OnUpdate(std::function<void(float)> callback);
   // Once, after the end value is written.
   Tween& OnComplete(std::function<void()> callback);
+  // Also ends the tween, calling nothing, once `target` is destroyed: for a tween owned by one
+  // object that writes into another (a component, a material), so that it never writes into a
+  // dead one. Cancel(owner) still goes by the owner.
+  Tween& EndWith(const Object* target);
   // Ends the tween where it stands, calling nothing.
   void Cancel();
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -6,7 +7,14 @@
 
 #include "foundations/AppUtilities.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Event.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/tween/TweenWorld.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Outline.h"
+#include "platform/ui/RectTransform.h"
 #include "tests/support/EngineFixture.h"
 
 using engine::Vector2;
@@ -373,6 +381,373 @@ TEST_F(AppUtilitiesScene, FindObjectsOfTypeAllIncludesInactiveInHierarchyOrder) 
   EXPECT_EQ(labels(AppUtilities::FindObjectsOfTypeAll<Marker>()),
             (std::vector<std::string>{"a1", "a2", "a.child", "a.child.grandchild", "b", "c"}));
   EXPECT_EQ(labels(AppUtilities::FindObjectsOfTypeAll<SpecialMarker>()), (std::vector<std::string>{"a2", "b"}));
+}
+
+// ---- tween shortcuts
+
+using engine::Color;
+using engine::EaseType;
+using engine::Vector4;
+
+Vector4 Rgba(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+// One UI element with every component a shortcut animates.
+struct Element {
+  engine::GameObject* go = engine::GameObject::Create("element");
+  engine::RectTransform* rect = engine::RectTransform::Ensure(*go);
+  engine::Image* image = go->AddComponent<engine::Image>();
+  engine::CanvasGroup* group = go->AddComponent<engine::CanvasGroup>();
+  engine::Outline* outline = go->AddComponent<engine::Outline>();
+  engine::Transform* transform = go->transform();
+};
+
+struct ShortcutCase {
+  const char* name;
+  std::function<void(Element&)> prepare;  // the state before the call
+  // Starts the shortcut (from, to, 1 s, the delay, the easing, the real-time flag and, when it
+  // has one, the completion action).
+  std::function<void(Element&, float delay, EaseType, bool ignoreTimeScale, std::function<void()>)> animate;
+  std::function<Vector4(Element&)> read;
+  Vector4 before, from, to;  // the components that a shortcut keeps are the same in all three
+  bool setsAtOnce = true;
+  bool alwaysRealTime = false;
+  bool hasCompletion = false;
+};
+
+std::vector<ShortcutCase> ShortcutCases() {
+  using E = Element;
+  using Done = std::function<void()>;
+  auto size = [](E& e) { return Vector4(e.rect->sizeDelta(), 0.f, 0.f); };
+  auto anchored = [](E& e) { return Vector4(e.rect->anchoredPosition(), 0.f, 0.f); };
+  auto euler = [](E& e) { return Vector4(e.transform->localEulerAngles(), 0.f); };
+  auto scale = [](E& e) { return Vector4(e.transform->localScale(), 0.f); };
+  auto position = [](E& e) { return Vector4(e.transform->localPosition(), 0.f); };
+  auto layout = [](E& e) {
+    e.rect->SetSizeDelta({100.f, 40.f});
+    e.rect->SetAnchoredPosition({5.f, 7.f});
+  };
+  auto tilted = [](E& e) { e.transform->SetLocalEulerAngles({20.f, 30.f, 40.f}); };
+  auto grown = [](E& e) { e.transform->SetLocalScale({1.f, 2.f, 3.f}); };
+  auto none = [](E&) {};
+  return {
+      {"AnimateRectSizeX",
+       layout,
+       [](E& e, float d, EaseType t, bool r, Done) {
+         AppUtilities::AnimateRectSizeX(e.rect, 10.f, 30.f, 1.f, d, t, r);
+       },
+       size,
+       {100.f, 40.f, 0.f, 0.f},
+       {10.f, 40.f, 0.f, 0.f},
+       {30.f, 40.f, 0.f, 0.f}},
+      {"AnimateRectSizeY",
+       layout,
+       [](E& e, float d, EaseType t, bool r, Done) {
+         AppUtilities::AnimateRectSizeY(e.rect, 10.f, 30.f, 1.f, d, t, r);
+       },
+       size,
+       {100.f, 40.f, 0.f, 0.f},
+       {100.f, 10.f, 0.f, 0.f},
+       {100.f, 30.f, 0.f, 0.f}},
+      {"AnimateRectSize",
+       layout,
+       [](E& e, float d, EaseType t, bool r, Done) {
+         AppUtilities::AnimateRectSize(e.rect, {0.f, 10.f}, {200.f, 50.f}, 1.f, d, t, r);
+       },
+       size,
+       {100.f, 40.f, 0.f, 0.f},
+       {0.f, 10.f, 0.f, 0.f},
+       {200.f, 50.f, 0.f, 0.f}},
+      {"AnimateAnchoredPositionX",
+       layout,
+       [](E& e, float d, EaseType t, bool r, Done) {
+         AppUtilities::AnimateAnchoredPositionX(e.rect, -50.f, 50.f, 1.f, d, t, r);
+       },
+       anchored,
+       {5.f, 7.f, 0.f, 0.f},
+       {-50.f, 7.f, 0.f, 0.f},
+       {50.f, 7.f, 0.f, 0.f}},
+      {"AnimateAnchoredPositionY",
+       layout,
+       [](E& e, float d, EaseType t, bool r, Done) {
+         AppUtilities::AnimateAnchoredPositionY(e.rect, -50.f, 50.f, 1.f, d, t, r);
+       },
+       anchored,
+       {5.f, 7.f, 0.f, 0.f},
+       {5.f, -50.f, 0.f, 0.f},
+       {5.f, 50.f, 0.f, 0.f}},
+      {"AnimateLocalPosition",
+       none,
+       [](E& e, float d, EaseType t, bool r, Done) {
+         AppUtilities::AnimateLocalPosition(e.go, {0.f, 0.f, 4.f}, {8.f, 4.f, 0.f}, 1.f, d, t, r);
+       },
+       position,
+       {0.f, 0.f, 0.f, 0.f},
+       {0.f, 0.f, 4.f, 0.f},
+       {8.f, 4.f, 0.f, 0.f}},
+      {"AnimateLocalPosition with an action",
+       none,
+       [](E& e, float d, EaseType t, bool r, Done done) {
+         AppUtilities::AnimateLocalPosition(e.go, {0.f, 0.f, 4.f}, {8.f, 4.f, 0.f}, 1.f, d, t, r, done);
+       },
+       position,
+       {0.f, 0.f, 0.f, 0.f},
+       {0.f, 0.f, 4.f, 0.f},
+       {8.f, 4.f, 0.f, 0.f},
+       true,
+       false,
+       true},
+      {"AnimateLocalRotationY",
+       tilted,
+       [](E& e, float d, EaseType t, bool r, Done) {
+         AppUtilities::AnimateLocalRotationY(e.transform, 10.f, 50.f, 1.f, d, t, r);
+       },
+       euler,
+       {20.f, 30.f, 40.f, 0.f},
+       {20.f, 10.f, 40.f, 0.f},
+       {20.f, 50.f, 40.f, 0.f}},
+      {"AnimateLocalRotationZ",
+       tilted,
+       [](E& e, float d, EaseType t, bool r, Done) {
+         AppUtilities::AnimateLocalRotationZ(e.transform, 10.f, 50.f, 1.f, d, t, r);
+       },
+       euler,
+       {20.f, 30.f, 40.f, 0.f},
+       {20.f, 30.f, 10.f, 0.f},
+       {20.f, 30.f, 50.f, 0.f}},
+      {"AnimateAlpha of a graphic",
+       [](E& e) {
+         e.image->SetColor({1.f, 0.f, 0.f, 0.5f});
+       },
+       [](E& e, float d, EaseType t, bool r, Done) { AppUtilities::AnimateAlpha(e.image, 1.f, 0.f, 1.f, d, t, r); },
+       [](E& e) { return Rgba(e.image->color()); },
+       {1.f, 0.f, 0.f, 0.5f},
+       {1.f, 0.f, 0.f, 1.f},
+       {1.f, 0.f, 0.f, 0.f}},
+      {"AnimateAlpha of a graphic with an action",
+       [](E& e) {
+         e.image->SetColor({1.f, 0.f, 0.f, 0.5f});
+       },
+       [](E& e, float d, EaseType t, bool r, Done done) {
+         AppUtilities::AnimateAlpha(e.image, 1.f, 0.f, 1.f, d, t, r, done);
+       },
+       [](E& e) { return Rgba(e.image->color()); },
+       {1.f, 0.f, 0.f, 0.5f},
+       {1.f, 0.f, 0.f, 1.f},
+       {1.f, 0.f, 0.f, 0.f},
+       true,
+       false,
+       true},
+      {"AnimateAlpha of a canvas group",
+       [](E& e) { e.group->SetAlpha(0.5f); },
+       [](E& e, float d, EaseType t, bool r, Done) { AppUtilities::AnimateAlpha(e.group, 0.f, 1.f, 1.f, d, t, r); },
+       [](E& e) { return Vector4(e.group->alpha(), 0.f, 0.f, 0.f); },
+       {0.5f, 0.f, 0.f, 0.f},
+       {0.f, 0.f, 0.f, 0.f},
+       {1.f, 0.f, 0.f, 0.f}},
+      {"AnimateAlpha of a canvas group with an action",
+       [](E& e) { e.group->SetAlpha(0.5f); },
+       [](E& e, float d, EaseType t, bool r, Done done) {
+         AppUtilities::AnimateAlpha(e.group, 0.f, 1.f, 1.f, d, t, r, done);
+       },
+       [](E& e) { return Vector4(e.group->alpha(), 0.f, 0.f, 0.f); },
+       {0.5f, 0.f, 0.f, 0.f},
+       {0.f, 0.f, 0.f, 0.f},
+       {1.f, 0.f, 0.f, 0.f},
+       true,
+       false,
+       true},
+      {"AnimateAlpha of an outline",
+       [](E& e) {
+         e.outline->SetEffectColor({0.f, 0.5f, 1.f, 0.5f});
+       },
+       [](E& e, float d, EaseType t, bool r, Done) { AppUtilities::AnimateAlpha(e.outline, 0.f, 1.f, 1.f, d, t, r); },
+       [](E& e) { return Rgba(e.outline->effectColor()); },
+       {0.f, 0.5f, 1.f, 0.5f},
+       {0.f, 0.5f, 1.f, 0.f},
+       {0.f, 0.5f, 1.f, 1.f}},
+      {"AnimateColor",
+       none,
+       [](E& e, float d, EaseType t, bool r, Done) {
+         AppUtilities::AnimateColor(e.image, {1.f, 0.f, 0.f, 1.f}, {0.f, 1.f, 0.5f, 0.f}, 1.f, d, t, r);
+       },
+       [](E& e) { return Rgba(e.image->color()); },
+       {1.f, 1.f, 1.f, 1.f},
+       {1.f, 0.f, 0.f, 1.f},
+       {0.f, 1.f, 0.5f, 0.f}},
+      {"AnimateScale",
+       grown,
+       [](E& e, float d, EaseType t, bool r, Done) { AppUtilities::AnimateScale(e.go, 0.f, 1.f, 1.f, d, t, r); },
+       scale,
+       {1.f, 2.f, 3.f, 0.f},
+       {0.f, 0.f, 0.f, 0.f},
+       {1.f, 1.f, 1.f, 0.f}},
+      {"AnimateScale with an action",
+       grown,
+       [](E& e, float d, EaseType t, bool r, Done done) {
+         AppUtilities::AnimateScale(e.go, 0.f, 1.f, 1.f, d, t, r, done);
+       },
+       scale,
+       {1.f, 2.f, 3.f, 0.f},
+       {0.f, 0.f, 0.f, 0.f},
+       {1.f, 1.f, 1.f, 0.f},
+       true,
+       false,
+       true},
+      {"AnimateScaleX",
+       grown,
+       [](E& e, float d, EaseType t, bool, Done) { AppUtilities::AnimateScaleX(e.go, 4.f, 8.f, 1.f, d, t); },
+       scale,
+       {1.f, 2.f, 3.f, 0.f},
+       {4.f, 2.f, 3.f, 0.f},
+       {8.f, 2.f, 3.f, 0.f},
+       false,
+       true},
+      {"AnimateScaleX with an action",
+       grown,
+       [](E& e, float d, EaseType t, bool, Done done) { AppUtilities::AnimateScaleX(e.go, 4.f, 8.f, 1.f, d, t, done); },
+       scale,
+       {1.f, 2.f, 3.f, 0.f},
+       {4.f, 2.f, 3.f, 0.f},
+       {8.f, 2.f, 3.f, 0.f},
+       false,
+       true,
+       true},
+      {"AnimateScaleY",
+       grown,
+       [](E& e, float d, EaseType t, bool, Done) { AppUtilities::AnimateScaleY(e.go, 4.f, 8.f, 1.f, d, t); },
+       scale,
+       {1.f, 2.f, 3.f, 0.f},
+       {1.f, 4.f, 3.f, 0.f},
+       {1.f, 8.f, 3.f, 0.f},
+       false,
+       true},
+      {"AnimateScaleY with an action",
+       grown,
+       [](E& e, float d, EaseType t, bool, Done done) { AppUtilities::AnimateScaleY(e.go, 4.f, 8.f, 1.f, d, t, done); },
+       scale,
+       {1.f, 2.f, 3.f, 0.f},
+       {1.f, 4.f, 3.f, 0.f},
+       {1.f, 8.f, 3.f, 0.f},
+       false,
+       true,
+       true},
+      {"AnimateScaleZ",
+       grown,
+       [](E& e, float d, EaseType t, bool, Done) { AppUtilities::AnimateScaleZ(e.go, 4.f, 8.f, 1.f, d, t); },
+       scale,
+       {1.f, 2.f, 3.f, 0.f},
+       {1.f, 2.f, 4.f, 0.f},
+       {1.f, 2.f, 8.f, 0.f},
+       false,
+       true},
+      {"AnimateScaleZ with an action",
+       grown,
+       [](E& e, float d, EaseType t, bool, Done done) { AppUtilities::AnimateScaleZ(e.go, 4.f, 8.f, 1.f, d, t, done); },
+       scale,
+       {1.f, 2.f, 3.f, 0.f},
+       {1.f, 2.f, 4.f, 0.f},
+       {1.f, 2.f, 8.f, 0.f},
+       false,
+       true,
+       true},
+  };
+}
+
+class AppUtilitiesTweens : public testsupport::EngineTest {
+ protected:
+  void ExpectAt(const ShortcutCase& c, Element& e, const Vector4& expected, const char* when) {
+    Vector4 actual = c.read(e);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-3f) << c.name << " " << when << " [" << i << "]";
+  }
+};
+
+// Paused game (time scale 0), real-time tweens: the start value at once, held through the
+// delay, the easing on the way and the end value at the end time, then the action once.
+TEST_F(AppUtilitiesTweens, EachShortcutStartsAtOnceEasesAfterItsDelayAndEndsOnRealTime) {
+  engine::Time::SetTimeScale(0.f);
+  for (const ShortcutCase& c : ShortcutCases()) {
+    Element e;
+    c.prepare(e);
+    int completions = 0;
+    c.animate(e, 0.5f, EaseType::easeInQuad, true, [&] { ++completions; });
+    Vector4 start = c.setsAtOnce ? c.from : c.before;
+    ExpectAt(c, e, start, "at the call");
+    Step(0.25f);
+    ExpectAt(c, e, start, "during the delay");
+    Step(0.25f);
+    ExpectAt(c, e, c.from, "when the delay ends");
+    StepFrames(2, 0.25f);
+    ExpectAt(c, e, c.from + (c.to - c.from) * 0.25f, "halfway (eased in)");
+    Step(0.25f);
+    EXPECT_EQ(completions, 0) << c.name;
+    Step(0.25f);
+    ExpectAt(c, e, c.to, "at the end");
+    EXPECT_EQ(completions, c.hasCompletion ? 1 : 0) << c.name;
+    StepFrames(2, 0.25f);
+    EXPECT_EQ(completions, c.hasCompletion ? 1 : 0) << c.name;
+  }
+  EXPECT_EQ(engine::TweenWorld::Peek()->count(), 0u);
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
+// The same calls on game time wait while the game is paused; the single-axis scales always run.
+TEST_F(AppUtilitiesTweens, OnGameTimeAPauseHoldsEveryShortcutButTheSingleAxisScales) {
+  engine::Time::SetTimeScale(0.f);
+  for (const ShortcutCase& c : ShortcutCases()) {
+    Element e;
+    c.prepare(e);
+    c.animate(e, 0.f, EaseType::linear, false, [] {});
+    StepFrames(8, 0.25f);
+    ExpectAt(c, e, c.alwaysRealTime ? c.to : c.from, "after 2 s of pause");
+    engine::Time::SetTimeScale(1.f);
+    StepFrames(2, 0.25f);
+    ExpectAt(c, e, c.alwaysRealTime ? c.to : c.from + (c.to - c.from) * 0.5f, "0.5 s into play");
+    engine::Time::SetTimeScale(0.f);
+  }
+}
+
+TEST_F(AppUtilitiesTweens, AlphaKeepsTheColourOfTheCallAndPartialTweensReadTheRestFresh) {
+  Element e;
+  e.image->SetColor({1.f, 0.f, 0.f, 1.f});
+  e.rect->SetSizeDelta({100.f, 40.f});
+  AppUtilities::AnimateAlpha(e.image, 1.f, 0.f, 1.f, 0.f, EaseType::linear, false);
+  AppUtilities::AnimateRectSizeX(e.rect, 0.f, 100.f, 1.f, 0.f, EaseType::linear, false);
+  Step(0.25f);
+  e.image->SetColor({0.f, 0.f, 1.f, 1.f});  // recoloured and resized by someone else mid-tween
+  e.rect->SetSizeDelta({0.f, 80.f});
+  Step(0.25f);
+  EXPECT_EQ(e.image->color(), (Color{1.f, 0.f, 0.f, 0.5f}));  // still red while it fades
+  EXPECT_EQ(e.rect->sizeDelta(), (Vector2{50.f, 80.f}));
+}
+
+TEST_F(AppUtilitiesTweens, TheEventOverloadRaisesItOnceAndADestroyedTargetCallsNothing) {
+  Element e;
+  engine::Event<> arrived;
+  int raised = 0;
+  arrived += [&] { ++raised; };
+  AppUtilities::AnimateLocalPosition(e.go, {0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, 0.5f, 0.f, EaseType::linear, false,
+                                     arrived);
+  StepFrames(4, 0.25f);
+  EXPECT_EQ(raised, 1);
+
+  Element doomed;
+  bool completed = false;
+  AppUtilities::AnimateScale(doomed.go, 0.f, 1.f, 1.f, 0.f, EaseType::linear, true, [&] { completed = true; });
+  AppUtilities::AnimateAlpha(doomed.group, 0.f, 1.f, 1.f, 0.f, EaseType::linear, true, [&] { completed = true; });
+  Step(0.25f);
+  engine::DestroyImmediate(doomed.go);
+  StepFrames(4, 0.25f);
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(engine::TweenWorld::Peek()->count(), 0u);
+}
+
+TEST_F(AppUtilitiesTweens, AMissingTargetIsLoggedAndAnimatesNothing) {
+  AppUtilities::AnimateRectSizeX(nullptr, 0.f, 1.f, 1.f, 0.f, EaseType::linear, false);
+  AppUtilities::AnimateAlpha(static_cast<engine::CanvasGroup*>(nullptr), 0.f, 1.f, 1.f, 0.f, EaseType::linear, false,
+                             [] {});
+  AppUtilities::AnimateScaleZ(nullptr, 0.f, 1.f, 1.f, 0.f, EaseType::linear);
+  EXPECT_EQ(logs().Count(engine::LogType::Error, "needs a target"), 3);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "AnimateScaleZ needs a target"));
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ struct Record {
   Vector4 to{0.f};
   bool owned = false;
   std::shared_ptr<detail::ObjectHandle> owner;
-  Transform* transform = nullptr;  // of the owner, for the transform kinds
+  std::shared_ptr<detail::ObjectHandle> target;  // the animated object, when it is not the owner
+  Transform* transform = nullptr;                // of the owner, for the transform kinds
   std::function<void(const Vector4&)> set;
   std::function<Vector4()> get;
   std::function<void()> onStart;
@@ -67,7 +68,9 @@ struct Record {
   double lastStart = 0.0;
   double length = 0.0;
 
-  bool OwnerGone() const { return owned && (!owner || owner->object == nullptr); }
+  bool OwnerGone() const {
+    return (owned && (!owner || owner->object == nullptr)) || (target && target->object == nullptr);
+  }
 };
 
 class TweenStore {
