@@ -7,6 +7,7 @@
 
 #include "analytics/Metrica.h"
 #include "config/ConfigKeys.h"
+#include "foundations/LanguageListController.h"
 #include "foundations/Localization.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
@@ -95,7 +96,11 @@ HTTPConfigsController* HTTPConfigsController::Instanse() {
        .onAcquired = [](HTTPConfigsController& loader) { loader.StartFirstConfigInit(); }});
 }
 
-void HTTPConfigsController::Awake() { ApplySettings(); }
+void HTTPConfigsController::Awake() {
+  ApplySettings();
+  // The language chooser reads its list from the remote configuration, below which it lies.
+  LanguageListController::SetDocumentLoader([](std::string key) { return LoadConfig(std::move(key)); });
+}
 
 void HTTPConfigsController::OnDestroy() {
   if (Localization* table = _languageTable.get()) table->OnChangeLanguageRequest.Remove(_languageRequestHandler);

@@ -7,6 +7,7 @@
 
 #include "config/ConfigKeys.h"
 #include "config/HTTPConfigsController.h"
+#include "foundations/LanguageListController.h"
 #include "foundations/Localization.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
@@ -55,6 +56,8 @@ class RemoteConfigTest : public testsupport::EngineTest {
     for (const char* dlc : {"A", "B"}) {
       Write(root / "tarnby" / "1.0.0" / dlc / "Languages" / "English.txt", "Greeting|Hello from " + name + "\n");
       Write(root / "tarnby" / "1.0.0" / dlc / "Doc.json", R"({"value": ")" + name + R"("})");
+      Write(root / "tarnby" / "1.0.0" / dlc / "Languages" / "Languages.json",
+            R"([{"system": "English", "native": "English", "flag": "flag_en", "active": true}])");
     }
   }
   void SetFirstConfig(const std::string& mirror, const std::string& json) {
@@ -216,6 +219,14 @@ TEST_F(RemoteConfigTest, OnePassLoadsGiveTheDefaultOrNothingAfterOnePass) {
   ASSERT_TRUE(good.Result().has_value());
   EXPECT_EQ(good.Result()->value, "B");
   EXPECT_EQ(loader->ConfigsUrls.front(), second);
+}
+
+TEST_F(RemoteConfigTest, TheLanguageChooserGetsItsListThroughTheRemoteConfiguration) {
+  HTTPConfigsController* loader = Loader();
+  ASSERT_TRUE(WaitReady(loader));
+  auto* chooser = engine::GameObject::Create("Languages")->AddComponent<LanguageListController>();
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return !chooser->languageList.empty(); }, 10.0, 0.f));
+  EXPECT_EQ(chooser->languageList.front().system, "English");
 }
 
 TEST_F(RemoteConfigTest, TypedLoadGivesEachMirrorOneSecond) {
