@@ -9,6 +9,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Singleton.h"
 
 // --- items -------------------------------------------------------------------------------------
 
@@ -132,13 +133,8 @@ void MainMusicManager::RemapReferences(const engine::ObjectRemap& map) {
 }
 
 void MainMusicManager::Awake() {
-  if (_instance && _instance.get() != this) {
-    _duplicate = true;
-    engine::Destroy(gameObject());
-    return;
-  }
-  _instance = this;
-  engine::DontDestroyOnLoad(gameObject());
+  _duplicate = !engine::ClaimForTheRun(_instance, *this);
+  if (_duplicate) return;
   // For the whole run: the manager lives as long as the run, and takes its handlers with it.
   _waveHandlers = {
       AtackWavesIndicatorEvents::FirstWaveStarted.Add([this] { StartWavesMusicShort(); }),

@@ -2,6 +2,7 @@
 
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Singleton.h"
 
 namespace {
 
@@ -16,14 +17,7 @@ engine::AudioClip* SoundOf(const engine::Ref<SoundPackList>& list, std::string_v
 
 }  // namespace
 
-void MainSoundManager::Start() {
-  if (_instance && _instance.get() != this) {
-    engine::Destroy(gameObject());
-    return;
-  }
-  _instance = this;
-  engine::DontDestroyOnLoad(gameObject());
-}
+void MainSoundManager::Start() { engine::ClaimForTheRun(_instance, *this); }
 
 void MainSoundManager::PlayUISound(std::string_view objectKey) {
   const SoundPackList::SoundItem* item = GetUISoundItem(objectKey);

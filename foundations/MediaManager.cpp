@@ -4,15 +4,11 @@
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/PlayerPrefs.h"
+#include "platform/core/Singleton.h"
 
 void MediaManager::Awake() {
-  if (_instance && _instance.get() != this) {
-    _duplicate = true;
-    engine::Destroy(gameObject());
-    return;
-  }
-  _instance = this;
-  engine::DontDestroyOnLoad(gameObject());
+  _duplicate = !engine::ClaimForTheRun(_instance, *this);
+  if (_duplicate) return;
 }
 
 void MediaManager::Start() {

@@ -91,4 +91,19 @@ class Singleton {
   }
 };
 
+// For a component that scenes place and that lives for the run: the first one to call becomes
+// `instance` and is kept across scene loads; a later one destroys its own object. True for the
+// instance.
+//   void MediaManager::Awake() { if (!engine::ClaimForTheRun(_instance, *this)) return; ... }
+template <class T>
+bool ClaimForTheRun(Ref<T>& instance, T& self) {
+  if (instance && instance.get() != &self) {
+    Destroy(self.gameObject());
+    return false;
+  }
+  instance = Ref<T>(&self);
+  DontDestroyOnLoad(self.gameObject());
+  return true;
+}
+
 }  // namespace engine
