@@ -23,6 +23,7 @@
 #include "matchmaking/Matchmaking.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "platform/core/GameObject.h"
+#include "platform/io/NetworkWriter.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/matchmaker/ChildProcess.h"
@@ -296,6 +297,18 @@ TEST_F(LauncherTest, WavesPingsAndLogLinesOfTheMatchsOwnServerAreRecorded) {
   EXPECT_TRUE(Run(Finished(link.WriteMessage("Error: a line from the server\n  at its stack"))));
   EXPECT_TRUE(LogHas(match, "server: Error: a line from the server\n  at its stack\n"));
   EXPECT_TRUE(LogHas(match, "remaining waves 7\n"));
+}
+
+TEST_F(LauncherTest, ACutShortRequestIsLoggedAndHarmsNoOther) {
+  ASSERT_TRUE(_started);
+  MatchConnectionInfo match = Start("player 1", kCity);
+  const Guid server = Server(match).serverId;
+  // GetClient's server id alone: the launcher's read meets the end of the connection.
+  EXPECT_TRUE(Run(
+      Finished(LauncherProvider::Request("127.0.0.1", Server(match).launcherPort, LauncherProviderMessages::GetClient,
+                                         [&](engine::NetworkWriter& w) { w.WriteGuid(server); }))));
+  EXPECT_TRUE(StepUntilWorkersFinish([&] { return logs().Has(engine::LogType::Warning, "tag 11 failed"); }, 10.0, 0.f));
+  EXPECT_EQ(Run(Link(match).GetClient(server, "player 1", *Guid::Parse(match.ClientInfo.AccessKey))), match.ClientInfo);
 }
 
 TEST_F(LauncherTest, AStoppedMatchAdmitsNobodyMore) {
