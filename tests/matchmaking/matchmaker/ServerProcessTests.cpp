@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -446,12 +448,20 @@ TEST_P(MatchmakerProgramTest, ASignalEndsTheServersItStarted) {
        WriteGameScript(folder.path).string(), "--log-dir", logs.string(), "--stop-grace", "5"},
       &error);
   ASSERT_TRUE(matchmaker) << error;
-  // Ends the matchmaker if the test stops early; it is our own child.
+  // Ends the matchmaker, our own child, if the test stops early: SIGTERM first, so that it
+  // ends its servers too, and SIGKILL if it has not ended after its grace period and more.
   struct Reaper {
     pid_t pid;
     bool done = false;
     ~Reaper() {
-      if (!done) {
+      if (done) return;
+      kill(pid, SIGTERM);
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      bool reaped = false;
+      while (!(reaped = tools::ReapIfEnded(pid).has_value()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+      if (!reaped) {
         kill(pid, SIGKILL);
         tools::WaitForEnd(pid);
       }
