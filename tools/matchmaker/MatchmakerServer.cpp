@@ -1,14 +1,23 @@
 #include "tools/matchmaker/MatchmakerServer.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 
 #include <httplib.h>
 
 #include "platform/core/Json.h"
 #include "platform/io/Guid.h"
+#include "platform/io/NetworkWriter.h"
 
 namespace tools {
 
@@ -37,6 +46,39 @@ bool Fits(const std::string& wanted, const std::string& value) { return wanted.e
 
 void AnswerJson(httplib::Response& response, const std::string& json) {
   response.set_content(json, "application/json; charset=utf-8");
+}
+
+void Reply(LinkConnection& connection, const std::function<void(engine::NetworkWriter&)>& body) {
+  engine::NetworkWriter writer;
+  body(writer);
+  connection.Write(writer.data());
+}
+
+// The dedicated server's command line for a match.
+std::vector<std::string> ServerArguments(const MatchPublicInfo& match, const ServerProcessInfo& server) {
+  std::vector<std::string> args = {"-batchmode",
+                                   "-port",
+                                   std::to_string(server.gamePort),
+                                   "-apiport",
+                                   std::to_string(server.launcherPort),
+                                   "-serverid",
+                                   server.serverId.ToString(),
+                                   "-scene",
+                                   match.Scene};
+  // A level field left empty is no option: the server keeps its own selection then.
+  for (auto [option, value] : {std::pair{"-scenario", &match.Scenario}, std::pair{"-arrangement", &match.Arrangement},
+                               std::pair{"-gamemode", &match.GameMode}}) {
+    if (value->empty()) continue;
+    args.push_back(option);
+    args.push_back(*value);
+  }
+  return args;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += (text.empty() ? "" : " ") + arg;
+  return text;
 }
 
 }  // namespace
@@ -73,6 +115,9 @@ MatchmakerServer::Match* MatchmakerServer::FindOpen(const MatchmakingRequest::Ma
 
 MatchConnectionInfo MatchmakerServer::Admit(Match& match, const std::string& clientId, const std::string& clientName,
                                             std::int32_t how) {
+  if (match.info.LobbyInfo.State == MatchLobbyInfo::Close) {
+    return MatchConnectionInfo::Error(Result::NotFoundMatch, "the match " + match.info.MatchPublicID + " is closed");
+  }
   auto known = match.clients.find(clientId);
   if (known == match.clients.end()) {
     if (static_cast<int>(match.clients.size()) >= match.capacity) {
@@ -103,6 +148,9 @@ MatchConnectionInfo MatchmakerServer::Request(const std::string& clientId, const
       }
     }
   }
+  // Released after the lock, in this order: a launcher's connections take the lock.
+  std::unique_ptr<Match> discardMatch;
+  std::unique_ptr<Provider> discardLauncher;
   std::lock_guard lock(_mutex);
   for (const auto& level : request.SortedMatchRequest) {
     if (Match* open = FindOpen(level, partyId, clientId))
@@ -112,21 +160,33 @@ MatchConnectionInfo MatchmakerServer::Request(const std::string& clientId, const
     if (Match* open = FindOpen({}, partyId, clientId))
       return Admit(*open, clientId, request.ClientName, Result::JoinedTheMatch);
   }
-  if (_portsExhausted) return MatchConnectionInfo::Error(Result::CreateMatchError, "no port left for a match");
+  if (_stopped) return MatchConnectionInfo::Error(Result::CreateMatchError, "the matchmaker is stopping");
+  const bool withServer = !_options.gamePath.empty();
+  std::optional<std::uint16_t> port;
+  if (withServer) {
+    port = NextFreeGamePort();
+  } else if (!_portsExhausted) {
+    port = _nextMatchPort;
+  }
+  if (!port) return MatchConnectionInfo::Error(Result::CreateMatchError, "no port left for a match");
   const auto& level = request.SortedMatchRequest.front();
   auto match = std::make_unique<Match>();
   match->info.MatchPublicID = NewGuid().ToString();
-  match->info.Address = {_options.matchHost, _nextMatchPort};
+  match->info.Address = {_options.matchHost, *port};
   match->info.Scene = level.Scene;
   match->info.GameMode = level.GameMode;
   match->info.Arrangement = level.Arrangement;
   match->info.Scenario = level.Scenario;
   match->partyId = partyId;
   match->capacity = partySize > 0 ? partySize : _options.maxPlayersPerMatch;
-  if (_nextMatchPort == 65535) {
+  if (withServer && !StartServer(*match, discardLauncher)) {
+    discardMatch = std::move(match);  // its launcher's connections may still name it
+    return MatchConnectionInfo::Error(Result::CreateMatchError, "the match's server could not be started");
+  }
+  if (*port == 65535) {
     _portsExhausted = true;
   } else {
-    ++_nextMatchPort;
+    _nextMatchPort = static_cast<std::uint16_t>(*port + 1);
   }
   _matches.push_back(std::move(match));
   return Admit(*_matches.back(), clientId, request.ClientName, Result::CretedNewMatch);
@@ -153,7 +213,8 @@ std::optional<MatchLobbyInfo> MatchmakerServer::SetLobbyState(const std::string&
     player->Progress = std::clamp(std::isfinite(change.Progress) ? change.Progress : 0.f, 0.f, 1.f);
     player->Ready = change.Ready;
     player->UpdateTime = Now();
-    if (lobby.State != MatchLobbyInfo::Play) {
+    // A match at play stays at play, a closed one closed.
+    if (lobby.State != MatchLobbyInfo::Play && lobby.State != MatchLobbyInfo::Close) {
       bool allReady = std::all_of(lobby.Players.begin(), lobby.Players.end(),
                                   [](const auto& p) { return p.Ready && p.Progress >= 1.f; });
       bool anyLoading =
@@ -185,6 +246,20 @@ std::size_t MatchmakerServer::matchCount() const {
 }
 
 bool MatchmakerServer::Start() {
+  if (!_options.gamePath.empty()) {
+    if (access(_options.gamePath.c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "matchmaker: the game program %s cannot be run: %s\n", _options.gamePath.c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(_options.logDirectory, error);
+    if (error || !std::filesystem::is_directory(_options.logDirectory)) {
+      std::fprintf(stderr, "matchmaker: no log directory %s: %s\n", _options.logDirectory.c_str(),
+                   error.message().c_str());
+      return false;
+    }
+  }
   httplib::Server& server = *_server;
   server.set_payload_max_length(kMaxBodyBytes);
   auto scenes = [](const httplib::Request& req) {
@@ -248,6 +323,260 @@ bool MatchmakerServer::Start() {
 void MatchmakerServer::Stop() {
   _server->stop();
   if (_thread.joinable()) _thread.join();
+  {
+    std::lock_guard lock(_mutex);
+    _stopped = true;
+  }
+  TerminateServers(Clock::now());
+  // The grace period, then SIGKILL, which no process can refuse; a process stuck in the
+  // kernel past that is left behind with a line rather than holding the matchmaker.
+  auto giveUp = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(_options.stopGraceSeconds + 10.0));
+  while (runningServers() > 0) {
+    Poll(Clock::now());
+    if (Clock::now() > giveUp) {
+      std::fprintf(stderr, "matchmaker: %zu server(s) did not end even after SIGKILL\n", runningServers());
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::vector<std::unique_ptr<Provider>> launchers;
+  {
+    std::lock_guard lock(_mutex);
+    for (const auto& match : _matches) {
+      if (match->launcher) launchers.push_back(std::move(match->launcher));
+    }
+  }
+  DisposeLaunchers(std::move(launchers));
+}
+
+// Servers and their launcher links.
+
+std::optional<std::uint16_t> MatchmakerServer::NextFreeGamePort() const {
+  auto heldByAMatch = [&](std::uint16_t port) {
+    return std::any_of(_matches.begin(), _matches.end(), [&](const auto& match) {
+      return match->server && !match->server->ended && match->server->gamePort == port;
+    });
+  };
+  // From the last match's successor round the range from the first match port and back.
+  const int first = _options.firstMatchPort;
+  const int count = 65536 - first;
+  for (int i = 0; i < count; ++i) {
+    auto port = static_cast<std::uint16_t>(first + (_nextMatchPort - first + i) % count);
+    if (!heldByAMatch(port) && UdpPortIsFree(port)) return port;
+  }
+  return std::nullopt;
+}
+
+bool MatchmakerServer::StartServer(Match& match, std::unique_ptr<Provider>& discard) {
+  ServerProcessInfo& server = match.server.emplace();
+  server.serverId = NewGuid();
+  server.gamePort = match.info.Address.Port;
+  server.logPath = (std::filesystem::path(_options.logDirectory) / (server.serverId.ToString() + ".log")).string();
+
+  auto launcher = std::make_unique<Provider>();
+  Match* m = &match;
+  auto on = [&](LauncherProviderMessages tag, void (MatchmakerServer::*handler)(Match&, LinkConnection&)) {
+    LauncherProvider::AddResponceHandler(*launcher, tag,
+                                         [this, m, handler](LinkConnection& c) { (this->*handler)(*m, c); });
+  };
+  on(LauncherProviderMessages::GetClient, &MatchmakerServer::OnGetClient);
+  on(LauncherProviderMessages::KickClient, &MatchmakerServer::OnKickClient);
+  on(LauncherProviderMessages::ServerStopMatch, &MatchmakerServer::OnStopMatch);
+  on(LauncherProviderMessages::ServerRemainingWaves, &MatchmakerServer::OnRemainingWaves);
+  on(LauncherProviderMessages::PingLaucnher, &MatchmakerServer::OnPing);
+  on(LauncherProviderMessages::LogMessage, &MatchmakerServer::OnLogMessage);
+  // Its end is Stop's or Poll's doing; a failure to bind shows as no port below.
+  (void)launcher->StartListener(0);
+  server.launcherPort = launcher->port();
+  if (server.launcherPort == 0) {
+    std::fprintf(stderr, "matchmaker: match %s: no launcher port could be opened\n", match.info.MatchPublicID.c_str());
+    discard = std::move(launcher);
+    return false;
+  }
+
+  std::vector<std::string> args = ServerArguments(match.info, server);
+  std::string error;
+  std::optional<pid_t> pid = StartProcess(_options.gamePath, args, &error);
+  if (!pid) {
+    std::fprintf(stderr, "matchmaker: match %s: %s\n", match.info.MatchPublicID.c_str(), error.c_str());
+    discard = std::move(launcher);
+    return false;
+  }
+  server.pid = *pid;
+  match.launcher = std::move(launcher);
+  AppendLog(match, "started " + std::to_string(server.pid) + ": " + _options.gamePath + " " + Joined(args));
+  std::printf("matchmaker: match %s: server %d on port %u, launcher port %u, log %s\n",
+              match.info.MatchPublicID.c_str(), static_cast<int>(server.pid), server.gamePort, server.launcherPort,
+              server.logPath.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+void MatchmakerServer::AppendLog(const Match& match, const std::string& line) const {
+  // Opened for each line: a match's log costs no descriptor while its server is quiet.
+  std::ofstream file(match.server->logPath, std::ios::app);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "[%.3f] ", static_cast<double>(Now()));
+  file << stamp << line << '\n';
+  if (!file) {
+    std::fprintf(stderr, "matchmaker: cannot write to %s; the line was: %s\n", match.server->logPath.c_str(),
+                 line.c_str());
+  }
+}
+
+void MatchmakerServer::Close(Match& match, const std::string& why) {
+  if (match.info.LobbyInfo.State != MatchLobbyInfo::Close) AppendLog(match, "match closed: " + why);
+  match.info.LobbyInfo.State = MatchLobbyInfo::Close;
+  match.info.LobbyInfo.CurrentTime = Now();
+}
+
+bool MatchmakerServer::IsOwnServer(const Match& match, const engine::Guid& serverId, const char* what) const {
+  if (serverId == match.server->serverId) return true;
+  AppendLog(match, std::string(what) + " for server " + serverId.ToString() + ", which is not this match's: refused");
+  return false;
+}
+
+void MatchmakerServer::OnGetClient(Match& match, LinkConnection& c) {
+  engine::Guid serverId = c.ReadGuid();
+  std::string clientId = c.ReadString();
+  engine::Guid key = c.ReadGuid();
+  GameClientInfo answer;
+  {
+    std::lock_guard lock(_mutex);
+    auto known = match.clients.find(clientId);
+    // Only the pair as admitted: a wrong key learns nothing of the right one.
+    if (IsOwnServer(match, serverId, "GetClient") && known != match.clients.end() &&
+        known->second.AccessKey == key.ToString()) {
+      answer = known->second;
+    }
+    AppendLog(match, "GetClient " + clientId + ": " + (answer.ClientID.empty() ? "not admitted" : "admitted"));
+  }
+  Reply(c, [&](engine::NetworkWriter& w) {
+    w.WriteGuid(engine::Guid::Parse(answer.AccessKey).value_or(engine::Guid{}));
+    w.WritePrefixedString(answer.ClientID);
+  });
+}
+
+void MatchmakerServer::OnKickClient(Match& match, LinkConnection& c) {
+  engine::Guid serverId = c.ReadGuid();
+  std::string clientId = c.ReadString();
+  engine::Guid key = c.ReadGuid();
+  bool removed = false;
+  {
+    std::lock_guard lock(_mutex);
+    auto known = match.clients.find(clientId);
+    if (IsOwnServer(match, serverId, "KickClient") && known != match.clients.end() &&
+        known->second.AccessKey == key.ToString()) {
+      // The player has left the server: its place in the match is free again.
+      match.clients.erase(known);
+      auto& players = match.info.LobbyInfo.Players;
+      std::erase_if(players, [&](const MatchLobbyInfo::PlayerInfo& p) { return p.PublicID == clientId; });
+      removed = true;
+    }
+    AppendLog(match, "KickClient " + clientId + (removed ? ": removed" : ": not admitted"));
+  }
+  Reply(c, [&](engine::NetworkWriter& w) { w.WriteBool(removed); });
+}
+
+void MatchmakerServer::OnStopMatch(Match& match, LinkConnection& c) {
+  engine::Guid serverId = c.ReadGuid();
+  bool own = false;
+  {
+    std::lock_guard lock(_mutex);
+    own = IsOwnServer(match, serverId, "ServerStopMatch");
+    if (own) {
+      match.server->stoppedMatch = true;
+      Close(match, "stopped by its server");
+    }
+  }
+  Reply(c, [&](engine::NetworkWriter& w) { w.WriteBool(own); });
+}
+
+void MatchmakerServer::OnRemainingWaves(Match& match, LinkConnection& c) {
+  engine::Guid serverId = c.ReadGuid();
+  std::int32_t waves = c.ReadInt32();
+  bool own = false;
+  {
+    std::lock_guard lock(_mutex);
+    own = IsOwnServer(match, serverId, "ServerRemainingWaves");
+    if (own) {
+      match.server->remainingWaves = waves;
+      AppendLog(match, "remaining waves " + std::to_string(waves));
+    }
+  }
+  Reply(c, [&](engine::NetworkWriter& w) { w.WriteBool(own); });
+}
+
+void MatchmakerServer::OnPing(Match& match, LinkConnection& c) {
+  engine::Guid serverId = c.ReadGuid();
+  std::lock_guard lock(_mutex);
+  if (!IsOwnServer(match, serverId, "PingLaucnher")) return;
+  ++match.server->pings;
+  AppendLog(match, "ping");
+}
+
+void MatchmakerServer::OnLogMessage(Match& match, LinkConnection& c) {
+  std::string text = c.ReadString();
+  std::lock_guard lock(_mutex);
+  AppendLog(match, "server: " + text);
+}
+
+void MatchmakerServer::TerminateServers(Clock::time_point now) {
+  std::lock_guard lock(_mutex);
+  auto grace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_options.stopGraceSeconds));
+  for (const auto& match : _matches) {
+    if (!match->server || match->server->ended || match->killAt) continue;
+    Close(*match, "the matchmaker ends its server");
+    // Its id is still ours: the process is not reaped until Poll sees it ended.
+    if (kill(match->server->pid, SIGTERM) != 0) {
+      AppendLog(*match, std::string("SIGTERM could not be sent: ") + std::strerror(errno));
+    } else {
+      AppendLog(*match, "SIGTERM sent");
+    }
+    match->killAt = now + grace;
+  }
+}
+
+void MatchmakerServer::Poll(Clock::time_point now) {
+  std::vector<std::unique_ptr<Provider>> launchers;
+  {
+    std::lock_guard lock(_mutex);
+    for (const auto& match : _matches) {
+      if (!match->server || match->server->ended) continue;
+      ServerProcessInfo& server = *match->server;
+      if (std::optional<ExitStatus> ended = ReapIfEnded(server.pid)) {
+        server.ended = *ended;
+        AppendLog(*match, "server " + std::to_string(server.pid) + " " + ended->Describe());
+        Close(*match, "its server has ended");
+        if (match->launcher) launchers.push_back(std::move(match->launcher));
+      } else if (match->killAt && now >= *match->killAt) {
+        match->killAt = Clock::time_point::max();  // once
+        kill(server.pid, SIGKILL);
+        AppendLog(*match, "still running after the grace period: SIGKILL sent");
+      }
+    }
+  }
+  DisposeLaunchers(std::move(launchers));
+}
+
+void MatchmakerServer::DisposeLaunchers(std::vector<std::unique_ptr<Provider>> launchers) {
+  // Outside the lock: disposing waits for connections being served, which take it.
+  for (auto& launcher : launchers) launcher->Dispose();
+}
+
+std::size_t MatchmakerServer::runningServers() const {
+  std::lock_guard lock(_mutex);
+  return static_cast<std::size_t>(std::count_if(
+      _matches.begin(), _matches.end(), [](const auto& match) { return match->server && !match->server->ended; }));
+}
+
+std::optional<ServerProcessInfo> MatchmakerServer::Server(const std::string& matchPublicId) const {
+  std::lock_guard lock(_mutex);
+  for (const auto& match : _matches) {
+    if (match->info.MatchPublicID == matchPublicId) return match->server;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tools

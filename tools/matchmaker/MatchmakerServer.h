@@ -1,12 +1,20 @@
 #pragma once
 // A stand-in of the matchmaking service on a loopback address, for local runs and tests: it
 // keeps matches in memory, creates or joins one for each request, hands out credentials and
-// keeps each match's lobby. It starts no game servers: a new match is given the next port from
-// `firstMatchPort` on `matchHost`, where the caller may start one.
+// keeps each match's lobby.
+//
+// With a game program it is the host's launcher too: each new match starts a dedicated server
+// on the first free game port from `firstMatchPort`, with a launcher port of the match's own
+// (so that the server's log lines, which carry no server id, land in that match's log file)
+// and a fresh server id, and answers that server's launcher link from its records. Without
+// one it starts nothing: a new match is given the next port from `firstMatchPort` on
+// `matchHost`, where the caller may start a server.
 //
 // Paths after the player id (percent-decoded): "/startgame?s=..", "/request?" (POST),
 // "/startpartygame?partyID=..&partySize=..&s=..", "/joingame/{match id}", "/state/{match id}"
 // (POST); "/" answers the ping.
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +27,9 @@
 #include <vector>
 
 #include "matchmaking/MatchmakingRecords.h"
+#include "matchmaking/Provider.h"
+#include "platform/io/Guid.h"
+#include "tools/matchmaker/ChildProcess.h"
 
 namespace httplib {
 class Server;
@@ -32,6 +43,22 @@ struct MatchmakerOptions {
   std::string matchHost = "127.0.0.1";
   std::uint16_t firstMatchPort = 10000;
   int maxPlayersPerMatch = 4;
+  std::string gamePath;                          // empty: no servers are started
+  std::string logDirectory = "matchmaker-logs";  // one log file per match, by server id
+  double stopGraceSeconds = 5.0;                 // after SIGTERM, before SIGKILL
+};
+
+// What the matchmaker knows of one match's server.
+struct ServerProcessInfo {
+  pid_t pid = 0;
+  engine::Guid serverId;
+  std::uint16_t gamePort = 0;
+  std::uint16_t launcherPort = 0;
+  std::string logPath;
+  int pings = 0;
+  std::optional<std::int32_t> remainingWaves;
+  bool stoppedMatch = false;        // the server said ServerStopMatch
+  std::optional<ExitStatus> ended;  // once it has ended and was reaped
 };
 
 class MatchmakerServer {
@@ -41,9 +68,21 @@ class MatchmakerServer {
   MatchmakerServer(const MatchmakerServer&) = delete;
   MatchmakerServer& operator=(const MatchmakerServer&) = delete;
 
+  using Clock = std::chrono::steady_clock;
+
   // Binds and serves on a thread of its own; false (with a reason on stderr) when it can't.
   bool Start();
+  // Serves no more requests, ends every server it started (SIGTERM, SIGKILL after the grace
+  // period) and closes their launcher links.
   void Stop();
+
+  // Notices servers that have ended, closing their matches, and sends SIGKILL to those still
+  // running past their grace period. The program calls it a few times a second.
+  void Poll(Clock::time_point now);
+  // Sends SIGTERM to every running server (once) and closes their matches; Poll finishes.
+  void TerminateServers(Clock::time_point now);
+  std::size_t runningServers() const;
+  std::optional<ServerProcessInfo> Server(const std::string& matchPublicId) const;
   int port() const { return _port; }
   // The base address a client is configured with, ending in '/'.
   std::string baseUrl() const;
@@ -66,9 +105,29 @@ class MatchmakerServer {
     std::string partyId;
     int capacity = 0;
     std::map<std::string, GameClientInfo> clients;  // by client id
+    std::optional<ServerProcessInfo> server;
+    std::unique_ptr<Provider> launcher;       // while the server runs
+    std::optional<Clock::time_point> killAt;  // once SIGTERM was sent
   };
 
   // Under _mutex.
+  std::optional<std::uint16_t> NextFreeGamePort() const;
+  // Starts the match's server; false (the match unusable, `discard` holding what must be
+  // closed once the lock is released) when it can't.
+  bool StartServer(Match& match, std::unique_ptr<Provider>& discard);
+  void AppendLog(const Match& match, const std::string& line) const;
+  void Close(Match& match, const std::string& why);
+  // Each on a connection of the match's launcher link; they take the lock themselves.
+  void OnGetClient(Match& match, LinkConnection& connection);
+  void OnKickClient(Match& match, LinkConnection& connection);
+  void OnStopMatch(Match& match, LinkConnection& connection);
+  void OnRemainingWaves(Match& match, LinkConnection& connection);
+  void OnPing(Match& match, LinkConnection& connection);
+  void OnLogMessage(Match& match, LinkConnection& connection);
+  // Under _mutex: whether a request names the match's own server, logging it when not.
+  bool IsOwnServer(const Match& match, const engine::Guid& serverId, const char* what) const;
+  void DisposeLaunchers(std::vector<std::unique_ptr<Provider>> launchers);
+
   MatchConnectionInfo Admit(Match& match, const std::string& clientId, const std::string& clientName, std::int32_t how);
   Match* FindOpen(const MatchmakingRequest::MatchRequest& level, const std::string& partyId,
                   const std::string& clientId);
@@ -84,6 +143,7 @@ class MatchmakerServer {
   std::vector<std::unique_ptr<Match>> _matches;  // in creation order
   std::uint16_t _nextMatchPort;
   bool _portsExhausted = false;
+  bool _stopped = false;
 };
 
 }  // namespace tools
