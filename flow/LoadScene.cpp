@@ -1,10 +1,12 @@
 #include "flow/LoadScene.h"
 
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include "analytics/Metrica.h"
 #include "analytics/PlayerStatistics.h"
+#include "net/VornhelmNetworkManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/PlayerPrefs.h"
 #include "platform/core/Scene.h"
@@ -13,6 +15,16 @@ namespace {
 
 constexpr const char* kLastScenePlayedKey = "LastScenePlayed";
 constexpr const char* kLastGameModePlayedKey = "LastGameModePlayed";
+
+// The network manager opens levels and the home base through this loader.
+class NetworkSceneRoutes final : public VornhelmNetworkManager::SceneLoader {
+ public:
+  void Load(const MapsConfig::LevelInfo& level) override { LoadScene::Load(level); }
+  void LoadBase() override { LoadScene::LoadBase(); }
+};
+
+NetworkSceneRoutes routes;
+[[maybe_unused]] const bool routesInstalled = (VornhelmNetworkManager::SceneRoutes = &routes, true);
 
 }  // namespace
 
@@ -35,6 +47,14 @@ void LoadScene::Load(std::string scene, bool simple, std::string scenario, std::
   }
   PlayerStatistics::LevelLoad(scene, scenario);
   Metrica::ReportEvent(engine::Format("LoadScene.{0}", scene));
+  // A connection left open must never stop a load.
+  try {
+    VornhelmNetworkManager::Close();
+  } catch (const std::exception& error) {
+    engine::Debug::LogWarning(engine::Format("LoadScene: closing the network connection failed: {0}", error.what()));
+  } catch (...) {
+    engine::Debug::LogWarning("LoadScene: closing the network connection failed");
+  }
 
   CurrentScene = std::move(scene);
   CurrentScenario = std::move(scenario);

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "flow/LoadScene.h"
+#include "net/VornhelmNetworkManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/PlayerPrefs.h"
 #include "platform/core/Scene.h"
+#include "platform/net/LoopbackTransport.h"
 #include "tests/support/AnalyticsFixture.h"
 #include "tests/support/config/ScenarioMirror.h"
 
@@ -186,6 +188,33 @@ TEST_F(LoadSceneTest, LoadStartSceneKeepsTheSelectionAndClearsSimple) {
   EXPECT_EQ(LoadScene::CurrentArrangement, "Night");
   // Not a level load: nothing is reported.
   EXPECT_TRUE(first->names().empty());
+}
+
+TEST_F(LoadSceneTest, ALoadClosesTheGamesConnectionAndTheManagerLoadsThroughTheLoader) {
+  MakeCatalogue();
+  auto network = engine::LoopbackNetwork::Create();
+  auto* manager = engine::GameObject::Create("Network")->AddComponent<VornhelmNetworkManager>();
+  manager->LocalGame = true;
+  manager->transportFactory = [network] { return network->CreateTransport(); };
+  Step();
+  ASSERT_TRUE(manager->isNetworkActive());
+
+  LoadScene::Load("Level1", false, "Hard", "Boss", "Night");
+  EXPECT_FALSE(manager->isNetworkActive());
+  EXPECT_FALSE(manager->enabled());
+
+  // The network manager's rejoin and its way home come here.
+  ASSERT_NE(VornhelmNetworkManager::SceneRoutes, nullptr);
+  VornhelmNetworkManager::SceneRoutes->LoadBase();
+  EXPECT_EQ(LoadScene::CurrentScene, "LVL_BASE");
+  EXPECT_TRUE(LoadScene::Simple);
+  VornhelmNetworkManager::SceneRoutes->Load(
+      {.Scene = "Level1", .GameMode = "Samples", .Arrangement = "Day", .Scenario = "Easy"});
+  EXPECT_EQ(LoadScene::CurrentScene, "Level1");
+  EXPECT_EQ(LoadScene::CurrentScenario, "Easy");
+  EXPECT_EQ(LoadScene::CurrentGamemode, "Samples");
+  EXPECT_EQ(LoadScene::CurrentArrangement, "Day");
+  EXPECT_FALSE(LoadScene::Simple);
 }
 
 TEST_F(LoadSceneTest, TheLastChoicesLiveInTheirPreferences) {
