@@ -19,6 +19,7 @@ constexpr int kServerFrameRate = 10;
 constexpr float kServerFixedStep = 0.1f;  // seconds
 constexpr int kClientFrameRate = 60;
 constexpr int kFailedRejoinDelayMs = 1000;
+constexpr int kDefaultMaxPlayers = 4;
 
 template <class Stop>
 void IgnoringErrors(const char* what, Stop&& stop) {
@@ -69,7 +70,16 @@ void VornhelmNetworkManager::Start() {
     Server = true;
     if (DedicatedServer.RestartRoomIfZeroPlayers) RestartRoomIfZeroPlayers = true;
     // A scene-flagged server still shows its scene.
-    if (DedicatedServer.IsDedicatedServer) SetCameraAndListener(false);
+    if (DedicatedServer.IsDedicatedServer) {
+      SetCameraAndListener(false);
+      maxConnections = DedicatedServer.MaxPlayers;
+      if (maxConnections < 1) {
+        engine::Debug::LogError(
+            engine::Format("Network manager: {0} players per match; {1} taken", maxConnections, kDefaultMaxPlayers),
+            this);
+        maxConnections = kDefaultMaxPlayers;
+      }
+    }
     engine::Time::SetFixedDeltaTime(kServerFixedStep);
     networkPort = DedicatedServer.UNetPort;
     StartServer();

@@ -39,6 +39,8 @@ class VornhelmNetworkManager : public engine::NetworkManager {
     bool IsDedicatedServer = false;
     std::uint16_t UNetPort = 10000;  // the game port
     bool RestartRoomIfZeroPlayers = false;
+    // The match's players: the server's connections (its ENet host keeps a few slots more).
+    int MaxPlayers = 4;
   };
 
   // The scene loader, as the manager calls it.

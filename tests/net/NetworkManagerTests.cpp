@@ -129,7 +129,7 @@ TEST_F(NetworkManagerTest, TheLevelStartPicksThePeersRole) {
   };
   const Case cases[] = {
       {"dedicated",
-       {.IsDedicatedServer = true, .UNetPort = 10500, .RestartRoomIfZeroPlayers = true},
+       {.IsDedicatedServer = true, .UNetPort = 10500, .RestartRoomIfZeroPlayers = true, .MaxPlayers = 6},
        false,
        false,
        std::nullopt,
@@ -189,6 +189,8 @@ TEST_F(NetworkManagerTest, TheLevelStartPicksThePeersRole) {
         EXPECT_TRUE(manager->Server);
         EXPECT_EQ(manager->RestartRoomIfZeroPlayers, c.dedicated.RestartRoomIfZeroPlayers);
         EXPECT_FLOAT_EQ(engine::Time::fixedDeltaTime(), 0.1f);
+        // The dedicated server takes the match's players; one flagged in the scene its own count.
+        EXPECT_EQ(manager->maxConnections, c.dedicated.IsDedicatedServer ? 6 : 16);
         break;
       case Role::Host:
         ASSERT_NE(manager->client(), nullptr);
