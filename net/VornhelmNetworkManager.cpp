@@ -149,7 +149,13 @@ engine::Task<void> VornhelmNetworkManager::Reconnect() {
   Localization* texts = Localization::Instanse();
   if (_messageBox) _messageBox->SetMessage(texts->Item("DialogWindows.ConnectionLoss.ReconnectionMatchmaking"));
   engine::Task<RejoinReply> join = Rejoin->JoinStoredMatch();
-  RejoinReply reply = co_await join;
+  RejoinReply reply;
+  try {
+    reply = co_await join;
+  } catch (const std::exception& error) {
+    // Matchmaking's side promises a reply; a fault still ends as a failed rejoin.
+    reply = RejoinReply{.Success = false, .State = error.what()};
+  }
   if (!self) co_return;
   if (_messageBox) {
     _messageBox->SetMessage(texts->Item("DialogWindows.ConnectionLoss.State", "{state}", reply.State));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,7 @@ TEST_F(NetworkManagerTest, OnlyAPauseWithoutFocusAndWithoutAVideoDropsTheConnect
     EXPECT_EQ(client->client() == nullptr, c.dropped);
     EXPECT_EQ(Reported("Network.ApplicationFocus.Disconnect"), c.dropped);
     EXPECT_EQ(rejoin.joins, c.rejoins);
+    EXPECT_EQ(routes.bases, 0);  // a connection this client dropped itself does not take it home
     EXPECT_EQ(Reported("Network.ApplicationFocus.TryReconnect"), c.rejoins > 0);
     // Each notice is reported by itself.
     EXPECT_TRUE(Reported(c.ops[0].kind == Op::Pause ? "Network.OnApplicationPause" : "Network.OnApplicationLoseFocus"));
@@ -327,20 +329,46 @@ TEST_F(NetworkManagerTest, ASuccessfulRejoinStoresTheNewAddressAndLoadsTheReplie
 }
 
 TEST_F(NetworkManagerTest, AFailedRejoinForgetsTheMatchAndEndsOnTheFirstSceneASecondLater) {
-  Manager* client = ConnectedClient();
-  engine::Task<void> reconnect = client->TryReconnect();
-  StepFrames(2);
-  ASSERT_EQ(rejoin.joins, 1);
-  rejoin.pending[0].SetResult({.Success = false, .State = "NotFoundMatch"});
-  StepFrames(2);
-  EXPECT_EQ(rejoin.clears, 1);
-  EXPECT_EQ(engine::FindObjectOfType<Manager>(), nullptr);  // the manager is gone
-  EXPECT_TRUE(routes.levels.empty());
-  Step(0.5f);
-  EXPECT_NE(engine::SceneManager::GetActiveScene()->name(), "StartScene");
-  StepFrames(3, 0.4f);
-  EXPECT_TRUE(reconnect.IsCompleted());
-  EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "StartScene");
+  struct Case {
+    const char* name;
+    bool faults;  // matchmaking's side breaks its promise of a reply
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"no such match", false, "Matchmaking says NotFoundMatch"},
+      {"a fault", true, "Matchmaking says service gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rejoin = ScriptedRejoin{};
+    routes = RecordingRoutes{};
+    engine::SceneManager::LoadScene("Level1");
+    Step();
+    Manager* client = ConnectedClient();
+    engine::Task<void> reconnect = client->TryReconnect();
+    StepFrames(2);
+    ASSERT_EQ(rejoin.joins, 1);
+    engine::Ref<OneButtonDialog> box(client->messageBox());
+    if (c.faults) {
+      rejoin.pending[0].SetException(std::make_exception_ptr(std::runtime_error("service gone")));
+    } else {
+      rejoin.pending[0].SetResult({.Success = false, .State = "NotFoundMatch"});
+    }
+    StepFrames(2);
+    EXPECT_EQ(rejoin.clears, 1);
+    EXPECT_EQ(engine::FindObjectOfType<Manager>(), nullptr);  // the manager is gone
+    EXPECT_TRUE(routes.levels.empty());
+    EXPECT_EQ(routes.bases, 0);
+    // The window shows the result until the first scene replaces everything.
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->Message(), c.shown);
+    Step(0.5f);
+    EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Level1");
+    StepFrames(3, 0.4f);
+    EXPECT_TRUE(reconnect.IsCompleted());
+    EXPECT_FALSE(reconnect.IsFaulted());
+    EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "StartScene");
+  }
 }
 
 TEST_F(NetworkManagerTest, WithoutMatchmakingInfoTheRejoinLeavesOnlyTheWindow) {
