@@ -423,6 +423,7 @@ TEST_F(NetworkManagerTest, AClosedConnectionTakesTheClientHomeAndCloseConnectSho
 }
 
 TEST_F(NetworkManagerTest, CloseStopsAHostAndDoesNothingWithoutAManager) {
+  logs().Clear();  // the fixture's own set-up
   Manager::Close();  // none in the scene
   Manager* host = MakeManager();
   host->LocalGame = true;
