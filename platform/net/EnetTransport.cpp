@@ -1,5 +1,7 @@
 #include "platform/net/EnetTransport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -62,9 +64,44 @@ void LimitHost(ENetHost* host) {
   host->maximumWaitingData = kMaximumWaitingData;
 }
 
+// A dropped half-open connection is logged at most once a second, with the count since the
+// last line: a flood of them must not flood the log.
+constexpr double kDropLineInterval = 1.0;
+
+double Now() {
+  if (Engine* engine = Engine::TryCurrent()) return engine->clock().Now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool IsHalfOpen(const ENetPeer& peer) {
+  switch (peer.state) {
+    case ENET_PEER_STATE_ACKNOWLEDGING_CONNECT:
+    case ENET_PEER_STATE_CONNECTION_PENDING:
+    case ENET_PEER_STATE_CONNECTION_SUCCEEDED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 EnetTransport::EnetTransport() = default;
+
+EnetTransport::EnetTransport(ServerLimits limits) : _limits(limits) {
+  if (_limits.spareSlots < 0) {
+    Debug::LogError(Format("ENet: spare slots {0} below 0; none kept", _limits.spareSlots));
+    _limits.spareSlots = 0;
+  }
+  if (_limits.slotsPerAddress < 1) {
+    Debug::LogError(Format("ENet: slots per address {0} below 1; 1 kept", _limits.slotsPerAddress));
+    _limits.slotsPerAddress = 1;
+  }
+  if (!(_limits.connectTimeout > 0.0)) {
+    Debug::LogError(Format("ENet: connect time-out {0} not above 0; 5 s kept", _limits.connectTimeout));
+    _limits.connectTimeout = 5.0;
+  }
+}
 
 EnetTransport::~EnetTransport() { Shutdown(); }
 
@@ -73,12 +110,18 @@ bool EnetTransport::StartServer(std::uint16_t port, int maxConnections) {
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
   address.port = port;
-  _host = enet_host_create(&address, static_cast<std::size_t>(maxConnections), kChannelCount, 0, 0);
+  // The players' slots and a few more, so that those on their way in or out (a player who
+  // rejoins while the old connection times out) do not take a player's place.
+  std::size_t slots = static_cast<std::size_t>(std::max(maxConnections, 1) + _limits.spareSlots);
+  slots = std::min<std::size_t>(slots, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+  _host = enet_host_create(&address, slots, kChannelCount, 0, 0);
   if (_host == nullptr) {
     Debug::LogError(Format("ENet: can't listen on port {0}", port));
     return false;
   }
   LimitHost(_host);
+  // ENet refuses a connection from an address that holds this many slots already.
+  _host->duplicatePeers = static_cast<std::size_t>(_limits.slotsPerAddress);
   _server = true;
   _port = _host->address.port;  // the port actually bound, also when 0 asked for any
   return true;
@@ -185,6 +228,31 @@ void EnetTransport::Poll(std::vector<TransportEvent>& events) {
         break;
     }
   }
+  if (_server) DropStaleHalfOpen();
+}
+
+void EnetTransport::DropStaleHalfOpen() {
+  double now = Now();
+  for (std::size_t i = 0; i < _host->peerCount; ++i) {
+    ENetPeer* peer = &_host->peers[i];
+    if (!IsHalfOpen(*peer)) {
+      _halfOpen.erase(peer);
+      continue;
+    }
+    auto [it, added] = _halfOpen.try_emplace(peer, HalfOpen{peer->connectID, now});
+    if (!added && it->second.connectId != peer->connectID) it->second = HalfOpen{peer->connectID, now};
+    if (now - it->second.since < _limits.connectTimeout) continue;
+    // Silently: the address may be forged, and a slow client times out on its own.
+    enet_peer_reset(peer);
+    _halfOpen.erase(it);
+    ++_droppedUnlogged;
+  }
+  if (_droppedUnlogged > 0 && now - _lastDropLine >= kDropLineInterval) {
+    Debug::LogWarning(Format("ENet: dropped {0} connection(s) that did not finish connecting within {1} s",
+                             _droppedUnlogged, _limits.connectTimeout));
+    _droppedUnlogged = 0;
+    _lastDropLine = now;
+  }
 }
 
 void EnetTransport::Flush() {
@@ -198,6 +266,7 @@ void EnetTransport::Shutdown() {
   if (_host == nullptr) return;
   for (auto& [id, peer] : _peers) enet_peer_disconnect_now(peer, 0);  // tells the peer, no event here
   _peers.clear();
+  _halfOpen.clear();
   enet_host_flush(_host);
   enet_host_destroy(_host);
   _host = nullptr;

@@ -8,6 +8,11 @@
 // runs on a worker thread; numeric addresses connect at once. ENet's protocol timers (resends,
 // time-outs) run on the engine clock: ENet's time is moved to it before each service, and never
 // back, so where the engine clock stands still ENet still sees real time pass.
+//
+// A server's slots are guarded: a connection that has not finished connecting within
+// connectTimeout (on the engine clock) is dropped, and no one address holds more than
+// slotsPerAddress slots, so a burst of half-open connections can neither fill the host nor
+// keep it full for long.
 
 #include <cstdint>
 #include <map>
@@ -25,7 +30,14 @@ namespace engine {
 
 class EnetTransport final : public Transport {
  public:
+  struct ServerLimits {
+    int spareSlots = 4;           // slots beyond the server's connections, for those on their way in or out
+    int slotsPerAddress = 4;      // slots one remote address may hold, at least 1
+    double connectTimeout = 5.0;  // seconds a connection may take to finish connecting, above 0
+  };
+
   EnetTransport();
+  explicit EnetTransport(ServerLimits limits);
   ~EnetTransport() override;
 
   bool StartServer(std::uint16_t port, int maxConnections) override;
@@ -38,10 +50,21 @@ class EnetTransport final : public Transport {
   void Shutdown() override;
   std::string Address(int connection) const override;
 
+  // A server's connections that have started connecting and not finished.
+  int halfOpenCount() const { return static_cast<int>(_halfOpen.size()); }
+
  private:
+  struct HalfOpen {
+    std::uint32_t connectId = 0;  // tells a new connection in the same slot from the old one
+    double since = 0.0;           // engine time it was first seen
+  };
+  // Drops the half-open connections that took too long; notes the new ones.
+  void DropStaleHalfOpen();
+
   bool Connect(std::uint32_t host);
   void FinishResolving(std::vector<TransportEvent>& events);
 
+  ServerLimits _limits;
   _ENetHost* _host = nullptr;
   bool _server = false;
   std::uint16_t _port = 0;
@@ -49,6 +72,9 @@ class EnetTransport final : public Transport {
   std::map<int, _ENetPeer*> _peers;  // open connections; a client's server is connection 0
   std::optional<Task<std::optional<std::uint32_t>>> _resolving;
   std::string _resolvingHost;
+  std::map<_ENetPeer*, HalfOpen> _halfOpen;
+  int _droppedUnlogged = 0;  // drops since the last line
+  double _lastDropLine = -1e9;
 };
 
 }  // namespace engine

@@ -67,7 +67,7 @@ std::vector<NetworkIdentity*> NetworkManager::SceneIdentities() const {
 
 std::unique_ptr<Transport> NetworkManager::MakeTransport() {
   if (transportFactory) return transportFactory();
-  return std::make_unique<EnetTransport>();
+  return std::make_unique<EnetTransport>(enetLimits);
 }
 
 bool NetworkManager::StartServer() {

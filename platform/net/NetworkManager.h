@@ -18,6 +18,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/net/EnetTransport.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkServer.h"
 #include "platform/net/Transport.h"
@@ -32,7 +33,9 @@ class NetworkManager : public Component {
   // Settings, read when starting.
   std::string networkAddress = "localhost";
   std::uint16_t networkPort = 7777;  // 0: any free port (the server's port() tells which)
-  int maxConnections = 16;
+  int maxConnections = 16;           // the players a server takes
+  // How the ENet host of a server guards its slots (spare slots, per address, connect time-out).
+  EnetTransport::ServerLimits enetLimits;
   int serverFrameRate = 10;   // frames per second while this peer is a server only
   int clientFrameRate = 60;   // frames per second while it is a client or a host
   float sendInterval = 0.1f;  // seconds, >= 0: least time between two state updates of an object
