@@ -12,6 +12,7 @@
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "seams/AbstractUIManager.h"
+#include "seams/Performance.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ void VornhelmNetworkManager::Start() {
   serverFrameRate = kServerFrameRate;
   clientFrameRate = kClientFrameRate;
   if (DedicatedServer.IsDedicatedServer || Server) {
+    Performance::SetServerPerformance();
     Server = true;
     if (DedicatedServer.RestartRoomIfZeroPlayers) RestartRoomIfZeroPlayers = true;
     // A scene-flagged server still shows its scene.

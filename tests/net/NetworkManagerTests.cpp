@@ -19,6 +19,7 @@
 #include "platform/core/Scene.h"
 #include "platform/net/LoopbackTransport.h"
 #include "platform/render/Camera.h"
+#include "seams/Performance.h"
 #include "tests/support/AnalyticsFixture.h"
 
 namespace {
@@ -72,6 +73,13 @@ class NetworkManagerTest : public testsupport::AnalyticsTest {
     Manager::SceneRoutes = nullptr;
     Manager::Rejoin = nullptr;
     Manager::IsAdvertisementShowing = nullptr;
+    ClientPerformance();
+  }
+  // A client's switches, as a fresh run has them.
+  static void ClientPerformance() {
+    Performance::ThirstPersonImpact = Performance::ThirdPersonImpact = Performance::ThirdPersonTracer = true;
+    Performance::ZombieMoveAnimation = Performance::RagdollZombie = Performance::ShowFPS = true;
+    Performance::Server = false;
   }
 
   // A level's manager with its camera and listener children; it starts with the next frame.
@@ -175,9 +183,12 @@ TEST_F(NetworkManagerTest, TheLevelStartPicksThePeersRole) {
     manager->networkPort = 10900;
     first->Clear();
     logs().Clear();
+    ClientPerformance();
     StepFrames(3);
 
     EXPECT_EQ(engine::Application::targetFrameRate(), c.frameRate);
+    EXPECT_EQ(Performance::Server, c.role == Role::Server) << "a server's switches go to server mode";
+    EXPECT_EQ(Performance::RagdollZombie, c.role != Role::Server);
     EXPECT_EQ(manager->camera()->enabled(), c.cameraOn);
     // Muted by a dedicated server and by every connected client (a host's too); only a server
     // flagged in the scene still hears its scene.
@@ -423,7 +434,7 @@ TEST_F(NetworkManagerTest, AClosedConnectionTakesTheClientHomeAndCloseConnectSho
 }
 
 TEST_F(NetworkManagerTest, CloseStopsAHostAndDoesNothingWithoutAManager) {
-  logs().Clear();  // the fixture's own set-up
+  logs().Clear();    // the fixture's own set-up
   Manager::Close();  // none in the scene
   Manager* host = MakeManager();
   host->LocalGame = true;
