@@ -98,26 +98,39 @@ class Reader {
     return JsonUtility::NumberInRange<float>(*it, min, max);
   }
 
+  // The name of entry `index` of a list of `kind`s; none (logged) when the entry is no object,
+  // has no name, or repeats a name that `taken` knows. `where` then names the entry for later lines.
+  template <class Taken>
+  std::optional<std::string> EntryName(const json& entry, std::string_view kind, std::size_t index, std::string& where,
+                                       Taken taken) const {
+    where = Format("{0} {1}", kind, index);
+    if (!entry.is_object()) {
+      Warn(where + " is not an object and is left out");
+      return std::nullopt;
+    }
+    std::optional<std::string> name = String(entry, "name");
+    if (!name || name->empty()) {
+      Warn(where + " has no name and is left out");
+      return std::nullopt;
+    }
+    where = Format("{0} \"{1}\"", kind, *name);
+    if (taken(*name)) {
+      Warn(where + " is named twice; the second is left out");
+      return std::nullopt;
+    }
+    return name;
+  }
+
   void ReadParameters(const json& root, ControllerDefinition& out) const {
     const json* list = Array(root, "parameters", "the document");
     if (list == nullptr) return;
     for (std::size_t i = 0; i < list->size(); ++i) {
       const json& entry = (*list)[i];
-      std::string where = Format("parameter {0}", i);
-      if (!entry.is_object()) {
-        Warn(where + " is not an object and is left out");
-        continue;
-      }
-      std::optional<std::string> name = String(entry, "name");
-      if (!name || name->empty()) {
-        Warn(where + " has no name and is left out");
-        continue;
-      }
-      where = Format("parameter \"{0}\"", *name);
-      if (std::any_of(out.parameters.begin(), out.parameters.end(), [&](auto& p) { return p.name == *name; })) {
-        Warn(where + " is named twice; the second is left out");
-        continue;
-      }
+      std::string where;
+      std::optional<std::string> name = EntryName(entry, "parameter", i, where, [&](const std::string& n) {
+        return std::any_of(out.parameters.begin(), out.parameters.end(), [&](auto& p) { return p.name == n; });
+      });
+      if (!name) continue;
       AnimatorControllerParameter parameter;
       parameter.name = *name;
       parameter.nameHash = AnimatorStringToHash(*name);
@@ -163,21 +176,10 @@ class Reader {
     if (list == nullptr) return;
     for (std::size_t i = 0; i < list->size(); ++i) {
       const json& entry = (*list)[i];
-      std::string where = Format("clip {0}", i);
-      if (!entry.is_object()) {
-        Warn(where + " is not an object and is left out");
-        continue;
-      }
-      std::optional<std::string> name = String(entry, "name");
-      if (!name || name->empty()) {
-        Warn(where + " has no name and is left out");
-        continue;
-      }
-      where = Format("clip \"{0}\"", *name);
-      if (out.FindClip(*name) >= 0) {
-        Warn(where + " is named twice; the second is left out");
-        continue;
-      }
+      std::string where;
+      std::optional<std::string> name =
+          EntryName(entry, "clip", i, where, [&](const std::string& n) { return out.FindClip(n) >= 0; });
+      if (!name) continue;
       auto lengthField = entry.find("length");
       std::optional<float> length =
           lengthField == entry.end() ? std::nullopt : JsonUtility::NumberInRange<float>(*lengthField);
@@ -280,24 +282,17 @@ class Reader {
     if (states != nullptr) {
       for (std::size_t s = 0; s < states->size(); ++s) {
         const json& stateEntry = (*states)[s];
-        std::string stateWhere = Format("{0}, state {1}", where, s);
-        if (!stateEntry.is_object()) {
-          Warn(stateWhere + " is not an object and is left out");
-          continue;
-        }
+        std::string stateWhere;
+        std::optional<std::string> name =
+            EntryName(stateEntry, where + ", state", s, stateWhere, [&](const std::string& n) {
+              for (std::size_t k = layer.firstState; k < out.states.size(); ++k) {
+                if (out.states[k].name == n) return true;
+              }
+              return false;
+            });
+        if (!name) continue;
         anim_detail::State state;
-        state.name = String(stateEntry, "name").value_or("");
-        if (state.name.empty()) {
-          Warn(stateWhere + " has no name and is left out");
-          continue;
-        }
-        stateWhere = Format("{0}, state \"{1}\"", where, state.name);
-        bool twice = false;
-        for (std::size_t k = layer.firstState; k < out.states.size(); ++k) twice |= out.states[k].name == state.name;
-        if (twice) {
-          Warn(stateWhere + " is named twice; the second is left out");
-          continue;
-        }
+        state.name = std::move(*name);
         if (stateEntry.contains("clip")) {
           std::optional<std::string> clip = String(stateEntry, "clip");
           state.clip = clip ? out.FindClip(*clip) : -1;
