@@ -219,8 +219,7 @@ void GameServer::ResetForTests() {
 }
 
 engine::Task<void> GameServer::StopMatchAndQuit(double delaySeconds, int exitCode, std::string reason) {
-  if (_stopping) co_return;
-  _stopping = true;
+  if (!TryBeginStop()) co_return;
   engine::Debug::Log(engine::Format("Stopping the match: {0}", reason));
   engine::Guid serverId = GetServerID();
   if (!_requester) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "matchmaking/LocalServerAPIRequester.h"
@@ -97,6 +98,8 @@ class GameServer : public engine::Component {
   // of a run acts; later ones return at once.
   static engine::Task<void> StopMatchAndQuit(double delaySeconds, int exitCode, std::string reason);
   static bool stopping() { return _stopping; }
+  // For a caller with its own end-of-match steps: true for the first one to ask in a run.
+  static bool TryBeginStop() { return !std::exchange(_stopping, true); }
 
   // Async-signal-safe: the next frame stops the match and quits with exit code 0.
   static void RequestStopFromSignal() { _signalStop.store(true); }

@@ -1,6 +1,7 @@
 #include "matchmaking/MatchServerScene.h"
 
 #include "matchmaking/GameServer.h"
+#include "matchmaking/MatchmakingPlayerConroller.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkIdentity.h"
@@ -8,6 +9,7 @@
 engine::NetworkManager* MatchServerScene::Build() {
   engine::GameObject* player = engine::GameObject::CreateTemplate("MatchPlayer");
   player->AddComponent<engine::NetworkIdentity>();
+  player->AddComponent<MatchmakingPlayerConroller>();
 
   engine::GameObject* root = engine::GameObject::Create("[NetworkManager]");
   auto* manager = root->AddComponent<engine::NetworkManager>();
