@@ -84,8 +84,8 @@ void LauncherHealth::Failed(const char* what, const std::exception& error) {
   if (_down) return;
   _down = true;
   engine::Debug::LogWarning(engine::Format(
-      "No launcher answers on {0}:{1} ({2}: {3}); the server serves on without it and says so again only "
-      "after it answered",
+      "No launcher answers on {0}:{1} ({2}: {3}); going on without it, and saying so again only once it has "
+      "answered",
       LocalServerAPIRequester::kHost, _port, what, error.what()));
 }
 

@@ -236,7 +236,10 @@ void MatchmakingPlayerConroller::Verified(const GameClientInfo& info) {
   _serverSideInfo = info;
   _authenticatedClients[_serial] = Entry(info);
   _verificatedInServer = true;
-  if (engine::NetworkConnection* connection = connectionToClient()) connection->verified = true;
+  engine::NetworkConnection* connection = connectionToClient();
+  if (connection != nullptr) connection->verified = true;
+  engine::Debug::Log(engine::Format("Player {0} verified on {1}", info.ClientID,
+                                    connection != nullptr ? connection->Describe() : "no connection"));
   SetSyncVar(_sync.clientID, info.ClientID);
   if (_announcement) {
     Announcement announcement = std::move(*_announcement);

@@ -20,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include "matchmaking/MatchmakingPlayerConroller.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/NetworkIdentity.h"
+#include "platform/net/NetworkManager.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -139,6 +144,15 @@ class TagLauncher {
           std::uint8_t yes = 1;
           ::send(connection, &yes, 1, MSG_NOSIGNAL);
         }
+        // GetClient: tag, server id, the id as a short string, the key; the reply is the key and the id.
+        constexpr ssize_t kIdStart = 17;
+        if (request[0] == kGetClient && got > kIdStart && request[kIdStart] < 0x80 &&
+            got >= kIdStart + 1 + request[kIdStart] + 16) {
+          const std::uint8_t* id = request + kIdStart;
+          std::vector<std::uint8_t> reply(id + 1 + id[0], id + 1 + id[0] + 16);
+          reply.insert(reply.end(), id, id + 1 + id[0]);
+          ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
       }
       ::close(connection);
     }
@@ -155,6 +169,7 @@ class TagLauncher {
 
  public:
   static constexpr std::uint8_t kStopMatch = 13;
+  static constexpr std::uint8_t kGetClient = 11;
 };
 
 // The program's environment with a data folder of its own, removed afterwards.
@@ -266,6 +281,61 @@ TEST(GameServerProcessTest, ALevelThatCannotLoadTellsTheLauncherAndExitsWithThre
   EXPECT_EQ(game.Wait(20s), 3);
   EXPECT_EQ(launcher.count(TagLauncher::kStopMatch), 1);
   EXPECT_GE(launcher.count(2), 1) << "the failure goes to the launcher's log";
+}
+
+// One player joins over ENet, the server checks it with the launcher, then SIGTERM comes in the
+// middle of the match. The client runs here on an engine of the real clock, as ENet keeps time
+// by the engine's.
+class TestPlayer : public IMatchPlayerServices {
+ public:
+  void CreateInServer(const std::string&, engine::NetworkIdentity*, const std::string&, const std::string&,
+                      PremiumStatus) override {}
+  engine::Task<AnnouncedPlayer> LocalPlayer() override { return engine::FromResult(AnnouncedPlayer{.id = "p1"}); }
+  engine::Task<void> LeaveAfterKick() override { return engine::CompletedTask(); }
+};
+
+TEST(GameServerProcessTest, SigtermWithAVerifiedPlayerMidMatchStopsTheMatchAndExitsZero) {
+  TagLauncher launcher;
+  GameEnv env("match");
+  int port = FreeUdpPort();
+  testsupport::ChildProcess game(GAME_BINARY,
+                                 {"-batchmode", "-port", std::to_string(port), "-apiport",
+                                  std::to_string(launcher.port()), "-serverid", "00112233-4455-6677-8899-aabbccddeeff"},
+                                 env);
+  ASSERT_TRUE(game.WaitForLine("Serving the game on UDP port", 20s));
+
+  engine::Engine engine;
+  IMatchPlayerServices::Set(std::make_shared<TestPlayer>());
+  engine::GameObject* player = engine::GameObject::CreateTemplate("MatchPlayer");
+  player->AddComponent<engine::NetworkIdentity>();
+  player->AddComponent<MatchmakingPlayerConroller>();
+  auto* client = engine::GameObject::Create("client")->AddComponent<engine::NetworkManager>();
+  client->playerTemplate = player;
+  client->networkAddress = "127.0.0.1";
+  client->networkPort = static_cast<std::uint16_t>(port);
+  MatchmakingPlayerConroller::ClientSideInfo =
+      MatchConnectionInfo{.ClientInfo = {.AccessKey = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", .ClientID = "p1"}};
+  ASSERT_NE(client->StartClient(), nullptr);
+  // The server's word that the launcher confirmed the player; the client keeps stepping meanwhile.
+  bool verified = false;
+  auto until = std::chrono::steady_clock::now() + 20s;
+  while (!verified && std::chrono::steady_clock::now() < until) {
+    for (int i = 0; i < 20; ++i) engine.Step();
+    verified = game.WaitForLine("Player p1 verified on", 5ms);
+  }
+  ASSERT_TRUE(verified);
+  ASSERT_NE(client->client(), nullptr);
+  EXPECT_TRUE(client->client()->isConnected());
+  EXPECT_EQ(launcher.count(TagLauncher::kGetClient), 1);
+
+  game.Signal(SIGTERM);
+  auto code = game.Wait(20s);
+  ASSERT_TRUE(code.has_value()) << "the server did not quit mid-match";
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(launcher.count(TagLauncher::kStopMatch), 1);
+  client->StopClient();
+  IMatchPlayerServices::Set(nullptr);
+  MatchmakingPlayerConroller::ResetForTests();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, GameProcessTest,
