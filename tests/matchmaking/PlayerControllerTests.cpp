@@ -134,6 +134,7 @@ TEST_F(PlayerControllerTest, AClientThatNeverAnswersIsKicked31SecondsAfterStartA
   StartServer(launcher);
   Join("p1", std::nullopt);  // no matchmaking info: it never authenticates
   ASSERT_EQ(ServerSide().size(), 1u);
+  EXPECT_FALSE(ServerSide()[0]->connectionToClient()->verified) << "other command gates refuse it meanwhile";
   Advance(30.9);
   EXPECT_EQ(services->kicks, 0);
   EXPECT_FALSE(ServerSide()[0]->kicked());
@@ -335,6 +336,28 @@ TEST_F(PlayerControllerTest, AnEmptiedServerQuitsAfterTheDelayEvenWhenTheLaunche
   EXPECT_TRUE(Quit(0));
   EXPECT_GT(logs().Count(engine::LogType::Warning, "the end of the match failed"), 0);
   EXPECT_GE(engine::Time::realtimeSinceStartup() - left, MatchmakingPlayerConroller::kQuitDelaySeconds);
+}
+
+TEST_F(PlayerControllerTest, OnAHostThePlayerIsNeitherTimedNorKickedAndLeavingEndsNothing) {
+  RecordingLauncher launcher;
+  SetCommandLine({"-apiport", std::to_string(launcher.port())});  // no server id: nobody to ask
+  MatchmakingPlayerConroller::ClientSideInfo = MatchConnectionInfo{.ClientInfo = Credentials("p1", kKeyA)};
+  server = Manager("host");
+  ASSERT_NE(server->StartHost(), nullptr);
+  StepFrames(4, 0.f);
+  ASSERT_EQ(ServerSide().size(), 1u);
+  MatchmakingPlayerConroller* own = ServerSide()[0];
+  EXPECT_GT(logs().Count(engine::LogType::Error, "Error server id"), 0);
+  ASSERT_EQ(services->records.size(), 1u) << "the player's own game makes its record at once";
+  EXPECT_EQ(services->records[0].id, "p1");
+  Advance(45);
+  EXPECT_FALSE(own->kicked());
+  EXPECT_FALSE(own->verified());
+  server->StopHost();
+  Advance(15);
+  Drain();
+  EXPECT_FALSE(engine::Application::isQuitting());
+  EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 0u);
 }
 
 }  // namespace
