@@ -1,12 +1,20 @@
 // The one program: the phone client, or with "-batchmode" or "-server" the headless dedicated
-// game server. Ends cleanly with exit code 0 on SIGINT or SIGTERM.
+// game server.
+//
+// Exit codes: 0 after a normal end or SIGINT/SIGTERM; the server also exits with 2 for options
+// it cannot use, 3 when the level scene cannot be loaded and 4 when it cannot listen on its
+// port. On a server the first SIGINT or SIGTERM stops the match and tells the launcher before
+// quitting; a second one quits at once.
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
 #include "config/HTTPConfigsController.h"
 #include "foundations/CommandLineArgs.h"
+#include "matchmaking/GameServer.h"
+#include "matchmaking/MatchServerScene.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -17,11 +25,23 @@ namespace {
 constexpr int kClientFrameRate = 60;
 constexpr int kServerFrameRate = 10;
 
-extern "C" void OnQuitSignal(int) { engine::Engine::QuitFromSignal(); }
+std::atomic<bool> g_server{false};
+std::atomic<int> g_stopSignals{0};
 
-void RegisterScenes() {
-  // The first scene; its controller comes with the game flow.
-  engine::SceneManager::RegisterScene("StartScene", [](engine::Scene&) {});
+extern "C" void OnQuitSignal(int) {
+  if (g_server.load() && g_stopSignals.fetch_add(1) == 0) {
+    GameServer::RequestStopFromSignal();
+  } else {
+    engine::Engine::QuitFromSignal();
+  }
+}
+
+void RegisterScenes(bool server) {
+  // The first scene; its controller comes with the game flow. A server serves from it until a
+  // level scene brings the level's own network manager.
+  engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene&) {
+    if (server) MatchServerScene::Build();
+  });
 }
 
 void ApplySettings() {
@@ -46,16 +66,28 @@ int main(int argc, char** argv) {
 
   engine::Engine engine;
   ApplySettings();
-  CommandLineArgs* args = CommandLineArgs::Instanse();
-  bool server = args->HasSwitch("-batchmode") || args->HasSwitch("-server");
+  bool server = GameServer::IsDedicatedServer();
+  g_server.store(server);
   engine::Application::SetBatchMode(server);
   engine::Application::SetTargetFrameRate(server ? kServerFrameRate : kClientFrameRate);
   if (server) engine::Time::SetFixedDeltaTime(1.f / kServerFrameRate);  // one physics step a server frame
   engine::Debug::Log(server ? "Starting as dedicated server" : "Starting as client");
 
-  RegisterScenes();
+  if (server) {
+    std::vector<std::string> problems = GameServer::OptionProblems();
+    for (const std::string& problem : problems) engine::Debug::LogError(engine::Format("Server option: {0}", problem));
+    if (!problems.empty()) {
+      engine::Debug::LogError(engine::Format("The server does not start; exit code {0}", GameServer::kExitBadOptions));
+      return GameServer::kExitBadOptions;
+    }
+  }
+
+  RegisterScenes(server);
   engine::SceneManager::LoadScene("StartScene");
-  if (!server) {
+  if (server) {
+    // Made here rather than placed in the scene, so that it forwards error lines too.
+    GameServer::Instanse();
+  } else {
     // The client's first gate: the remote configuration starts loading at once.
     HTTPConfigsController::Instanse();
   }

@@ -1,10 +1,15 @@
 // The program as an operator starts it: headless, ended by a signal; and as the client, ended
-// by a signal while a request is in flight.
+// by a signal while a request is in flight. The server as its launcher sees it: exit codes,
+// the end of the match on SIGTERM, a refused option, a level that cannot load.
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -15,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include "matchmaking/MatchmakingPlayerConroller.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/NetworkIdentity.h"
+#include "platform/net/NetworkManager.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -67,6 +77,118 @@ class SilentMirror {
   std::vector<int> _connections;
 };
 
+// A free UDP port on this machine for the server's game port.
+int FreeUdpPort() {
+  int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  return ntohs(address.sin_port);
+}
+
+// A launcher on this machine that keeps the tag byte of every connection and answers the end
+// of a match with true, or, stalled, takes connections and never answers.
+class TagLauncher {
+ public:
+  explicit TagLauncher(bool stalled = false) : _stalled(stalled) {
+    _socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(_socket, 16);
+    ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length);
+    _port = ntohs(address.sin_port);
+    _thread = std::thread([this] { Serve(); });
+  }
+  ~TagLauncher() {
+    _stop = true;
+    _thread.join();
+    for (int connection : _held) ::close(connection);
+    ::close(_socket);
+  }
+  TagLauncher(const TagLauncher&) = delete;
+  TagLauncher& operator=(const TagLauncher&) = delete;
+
+  int port() const { return _port; }
+  int count(std::uint8_t tag) {
+    std::lock_guard lock(_mutex);
+    return static_cast<int>(std::count(_tags.begin(), _tags.end(), tag));
+  }
+
+ private:
+  void Serve() {
+    while (!_stop) {
+      pollfd waiting{_socket, POLLIN, 0};
+      if (::poll(&waiting, 1, 50) != 1) continue;
+      int connection = ::accept4(_socket, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      if (_stalled) {
+        _held.push_back(connection);
+        continue;
+      }
+      std::uint8_t request[64];
+      pollfd readable{connection, POLLIN, 0};
+      ssize_t got = ::poll(&readable, 1, 2000) == 1 ? ::recv(connection, request, sizeof request, 0) : 0;
+      if (got > 0) {
+        {
+          std::lock_guard lock(_mutex);
+          _tags.push_back(request[0]);
+        }
+        if (request[0] == kStopMatch) {
+          std::uint8_t yes = 1;
+          ::send(connection, &yes, 1, MSG_NOSIGNAL);
+        }
+        // GetClient: tag, server id, the id as a short string, the key; the reply is the key and the id.
+        constexpr ssize_t kIdStart = 17;
+        if (request[0] == kGetClient && got > kIdStart && request[kIdStart] < 0x80 &&
+            got >= kIdStart + 1 + request[kIdStart] + 16) {
+          const std::uint8_t* id = request + kIdStart;
+          std::vector<std::uint8_t> reply(id + 1 + id[0], id + 1 + id[0] + 16);
+          reply.insert(reply.end(), id, id + 1 + id[0]);
+          ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+      }
+      ::close(connection);
+    }
+  }
+
+  bool _stalled;
+  int _socket = -1;
+  int _port = 0;
+  std::atomic<bool> _stop{false};
+  std::mutex _mutex;
+  std::vector<std::uint8_t> _tags;
+  std::vector<int> _held;
+  std::thread _thread;
+
+ public:
+  static constexpr std::uint8_t kStopMatch = 13;
+  static constexpr std::uint8_t kGetClient = 11;
+};
+
+// The program's environment with a data folder of its own, removed afterwards.
+class GameEnv {
+ public:
+  explicit GameEnv(const std::string& name)
+      : _data(std::filesystem::temp_directory_path() / ("tarnby-" + name + "-" + std::to_string(getpid()))) {}
+  ~GameEnv() {
+    std::error_code ignored;
+    std::filesystem::remove_all(_data, ignored);
+  }
+  operator std::vector<std::string>() const {
+    return {"TARNBY_DATA_DIR=" + _data.string(), "TARNBY_ASSETS_DIR=" ASSETS_DIR};
+  }
+
+ private:
+  std::filesystem::path _data;
+};
+
 struct SignalCase {
   const char* name;
   int signal;
@@ -77,14 +199,18 @@ class GameProcessTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(GameProcessTest, BatchModeRunsUntilASignalAndQuitsCleanly) {
   auto data = std::filesystem::temp_directory_path() / ("tarnby-game-" + std::to_string(getpid()));
-  testsupport::ChildProcess game(GAME_BINARY, {"-batchmode", "-port", "10000"},
+  TagLauncher launcher;
+  testsupport::ChildProcess game(GAME_BINARY,
+                                 {"-batchmode", "-port", std::to_string(FreeUdpPort()), "-apiport",
+                                  std::to_string(launcher.port()), "-serverid", "00112233-4455-6677-8899-aabbccddeeff"},
                                  {"TARNBY_DATA_DIR=" + data.string(), "TARNBY_ASSETS_DIR=" ASSETS_DIR});
   ASSERT_TRUE(game.started());
-  ASSERT_TRUE(game.WaitForLine("Starting as dedicated server", 20s));
+  ASSERT_TRUE(game.WaitForLine("Serving the game on UDP port", 20s));
   game.Signal(GetParam().signal);
   auto code = game.Wait(20s);
   ASSERT_TRUE(code.has_value()) << "the game did not quit after the signal";
   EXPECT_EQ(*code, 0);
+  EXPECT_EQ(launcher.count(TagLauncher::kStopMatch), 1) << "the launcher hears that the match stopped";
   std::error_code ignored;
   std::filesystem::remove_all(data, ignored);
 }
@@ -108,6 +234,108 @@ TEST_P(GameProcessTest, AClientWithARequestInFlightQuitsCleanly) {
   EXPECT_EQ(*code, 0);
   std::error_code ignored;
   std::filesystem::remove_all(data, ignored);
+}
+
+// A launcher that takes the connection and never answers holds the end of the match only for
+// the link's time-out; the server still exits 0.
+TEST(GameServerProcessTest, SigtermWithAStalledLauncherStillExitsZero) {
+  TagLauncher launcher(/*stalled=*/true);
+  GameEnv env("stalled");
+  testsupport::ChildProcess game(
+      GAME_BINARY, {"-batchmode", "-port", std::to_string(FreeUdpPort()), "-apiport", std::to_string(launcher.port())},
+      env);
+  ASSERT_TRUE(game.WaitForLine("Serving the game on UDP port", 20s));
+  game.Signal(SIGTERM);
+  auto code = game.Wait(20s);
+  ASSERT_TRUE(code.has_value()) << "the server did not quit with its launcher stalled";
+  EXPECT_EQ(*code, 0);
+}
+
+TEST(GameServerProcessTest, OptionsItCannotUseEndItWithExitCodeTwo) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a game port that is no number", {"-batchmode", "-port", "ten"}, "-port \"ten\" is no port"},
+      {"a server id that is no GUID", {"-server", "-serverid", "abc"}, "-serverid \"abc\" is no GUID"},
+      {"a launcher port standing last", {"-batchmode", "-apiport"}, "-apiport has no value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameEnv env("options");
+    testsupport::ChildProcess game(GAME_BINARY, c.args, env);
+    EXPECT_TRUE(game.WaitForLine(c.line, 20s));
+    EXPECT_EQ(game.Wait(20s), 2);
+  }
+}
+
+TEST(GameServerProcessTest, ALevelThatCannotLoadTellsTheLauncherAndExitsWithThree) {
+  TagLauncher launcher;
+  GameEnv env("scene");
+  testsupport::ChildProcess game(GAME_BINARY,
+                                 {"-batchmode", "-port", std::to_string(FreeUdpPort()), "-apiport",
+                                  std::to_string(launcher.port()), "-scene", "Nowhere"},
+                                 env);
+  EXPECT_EQ(game.Wait(20s), 3);
+  EXPECT_EQ(launcher.count(TagLauncher::kStopMatch), 1);
+  EXPECT_GE(launcher.count(2), 1) << "the failure goes to the launcher's log";
+}
+
+// One player joins over ENet, the server checks it with the launcher, then SIGTERM comes in the
+// middle of the match. The client runs here on an engine of the real clock, as ENet keeps time
+// by the engine's.
+class TestPlayer : public IMatchPlayerServices {
+ public:
+  void CreateInServer(const std::string&, engine::NetworkIdentity*, const std::string&, const std::string&,
+                      PremiumStatus) override {}
+  engine::Task<AnnouncedPlayer> LocalPlayer() override { return engine::FromResult(AnnouncedPlayer{.id = "p1"}); }
+  engine::Task<void> LeaveAfterKick() override { return engine::CompletedTask(); }
+};
+
+TEST(GameServerProcessTest, SigtermWithAVerifiedPlayerMidMatchStopsTheMatchAndExitsZero) {
+  TagLauncher launcher;
+  GameEnv env("match");
+  int port = FreeUdpPort();
+  testsupport::ChildProcess game(GAME_BINARY,
+                                 {"-batchmode", "-port", std::to_string(port), "-apiport",
+                                  std::to_string(launcher.port()), "-serverid", "00112233-4455-6677-8899-aabbccddeeff"},
+                                 env);
+  ASSERT_TRUE(game.WaitForLine("Serving the game on UDP port", 20s));
+
+  engine::Engine engine;
+  IMatchPlayerServices::Set(std::make_shared<TestPlayer>());
+  engine::GameObject* player = engine::GameObject::CreateTemplate("MatchPlayer");
+  player->AddComponent<engine::NetworkIdentity>();
+  player->AddComponent<MatchmakingPlayerConroller>();
+  auto* client = engine::GameObject::Create("client")->AddComponent<engine::NetworkManager>();
+  client->playerTemplate = player;
+  client->networkAddress = "127.0.0.1";
+  client->networkPort = static_cast<std::uint16_t>(port);
+  MatchmakingPlayerConroller::ClientSideInfo =
+      MatchConnectionInfo{.ClientInfo = {.AccessKey = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", .ClientID = "p1"}};
+  ASSERT_NE(client->StartClient(), nullptr);
+  // The server's word that the launcher confirmed the player; the client keeps stepping meanwhile.
+  bool verified = false;
+  auto until = std::chrono::steady_clock::now() + 20s;
+  while (!verified && std::chrono::steady_clock::now() < until) {
+    for (int i = 0; i < 20; ++i) engine.Step();
+    verified = game.WaitForLine("Player p1 verified on", 5ms);
+  }
+  ASSERT_TRUE(verified);
+  ASSERT_NE(client->client(), nullptr);
+  EXPECT_TRUE(client->client()->isConnected());
+  EXPECT_EQ(launcher.count(TagLauncher::kGetClient), 1);
+
+  game.Signal(SIGTERM);
+  auto code = game.Wait(20s);
+  ASSERT_TRUE(code.has_value()) << "the server did not quit mid-match";
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(launcher.count(TagLauncher::kStopMatch), 1);
+  client->StopClient();
+  IMatchPlayerServices::Set(nullptr);
+  MatchmakingPlayerConroller::ResetForTests();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, GameProcessTest,
