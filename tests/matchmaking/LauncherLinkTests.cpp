@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -237,12 +240,17 @@ class ProviderListenerTest : public LauncherLinkTest {};
 
 TEST_F(ProviderListenerTest, ServesEachTagWithItsHandler) {
   Provider provider(1.0);
-  std::vector<std::string> seen;  // written on the connection threads, one connection at a time here
+  std::mutex mutex;  // the handlers run on the connection threads
+  std::vector<std::string> seen;
+  auto note = [&](std::string line) {
+    std::lock_guard lock(mutex);
+    seen.push_back(std::move(line));
+  };
   LauncherProvider::AddResponceHandler(provider, LauncherProviderMessages::GetClient, [&](LinkConnection& c) {
     Guid server = c.ReadGuid();
     std::string id = c.ReadString();
     Guid key = c.ReadGuid();
-    seen.push_back(server.ToString() + " " + id + " " + key.ToString());
+    note(server.ToString() + " " + id + " " + key.ToString());
     engine::NetworkWriter reply;
     reply.WriteGuid(key);
     reply.WritePrefixedString(id + "!");
@@ -253,7 +261,7 @@ TEST_F(ProviderListenerTest, ServesEachTagWithItsHandler) {
     throw std::runtime_error("handler failed");
   });
   LauncherProvider::AddResponceHandler(provider, LauncherProviderMessages::LogMessage,
-                                       [&](LinkConnection& c) { seen.push_back(c.ReadString()); });
+                                       [&](LinkConnection& c) { note(c.ReadString()); });
   Task<void> listening = provider.StartListener(0);
   ASSERT_NE(provider.port(), 0);
   LocalServerAPIRequester requester(provider.port(), 1.0);
@@ -269,6 +277,15 @@ TEST_F(ProviderListenerTest, ServesEachTagWithItsHandler) {
   EXPECT_TRUE(RunVoid(requester.WriteMessage("still serving")).value);
 
   EXPECT_FALSE(listening.IsCompleted());
+  // A message without a reply is done for its sender once written; the listener reads it soon after.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(mutex);
+      if (seen.size() == 2) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   provider.Dispose();
   EXPECT_TRUE(RunVoid(listening).value);
   ASSERT_EQ(seen.size(), 2u);

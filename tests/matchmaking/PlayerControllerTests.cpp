@@ -1,6 +1,7 @@
 // The per-player connection controller: a dedicated server and its clients in one process over
 // the loopback network, a launcher written in the test, time on the manual clock.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,14 +95,13 @@ class PlayerControllerTest : public ServerTest {
     client.root = client.manager->gameObject();
     client.manager->networkPort = server->server()->port();
     EXPECT_NE(client.manager->StartClient(), nullptr);
-    EXPECT_TRUE(StepUntil(
-        [&] {
-          for (auto* mine : client.root->GetComponentsInChildren<MatchmakingPlayerConroller>()) {
-            if (mine->isLocalPlayer()) return true;
-          }
-          return false;
-        },
-        50, 0.f));
+    // Loopback packets take real time: wait for them, not for a count of frames.
+    EXPECT_TRUE(Settle([&] {
+      for (auto* mine : client.root->GetComponentsInChildren<MatchmakingPlayerConroller>()) {
+        if (mine->isLocalPlayer()) return true;
+      }
+      return false;
+    }));
     StepFrames(4, 0.f);  // the controllers start and the first commands arrive
     return client;
   }
@@ -282,8 +282,11 @@ TEST_F(PlayerControllerTest, WhenTheLastUnverifiedConnectionLeavesTheServerWaits
     StartServer(launcher);
     Client client = Join("p1", std::nullopt);
     Leave(client);
-    ASSERT_TRUE(Settle([&] { return launcher.logLines().size() >= 2; }));
-    EXPECT_EQ(launcher.logLines().back(), "1. hist = 1 _clientHistoryIndex = 1");
+    // Each line travels on a connection of its own, off the main thread: they may arrive in any order.
+    auto heard = [&](const std::string& line) {
+      return Settle([&] { return std::ranges::count(launcher.logLines(), line) == 1; });
+    };
+    EXPECT_TRUE(heard("1. hist = 1 _clientHistoryIndex = 1"));
     Advance(5);
     std::optional<Client> late;
     if (comesBack) late = Join("p2", std::nullopt);
@@ -292,11 +295,11 @@ TEST_F(PlayerControllerTest, WhenTheLastUnverifiedConnectionLeavesTheServerWaits
     if (comesBack) {
       EXPECT_FALSE(engine::Application::isQuitting());
       EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 0u);
-      EXPECT_EQ(launcher.logLines().back(), "2. hist = 1 _clientHistoryIndex = 2");
+      EXPECT_TRUE(heard("2. hist = 1 _clientHistoryIndex = 2"));
     } else {
       EXPECT_TRUE(Quit(0));
       EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
-      EXPECT_EQ(launcher.logLines().back(), "Application.Quit2");
+      EXPECT_TRUE(heard("Application.Quit2"));
     }
     if (late) engine::DestroyImmediate(late->root);
     engine::DestroyImmediate(client.root);
