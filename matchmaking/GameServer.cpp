@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundations/CommandLineArgs.h"
+#include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
@@ -13,6 +14,7 @@
 #include "platform/core/Singleton.h"
 #include "platform/core/TaskScheduler.h"
 #include "seams/MatchSelection.h"
+#include "seams/Performance.h"
 
 namespace {
 
@@ -256,6 +258,11 @@ void GameServer::Awake() {
   _requester = std::make_shared<LocalServerAPIRequester>(APIPort(), LinkTimeoutSeconds);
   _health = std::make_shared<LauncherHealth>(_requester->port());
   if (IsDedicatedServer()) {
+    Performance::SetServerPerformance();
+    // What the level's network manager starts the server with.
+    VornhelmNetworkManager::DedicatedServer.IsDedicatedServer = true;
+    VornhelmNetworkManager::DedicatedServer.UNetPort = static_cast<std::uint16_t>(UNetPort());
+    VornhelmNetworkManager::DedicatedServer.RestartRoomIfZeroPlayers = RestartRoomIfZeroPlayers();
     engine::DontDestroyOnLoad(gameObject());
     StartRoutine(PingRoutine());
   } else {

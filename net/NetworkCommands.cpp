@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "match/ClientAvatar.h"
+#include "net/VornhelmNetworkManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/LiveRegistry.h"
+#include "platform/net/NetworkConnection.h"
 #include "rules/LevelOptions.h"
 #include "seams/MatchSelection.h"
 #include "units/AbstractHitPoints.h"
@@ -75,7 +77,21 @@ const char* NetworkCommands::ImpactProblem(const DamageImpact& impact) {
   return nullptr;
 }
 
+bool NetworkCommands::SenderMayPlay() const {
+  if (!VornhelmNetworkManager::DedicatedServer.IsDedicatedServer) return true;
+  engine::NetworkConnection* connection = connectionToClient();
+  if (connection != nullptr && connection->verified) return true;
+  RefuseCommand("the sender is not a verified player");
+  return false;
+}
+
+void NetworkCommands::ServerLobbyReady(bool ready) {
+  if (!SenderMayPlay()) return;
+  SetSyncVar(_sync.ready, ready);
+}
+
 void NetworkCommands::ServerSetDamage(engine::NetworkIdentity* id, DamageImpact impact) {
+  if (!SenderMayPlay()) return;
   if (const char* problem = ImpactProblem(impact)) return RefuseCommand(problem);
   if (id != nullptr) {
     bool player = id->playerControllerId() != engine::kNoPlayerController;

@@ -54,7 +54,10 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
   void OnDisable() override;
 
  private:
-  void ServerLobbyReady(bool ready) { SetSyncVar(_sync.ready, ready); }
+  void ServerLobbyReady(bool ready);
+  // On a dedicated server only a player the launcher verified plays (a kicked one no longer is):
+  // false, with the refusal line, for anyone else.
+  bool SenderMayPlay() const;
   void ServerSetDamage(engine::NetworkIdentity* id, DamageImpact impact);
   void ClientSetDamage(DamageImpact impact) { OnTargetDamage.Invoke(impact); }
   // Why a client's impact cannot be taken; empty when it can.

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "matchmaking/GameServer.h"
+#include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "seams/Performance.h"
 #include "tests/matchmaking/ServerFixture.h"
 #include "tests/matchmaking/TestLauncher.h"
 
@@ -133,6 +135,17 @@ TEST_F(GameServerTest, TheServerIdComesFromTheDebugIdBeforeTheCommandLineAndIsKe
   GameServer::ResetForTests();
   SetCommandLine({"-batchmode"});
   EXPECT_TRUE(GameServer::GetServerID().IsEmpty());
+}
+
+TEST_F(GameServerTest, ADedicatedServerWakesInServerModeWithItsPortForTheLevelsNetworkManager) {
+  RecordingLauncher launcher;
+  SetCommandLine(ServerArgs(launcher, {"-port", "10444", "-restart_room"}));
+  GameServer::Instanse();
+  EXPECT_TRUE(Performance::Server);
+  EXPECT_FALSE(Performance::RagdollZombie);
+  EXPECT_TRUE(VornhelmNetworkManager::DedicatedServer.IsDedicatedServer);
+  EXPECT_EQ(VornhelmNetworkManager::DedicatedServer.UNetPort, 10444);
+  EXPECT_TRUE(VornhelmNetworkManager::DedicatedServer.RestartRoomIfZeroPlayers);
 }
 
 TEST_F(GameServerTest, PingsTheLauncherTenSecondsAfterStartThenEveryThirty) {

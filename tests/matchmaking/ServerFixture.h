@@ -9,8 +9,10 @@
 
 #include "foundations/CommandLineArgs.h"
 #include "matchmaking/GameServer.h"
+#include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
+#include "seams/Performance.h"
 #include "tests/matchmaking/RecordingLauncher.h"
 #include "tests/support/EngineFixture.h"
 
@@ -27,6 +29,11 @@ class ServerTest : public testsupport::EngineTest {
   }
   ~ServerTest() override {
     GameServer::ResetForTests();
+    // A dedicated bootstrap switched these for the process; the next test starts as a client.
+    VornhelmNetworkManager::DedicatedServer = {};
+    Performance::Server = false;
+    Performance::ThirstPersonImpact = Performance::ThirdPersonImpact = Performance::ThirdPersonTracer = true;
+    Performance::ZombieMoveAnimation = Performance::RagdollZombie = Performance::ShowFPS = true;
     GameServer::LinkTimeoutSeconds = Provider::kDefaultTimeoutSeconds;
     engine::Debug::SetConsoleOutput(true);
   }

@@ -9,10 +9,12 @@
 
 #include "match/ClientAvatar.h"
 #include "net/NetworkCommands.h"
+#include "net/VornhelmNetworkManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkClient.h"
+#include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
 #include "rules/LevelOptions.h"
@@ -308,6 +310,33 @@ TEST_F(ServerAndClient, PlayerHitsReachTheHitPlayersClientOnlyWithPlayerVersusPl
   mine->OnTargetDamage.Add([&](const DamageImpact&) { ++mineReceived; });
   StepFrames(3);
   EXPECT_EQ(mineReceived, 0);
+}
+
+TEST_F(ServerAndClient, ADedicatedServerTakesCommandsOnlyFromVerifiedPlayers) {
+  VornhelmNetworkManager::DedicatedServer.IsDedicatedServer = true;
+  engine::NetworkConnection* connection = playerOnServer->connectionToClient();
+  ASSERT_NE(connection, nullptr);
+  auto* onServer = playerOnServer->GetComponent<NetworkCommands>();
+  struct Step {
+    const char* who;
+    bool verified;
+    bool takes;
+  };
+  int health = 100;
+  for (const Step& step : {Step{"not verified yet", false, false}, Step{"verified", true, true},
+                           Step{"kicked (verification withdrawn)", false, false}}) {
+    SCOPED_TRACE(step.who);
+    connection->verified = step.verified;
+    logs().Clear();
+    bool ready = !onServer->LobbyReady();
+    mine->SetLobbyReady(ready);
+    Send(unitOnClient, Hit(10.f));
+    if (step.takes) health -= 10;
+    EXPECT_EQ(onServer->LobbyReady() == ready, step.takes);
+    EXPECT_EQ(unit->GetComponent<PlainHitPoints>()->HP.Health, health);
+    EXPECT_EQ(logs().Count(engine::LogType::Warning, "the sender is not a verified player") > 0, !step.takes);
+  }
+  VornhelmNetworkManager::DedicatedServer = {};
 }
 
 TEST_F(ServerAndClient, LobbyReadyTravelsAndLocalPlayerIsFound) {
