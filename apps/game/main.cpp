@@ -12,13 +12,17 @@
 #include <filesystem>
 
 #include "config/HTTPConfigsController.h"
+#include "foundations/AnimationStateHooks.h"
 #include "foundations/CommandLineArgs.h"
+#include "foundations/SoundAssets.h"
 #include "matchmaking/GameServer.h"
 #include "matchmaking/MatchServerScene.h"
+#include "platform/anim/AnimatorController.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Sprite.h"
 
 namespace {
 
@@ -44,6 +48,15 @@ void RegisterScenes(bool server) {
   });
 }
 
+// The loaders of the presentation layers' asset files (controllers, clips, mixers, sprites,
+// atlases, sound and music packs) and the state behaviours controllers name.
+void RegisterAssetKinds() {
+  engine::AnimatorController::RegisterFileLoader();
+  engine::SpriteAtlas::RegisterFileLoaders();
+  RegisterSoundAssetLoaders();  // with the audio layer's own
+  RegisterAnimationStateHooks();
+}
+
 void ApplySettings() {
   // Where preferences and downloaded content live; the default is the user's data folder.
   if (const char* dataDir = std::getenv("TARNBY_DATA_DIR"); dataDir != nullptr && *dataDir != '\0') {
@@ -66,6 +79,7 @@ int main(int argc, char** argv) {
 
   engine::Engine engine;
   ApplySettings();
+  RegisterAssetKinds();
   bool server = GameServer::IsDedicatedServer();
   g_server.store(server);
   engine::Application::SetBatchMode(server);
