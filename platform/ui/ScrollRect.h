@@ -10,8 +10,8 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
-#include "platform/ui/EventHandlers.h"
 #include "platform/core/Rect.h"
+#include "platform/ui/EventHandlers.h"
 #include "platform/ui/UIEvent.h"
 
 namespace engine {
