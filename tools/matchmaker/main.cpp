@@ -11,40 +11,27 @@
 // next port from --first-match-port.
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "platform/core/TaskScheduler.h"
+#include "tools/common/ToolMain.h"
 #include "tools/matchmaker/MatchmakerServer.h"
 
 namespace {
-volatile std::sig_atomic_t g_stop = 0;
-extern "C" void OnSignal(int) { g_stop = 1; }
-
-bool ParseNumber(const char* text, long long& out) {
-  char* end = nullptr;
-  out = std::strtoll(text, &end, 10);
-  return end != text && *end == '\0' && out >= 0;
-}
-
-int Usage(const char* why) {
-  std::fprintf(stderr,
-               "matchmaker: %s\nusage: matchmaker [--port N] [--match-host HOST] [--first-match-port N] "
-               "[--max-players N]\n"
-               "                  [--game PATH] [--log-dir DIR] [--stop-grace SECONDS]\n",
-               why);
-  return 2;
-}
+constexpr const char* kUsage =
+    "matchmaker [--port N] [--match-host HOST] [--first-match-port N] "
+    "[--max-players N]\n"
+    "                  [--game PATH] [--log-dir DIR] [--stop-grace SECONDS]";
+int Usage(const char* why) { return tools::Usage("matchmaker", kUsage, why); }
 }  // namespace
 
 int main(int argc, char** argv) {
   tools::MatchmakerOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    auto value = [&](long long& out) { return i + 1 < argc && ParseNumber(argv[++i], out); };
+    auto value = [&](long long& out) { return i + 1 < argc && tools::ParseNumber(argv[++i], out); };
     long long n = 0;
     if (arg == "--port" && value(n) && n <= 65535)
       options.port = static_cast<int>(n);
@@ -63,8 +50,7 @@ int main(int argc, char** argv) {
     else
       return Usage(("bad or incomplete option " + arg).c_str());
   }
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  tools::StopOnSignals();
   // The launcher link's listeners complete their tasks through a scheduler.
   auto started = std::chrono::steady_clock::now();
   engine::TaskScheduler scheduler(
@@ -74,7 +60,7 @@ int main(int argc, char** argv) {
   std::printf("matchmaker: serving at %s\n", server.baseUrl().c_str());
   if (options.gamePath.empty()) std::printf("matchmaker: no --game, so no servers are started\n");
   std::fflush(stdout);
-  while (!g_stop) {
+  while (!tools::StopRequested()) {
     server.Poll(std::chrono::steady_clock::now());
     scheduler.Tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
