@@ -212,9 +212,11 @@ TEST_F(GameServerTest, AFailedSceneLoadTellsTheLauncherStopsTheMatchAndExitsNonZ
   GameServer::Instanse();
   ASSERT_TRUE(Settle([] { return engine::Application::isQuitting(); }));
   EXPECT_TRUE(Quit(GameServer::kExitSceneLoadFailed));
-  std::vector<std::string> lines = launcher.logLines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "LoadScene \"Server.Nowhere:Night\" Exception: the scene Server.Nowhere is not in this build");
+  EXPECT_TRUE(Settle([&] {
+    return std::ranges::count(launcher.logLines(),
+                              "LoadScene \"Server.Nowhere:Night\" Exception: the scene "
+                              "Server.Nowhere is not in this build") == 1;
+  }));
   ASSERT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
   EXPECT_EQ(launcher.heard(Tag::ServerStopMatch)[0].server, kServerId);
 }

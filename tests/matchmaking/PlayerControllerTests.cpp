@@ -237,19 +237,18 @@ TEST_F(PlayerControllerTest, TwoPlayersLeavingInTurnEndTheServerOnlyWithTheSecon
 
   Leave(second);
   ASSERT_TRUE(Settle([&] { return launcher.count(Tag::ServerStopMatch) == 1; }));
-  ASSERT_TRUE(Settle([&] {
-    std::vector<std::string> lines = launcher.logLines();
-    return !lines.empty() && lines.back() == "Application.Quit1";
-  }));
+  ASSERT_TRUE(Settle([&] { return std::ranges::count(launcher.logLines(), "Application.Quit1") == 1; }));
   Advance(9.8);
   EXPECT_FALSE(engine::Application::isQuitting());
   Advance(0.3);
   ASSERT_TRUE(Settle([&] { return engine::Application::isQuitting() && launcher.logLines().size() == 5; }));
   EXPECT_TRUE(Quit(0));
+  // Each line travels on a connection of its own: they may arrive in any order.
   std::vector<std::string> lines = launcher.logLines();
+  std::ranges::sort(lines);
   const std::string id = kServerId.ToString();
-  EXPECT_EQ(lines, (std::vector<std::string>{id + " clients=2 authenticated=2 ", id + " clients=1 authenticated=1 ",
-                                             id + " clients=0 authenticated=0 ", "Application.Quit1",
+  EXPECT_EQ(lines, (std::vector<std::string>{id + " clients=0 authenticated=0 ", id + " clients=1 authenticated=1 ",
+                                             id + " clients=2 authenticated=2 ", "Application.Quit1",
                                              "Application.Quit1.Completed"}));
 }
 
@@ -290,7 +289,9 @@ TEST_F(PlayerControllerTest, WhenTheLastUnverifiedConnectionLeavesTheServerWaits
     Advance(5);
     std::optional<Client> late;
     if (comesBack) late = Join("p2", std::nullopt);
-    Advance(5.2);
+    // Past the wait with some room: its 10 s start once the first line has gone, which the
+    // server hears of a frame or two after the launcher has it.
+    Advance(6);
     Drain();
     if (comesBack) {
       EXPECT_FALSE(engine::Application::isQuitting());
