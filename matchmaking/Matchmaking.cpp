@@ -72,26 +72,21 @@ std::optional<MatchConnectionInfo> Matchmaking::ReadReply(const std::string& add
 Task<MatchConnectionInfo> Matchmaking::GetConnectionInfo(std::string path) {
   std::string address = Address(path);
   Debug::Log(Format("Matchmaking: GET {0}", address));
-  std::optional<MatchConnectionInfo> info;
-  try {
-    Task<std::string> download = engine::HttpClient().GetString(address);
-    std::string text = co_await download;
-    info = ReadReply(address, text);
-  } catch (const std::exception& e) {
-    Debug::LogWarning(Format("Matchmaking: request failed: {0}", e.what()));
-  }
-  if (!info) co_return MatchConnectionInfo::Error(MatchConnectionInfo::ServerNotFound, {});
-  _lastMatch = info->MatchPublicInfo;
-  co_return *info;
+  return ConnectionInfoOf(address, [address] { return engine::HttpClient().GetString(address); });
 }
 
 Task<MatchConnectionInfo> Matchmaking::PostConnectionInfo(std::string path, std::string body) {
   std::string address = Address(path);
   Debug::Log(Format("Matchmaking: POST {0}", address));
+  return ConnectionInfoOf(address,
+                          [address, body = std::move(body)] { return engine::HttpClient().PostJson(address, body); });
+}
+
+Task<MatchConnectionInfo> Matchmaking::ConnectionInfoOf(std::string address, std::function<Task<std::string>()> send) {
   std::optional<MatchConnectionInfo> info;
   try {
-    Task<std::string> post = engine::HttpClient().PostJson(address, std::move(body));
-    std::string text = co_await post;
+    Task<std::string> request = send();
+    std::string text = co_await request;
     info = ReadReply(address, text);
   } catch (const std::exception& e) {
     Debug::LogWarning(Format("Matchmaking: request failed: {0}", e.what()));

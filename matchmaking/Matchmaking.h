@@ -57,6 +57,10 @@ class Matchmaking {
  private:
   static engine::Task<MatchConnectionInfo> GetConnectionInfo(std::string path);
   static engine::Task<MatchConnectionInfo> PostConnectionInfo(std::string path, std::string body);
+  // The reply of the request `send` makes to `address`, read; a failed or unreadable one is
+  // ServerNotFound.
+  static engine::Task<MatchConnectionInfo> ConnectionInfoOf(std::string address,
+                                                            std::function<engine::Task<std::string>()> send);
   static std::string Address(const std::string& path);
   static std::optional<MatchConnectionInfo> ReadReply(const std::string& address, const std::string& text);
 

@@ -98,19 +98,10 @@ class MatchmakingClientTest : public testsupport::EngineTest {
     _config->MatchmakingHost = _service.base();
   }
 
-  template <class T>
-  T Run(Task<T> task) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, 10.0, 0.f));
-    if (!task.IsCompleted() || task.IsFaulted()) {
-      ADD_FAILURE() << "the task did not complete with a value";
-      return T{};
-    }
-    return task.Result();
-  }
   // Makes the last match known: a successful reply of a join.
   void JoinKnownMatch() {
     _service.Answer(200, Reply(MatchConnectionInfo::Success));
-    ASSERT_TRUE(Run(Matchmaking::JoinGame(*engine::Guid::Parse(kMatchId))).IsSuccess());
+    ASSERT_TRUE(AwaitValue(Matchmaking::JoinGame(*engine::Guid::Parse(kMatchId))).IsSuccess());
     ASSERT_EQ(Matchmaking::LastMatch().MatchPublicID, kMatchId);
     _service.Clear();
   }
@@ -148,7 +139,7 @@ TEST_F(MatchmakingClientTest, EachOperationAsksItsPathWithEveryPieceEncoded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     _service.Clear();
-    EXPECT_TRUE(Run(c.start()).IsSuccess());
+    EXPECT_TRUE(AwaitValue(c.start()).IsSuccess());
     auto seen = _service.seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "GET");
@@ -161,7 +152,7 @@ TEST_F(MatchmakingClientTest, AMatchRequestPostsItsJson) {
   MatchmakingRequest request;
   request.ClientName = "Ann";
   request.SortedMatchRequest = {{"LVL_CITY", "Boss", "Default", "2"}};
-  MatchConnectionInfo info = Run(Matchmaking::StartGame(request));
+  MatchConnectionInfo info = AwaitValue(Matchmaking::StartGame(request));
   auto seen = _service.seen();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].method, "POST");
@@ -191,7 +182,7 @@ TEST_F(MatchmakingClientTest, RepliesThatAreNoMatchBecomeServerNotFoundAndKeepTh
     SCOPED_TRACE(c.name);
     JoinKnownMatch();
     _service.Answer(c.status, c.body);
-    MatchConnectionInfo info = Run(Matchmaking::StartGame(std::vector<std::string>{"LVL_SWAMP"}));
+    MatchConnectionInfo info = AwaitValue(Matchmaking::StartGame(std::vector<std::string>{"LVL_SWAMP"}));
     EXPECT_EQ(info.MessageResult, MatchConnectionInfo::ServerNotFound);
     EXPECT_TRUE(info.HasError());
     EXPECT_EQ(Matchmaking::LastMatch().MatchPublicID, kMatchId);
@@ -201,7 +192,7 @@ TEST_F(MatchmakingClientTest, RepliesThatAreNoMatchBecomeServerNotFoundAndKeepTh
 
 TEST_F(MatchmakingClientTest, AReplyWithoutSuccessIsAnErrorThoughItNamesAMatch) {
   _service.Answer(200, Reply(MatchConnectionInfo::CretedNewMatch | MatchConnectionInfo::JoinedTheMatch, "LVL_B"));
-  MatchConnectionInfo info = Run(Matchmaking::StartGame(std::vector<std::string>{"LVL_B"}));
+  MatchConnectionInfo info = AwaitValue(Matchmaking::StartGame(std::vector<std::string>{"LVL_B"}));
   EXPECT_TRUE(info.HasError());
   EXPECT_EQ(info.MessageResult, MatchConnectionInfo::CretedNewMatch | MatchConnectionInfo::JoinedTheMatch);
   EXPECT_EQ(Matchmaking::LastMatch().Scene, "LVL_B");  // the reply was read, so it is the last match
@@ -211,14 +202,14 @@ TEST_F(MatchmakingClientTest, TheLogNamesAddressFlagsAndMatchButNeverTheAccessKe
   _service.Answer(200, Reply(MatchConnectionInfo::Success | MatchConnectionInfo::JoinedTheMatch));
   MatchmakingRequest request;
   request.SortedMatchRequest = {{"LVL_CITY", "Boss", "Default", "2"}};
-  Run(Matchmaking::StartGame(request));
-  Run(Matchmaking::JoinGame(*engine::Guid::Parse(kMatchId)));
+  AwaitValue(Matchmaking::StartGame(request));
+  AwaitValue(Matchmaking::JoinGame(*engine::Guid::Parse(kMatchId)));
   // Replies the parser stops at, just after or at the key.
   for (std::string broken : {R"({"ClientInfo":{"AccessKey":")" + std::string(kAccessKey) + R"("x})",
                              R"({"ClientInfo":{"AccessKey":)" + std::string(kAccessKey) + "}}",
                              R"({"ClientInfo":{"AccessKey":")" + std::string(kAccessKey) + R"(","ClientID":7}})"}) {
     _service.Answer(200, broken);
-    EXPECT_EQ(Run(Matchmaking::JoinGame(*engine::Guid::Parse(kMatchId))).MessageResult,
+    EXPECT_EQ(AwaitValue(Matchmaking::JoinGame(*engine::Guid::Parse(kMatchId))).MessageResult,
               MatchConnectionInfo::ServerNotFound);
   }
   bool address = false;
@@ -236,7 +227,7 @@ TEST_F(MatchmakingClientTest, TheLogNamesAddressFlagsAndMatchButNeverTheAccessKe
 TEST_F(MatchmakingClientTest, LobbyStatePostsProgressForTheLastMatch) {
   JoinKnownMatch();
   _service.Answer(200, R"({"Players":[{"Name":"Ann","Ready":true}],"State":3,"CurrentTime":4})");
-  std::optional<MatchLobbyInfo> lobby = Run(Matchmaking::LobbyState(0.5f, true));
+  std::optional<MatchLobbyInfo> lobby = AwaitValue(Matchmaking::LobbyState(0.5f, true));
   ASSERT_TRUE(lobby);
   EXPECT_EQ(lobby->State, MatchLobbyInfo::Play);
   ASSERT_EQ(lobby->Players.size(), 1u);
@@ -249,7 +240,7 @@ TEST_F(MatchmakingClientTest, LobbyStatePostsProgressForTheLastMatch) {
 
   for (auto [status, body] : {std::pair{503, std::string("{}")}, std::pair{200, std::string("[1]")}}) {
     _service.Answer(status, body);
-    EXPECT_FALSE(Run(Matchmaking::LobbyState(1.f, false)));
+    EXPECT_FALSE(AwaitValue(Matchmaking::LobbyState(1.f, false)));
   }
   EXPECT_EQ(Matchmaking::LastMatch().MatchPublicID, kMatchId);
 }
@@ -257,33 +248,34 @@ TEST_F(MatchmakingClientTest, LobbyStatePostsProgressForTheLastMatch) {
 TEST_F(MatchmakingClientTest, PingIsTrueOnlyWhenAnAnswerArrives) {
   _config->PingTimeout = 0.3f;
   _service.Answer(200, "");
-  EXPECT_TRUE(Run(Matchmaking::Ping()));
+  EXPECT_TRUE(AwaitValue(Matchmaking::Ping()));
   _service.Answer(404, "");
-  EXPECT_TRUE(Run(Matchmaking::Ping()));
+  EXPECT_TRUE(AwaitValue(Matchmaking::Ping()));
   auto seen = _service.seen();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().target, "/mm/");  // the base address, without the player id
 
   _config->MatchmakingHost = "http://127.0.0.1:" + std::to_string(launchertest::TestLauncher::ClosedPort()) + "/";
-  EXPECT_FALSE(Run(Matchmaking::Ping()));
+  EXPECT_FALSE(AwaitValue(Matchmaking::Ping()));
 
   // A service that takes the connection and never answers.
   launchertest::TestLauncher silent([](launchertest::TestLauncher::Peer& peer) { peer.Stall(); });
   _config->MatchmakingHost = "http://127.0.0.1:" + std::to_string(silent.port()) + "/";
-  EXPECT_FALSE(Run(Matchmaking::Ping()));
+  EXPECT_FALSE(AwaitValue(Matchmaking::Ping()));
 }
 
 TEST_F(MatchmakingClientTest, WithoutABaseAddressRequestsFailAsServerNotFound) {
   _config->MatchmakingHost.clear();
-  EXPECT_EQ(Run(Matchmaking::StartGame(std::vector<std::string>{"A"})).MessageResult,
+  EXPECT_EQ(AwaitValue(Matchmaking::StartGame(std::vector<std::string>{"A"})).MessageResult,
             MatchConnectionInfo::ServerNotFound);
-  EXPECT_FALSE(Run(Matchmaking::Ping()));
+  EXPECT_FALSE(AwaitValue(Matchmaking::Ping()));
   EXPECT_TRUE(HasLog(engine::LogType::Error, "MatchmakingConfig error"));
 
   engine::DestroyImmediate(_config->gameObject());
   _config = nullptr;
-  EXPECT_EQ(Run(Matchmaking::StartGame(MatchmakingRequest{})).MessageResult, MatchConnectionInfo::ServerNotFound);
-  EXPECT_FALSE(Run(Matchmaking::LobbyState(0.f, false)));
+  EXPECT_EQ(AwaitValue(Matchmaking::StartGame(MatchmakingRequest{})).MessageResult,
+            MatchConnectionInfo::ServerNotFound);
+  EXPECT_FALSE(AwaitValue(Matchmaking::LobbyState(0.f, false)));
   EXPECT_TRUE(_service.seen().empty());
 }
 

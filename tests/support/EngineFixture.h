@@ -14,6 +14,7 @@
 
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Task.h"
 
 namespace testsupport {
 
@@ -74,6 +75,17 @@ class EngineTest : public ::testing::Test {
       std::this_thread::yield();
     }
     return done();
+  }
+  // Steps frames with the clock standing still until `task` completes, and gives its value; a
+  // task that faults, or is not done within 10 s of real time, fails the test and gives T{}.
+  template <class T>
+  T AwaitValue(engine::Task<T> task) {
+    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, 10.0, 0.f));
+    if (!task.IsCompleted() || task.IsFaulted()) {
+      ADD_FAILURE() << "the task did not complete with a value";
+      return T{};
+    }
+    return task.Result();
   }
 
  private:

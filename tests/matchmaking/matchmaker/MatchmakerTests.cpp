@@ -30,15 +30,6 @@ class MatchmakerTest : public testsupport::EngineTest {
     config->MatchmakingHost = _service.baseUrl();
   }
 
-  template <class T>
-  T Run(Task<T> task) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, 10.0, 0.f));
-    if (!task.IsCompleted() || task.IsFaulted()) {
-      ADD_FAILURE() << "the task did not complete with a value";
-      return T{};
-    }
-    return task.Result();
-  }
   MatchConnectionInfo Start(const std::string& player, std::vector<MatchmakingRequest::MatchRequest> levels,
                             bool anyMatch = false) {
     _player->id = player;
@@ -46,7 +37,7 @@ class MatchmakerTest : public testsupport::EngineTest {
     request.ClientName = "name of " + player;
     request.AllowConnectionToAnyMatch = anyMatch;
     request.SortedMatchRequest = std::move(levels);
-    return Run(Matchmaking::StartGame(request));
+    return AwaitValue(Matchmaking::StartGame(request));
   }
 
   tools::MatchmakerServer _service;
@@ -89,10 +80,10 @@ TEST_F(MatchmakerTest, JoinFindsAKnownMatchOnly) {
   MatchConnectionInfo created = Start("player 1", {kCity});
   engine::Guid id = *engine::Guid::Parse(created.MatchPublicInfo.MatchPublicID);
   _player->id = "player 2";
-  EXPECT_EQ(Run(Matchmaking::JoinGame(id)).MessageResult, Result::Success | Result::JoinedTheMatch);
+  EXPECT_EQ(AwaitValue(Matchmaking::JoinGame(id)).MessageResult, Result::Success | Result::JoinedTheMatch);
   _player->id = "player 3";
-  EXPECT_EQ(Run(Matchmaking::JoinGame(id)).MessageResult, Result::RoomIsFull);
-  EXPECT_EQ(Run(Matchmaking::JoinGame(engine::Guid{})).MessageResult, Result::NotFoundMatch);
+  EXPECT_EQ(AwaitValue(Matchmaking::JoinGame(id)).MessageResult, Result::RoomIsFull);
+  EXPECT_EQ(AwaitValue(Matchmaking::JoinGame(engine::Guid{})).MessageResult, Result::NotFoundMatch);
 }
 
 TEST_F(MatchmakerTest, AnyMatchAndPartiesAndRefusals) {
@@ -100,11 +91,11 @@ TEST_F(MatchmakerTest, AnyMatchAndPartiesAndRefusals) {
   EXPECT_EQ(Start("player 2", {kSwamp}, true).MatchPublicInfo.Scene, "LVL_CITY");
 
   _player->id = "player 3";
-  MatchConnectionInfo party = Run(Matchmaking::StartPartyGame({"LVL_CITY"}, "friends", 3));
+  MatchConnectionInfo party = AwaitValue(Matchmaking::StartPartyGame({"LVL_CITY"}, "friends", 3));
   EXPECT_EQ(party.MessageResult, Result::Success | Result::CretedNewMatch);
   EXPECT_EQ(party.MatchPublicInfo.Scene, "LVL_CITY");
   _player->id = "player 4";
-  EXPECT_EQ(Run(Matchmaking::StartPartyGame({"LVL_CITY"}, "friends", 3)).MatchPublicInfo.MatchPublicID,
+  EXPECT_EQ(AwaitValue(Matchmaking::StartPartyGame({"LVL_CITY"}, "friends", 3)).MatchPublicInfo.MatchPublicID,
             party.MatchPublicInfo.MatchPublicID);
 
   struct Case {
@@ -122,7 +113,8 @@ TEST_F(MatchmakerTest, AnyMatchAndPartiesAndRefusals) {
     EXPECT_EQ(Start("player 5", c.levels).MessageResult, c.result);
   }
   _player->id = "player 5";
-  EXPECT_EQ(Run(Matchmaking::StartGame(std::vector<std::string>{})).MessageResult, Result::NotHaveAvailableScenes);
+  EXPECT_EQ(AwaitValue(Matchmaking::StartGame(std::vector<std::string>{})).MessageResult,
+            Result::NotHaveAvailableScenes);
 }
 
 TEST_F(MatchmakerTest, TheLobbyPlaysOnceEveryPlayerIsLoadedAndReady) {
@@ -147,14 +139,14 @@ TEST_F(MatchmakerTest, TheLobbyPlaysOnceEveryPlayerIsLoadedAndReady) {
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.player) + " " + std::to_string(step.progress));
     _player->id = step.player;
-    std::optional<MatchLobbyInfo> lobby = Run(Matchmaking::LobbyState(step.progress, step.ready));
+    std::optional<MatchLobbyInfo> lobby = AwaitValue(Matchmaking::LobbyState(step.progress, step.ready));
     ASSERT_TRUE(lobby);
     EXPECT_EQ(lobby->State, step.state);
   }
   _player->id = "stranger";
-  EXPECT_FALSE(Run(Matchmaking::LobbyState(1.f, true)));
+  EXPECT_FALSE(AwaitValue(Matchmaking::LobbyState(1.f, true)));
 }
 
-TEST_F(MatchmakerTest, AnswersThePing) { EXPECT_TRUE(Run(Matchmaking::Ping())); }
+TEST_F(MatchmakerTest, AnswersThePing) { EXPECT_TRUE(AwaitValue(Matchmaking::Ping())); }
 
 }  // namespace

@@ -111,15 +111,6 @@ class LauncherTest : public testsupport::EngineTest {
 
   static constexpr double kGrace = 1.0;
 
-  template <class T>
-  T Run(Task<T> task) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, 10.0, 0.f));
-    if (!task.IsCompleted() || task.IsFaulted()) {
-      ADD_FAILURE() << "the task did not complete with a value";
-      return T{};
-    }
-    return task.Result();
-  }
   // Whether the request failed on the link itself, as against a launcher that is gone.
   template <class T>
   bool FailsOnTheLink(Task<T> task) {
@@ -138,7 +129,7 @@ class LauncherTest : public testsupport::EngineTest {
     MatchmakingRequest request;
     request.ClientName = player;
     request.SortedMatchRequest = {std::move(level)};
-    return Run(Matchmaking::StartGame(request));
+    return AwaitValue(Matchmaking::StartGame(request));
   }
   tools::ServerProcessInfo Server(const MatchConnectionInfo& match) {
     std::optional<tools::ServerProcessInfo> server = _service->Server(match.MatchPublicInfo.MatchPublicID);
@@ -261,21 +252,21 @@ TEST_F(LauncherTest, GetClientAndKickClientAnswerFromTheAdmittedPairs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Run(link.GetClient(c.server, c.client, c.key)), c.answer);
+    EXPECT_EQ(AwaitValue(link.GetClient(c.server, c.client, c.key)), c.answer);
   }
 
   // A verified player that left is forgotten, and its place in the match is free.
-  EXPECT_FALSE(Run(link.KickClient(server, "player 2", key1)));
-  EXPECT_FALSE(Run(link.KickClient(Guid{}, "player 2", key2)));
-  EXPECT_TRUE(Run(link.KickClient(server, "player 2", key2)));
-  EXPECT_FALSE(Run(link.KickClient(server, "player 2", key2)));
-  EXPECT_EQ(Run(link.GetClient(server, "player 2", key2)), (GameClientInfo{Guid{}.ToString(), ""}));
-  EXPECT_EQ(Run(link.GetClient(server, "player 1", key1)), first.ClientInfo);
+  EXPECT_FALSE(AwaitValue(link.KickClient(server, "player 2", key1)));
+  EXPECT_FALSE(AwaitValue(link.KickClient(Guid{}, "player 2", key2)));
+  EXPECT_TRUE(AwaitValue(link.KickClient(server, "player 2", key2)));
+  EXPECT_FALSE(AwaitValue(link.KickClient(server, "player 2", key2)));
+  EXPECT_EQ(AwaitValue(link.GetClient(server, "player 2", key2)), (GameClientInfo{Guid{}.ToString(), ""}));
+  EXPECT_EQ(AwaitValue(link.GetClient(server, "player 1", key1)), first.ClientInfo);
   MatchConnectionInfo third = Start("player 3", kCity);
   EXPECT_EQ(third.MessageResult, Result::Success | Result::JoinedTheMatch);
   ASSERT_EQ(third.MatchPublicInfo.LobbyInfo.Players.size(), 2u);
   EXPECT_EQ(third.MatchPublicInfo.LobbyInfo.Players[1].PublicID, "player 3");
-  EXPECT_EQ(Run(link.GetClient(server, "player 3", *Guid::Parse(third.ClientInfo.AccessKey))), third.ClientInfo);
+  EXPECT_EQ(AwaitValue(link.GetClient(server, "player 3", *Guid::Parse(third.ClientInfo.AccessKey))), third.ClientInfo);
 }
 
 TEST_F(LauncherTest, WavesPingsAndLogLinesOfTheMatchsOwnServerAreRecorded) {
@@ -285,18 +276,18 @@ TEST_F(LauncherTest, WavesPingsAndLogLinesOfTheMatchsOwnServerAreRecorded) {
   LocalServerAPIRequester link = Link(match);
   const Guid server = Server(match).serverId;
 
-  EXPECT_FALSE(Run(link.ServerRemainingWaves(Guid{}, 9)));
+  EXPECT_FALSE(AwaitValue(link.ServerRemainingWaves(Guid{}, 9)));
   EXPECT_FALSE(Server(match).remainingWaves);
-  EXPECT_TRUE(Run(link.ServerRemainingWaves(server, 7)));
+  EXPECT_TRUE(AwaitValue(link.ServerRemainingWaves(server, 7)));
   EXPECT_EQ(Server(match).remainingWaves, 7);
 
   int pings = Server(match).pings;
-  EXPECT_TRUE(Run(Finished(link.PingLaucnher(Guid{}))));
-  EXPECT_TRUE(Run(Finished(link.PingLaucnher(server))));
+  EXPECT_TRUE(AwaitValue(Finished(link.PingLaucnher(Guid{}))));
+  EXPECT_TRUE(AwaitValue(Finished(link.PingLaucnher(server))));
   EXPECT_TRUE(StepUntilWorkersFinish([&] { return Server(match).pings == pings + 1; }, 10.0, 0.f));
   EXPECT_TRUE(LogHas(match, "PingLaucnher for server 00000000-0000-0000-0000-000000000000, which is not this match's"));
 
-  EXPECT_TRUE(Run(Finished(link.WriteMessage("Error: a line from the server\n  at its stack"))));
+  EXPECT_TRUE(AwaitValue(Finished(link.WriteMessage("Error: a line from the server\n  at its stack"))));
   EXPECT_TRUE(LogHas(match, "server: Error: a line from the server\n  at its stack\n"));
   EXPECT_TRUE(LogHas(match, "remaining waves 7\n"));
 }
@@ -306,27 +297,28 @@ TEST_F(LauncherTest, ACutShortRequestIsLoggedAndHarmsNoOther) {
   MatchConnectionInfo match = Start("player 1", kCity);
   const Guid server = Server(match).serverId;
   // GetClient's server id alone: the launcher's read meets the end of the connection.
-  EXPECT_TRUE(Run(
+  EXPECT_TRUE(AwaitValue(
       Finished(LauncherProvider::Request("127.0.0.1", Server(match).launcherPort, LauncherProviderMessages::GetClient,
                                          [&](engine::NetworkWriter& w) { w.WriteGuid(server); }))));
   EXPECT_TRUE(StepUntilWorkersFinish([&] { return logs().Has(engine::LogType::Warning, "tag 11 failed"); }, 10.0, 0.f));
-  EXPECT_EQ(Run(Link(match).GetClient(server, "player 1", *Guid::Parse(match.ClientInfo.AccessKey))), match.ClientInfo);
+  EXPECT_EQ(AwaitValue(Link(match).GetClient(server, "player 1", *Guid::Parse(match.ClientInfo.AccessKey))),
+            match.ClientInfo);
 }
 
 TEST_F(LauncherTest, AStoppedMatchAdmitsNobodyMore) {
   ASSERT_TRUE(_started);
   MatchConnectionInfo match = Start("player 1", kCity);
   LocalServerAPIRequester link = Link(match);
-  EXPECT_FALSE(Run(link.ServerStopMatch(Guid{})));
+  EXPECT_FALSE(AwaitValue(link.ServerStopMatch(Guid{})));
   EXPECT_FALSE(Server(match).stoppedMatch);
-  EXPECT_TRUE(Run(link.ServerStopMatch(Server(match).serverId)));
+  EXPECT_TRUE(AwaitValue(link.ServerStopMatch(Server(match).serverId)));
   EXPECT_TRUE(Server(match).stoppedMatch);
 
-  std::optional<MatchLobbyInfo> lobby = Run(Matchmaking::LobbyState(1.f, true));
+  std::optional<MatchLobbyInfo> lobby = AwaitValue(Matchmaking::LobbyState(1.f, true));
   ASSERT_TRUE(lobby);
   EXPECT_EQ(lobby->State, MatchLobbyInfo::Close) << "a closed lobby stays closed";
   _player->id = "player 2";
-  EXPECT_EQ(Run(Matchmaking::JoinGame(*Guid::Parse(match.MatchPublicInfo.MatchPublicID))).MessageResult,
+  EXPECT_EQ(AwaitValue(Matchmaking::JoinGame(*Guid::Parse(match.MatchPublicInfo.MatchPublicID))).MessageResult,
             Result::NotFoundMatch);
   MatchConnectionInfo next = Start("player 2", kCity);
   EXPECT_EQ(next.MessageResult, Result::Success | Result::CretedNewMatch);
@@ -343,7 +335,7 @@ TEST_F(LauncherTest, AServerThatEndsClosesItsMatchAndItsLauncherLink) {
   EXPECT_EQ(_service->runningServers(), 0u);
   EXPECT_TRUE(LogHas(match, "exited with code 3\n"));
 
-  std::optional<MatchLobbyInfo> lobby = Run(Matchmaking::LobbyState(0.5f, false));
+  std::optional<MatchLobbyInfo> lobby = AwaitValue(Matchmaking::LobbyState(0.5f, false));
   ASSERT_TRUE(lobby);
   EXPECT_EQ(lobby->State, MatchLobbyInfo::Close);
   EXPECT_TRUE(FailsOnTheLink(LocalServerAPIRequester(launcherPort, 5.0).ServerStopMatch(Server(match).serverId)))
@@ -372,7 +364,7 @@ TEST_F(LauncherTest, ServersAreTerminatedThenKilledAfterTheGracePeriod) {
   ASSERT_TRUE(PollUntilEnded(stubborn, t0 + grace));
   EXPECT_EQ(Server(stubborn).ended, (tools::ExitStatus{true, SIGKILL}));
   EXPECT_TRUE(LogHas(stubborn, "SIGKILL sent"));
-  EXPECT_EQ(Run(Matchmaking::JoinGame(*Guid::Parse(stubborn.MatchPublicInfo.MatchPublicID))).MessageResult,
+  EXPECT_EQ(AwaitValue(Matchmaking::JoinGame(*Guid::Parse(stubborn.MatchPublicInfo.MatchPublicID))).MessageResult,
             Result::NotFoundMatch);
 }
 
