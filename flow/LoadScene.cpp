@@ -113,3 +113,20 @@ engine::Task<void> LoadScene::ConfigsLoad(std::function<void()> onDownloadError)
   CurrentConfig = config;
   CurrentGameRules = config->GetGameRules(gamemode);
 }
+
+engine::Task<void> LoadScene::LoadServerScene(std::string sceneName, std::string configSceneName,
+                                              std::optional<std::string> scenario,
+                                              std::optional<std::string> arrangement,
+                                              std::optional<std::string> gamemode) {
+  if (!engine::SceneManager::IsSceneRegistered(sceneName)) {
+    throw std::runtime_error(engine::Format("the scene {0} is not in this build", sceneName));
+  }
+  CurrentScene = std::move(configSceneName);
+  if (arrangement) CurrentArrangement = *arrangement;
+  if (gamemode) CurrentGamemode = *gamemode;
+  if (scenario) CurrentScenario = *scenario;
+  ++_selection;
+  engine::Task<void> configs = ConfigsLoad([] {});
+  co_await configs;
+  engine::SceneManager::LoadScene(sceneName);
+}

@@ -60,6 +60,13 @@ class LoadScene : public MatchSelection {
   // once at the first failure) and its rules. Faults when the document cannot be had at all; a
   // document that arrives after the selection changed is dropped (logged).
   static engine::Task<void> ConfigsLoad(std::function<void()> onDownloadError);
+  // The dedicated server's load of its level: the selection (a value not given keeps the one
+  // before), its scenario and rules (a download error shows nothing on a server), then the scene
+  // `sceneName` in place of the current one. Faults, having loaded nothing, when the build has no
+  // scene of that name (checked first, before any download) or the scenario can't be had.
+  static engine::Task<void> LoadServerScene(std::string sceneName, std::string configSceneName,
+                                            std::optional<std::string> scenario, std::optional<std::string> arrangement,
+                                            std::optional<std::string> gamemode);
 
  private:
   // Counts the stores of a selection, so a late scenario document is not taken for a newer one.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "flow/LoadScene.h"
 #include "foundations/CommandLineArgs.h"
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
@@ -13,7 +14,6 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Singleton.h"
 #include "platform/core/TaskScheduler.h"
-#include "seams/MatchSelection.h"
 #include "seams/Performance.h"
 
 namespace {
@@ -71,15 +71,8 @@ engine::Task<void> RegisteredSceneLoader::LoadServerScene(std::string sceneName,
                                                           std::optional<std::string> scenario,
                                                           std::optional<std::string> arrangement,
                                                           std::optional<std::string> gamemode) {
-  MatchSelection::CurrentScene = configSceneName;
-  if (arrangement) MatchSelection::CurrentArrangement = *arrangement;
-  if (gamemode) MatchSelection::CurrentGamemode = *gamemode;
-  if (scenario) MatchSelection::CurrentScenario = *scenario;
-  if (!engine::SceneManager::IsSceneRegistered(sceneName)) {
-    throw std::runtime_error(engine::Format("the scene {0} is not in this build", sceneName));
-  }
-  engine::SceneManager::LoadScene(sceneName);
-  co_return;
+  return LoadScene::LoadServerScene(std::move(sceneName), std::move(configSceneName), std::move(scenario),
+                                    std::move(arrangement), std::move(gamemode));
 }
 
 void LauncherHealth::Failed(const char* what, const std::exception& error) {

@@ -31,8 +31,8 @@ class IServerSceneLoader {
                                              std::optional<std::string> gamemode) = 0;
 };
 
-// Until the game's scene loader takes this over: the selection goes to MatchSelection and the
-// scene must be one the program registered.
+// The game's scene loader (LoadScene::LoadServerScene): the selection, the scenario and rules,
+// then the level scene, which must be one the program registered.
 class RegisteredSceneLoader final : public IServerSceneLoader {
  public:
   engine::Task<void> LoadServerScene(std::string sceneName, std::string configSceneName,

@@ -275,4 +275,30 @@ TEST_F(ConfigsLoadTest, AScenarioNameUnfitForAKeyFaultsTheTaskAndKeepsTheFlag) {
   EXPECT_TRUE(HasLog(engine::LogType::Error, "no scenario document"));
 }
 
+// The dedicated server's load: the selection, the scenario's rules, then the level's server scene.
+TEST_F(ConfigsLoadTest, TheServerLoadStoresTheSelectionFetchesItsRulesAndOpensTheServerScene) {
+  engine::SceneManager::RegisterScene("Server.Level1", [](engine::Scene&) {});
+  LoadScene::CurrentArrangement = "Kept";
+  engine::Task<void> load = LoadScene::LoadServerScene("Server.Level1", "Level1", "Level1", std::nullopt, "Clearing");
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return load.IsCompleted(); }));
+  EXPECT_FALSE(load.IsFaulted());
+  StepFrames(2);
+  EXPECT_EQ(ActiveScene(), "Server.Level1");
+  EXPECT_EQ(LoadScene::CurrentScene, "Level1");
+  EXPECT_EQ(LoadScene::CurrentScenario, "Level1");
+  EXPECT_EQ(LoadScene::CurrentGamemode, "Clearing");
+  EXPECT_EQ(LoadScene::CurrentArrangement, "Kept") << "a value not given keeps the one before";
+  ASSERT_TRUE(LoadScene::CurrentGameRules.has_value());
+  EXPECT_EQ(LoadScene::CurrentGameRules->RewardCoins, 300);
+}
+
+TEST_F(ConfigsLoadTest, AServerSceneThisBuildLacksFaultsTheLoadBeforeAnyDownload) {
+  engine::Task<void> load = LoadScene::LoadServerScene("Server.Nowhere", "Nowhere", "Level1", "Arr", "Clearing");
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return load.IsCompleted(); }));
+  EXPECT_TRUE(load.IsFaulted());
+  EXPECT_EQ(LoadScene::CurrentScene, "") << "nothing of the selection is stored";
+  EXPECT_FALSE(LoadScene::ConfigsIsLoaded);
+  EXPECT_EQ(LoadScene::CurrentConfig, nullptr);
+}
+
 }  // namespace
