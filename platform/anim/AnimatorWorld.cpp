@@ -9,17 +9,6 @@
 
 namespace engine {
 
-namespace {
-
-Routine StepEveryFrame(AnimatorWorld* world) {
-  while (true) {
-    co_await NextFrame{};
-    world->StepAll(Time::deltaTime());
-  }
-}
-
-}  // namespace
-
 AnimatorWorld* AnimatorWorld::Instance() {
   return Engine::TryCurrent() != nullptr ? Singleton<AnimatorWorld>::Get({.persistent = true}) : nullptr;
 }
@@ -61,6 +50,8 @@ void AnimatorWorld::StepAll(float deltaTime) {
   }
 }
 
-void AnimatorWorld::OnEnable() { StartRoutine(StepEveryFrame(this)); }
+void AnimatorWorld::OnEnable() {
+  StartRoutine(EachFrame([this] { StepAll(Time::deltaTime()); }));
+}
 
 }  // namespace engine

@@ -8,17 +8,6 @@
 
 namespace engine {
 
-namespace {
-
-Routine UpdateEveryFrame(AudioWorld* world) {
-  while (true) {
-    co_await NextFrame{};
-    world->Advance(Time::unscaledDeltaTime(), Time::deltaTime());
-  }
-}
-
-}  // namespace
-
 AudioWorld::AudioWorld() {
   _active.reserve(256);
   if (Engine::TryCurrent() != nullptr) _lastStepFrame = Time::frameCount();
@@ -70,7 +59,9 @@ void AudioWorld::Remove(AudioSource& source) {
   source._activeIndex = -1;
 }
 
-void AudioWorld::OnEnable() { StartRoutine(UpdateEveryFrame(this)); }
+void AudioWorld::OnEnable() {
+  StartRoutine(EachFrame([this] { Advance(Time::unscaledDeltaTime(), Time::deltaTime()); }));
+}
 
 void AudioWorld::OnDestroy() {
   for (AudioSource* source : _active) source->_activeIndex = -1;

@@ -230,4 +230,11 @@ void RoutineScheduler::Clear() {
 }
 
 }  // namespace detail
+Routine EachFrame(std::function<void()> step) {
+  while (true) {
+    co_await NextFrame{};
+    step();
+  }
+}
+
 }  // namespace engine

@@ -178,4 +178,9 @@ struct RoutinePromise {
 
 }  // namespace detail
 
+// Runs `step` once a frame, after Update with the other routines, until its owner stops it: how
+// the engine's per-frame worlds (navigation, animation, audio, particles, tweens) step.
+//   void TweenWorld::OnEnable() { StartRoutine(EachFrame([this] { Step(); })); }
+Routine EachFrame(std::function<void()> step);
+
 }  // namespace engine

@@ -9,17 +9,6 @@
 
 namespace engine {
 
-namespace {
-
-Routine UpdateEveryFrame(NavMeshWorld* world) {
-  while (true) {
-    co_await NextFrame{};
-    world->UpdateAgents(Time::deltaTime());
-  }
-}
-
-}  // namespace
-
 NavMeshWorld::NavMeshWorld() : _crowds(std::make_unique<nav_detail::CrowdWorld>()) {}
 
 NavMeshWorld::~NavMeshWorld() = default;
@@ -35,7 +24,7 @@ void NavMeshWorld::UpdateAgents(float seconds) { _crowds->Update(seconds); }
 
 void NavMeshWorld::OnEnable() {
   for (NavMeshAgent* agent : LiveRegistry<NavMeshAgent>::Snapshot()) _crowds->AddAgent(*agent);
-  StartRoutine(UpdateEveryFrame(this));
+  StartRoutine(EachFrame([this] { UpdateAgents(Time::deltaTime()); }));
 }
 
 void NavMeshWorld::OnDisable() {

@@ -11,16 +11,6 @@
 #include "platform/core/Singleton.h"
 
 namespace engine {
-namespace {
-
-Routine StepEveryFrame(ParticleSystemWorld* world) {
-  while (true) {
-    co_await NextFrame{};
-    world->StepAll(Time::deltaTime());
-  }
-}
-
-}  // namespace
 
 ParticleSystem::ParticleSystem() : _random(static_cast<std::uint32_t>(GetInstanceID())) {}
 
@@ -211,6 +201,8 @@ void ParticleSystemWorld::StepAll(float seconds) {
   for (ParticleSystem* system : LiveRegistry<ParticleSystem>::All()) system->Simulate(seconds);
 }
 
-void ParticleSystemWorld::OnEnable() { StartRoutine(StepEveryFrame(this)); }
+void ParticleSystemWorld::OnEnable() {
+  StartRoutine(EachFrame([this] { StepAll(Time::deltaTime()); }));
+}
 
 }  // namespace engine

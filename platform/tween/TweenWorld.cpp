@@ -7,17 +7,6 @@
 
 namespace engine {
 
-namespace {
-
-Routine UpdateEveryFrame(TweenWorld* world) {
-  while (true) {
-    co_await NextFrame{};
-    world->UpdateTweens(Time::deltaTime(), Time::unscaledDeltaTime());
-  }
-}
-
-}  // namespace
-
 TweenWorld::TweenWorld() : _store(std::make_unique<tween_detail::TweenStore>()) {}
 
 TweenWorld::~TweenWorld() = default;
@@ -33,6 +22,8 @@ void TweenWorld::UpdateTweens(float deltaTime, float unscaledDeltaTime) { _store
 
 std::size_t TweenWorld::count() const { return _store->count(); }
 
-void TweenWorld::OnEnable() { StartRoutine(UpdateEveryFrame(this)); }
+void TweenWorld::OnEnable() {
+  StartRoutine(EachFrame([this] { UpdateTweens(Time::deltaTime(), Time::unscaledDeltaTime()); }));
+}
 
 }  // namespace engine
