@@ -15,6 +15,7 @@
 #include "seams/Performance.h"
 #include "tests/matchmaking/RecordingLauncher.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/seams/ClientPerformance.h"
 
 namespace launchertest {
 
@@ -31,9 +32,7 @@ class ServerTest : public testsupport::EngineTest {
     GameServer::ResetForTests();
     // A dedicated bootstrap switched these for the process; the next test starts as a client.
     VornhelmNetworkManager::DedicatedServer = {};
-    Performance::Server = false;
-    Performance::ThirstPersonImpact = Performance::ThirdPersonImpact = Performance::ThirdPersonTracer = true;
-    Performance::ZombieMoveAnimation = Performance::RagdollZombie = Performance::ShowFPS = true;
+    testsupport::RestoreClientPerformance();
     GameServer::LinkTimeoutSeconds = Provider::kDefaultTimeoutSeconds;
     engine::Debug::SetConsoleOutput(true);
   }

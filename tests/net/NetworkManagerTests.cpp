@@ -21,6 +21,7 @@
 #include "platform/render/Camera.h"
 #include "seams/Performance.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "tests/support/seams/ClientPerformance.h"
 
 namespace {
 
@@ -73,13 +74,7 @@ class NetworkManagerTest : public testsupport::AnalyticsTest {
     Manager::SceneRoutes = nullptr;
     Manager::Rejoin = nullptr;
     Manager::IsAdvertisementShowing = nullptr;
-    ClientPerformance();
-  }
-  // A client's switches, as a fresh run has them.
-  static void ClientPerformance() {
-    Performance::ThirstPersonImpact = Performance::ThirdPersonImpact = Performance::ThirdPersonTracer = true;
-    Performance::ZombieMoveAnimation = Performance::RagdollZombie = Performance::ShowFPS = true;
-    Performance::Server = false;
+    testsupport::RestoreClientPerformance();
   }
 
   // A level's manager with its camera and listener children; it starts with the next frame.
@@ -183,7 +178,7 @@ TEST_F(NetworkManagerTest, TheLevelStartPicksThePeersRole) {
     manager->networkPort = 10900;
     first->Clear();
     logs().Clear();
-    ClientPerformance();
+    testsupport::RestoreClientPerformance();
     StepFrames(3);
 
     EXPECT_EQ(engine::Application::targetFrameRate(), c.frameRate);

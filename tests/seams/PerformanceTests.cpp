@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "seams/Performance.h"
+#include "tests/support/seams/ClientPerformance.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ TEST(PerformanceTest, ServerModeTurnsTheEffectsOffAndKeepsTheDeveloperSwitches) 
   EXPECT_TRUE(Performance::OneMobOnly && Performance::PlayerDamageX10) << "kept as they were";
   EXPECT_FALSE(Performance::DeveloperGUI);
 
-  // Back to a fresh run's switches for the tests that follow in this process.
-  Performance::ThirstPersonImpact = Performance::ThirdPersonImpact = Performance::ThirdPersonTracer = true;
-  Performance::ZombieMoveAnimation = Performance::RagdollZombie = Performance::ShowFPS = true;
-  Performance::Server = Performance::OneMobOnly = Performance::PlayerDamageX10 = false;
+  testsupport::RestoreClientPerformance();  // for the tests that follow in this process
 }
 
 }  // namespace
