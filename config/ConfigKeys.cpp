@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/io/HttpClient.h"
+
 namespace ConfigKeys {
 namespace {
 bool IsNameChar(char c) {
@@ -33,18 +35,6 @@ bool IsSafeKey(std::string_view key) {
   return true;
 }
 
-std::string EncodeForUrl(std::string_view key) {
-  std::string out;
-  for (unsigned char c : key) {
-    if (IsNameChar(static_cast<char>(c)) || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      char buffer[4];
-      std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-      out += buffer;
-    }
-  }
-  return out;
-}
+std::string EncodeForUrl(std::string_view key) { return engine::PercentEncode(key, "/"); }
 
 }  // namespace ConfigKeys

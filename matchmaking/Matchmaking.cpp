@@ -11,6 +11,7 @@
 
 using engine::Debug;
 using engine::Format;
+using engine::PercentEncode;
 using engine::Task;
 
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "config/ConfigKeys.h"
 #include "platform/core/Debug.h"
 
 bool MatchmakingRequest::IsValid() const {
@@ -76,27 +77,4 @@ std::string MatchConnectionInfo::ResultText(std::int32_t result) {
   return text;
 }
 
-bool IsConfigurationKey(std::string_view name) {
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '-';
-  });
-}
-
-std::string PercentEncode(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string encoded;
-  encoded.reserve(text.size());
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kDigits[byte >> 4];
-      encoded += kDigits[byte & 0x0F];
-    }
-  }
-  return encoded;
-}
+bool IsConfigurationKey(std::string_view name) { return name.empty() || ConfigKeys::IsSafeName(name); }

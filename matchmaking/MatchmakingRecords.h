@@ -151,10 +151,6 @@ std::string ToJson(const T& record) {
   return document.dump();
 }
 
-// True for a text that may name a configuration document: letters, digits, '_', '.', '-' only
-// (and the empty text, which names none).
+// True for a text that may name a configuration document (ConfigKeys::IsSafeName), and for the
+// empty text, which names none.
 bool IsConfigurationKey(std::string_view name);
-
-// `text` with every byte but the unreserved ones (letters, digits, "-._~") as %XX, for one
-// piece of a request address.
-std::string PercentEncode(std::string_view text);

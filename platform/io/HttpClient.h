@@ -30,6 +30,10 @@
 
 namespace engine {
 
+// `text` with every byte but the unreserved ones (letters, digits, "-._~") and those in `keep`
+// as %XX, for a piece of a request address.
+std::string PercentEncode(std::string_view text, std::string_view keep = {});
+
 // The parts of an absolute http or https address.
 struct Url {
   std::string scheme;  // "http" or "https"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "matchmaking/MatchmakingRecords.h"
+#include "platform/io/HttpClient.h"
 #include "platform/core/Json.h"
 
 namespace {
@@ -111,11 +112,12 @@ TEST(MatchmakingRecordsTest, ReceivingSideValidatesRequests) {
 }
 
 TEST(MatchmakingRecordsTest, AddressPiecesAndConfigurationKeys) {
+  using engine::PercentEncode;
   EXPECT_EQ(PercentEncode("LVL_CITY-2.b~"), "LVL_CITY-2.b~");
   EXPECT_EQ(PercentEncode("a b&s=c/d?e#%"), "a%20b%26s%3Dc%2Fd%3Fe%23%25");
   EXPECT_EQ(PercentEncode("\xC3\xA9"), "%C3%A9");
   for (const char* key : {"LVL_CITY", "Boss", "a.b-c_1", ""}) EXPECT_TRUE(IsConfigurationKey(key)) << key;
-  for (const char* key : {"../x", "a/b", "a b", "a:b", "a\\b", "\xC3\xA9"})
+  for (const char* key : {"../x", "..", ".", "a/b", "a b", "a:b", "a\\b", "\xC3\xA9"})
     EXPECT_FALSE(IsConfigurationKey(key)) << key;
 }
 
