@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "matchmaking/MatchmakingRecords.h"
-#include "platform/io/HttpClient.h"
 #include "platform/core/Json.h"
+#include "platform/io/HttpClient.h"
 
 namespace {
 
