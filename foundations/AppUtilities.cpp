@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/Debug.h"
+#include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/tween/Tween.h"
 #include "platform/tween/UITweens.h"
@@ -53,15 +54,10 @@ float Discriminant(engine::Vector2 point, float v, float g) {
   return v2 * v2 - g * (g * point.x * point.x + 2.f * point.y * v2);
 }
 
-std::mt19937& Random() {
-  static std::mt19937 generator{std::random_device{}()};
-  return generator;
-}
-
 float RandomRange(float power) {
   float extent = std::abs(power);
   if (!(extent > 0.f)) return 0.f;
-  return std::uniform_real_distribution<float>(-extent, extent)(Random());
+  return engine::Random::Range(-extent, extent);
 }
 
 }  // namespace

@@ -2,24 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include "platform/core/Debug.h"
+#include "platform/core/Random.h"
 #include "platform/tween/Tween.h"
-
-namespace {
-
-std::mt19937& Random() {
-  static std::mt19937 generator{std::random_device{}()};
-  return generator;
-}
-
-float Uniform(float lo, float hi) {
-  if (!(hi > lo)) return lo;
-  return std::uniform_real_distribution<float>(lo, hi)(Random());
-}
-
-}  // namespace
 
 void ObjectRandomMoving::Start() { StartRoutine(IEMove()); }
 
@@ -40,7 +26,9 @@ void ObjectRandomMoving::MoveToPoint(engine::Vector3 targetPoint, float time) {
 
 engine::Vector3 ObjectRandomMoving::GetRandomPoint() const {
   float extent = std::isfinite(amplitude) ? std::abs(amplitude) : 0.f;
-  return engine::Vector3{Uniform(-extent, extent), Uniform(-extent, extent), Uniform(-extent, extent)} / 10.f;
+  return engine::Vector3{engine::Random::Range(-extent, extent), engine::Random::Range(-extent, extent),
+                         engine::Random::Range(-extent, extent)} /
+         10.f;
 }
 
 float ObjectRandomMoving::GetRandomTime() const {
@@ -52,5 +40,5 @@ float ObjectRandomMoving::GetRandomTime() const {
     hi = 8.f;
   }
   if (lo > hi) std::swap(lo, hi);
-  return Uniform(std::max(lo, 0.f), std::max(hi, 0.f));
+  return engine::Random::Range(std::max(lo, 0.f), std::max(hi, 0.f));
 }

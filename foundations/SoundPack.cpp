@@ -2,19 +2,12 @@
 
 #include <random>
 
-namespace {
-
-std::mt19937& Random() {
-  static std::mt19937 generator{std::random_device{}()};
-  return generator;
-}
-
-}  // namespace
+#include "platform/core/Random.h"
 
 engine::AudioClip* SoundPack::GetSound() const {
   if (sounds.empty()) return nullptr;
   std::uniform_int_distribution<std::size_t> index(0, sounds.size() - 1);
-  return sounds[index(Random())].get();
+  return sounds[index(engine::Random::Generator())].get();
 }
 
 SoundPack* SoundPackList::GetSoundPack(std::string_view packName) const {

@@ -2,24 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <random>
 
 #include "platform/core/Debug.h"
-
-namespace {
-
-std::mt19937& Random() {
-  static std::mt19937 generator{std::random_device{}()};
-  return generator;
-}
-
-// From lo up to but not including hi; lo when the range is empty.
-int RandomIndex(int lo, int hi) {
-  if (hi <= lo) return lo;
-  return std::uniform_int_distribution<int>(lo, hi - 1)(Random());
-}
-
-}  // namespace
+#include "platform/core/Random.h"
 
 void SpriteAnimation::OnEnable() {
   // A rate of 0 would wait for ever and a negative one would flip every frame: neither animates.
@@ -42,7 +27,7 @@ void SpriteAnimation::OnDisable() {
 }
 
 engine::Routine SpriteAnimation::Animate() {
-  _curIndex = RandomIndex(startIndex, endIndex);
+  _curIndex = engine::Random::Range(startIndex, endIndex);
   while (true) {
     // Past endIndex round to startIndex (compared before the step, so endIndex may be INT_MAX).
     _curIndex = _curIndex >= endIndex ? startIndex : _curIndex + 1;
