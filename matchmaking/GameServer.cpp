@@ -256,6 +256,9 @@ void GameServer::Awake() {
     VornhelmNetworkManager::DedicatedServer.IsDedicatedServer = true;
     VornhelmNetworkManager::DedicatedServer.UNetPort = static_cast<std::uint16_t>(UNetPort());
     VornhelmNetworkManager::DedicatedServer.RestartRoomIfZeroPlayers = RestartRoomIfZeroPlayers();
+    VornhelmNetworkManager::DedicatedServer.CannotListen = [] {
+      StopMatchAndQuit(0, kExitCannotListen, "the game port is taken");
+    };
     engine::DontDestroyOnLoad(gameObject());
     StartRoutine(PingRoutine());
   } else {

@@ -1,16 +1,20 @@
 #pragma once
-// What the dedicated server's first scene holds: the network manager serving the game port,
-// whose player object carries the per-player connection controller. A level scene replaces it
-// with the level's own network manager.
+// The networked part of a match scene, alike on the dedicated server and on its clients: the
+// game's network manager and the player object every connection gets, which carries the
+// per-player connection controller and the per-player network commands. Both peers must build
+// the player object alike: its behaviours are numbered in the order they were added.
 
-#include "platform/net/NetworkManager.h"
+#include "net/VornhelmNetworkManager.h"
+#include "platform/core/GameObject.h"
 
 class MatchServerScene {
  public:
   MatchServerScene() = delete;
 
-  // Builds the manager in the active scene and starts the server on GameServer::UNetPort().
-  // A port that cannot be taken stops the match and quits with GameServer::kExitCannotListen.
-  // Returns the manager (not listening after such a failure).
-  static engine::NetworkManager* Build();
+  // The player object template "MatchPlayer".
+  static engine::GameObject* PlayerTemplate();
+
+  // Builds the network manager in the active scene. When it starts, it serves the game port of
+  // the dedicated server (VornhelmNetworkManager::DedicatedServer), or joins MatchAddress.
+  static VornhelmNetworkManager* Build();
 };

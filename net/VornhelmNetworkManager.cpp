@@ -84,7 +84,11 @@ void VornhelmNetworkManager::Start() {
     }
     engine::Time::SetFixedDeltaTime(kServerFixedStep);
     networkPort = DedicatedServer.UNetPort;
-    StartServer();
+    if (StartServer()) {
+      engine::Debug::Log(engine::Format("Serving the game on UDP port {0}", server()->port()), this);
+    } else if (DedicatedServer.IsDedicatedServer && DedicatedServer.CannotListen) {
+      DedicatedServer.CannotListen();
+    }
     return;
   }
   engine::Application::SetTargetFrameRate(kClientFrameRate);

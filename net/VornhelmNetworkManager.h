@@ -41,6 +41,8 @@ class VornhelmNetworkManager : public engine::NetworkManager {
     bool RestartRoomIfZeroPlayers = false;
     // The match's players: the server's connections (its ENet host keeps a few slots more).
     int MaxPlayers = 4;
+    // Called when the game port cannot be taken; the bootstrap ends the match.
+    std::function<void()> CannotListen;
   };
 
   // The scene loader, as the manager calls it.

@@ -6,10 +6,13 @@
 // port. On a server the first SIGINT or SIGTERM stops the match and tells the launcher before
 // quitting; a second one quits at once.
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "config/HTTPConfigsController.h"
 #include "foundations/AnimationStateHooks.h"
@@ -40,12 +43,22 @@ extern "C" void OnQuitSignal(int) {
   }
 }
 
+// Whether "-scene" names a level: the server then serves from the level's scene alone.
+bool LevelGiven() {
+  const std::vector<std::string>& args = CommandLineArgs::Instanse()->CommandLine;
+  return std::find(args.begin(), args.end(), "-scene") != args.end();
+}
+
 void RegisterScenes(bool server) {
-  // The first scene; its controller comes with the game flow. A server serves from it until a
-  // level scene brings the level's own network manager.
+  // The first scene; its controller comes with the game flow. A server without a level serves
+  // from it.
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene&) {
-    if (server) MatchServerScene::Build();
+    if (server && !LevelGiven()) MatchServerScene::Build();
   });
+  // The test level's server scene: for now its network manager and player objects; its
+  // locations and waves come with the match loop.
+  if (server)
+    engine::SceneManager::RegisterScene("Server.TestLevel", [](engine::Scene&) { MatchServerScene::Build(); });
 }
 
 // The loaders of the presentation layers' asset files (controllers, clips, mixers, sprites,

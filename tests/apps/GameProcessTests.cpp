@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "matchmaking/MatchServerScene.h"
 #include "matchmaking/MatchmakingPlayerConroller.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -283,6 +284,26 @@ TEST(GameServerProcessTest, ALevelThatCannotLoadTellsTheLauncherAndExitsWithThre
   EXPECT_GE(launcher.count(2), 1) << "the failure goes to the launcher's log";
 }
 
+TEST(GameServerProcessTest, AGamePortThatIsTakenTellsTheLauncherAndExitsWithFour) {
+  // Held for the whole test, on every address, as another server would hold it.
+  int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  TagLauncher launcher;
+  GameEnv env("taken");
+  testsupport::ChildProcess game(
+      GAME_BINARY,
+      {"-batchmode", "-port", std::to_string(ntohs(address.sin_port)), "-apiport", std::to_string(launcher.port())},
+      env);
+  EXPECT_EQ(game.Wait(20s), 4);
+  EXPECT_EQ(launcher.count(TagLauncher::kStopMatch), 1);
+  ::close(holder);
+}
+
 // One player joins over ENet, the server checks it with the launcher, then SIGTERM comes in the
 // middle of the match. The client runs here on an engine of the real clock, as ENet keeps time
 // by the engine's.
@@ -306,9 +327,7 @@ TEST(GameServerProcessTest, SigtermWithAVerifiedPlayerMidMatchStopsTheMatchAndEx
 
   engine::Engine engine;
   IMatchPlayerServices::Set(std::make_shared<TestPlayer>());
-  engine::GameObject* player = engine::GameObject::CreateTemplate("MatchPlayer");
-  player->AddComponent<engine::NetworkIdentity>();
-  player->AddComponent<MatchmakingPlayerConroller>();
+  engine::GameObject* player = MatchServerScene::PlayerTemplate();  // as the server makes it
   auto* client = engine::GameObject::Create("client")->AddComponent<engine::NetworkManager>();
   client->playerTemplate = player;
   client->networkAddress = "127.0.0.1";
