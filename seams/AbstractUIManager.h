@@ -67,6 +67,12 @@ class AbstractUIManager : public engine::Component {
     co_await closed;
   }
 
+  // The welcome window, once a run; completes when it is closed, or at once when it is not shown.
+  static engine::Task<void> WelcomeWindow() {
+    engine::Task<void> closed = AbstractInstanse()->InstanseWelcomeWindow();
+    co_await closed;
+  }
+
  protected:
   // Once per manager object, when it is first found or made.
   virtual void Init() = 0;
@@ -83,5 +89,7 @@ class AbstractUIManager : public engine::Component {
     co_await closed;
   }
 
+  // Without windows there is nothing to welcome with.
+  virtual engine::Task<void> InstanseWelcomeWindow() { return engine::CompletedTask(); }
   static AbstractUIManager* AbstractInstanse();
 };

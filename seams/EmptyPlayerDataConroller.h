@@ -10,5 +10,7 @@ class EmptyPlayerDataConroller : public PlayerDataController {
  public:
   engine::Task<void> AuthenticatedTask() override { return engine::CompletedTask(); }
   std::string ID() const override { return {}; }
+  bool Authenticated() const override { return true; }
+  bool UserStateIsLoaded() const override { return true; }
   void AddExperience(int) override {}
 };

@@ -7,6 +7,7 @@
 //   co_await PlayerDataController::Instanse()->AuthenticatedTask();
 //   PlayerDataController::Instanse()->StandardCoins.AddListenerAndRun(this, [this](const int& c) { Show(c); });
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/core/Singleton.h"
 #include "platform/core/Task.h"
 #include "seams/OrderedKeySet.h"
+#include "seams/PremiumStatus.h"
 #include "seams/RPGController.h"
 
 class PlayerDataController : public engine::Component {
@@ -54,10 +56,26 @@ class PlayerDataController : public engine::Component {
   // True while backend requests keep failing with a connection error; outlives every store.
   static inline EventValue<bool> HasNetworkError;
 
+  // When the premium statuses end (UTC); the minimum time point when the player has none.
+  std::chrono::system_clock::time_point GoldStatusExpiration{};
+  std::chrono::system_clock::time_point SilverStatusExpiration{};
+  // Gold while its expiry is later than now, else Silver likewise, else NoStatus; a status that
+  // ends exactly now has ended.
+  PremiumStatus Status() const { return StatusAt(std::chrono::system_clock::now()); }
+  PremiumStatus StatusAt(std::chrono::system_clock::time_point now) const {
+    if (GoldStatusExpiration > now) return PremiumStatus::Gold;
+    if (SilverStatusExpiration > now) return PremiumStatus::Silver;
+    return PremiumStatus::NoStatus;
+  }
+
   // Completes once the player is logged in and the account data is loaded; never times out.
   virtual engine::Task<void> AuthenticatedTask() = 0;
   // The backend player id, known after login.
   virtual std::string ID() const = 0;
+  // The player is logged in.
+  virtual bool Authenticated() const = 0;
+  // The "UserState" document has been loaded (or an empty record took the place of a missing one).
+  virtual bool UserStateIsLoaded() const = 0;
   // Starts adding experience on the backend; ExperienceData follows its answer.
   virtual void AddExperience(int amount) = 0;
 };

@@ -34,6 +34,8 @@ class PendingLogin : public PlayerDataController {
  public:
   engine::Task<void> AuthenticatedTask() override { return _login.Task(); }
   std::string ID() const override { return "tester"; }
+  bool Authenticated() const override { return _login.Task().IsCompleted(); }
+  bool UserStateIsLoaded() const override { return Authenticated(); }
   void AddExperience(int) override {}
   void LogIn() { _login.TrySetResult(); }
 
