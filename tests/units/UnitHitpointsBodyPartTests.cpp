@@ -25,6 +25,17 @@ MeshList Meshes(int count) {
 
 class BodyPartTest : public testsupport::EngineTest {
  protected:
+  // What the render-aware layer installs: the mesh goes on the part's mesh filter.
+  BodyPartTest() {
+    BodyPart::ShowMesh = [](BodyPart& part, const BodyPart::Mesh& mesh) {
+      auto* meshFilter = part.GetComponent<engine::MeshFilter>();
+      if (meshFilter == nullptr) return false;
+      meshFilter->SetSharedMesh(mesh);
+      return true;
+    };
+  }
+  ~BodyPartTest() override { BodyPart::ShowMesh = nullptr; }
+
   // A unit with a receiver on its root and one body part as a child.
   BodyPart* Part(bool isHead, MeshList meshes, MeshList second = {}) {
     root = engine::GameObject::Create("unit");
@@ -135,6 +146,21 @@ TEST_F(BodyPartTest, EmptySequenceOrNoReceiverListensToNothingAndDestroyedPartsL
   Step();
   EXPECT_TRUE(receiver->OnDamageRequest.Empty());
   receiver->ApplyDamage(5, false, "p1");  // nothing left to call
+}
+
+TEST_F(BodyPartTest, WithoutAMeshHolderThePartStillCountsAndWarnsOnce) {
+  for (bool withSetter : {true, false}) {
+    if (!withSetter) BodyPart::ShowMesh = nullptr;
+    logs().Clear();
+    BodyPart* part = Part(false, Meshes(3));
+    engine::DestroyImmediate(filter);
+    for (int i = 0; i < 3; ++i) {
+      receiver->ApplyDamage(5, false, "p1");
+      Step(0.25f);
+    }
+    EXPECT_EQ(part->currentDamageIndex(), 2) << withSetter;
+    EXPECT_EQ(logs().Count(engine::LogType::Warning, "BodyPart has no mesh holder"), 1) << withSetter;
+  }
 }
 
 TEST_F(BodyPartTest, RequestsOfAUnitWithHitPointsReachThePartAsWellAsTheHitPoints) {
