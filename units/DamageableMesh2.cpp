@@ -44,8 +44,8 @@ void BodyPart::OnDamageRequest(const DamageImpact& impact) {
   if (impact.Headshot != isHead) return;
   // Once per body: a hit that comes before the first step (at game time 0) must not make a
   // second gore object.
-  if (_currentDammageIndex == -1 && !_visceraMade && VisceraPrefab != nullptr) {
-    engine::Instantiate(VisceraPrefab, transform());
+  if (_currentDammageIndex == -1 && !_visceraMade && VisceraPrefab) {
+    engine::Instantiate(VisceraPrefab.get(), transform());
     _visceraMade = true;
   }
 

@@ -31,9 +31,9 @@ class BodyPart : public engine::Component {
   // unit library may not use the renderer, so a layer that may sets this.
   static inline std::function<bool(BodyPart& part, const Mesh& mesh)> ShowMesh;
 
-  std::vector<Mesh> DamageableMesh;             // after the 1st, 2nd, ... hit
-  std::vector<Mesh> DamageableMesh2;            // used instead in one start of three
-  engine::GameObject* VisceraPrefab = nullptr;  // gore template, made on the first hit
+  std::vector<Mesh> DamageableMesh;               // after the 1st, 2nd, ... hit
+  std::vector<Mesh> DamageableMesh2;              // used instead in one start of three
+  engine::Ref<engine::GameObject> VisceraPrefab;  // gore template, made on the first hit
   bool isHead = false;
 
   // The sequence this part shows (chosen at start) and the index of the mesh shown last
