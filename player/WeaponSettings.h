@@ -50,7 +50,7 @@ class WeaponSettings : public engine::Object {
     TemplateRef(engine::GameObject* object) : _object(object) {}
     explicit TemplateRef(std::string path) : _path(std::move(path)) {}
 
-    // The template, or null when there is none (a missing named template logs once).
+    // The template, or null when there is none (a missing named template warns once).
     engine::GameObject* get() const;
     engine::GameObject* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
@@ -173,7 +173,8 @@ class WeaponSettings : public engine::Object {
   // The definition a document describes, named `name`; null, with an error line naming the
   // weapon (`name`) and the reason, when it is refused.
   static std::shared_ptr<WeaponSettings> FromJson(std::string_view text, std::string_view name);
-  static std::shared_ptr<WeaponSettings> FromJson(const nlohmann::json& document, std::string_view name);
+  // The same from a parsed document.
+  static std::shared_ptr<WeaponSettings> FromDocument(const nlohmann::json& document, std::string_view name);
   // Lets Resources load ".weapon" files (register again after Resources::Clear). The loaders of
   // the assets definitions name (sprites, audio clips) are the caller's to register.
   static void RegisterFileLoader();
