@@ -24,11 +24,13 @@
 // A definition is refused (an error line naming the weapon, and no asset) when it is no JSON
 // object, a record or field has the wrong type, "ShopSettings.itemName" or
 // "ShootSettings.fireRate" is missing, or a value is out of range: fireRate, spreadSize, pellets
-// and MaxAmmoInMag must be above 0, every other number at least 0 and SlotID 0 to 9. Every
-// definition that loads can be divided by its rate, spread, pellet count and magazine size.
+// and MaxAmmoInMag must be above 0 (for every kind of weapon), the accuracies 0 to 1, maxAngle at
+// most 180, SlotID 0 to 9, every other number at least 0; a weapon that is not melee needs a
+// maxUnit of at least 1, and maxUnit times MaxAmmoInMag must be an int. Every definition that
+// loads can be divided by its rate, spread, pellet count and magazine size. Names a record does
+// not know are warned about and ignored.
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
