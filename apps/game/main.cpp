@@ -26,6 +26,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Sprite.h"
+#include "player/WeaponItemAssetList.h"
+#include "player/WeaponSettings.h"
 
 namespace {
 
@@ -62,11 +64,14 @@ void RegisterScenes(bool server) {
 }
 
 // The loaders of the presentation layers' asset files (controllers, clips, mixers, sprites,
-// atlases, sound and music packs) and the state behaviours controllers name.
+// atlases, sound and music packs), of the weapon definitions and their lists, and the state
+// behaviours controllers name.
 void RegisterAssetKinds() {
   engine::AnimatorController::RegisterFileLoader();
   engine::SpriteAtlas::RegisterFileLoaders();
   RegisterSoundAssetLoaders();  // with the audio layer's own
+  WeaponSettings::RegisterFileLoader();
+  WeaponItemAssetList::RegisterFileLoader();
   RegisterAnimationStateHooks();
 }
 
