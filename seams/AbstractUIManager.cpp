@@ -2,10 +2,35 @@
 
 #include "seams/HeadlessUIManager.h"
 
+#include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Resources.h"
+
 AbstractUIManager* AbstractUIManager::AbstractInstanse() {
   return engine::Singleton<AbstractUIManager>::Get<HeadlessUIManager>(
       {.fromTemplate = true,
        .templatePath = "Managers/UIManager",
        .warnWhenMade = true,
        .onAcquired = [](AbstractUIManager& manager) { manager.Init(); }});
+}
+
+engine::Ref<ILoadingWindow> AbstractUIManager::LoadingWindow(const std::string& localizationKey) {
+  constexpr const char* kTemplate = "UI/LoadingWindow";
+  auto* made = engine::Resources::Load<engine::GameObject>(kTemplate);
+  if (made == nullptr) {
+    engine::Debug::LogWarning(engine::Format("No loading overlay: the template {0} is missing", kTemplate));
+    return {};
+  }
+  engine::GameObject* overlay = engine::Instantiate(made, AbstractInstanse()->transform());
+  ILoadingWindow* window = nullptr;
+  for (engine::Component* component : overlay->GetComponents<engine::Component>()) {
+    if ((window = dynamic_cast<ILoadingWindow*>(component)) != nullptr) break;
+  }
+  if (window == nullptr) {
+    engine::Debug::LogWarning(engine::Format("The template {0} is no loading overlay", kTemplate));
+    engine::Destroy(overlay);
+    return {};
+  }
+  window->SetLocalizationKey(localizationKey);
+  return engine::Ref<ILoadingWindow>(window);
 }

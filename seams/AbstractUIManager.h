@@ -19,6 +19,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Singleton.h"
 #include "platform/core/Task.h"
+#include "seams/ILoadingWindow.h"
 #include "seams/OneButtonDialog.h"
 
 using OneButtonDialogRef = engine::Ref<OneButtonDialog>;
@@ -66,6 +67,10 @@ class AbstractUIManager : public engine::Component {
                                                 std::move(localization.ButtonText));
     co_await closed;
   }
+
+  // The loading overlay "UI/LoadingWindow" under the manager, showing the key's text; the caller
+  // disposes it. Null (logged) when the game has no such template.
+  static engine::Ref<ILoadingWindow> LoadingWindow(const std::string& localizationKey);
 
   // The welcome window, once a run; completes when it is closed, or at once when it is not shown.
   static engine::Task<void> WelcomeWindow() {
