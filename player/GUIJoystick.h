@@ -51,10 +51,13 @@ class GUIJoystick : public engine::TouchControl {
   void OnPointerDown(engine::PointerEventData& eventData) override;
   void OnDrag(engine::PointerEventData& eventData) override;
   void OnPointerUp(engine::PointerEventData& eventData) override;
+  // Switched off while held (the HUD hidden under a finger), it lets go as at a release.
+  void OnDisable() override;
   void RemapReferences(const engine::ObjectRemap& map) override;
 
  private:
   float Radius() const;
+  void Release();
 
   bool _returnHandle = false;
   bool pressed = false;

@@ -214,6 +214,38 @@ TEST_F(OnScreenControlsTest, ClearSnapsBackAtTheNextPhysicsStepAndTheNextDragMea
   ExpectNear(joystick->Coordinates(), {0.4f, 0.f}, "measured from the knob's rest");
 }
 
+TEST_F(OnScreenControlsTest, ControlsSwitchedOffUnderAFingerAreLeftReleased) {
+  GUIJoystick* joystick = MakeJoystick();
+  GUIButton* button = MakeButton({1700.f, 300.f});
+  Show();
+  int ends = 0;
+  joystick->OnEndJoystickMovement.Add([&](GUIJoystick*) { ++ends; });
+  events->PointerDown({500.f, 400.f}, 1);
+  events->Drag({560.f, 400.f}, 1);
+  events->PointerDown({1700.f, 300.f}, 2);
+  Step();
+  ASSERT_GT(joystick->Coordinates().x, 0.f);
+  ASSERT_TRUE(button->IsPressed());
+
+  // A window hides the HUD while both fingers are down.
+  hud->SetActive(false);
+  hud->SetActive(true);
+  events->PointerUp(1);
+  events->PointerUp(2);
+  Step();
+  EXPECT_FALSE(joystick->IsPressed());
+  EXPECT_EQ(joystick->Coordinates(), Vector2(0.f)) << "the player does not walk on";
+  EXPECT_EQ(stick->anchoredPosition(), kRest);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(button->IsPressed());
+  EXPECT_TRUE(button->Toggle()) << "the toggle of the press stays";
+
+  events->PointerDown({300.f, 300.f}, 3);
+  events->Drag({313.f, 300.f}, 3);
+  ExpectNear(joystick->Coordinates(), {0.2f, 0.f}, "a new touch takes it again");
+  joystick->OnEndJoystickMovement.Clear();  // it lets go once more when the test's scene goes
+}
+
 TEST_F(OnScreenControlsTest, JoystickWithoutARadiusFallsBackToTheDefault) {
   GUIJoystick* joystick = MakeJoystick(false, 0.f);
   Show();
