@@ -21,12 +21,9 @@ BodyPart::BodyPart(const BodyPart& other)
 
 BodyPart::~BodyPart() { Unsubscribe(); }
 
-const std::vector<std::shared_ptr<engine::RenderMesh>>& BodyPart::sequence() const {
-  return _useSecond ? DamageableMesh2 : DamageableMesh;
-}
+const std::vector<BodyPart::Mesh>& BodyPart::sequence() const { return _useSecond ? DamageableMesh2 : DamageableMesh; }
 
 void BodyPart::Start() {
-  _meshFilter = GetComponent<engine::MeshFilter>();
   _useSecond = !DamageableMesh2.empty() && engine::Random::Range(0, 3) == 0;
   Damageable* damageable = GetComponentInParent<Damageable>(true);
   if (damageable == nullptr || sequence().empty()) return;
@@ -47,8 +44,8 @@ void BodyPart::OnDamageRequest(const DamageImpact& impact) {
   if (impact.Headshot != isHead) return;
   // Once per body: a hit that comes before the first step (at game time 0) must not make a
   // second gore object.
-  if (_currentDammageIndex == -1 && !_visceraMade && VisceraPrefab != nullptr) {
-    engine::Instantiate(VisceraPrefab, transform());
+  if (_currentDammageIndex == -1 && !_visceraMade && VisceraPrefab) {
+    engine::Instantiate(VisceraPrefab.get(), transform());
     _visceraMade = true;
   }
 
@@ -59,9 +56,9 @@ void BodyPart::OnDamageRequest(const DamageImpact& impact) {
 
   const auto& meshes = sequence();
   const auto shown = std::min<std::size_t>(static_cast<std::size_t>(_currentDammageIndex), meshes.size() - 1);
-  if (engine::MeshFilter* filter = _meshFilter.get()) {
-    filter->SetSharedMesh(meshes[shown]);
-  } else {
-    engine::Debug::LogWarning("BodyPart has no MeshFilter to show its damage on", this);
+  const bool shownOnObject = ShowMesh && ShowMesh(*this, meshes[shown]);
+  if (!shownOnObject && !_warnedNoMesh) {
+    engine::Debug::LogWarning("BodyPart has no mesh holder to show its damage on", this);
+    _warnedNoMesh = true;
   }
 }
