@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -38,6 +39,9 @@ void GUIJoystick::Awake() {
   if (RectTransform* base = _baseTransform.get()) _initialBasePosition = base->anchoredPosition();
   if (RectTransform* knob = _stickTransform.get()) _initialStickPosition = knob->anchoredPosition();
   _intermediateStickPosition = _initialStickPosition;
+  if (_stickTransform.get() == nullptr) {
+    engine::Debug::LogError("GUIJoystick: no knob (stick) is set; the joystick reads zero", this);
+  }
   if (HideOnRelease) Hide(true);
 }
 
