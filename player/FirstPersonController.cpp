@@ -50,7 +50,9 @@ void FirstPersonController::Awake() {
 void FirstPersonController::Start() {
   _effectController = GetComponentInParent<UnitEffectsController>();
   playerInput = PlayerInputController::Instance();
-  if (!playerInput) engine::Debug::LogError("FirstPersonController: no PlayerInputController in the scene");
+  if (!playerInput)
+    engine::Debug::LogWarning(
+        "FirstPersonController: no PlayerInputController in the scene yet; the player stands still until there is one");
   if (engine::CharacterController* body = controller.get()) {
     defaultHeight = body->height();
     float diameter = body->radius() * 2.f;
@@ -77,8 +79,10 @@ void FirstPersonController::ApplyCarriedItems(int count) {
 
 void FirstPersonController::Update() {
   engine::CharacterController* body = controller.get();
-  PlayerInputController* input = playerInput.get();
   if (body == nullptr) return;
+  // The HUD that holds the input source may come (or come back) after the player.
+  if (!playerInput) playerInput = PlayerInputController::Instance();
+  PlayerInputController* input = playerInput.get();
   if (input == nullptr || !input->CanControl()) {
     if (input != nullptr) input->JoystickClear();
     runState = 0;
