@@ -74,7 +74,7 @@ void FirstPersonController::ApplyCarriedItems(int count) {
   const Arrangement::GameRulesConfig& r = rules ? *rules : defaults;
   float debuff = std::min(r.MaxSpeedDebuff, static_cast<float>(std::max(count, 0)) * r.SpeedDebuffWithLoad);
   // Rules with a debuff above 1 would turn the walk backwards: standing still is the most they can do.
-  _speedMultiplier = std::clamp(1.f - debuff, 0.f, 1.f);
+  _speedMultiplier = std::max(1.f - debuff, 0.f);
 }
 
 void FirstPersonController::Update() {
