@@ -779,8 +779,9 @@ void FirstPersonWeaponController::LaunchProjectile() {
   if (projectile == nullptr) return;
   if (auto* grenade = projectile->GetComponent<Grenade>()) {
     Damageable* own = _characterDamageable.get();
-    grenade->Launch(own != nullptr ? own->Side : Damageable::UnitSide::Peoples, AttackerID(),
-                    Performance::PlayerDamageX10 ? 10.f : 1.f);
+    grenade->damage = static_cast<float>(CurrentDamage());
+    grenade->damageArmorK = DamageArmorK();
+    grenade->Launch(own != nullptr ? own->Side : Damageable::UnitSide::Peoples, AttackerID());
   }
 }
 

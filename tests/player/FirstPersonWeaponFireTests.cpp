@@ -438,6 +438,8 @@ TEST_F(FirstPersonWeaponFireTest, AHandGrenadeIsThrownAfterItsDelayAndArmedWithT
   settings->ShootSettings.grenade = true;
   settings->ShopSettings.MaxAmmoInMag = 1;
   settings->ShopSettings.maxUnit = 3;
+  settings->ShopSettings.Damage = 150;
+  settings->ShopSettings.DamageArmorK = 0.5f;
   GameObject* grenadeTemplate = EffectTemplate("Frag");
   grenadeTemplate->AddComponent<engine::SphereCollider>()->SetRadius(0.05f);
   grenadeTemplate->AddComponent<engine::Rigidbody>();
@@ -458,6 +460,8 @@ TEST_F(FirstPersonWeaponFireTest, AHandGrenadeIsThrownAfterItsDelayAndArmedWithT
   Grenade* thrown = engine::FindObjectOfType<Grenade>();
   ASSERT_NE(thrown, nullptr);
   EXPECT_TRUE(thrown->launched());
+  EXPECT_FLOAT_EQ(thrown->damage, 150.f);  // the blast carries the weapon's damage
+  EXPECT_FLOAT_EQ(thrown->damageArmorK, 0.5f);
   EXPECT_EQ(weapon->AmmoInMag(), 1);  // the next one from the reserve
   EXPECT_EQ(weapon->AmmoInPack(), 1);
 
