@@ -85,6 +85,16 @@ FirstPersonWeaponController::FirstPersonWeaponController(const FirstPersonWeapon
       aimTransform(other.aimTransform),
       LaserLineManualShoot(other.LaserLineManualShoot) {}
 
+void FirstPersonWeaponController::RemapReferences(const engine::ObjectRemap& map) {
+  map.Remap(currentProjectile);
+  map.Remap(WeaponComponentsLoader);
+  for (auto& bullet : bulletInMag) map.Remap(bullet);
+  for (auto& point : localCasingSpawnPoints) map.Remap(point);
+  map.Remap(LaserLine);
+  map.Remap(aimTransform);
+  map.Remap(LaserLineManualShoot);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Derived values
 
@@ -754,7 +764,18 @@ void FirstPersonWeaponController::ShotgunShoot() {
   const auto& shoot = ShootSettings();
   engine::Transform* spawn = components != nullptr ? Raw(components->bulletSpawnPoint) : nullptr;
   engine::Vector3 origin = spawn != nullptr ? spawn->position() : _ray.origin;
-  for (int pellet = 0; pellet < shoot.pellets; ++pellet) {
+  int pellets = shoot.pellets;
+  if (pellets > kMaxPellets) {
+    if (!_reportedPellets) {
+      _reportedPellets = true;
+      engine::Debug::LogWarning("Weapon " + WeaponSettings->ShopSettings.itemName + " fires " +
+                                    std::to_string(pellets) + " pellets a volley; only " + std::to_string(kMaxPellets) +
+                                    " are cast",
+                                this);
+    }
+    pellets = kMaxPellets;
+  }
+  for (int pellet = 0; pellet < pellets; ++pellet) {
     float r = engine::Random::Range(0.f, shoot.spreadSize);
     float theta = engine::Random::Range(0.f, 2.f * 3.14159265f);
     onWeaponSpread.Invoke(r * theta);

@@ -58,6 +58,9 @@ class FirstPersonWeaponController : public engine::Component, public engine::Ani
   static constexpr float kMeleeRadius = 2.f;
   static constexpr float kMeleeSurfaceDistance = 1.7f;
   static constexpr float kDeveloperKillDamage = 10000000.f;
+  // Pellets of one volley beyond this are left out (with one warning): a definition may ask for
+  // more than a frame can cast.
+  static constexpr int kMaxPellets = 256;
 
   // Editor-assigned.
   engine::Ref<engine::Transform> currentProjectile;  // the grenade or rocket shown on the weapon
@@ -147,6 +150,7 @@ class FirstPersonWeaponController : public engine::Component, public engine::Ani
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+  void RemapReferences(const engine::ObjectRemap& map) override;
 
  private:
   // Kinds.
@@ -222,4 +226,5 @@ class FirstPersonWeaponController : public engine::Component, public engine::Ani
   engine::Vector3 _target{0.f};
   engine::Ref<Damageable> _characterDamageable;
   bool _reportedNoRate = false;
+  bool _reportedPellets = false;
 };
