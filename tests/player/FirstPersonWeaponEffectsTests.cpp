@@ -207,6 +207,30 @@ TEST_F(FirstPersonWeaponEffectsTest, ALauncherHidesItsRocketUntilItReloadsAfterI
   EXPECT_EQ(weapon->AmmoInPack(), 1);
 }
 
+TEST_F(FirstPersonWeaponEffectsTest, TheHeldGrenadeModelHidesAfterTheThrowAndTheNextOneShowsLater) {
+  auto settings = Definition("frag");
+  settings->ShootSettings.grenade = true;
+  settings->ShootSettings.projectile = Template("Frag");
+  settings->ShopSettings.MaxAmmoInMag = 1;
+  settings->ShopSettings.maxUnit = 2;
+  Equip(settings);
+  GameObject* model = GameObject::Create("FragModel", weapon->transform());
+  auto* renderer = model->AddComponent<engine::SkinnedMeshRenderer>();
+  weapon->currentProjectile = model->transform();
+  ShootOnce();  // at 1/16 s
+  EXPECT_TRUE(renderer->enabled());
+  Frames(10);  // 0.6875 s
+  EXPECT_TRUE(renderer->enabled());
+  Frames(2);  // past 0.75 s after the throw
+  EXPECT_FALSE(renderer->enabled());
+  Frames(10);
+  EXPECT_FALSE(renderer->enabled());
+  Frames(2);  // past 1.5 s: the next grenade is in hand
+  EXPECT_TRUE(renderer->enabled());
+  EXPECT_EQ(weapon->AmmoInMag(), 1);
+  EXPECT_EQ(weapon->AmmoInPack(), 0);
+}
+
 TEST_F(FirstPersonWeaponEffectsTest, NothingFiresWhileControlIsLockedOrDuringAJump) {
   Equip(Definition("pistol"));
   GameObject* window = GameObject::Create("Window");
