@@ -1,5 +1,6 @@
 #include "player/GUIButton.h"
 
+#include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/ui/Canvas.h"
@@ -16,6 +17,9 @@ void GUIButton::Start() {
   if (engine::CanvasGroup* group = canvasGroup.get()) group->SetAlpha(defaultAlpha);
   rect = GetComponent<RectTransform>();
   if (RectTransform* r = rect.get()) defaultPos = r->anchoredPosition();
+  if (Dynamic && myCanvas.get() == nullptr) {
+    engine::Debug::LogError("GUIButton: a dynamic button needs its canvas (myCanvas); it stays in place", this);
+  }
 }
 
 bool GUIButton::OnPress() const {
@@ -57,6 +61,13 @@ void GUIButton::OnPointerUp(engine::PointerEventData& eventData) {
   if (!mine) return;
   touchInput = Vector2(0.f);
   _isPressed = false;
+}
+
+void GUIButton::OnDisable() {
+  TouchControl::OnDisable();
+  _isPressed = false;
+  touchInput = Vector2(0.f);
+  prevDelta = dragInput;
 }
 
 void GUIButton::OnFrameView() {

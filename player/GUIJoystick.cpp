@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -38,6 +39,9 @@ void GUIJoystick::Awake() {
   if (RectTransform* base = _baseTransform.get()) _initialBasePosition = base->anchoredPosition();
   if (RectTransform* knob = _stickTransform.get()) _initialStickPosition = knob->anchoredPosition();
   _intermediateStickPosition = _initialStickPosition;
+  if (_stickTransform.get() == nullptr) {
+    engine::Debug::LogError("GUIJoystick: no knob (stick) is set; the joystick reads zero", this);
+  }
   if (HideOnRelease) Hide(true);
 }
 
@@ -112,7 +116,18 @@ void GUIJoystick::OnDrag(engine::PointerEventData& eventData) {
 void GUIJoystick::OnPointerUp(engine::PointerEventData& eventData) {
   bool mine = pressed && pointerId() == eventData.pointerId;
   TouchControl::OnPointerUp(eventData);
-  if (!mine) return;
+  if (mine) Release();
+}
+
+void GUIJoystick::OnDisable() {
+  bool held = pressed;
+  TouchControl::OnDisable();
+  // The finger's release will not reach a control that let go of it: a held joystick would keep
+  // the player walking.
+  if (held) Release();
+}
+
+void GUIJoystick::Release() {
   _isPointerDown = true;
   if (RectTransform* base = _baseTransform.get()) base->SetAnchoredPosition(_initialBasePosition);
   if (RectTransform* knob = _stickTransform.get()) knob->SetAnchoredPosition(_initialStickPosition);

@@ -264,6 +264,20 @@ TEST_F(FirstPersonControllerTest, WalkingOffALedgeLandsWithTheSoundBelow) {
   EXPECT_EQ(JumpLandSource()->clip(), land);
 }
 
+TEST_F(FirstPersonControllerTest, AShortDropLandsQuietly) {
+  // A curb half a metre high: the drop never takes the player 2 from its last contact.
+  Box("Curb", {0.f, 0.25f, 0.f}, {4.f, 0.5f, 4.f});
+  Floor();
+  Player({0.f, 0.5f, 0.f});
+  steps->LandSound = Clip("Land");
+  ASSERT_TRUE(walker->IsGrounded());
+  keys().SetAxis(InputAxis::Vertical, 1.f);
+  ASSERT_TRUE(StepUntil([&] { return !walker->IsGrounded(); }, 120));
+  ASSERT_TRUE(StepUntil([&] { return walker->IsGrounded() && Feet().y < 0.3f; }, 120));
+  Run(0.5f);
+  EXPECT_EQ(JumpLandSource()->clip(), nullptr);
+}
+
 TEST_F(FirstPersonControllerTest, CarriedItemsSlowTheWalkWithinTheRulesLimit) {
   struct Case {
     int items;

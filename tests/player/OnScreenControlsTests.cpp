@@ -214,12 +214,55 @@ TEST_F(OnScreenControlsTest, ClearSnapsBackAtTheNextPhysicsStepAndTheNextDragMea
   ExpectNear(joystick->Coordinates(), {0.4f, 0.f}, "measured from the knob's rest");
 }
 
-TEST_F(OnScreenControlsTest, JoystickWithoutARadiusFallsBackToTheDefault) {
+TEST_F(OnScreenControlsTest, ControlsSwitchedOffUnderAFingerAreLeftReleased) {
+  GUIJoystick* joystick = MakeJoystick();
+  GUIButton* button = MakeButton({1700.f, 300.f});
+  Show();
+  int ends = 0;
+  joystick->OnEndJoystickMovement.Add([&](GUIJoystick*) { ++ends; });
+  events->PointerDown({500.f, 400.f}, 1);
+  events->Drag({560.f, 400.f}, 1);
+  events->PointerDown({1700.f, 300.f}, 2);
+  Step();
+  ASSERT_GT(joystick->Coordinates().x, 0.f);
+  ASSERT_TRUE(button->IsPressed());
+
+  // A window hides the HUD while both fingers are down.
+  hud->SetActive(false);
+  hud->SetActive(true);
+  events->PointerUp(1);
+  events->PointerUp(2);
+  Step();
+  EXPECT_FALSE(joystick->IsPressed());
+  EXPECT_EQ(joystick->Coordinates(), Vector2(0.f)) << "the player does not walk on";
+  EXPECT_EQ(stick->anchoredPosition(), kRest);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(button->IsPressed());
+  EXPECT_TRUE(button->Toggle()) << "the toggle of the press stays";
+
+  events->PointerDown({300.f, 300.f}, 3);
+  events->Drag({313.f, 300.f}, 3);
+  ExpectNear(joystick->Coordinates(), {0.2f, 0.f}, "a new touch takes it again");
+  joystick->OnEndJoystickMovement.Clear();  // it lets go once more when the test's scene goes
+}
+
+TEST_F(OnScreenControlsTest, JoystickWithoutARadiusOrAKnobStaysUsable) {
   GUIJoystick* joystick = MakeJoystick(false, 0.f);
   Show();
   events->PointerDown({500.f, 400.f});
   events->Drag({532.5f, 400.f});
-  ExpectNear(joystick->Coordinates(), {0.5f, 0.f}, "no division by zero");
+  ExpectNear(joystick->Coordinates(), {0.5f, 0.f}, "the default radius, no division by zero");
+  events->PointerUp();
+  engine::DestroyImmediate(joystick->gameObject());
+
+  joystick = MakeJoystick();
+  joystick->stick = nullptr;
+  Show();
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "no knob (stick) is set"));
+  events->PointerDown({500.f, 400.f});
+  events->Drag({560.f, 400.f});
+  EXPECT_EQ(joystick->Coordinates(), Vector2(0.f));
+  EXPECT_TRUE(joystick->IsPressed());
 }
 
 TEST_F(OnScreenControlsTest, DesktopKeysMoveTheVisibleKnobAndTheJoystickHidesShortlyAfter) {
@@ -338,6 +381,16 @@ TEST_F(OnScreenControlsTest, DynamicButtonFollowsTheFingerAndAFixedOneStays) {
     EXPECT_EQ(rect->anchoredPosition(), Vector2(1700.f, 300.f));
     engine::DestroyImmediate(button->gameObject());
   }
+
+  // Without its canvas a dynamic button cannot follow the finger: it says so and stays.
+  GUIButton* lost = MakeButton({1700.f, 300.f}, true);
+  lost->myCanvas = nullptr;
+  Show();
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "a dynamic button needs its canvas"));
+  events->PointerDown({1730.f, 320.f});
+  events->Drag({1600.f, 400.f});
+  Step();
+  EXPECT_EQ(lost->GetComponent<RectTransform>()->anchoredPosition(), Vector2(1700.f, 300.f));
 }
 
 }  // namespace
