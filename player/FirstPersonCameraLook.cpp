@@ -42,7 +42,9 @@ void FirstPersonCameraLook::OnEnable() {
 
 void FirstPersonCameraLook::Start() {
   _playerInput = PlayerInputController::Instance();
-  if (!_playerInput) engine::Debug::LogError("FirstPersonCameraLook: no PlayerInputController in the scene");
+  if (!_playerInput)
+    engine::Debug::LogWarning(
+        "FirstPersonCameraLook: no PlayerInputController in the scene yet; the view stays until there is one");
   if (engine::Transform* camera = headBob.MainCamera.get()) originalLocalPos = camera->localPosition();
   prevPosition = Player()->position();
   audioSource = GetComponent<engine::AudioSource>();
@@ -54,6 +56,7 @@ engine::Transform* FirstPersonCameraLook::Player() const {
 }
 
 void FirstPersonCameraLook::Update() {
+  if (!_playerInput) _playerInput = PlayerInputController::Instance();
   PlayerInputController* input = _playerInput.get();
   engine::Transform* head = PlayerHead.get();
   if (input == nullptr || !input->CanControl()) {

@@ -50,7 +50,9 @@ void FirstPersonController::Awake() {
 void FirstPersonController::Start() {
   _effectController = GetComponentInParent<UnitEffectsController>();
   playerInput = PlayerInputController::Instance();
-  if (!playerInput) engine::Debug::LogError("FirstPersonController: no PlayerInputController in the scene");
+  if (!playerInput)
+    engine::Debug::LogWarning(
+        "FirstPersonController: no PlayerInputController in the scene yet; the player stands still until there is one");
   if (engine::CharacterController* body = controller.get()) {
     defaultHeight = body->height();
     float diameter = body->radius() * 2.f;
@@ -72,13 +74,15 @@ void FirstPersonController::ApplyCarriedItems(int count) {
   const Arrangement::GameRulesConfig& r = rules ? *rules : defaults;
   float debuff = std::min(r.MaxSpeedDebuff, static_cast<float>(std::max(count, 0)) * r.SpeedDebuffWithLoad);
   // Rules with a debuff above 1 would turn the walk backwards: standing still is the most they can do.
-  _speedMultiplier = std::clamp(1.f - debuff, 0.f, 1.f);
+  _speedMultiplier = std::max(1.f - debuff, 0.f);
 }
 
 void FirstPersonController::Update() {
   engine::CharacterController* body = controller.get();
-  PlayerInputController* input = playerInput.get();
   if (body == nullptr) return;
+  // The HUD that holds the input source may come (or come back) after the player.
+  if (!playerInput) playerInput = PlayerInputController::Instance();
+  PlayerInputController* input = playerInput.get();
   if (input == nullptr || !input->CanControl()) {
     if (input != nullptr) input->JoystickClear();
     runState = 0;

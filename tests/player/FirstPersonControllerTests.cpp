@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -99,6 +100,25 @@ TEST_F(FirstPersonControllerTest, WithoutControlItStandsStillAndForgetsItsInput)
   engine::DestroyImmediate(window);
   Run(0.5f);
   EXPECT_GT(glm::length(Feet() - start), 1.f);
+}
+
+TEST_F(FirstPersonControllerTest, AnInputSourceThatComesLaterIsTakenUp) {
+  Floor();
+  engine::DestroyImmediate(input->gameObject());
+  Player();
+  keys().SetAxis(InputAxis::Vertical, 1.f);
+  keys().SetAxis(InputAxis::MouseX, 0.2f);
+  Vector3 start = Feet();
+  Run(0.5f);
+  EXPECT_NEAR(glm::length(Feet() - start), 0.f, 1e-3f);
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "no PlayerInputController"));
+
+  GameObject* hud = GameObject::Create("HUD");
+  hud->AddComponent<PlayerInputController>()->UseMobileInput = false;
+  float yaw = body->transform()->eulerAngles().y;
+  Run(1.f);
+  EXPECT_GT(glm::length(Feet() - start), 4.f);
+  EXPECT_GT(std::abs(std::remainder(body->transform()->eulerAngles().y - yaw, 360.f)), 10.f);
 }
 
 TEST_F(FirstPersonControllerTest, CrouchingLowersTheControllerKeepingTheFeetAndSlowsTheWalk) {

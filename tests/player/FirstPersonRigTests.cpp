@@ -113,6 +113,7 @@ TEST_F(FirstPersonRigTest, ACloneIsWiredToItsOwnParts) {
   auto* hitPoints = player->GetComponent<CharacterHitPoints>();
   auto* receiver = player->GetComponent<Damageable>();
   EXPECT_EQ(receiver->HitPoints.get(), hitPoints);
+  EXPECT_TRUE(receiver->IsPlayer());
   receiver->ApplyDamage(30.f, false, "");
   EXPECT_EQ(hitPoints->HP.Health, 70);
   EXPECT_EQ(Template()->GetComponent<CharacterHitPoints>()->HP.Health, 100);
@@ -125,6 +126,12 @@ TEST_F(FirstPersonRigTest, ACloneIsWiredToItsOwnParts) {
   ASSERT_NE(ImpactsPerFirstPersone::Instanse(), nullptr);
   ImpactsPerFirstPersone::Instanse()->SetDamage(DamageImpact{20.f});
   EXPECT_EQ(hitPoints->HP.Health, 50);
+
+  // A push moves the rig's own controller.
+  float x = Feet().x;
+  receiver->ApplyDamage(1.f, Vector3(4.f, 0.f, 0.f), false, 1.f, false, "");
+  Run(1.f);
+  EXPECT_NEAR(Feet().x - x, 4.f, 0.2f);
 }
 
 TEST_F(FirstPersonRigTest, APlacedPlayerWalksAndLooks) {
