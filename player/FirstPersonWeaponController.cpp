@@ -260,7 +260,7 @@ void FirstPersonWeaponController::SetAutoShootEnabled(bool enabled) {
                               AutoShootEnabled() ? 1 : 0);
   PlayerIndicatorsController::Instance()->WeaponAutoShootChanged.SetValue(
       engine::Ref<FirstPersonWeaponController>(this));
-  ShowLasers();
+  if (isActiveAndEnabled()) ShowLasers();  // a weapon put away keeps its lasers dark
 }
 
 void FirstPersonWeaponController::ShowLasers() {
@@ -350,7 +350,8 @@ void FirstPersonWeaponController::OnDisable() { HideLasers(); }
 
 engine::Routine FirstPersonWeaponController::LaserRoutine() {
   co_await engine::NextFrame{};
-  ShowLasers();
+  // Put away again meanwhile (the component alone disabled keeps its routines): stay dark.
+  if (isActiveAndEnabled()) ShowLasers();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,6 +67,21 @@ TEST_F(FirstPersonWeaponSwitchTest, TheWeaponTakenInHandAnnouncesItselfAndEachKe
   FirstPersonWeaponController::onWeaponChanged.Remove(changedId);
 }
 
+TEST_F(FirstPersonWeaponSwitchTest, AWeaponPutAwayInTheFrameItCameShowsNoLaser) {
+  FirstPersonWeaponController* rifle = Equip(Definition("rifle"));
+  auto* laser = rifle->gameObject()->AddComponent<engine::LineRenderer>();
+  rifle->LaserLine = laser;
+  rifle->SetEnabled(false);
+  rifle->SetEnabled(true);   // the laser shows a frame later...
+  rifle->SetEnabled(false);  // ...unless the weapon has gone meanwhile
+  EXPECT_FALSE(laser->enabled());
+  Frames(2);
+  EXPECT_FALSE(laser->enabled());
+  rifle->SetEnabled(true);
+  Frames(2);
+  EXPECT_TRUE(laser->enabled());
+}
+
 TEST_F(FirstPersonWeaponSwitchTest, ACloneOfAWeaponModelUsesItsOwnPartsAndLasers) {
   FirstPersonWeaponController* original = Equip(Definition("rifle"));
   GameObject* laserObject = GameObject::Create("Laser", original->transform());
