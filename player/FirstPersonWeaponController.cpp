@@ -117,8 +117,18 @@ bool FirstPersonWeaponController::AmmoIsFull() const {
 }
 
 ::WeaponComponents* FirstPersonWeaponController::Components() const {
+  if (::WeaponComponents* components = _components.get()) return components;
+  if (_componentsMissing) return nullptr;
   ::WeaponComponentsLoader* loader = WeaponComponentsLoader.get();
-  return loader != nullptr ? loader->WeaponComponents() : nullptr;
+  ::WeaponComponents* components = loader != nullptr ? loader->WeaponComponents() : nullptr;
+  if (components == nullptr) {
+    // Without its parts the weapon still aims and hits, silently and without a flash.
+    _componentsMissing = true;
+    engine::Debug::LogError("Weapon model " + gameObject()->name() + " has no visual parts", this);
+    return nullptr;
+  }
+  _components = components;
+  return components;
 }
 
 bool FirstPersonWeaponController::DamageMayBeDealt(Damageable::UnitSide ownSide, const Damageable& target) {

@@ -225,6 +225,9 @@ class FirstPersonWeaponController : public engine::Component, public engine::Ani
   engine::Ray _ray;
   engine::Vector3 _target{0.f};
   engine::Ref<Damageable> _characterDamageable;
+  // The visual parts, asked of the loader once; a weapon model without them says so once.
+  mutable engine::Ref<::WeaponComponents> _components;
+  mutable bool _componentsMissing = false;
   bool _reportedNoRate = false;
   bool _reportedPellets = false;
 };

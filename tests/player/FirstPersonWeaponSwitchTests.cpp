@@ -100,6 +100,27 @@ TEST_F(FirstPersonWeaponSwitchTest, ACloneOfAWeaponModelUsesItsOwnPartsAndLasers
   EXPECT_EQ(copy->AmmoInMag(), 30);
 }
 
+TEST_F(FirstPersonWeaponSwitchTest, AWeaponModelWithoutItsVisualPartsStillHitsAndSaysSoOnce) {
+  // A model whose loader has no template: the aim comes from the model's parent.
+  GameObject* owner = GameObject::Create("Player");
+  owner->AddComponent<Damageable>()->Side = Side::Peoples;
+  GameObject* model = GameObject::Create("Bare", owner->transform());
+  model->SetActive(false);
+  auto* loader = model->AddComponent<WeaponComponentsLoader>();
+  auto* bare = model->AddComponent<FirstPersonWeaponController>();
+  auto settings = Definition("bare");
+  bare->WeaponSettings = settings.get();
+  bare->WeaponComponentsLoader = loader;
+  model->SetActive(true);
+  MakeEnemy(Vector3(0.f, 0.f, 10.f));
+  HoldFire(true);
+  Frames(8);
+  HoldFire(false);
+  EXPECT_EQ(bare->AmmoInMag(), 27);
+  EXPECT_EQ(requests.size(), 3u);
+  EXPECT_EQ(logs().Count(engine::LogType::Error, "Bare has no visual parts"), 1);
+}
+
 TEST_F(FirstPersonWeaponSwitchTest, AVolleyOfMorePelletsThanAFrameCanCastIsCutWithOneWarning) {
   auto settings = Definition("blunderbuss");
   settings->ShootSettings.useShotgunSpread = true;
