@@ -85,6 +85,16 @@ FirstPersonWeaponController::FirstPersonWeaponController(const FirstPersonWeapon
       aimTransform(other.aimTransform),
       LaserLineManualShoot(other.LaserLineManualShoot) {}
 
+void FirstPersonWeaponController::RemapReferences(const engine::ObjectRemap& map) {
+  map.Remap(currentProjectile);
+  map.Remap(WeaponComponentsLoader);
+  for (auto& bullet : bulletInMag) map.Remap(bullet);
+  for (auto& point : localCasingSpawnPoints) map.Remap(point);
+  map.Remap(LaserLine);
+  map.Remap(aimTransform);
+  map.Remap(LaserLineManualShoot);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Derived values
 
@@ -107,8 +117,18 @@ bool FirstPersonWeaponController::AmmoIsFull() const {
 }
 
 ::WeaponComponents* FirstPersonWeaponController::Components() const {
+  if (::WeaponComponents* components = _components.get()) return components;
+  if (_componentsMissing) return nullptr;
   ::WeaponComponentsLoader* loader = WeaponComponentsLoader.get();
-  return loader != nullptr ? loader->WeaponComponents() : nullptr;
+  ::WeaponComponents* components = loader != nullptr ? loader->WeaponComponents() : nullptr;
+  if (components == nullptr) {
+    // Without its parts the weapon still aims and hits, silently and without a flash.
+    _componentsMissing = true;
+    engine::Debug::LogError("Weapon model " + gameObject()->name() + " has no visual parts", this);
+    return nullptr;
+  }
+  _components = components;
+  return components;
 }
 
 bool FirstPersonWeaponController::DamageMayBeDealt(Damageable::UnitSide ownSide, const Damageable& target) {
@@ -250,7 +270,7 @@ void FirstPersonWeaponController::SetAutoShootEnabled(bool enabled) {
                               AutoShootEnabled() ? 1 : 0);
   PlayerIndicatorsController::Instance()->WeaponAutoShootChanged.SetValue(
       engine::Ref<FirstPersonWeaponController>(this));
-  ShowLasers();
+  if (isActiveAndEnabled()) ShowLasers();  // a weapon put away keeps its lasers dark
 }
 
 void FirstPersonWeaponController::ShowLasers() {
@@ -340,7 +360,8 @@ void FirstPersonWeaponController::OnDisable() { HideLasers(); }
 
 engine::Routine FirstPersonWeaponController::LaserRoutine() {
   co_await engine::NextFrame{};
-  ShowLasers();
+  // Put away again meanwhile (the component alone disabled keeps its routines): stay dark.
+  if (isActiveAndEnabled()) ShowLasers();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -754,7 +775,18 @@ void FirstPersonWeaponController::ShotgunShoot() {
   const auto& shoot = ShootSettings();
   engine::Transform* spawn = components != nullptr ? Raw(components->bulletSpawnPoint) : nullptr;
   engine::Vector3 origin = spawn != nullptr ? spawn->position() : _ray.origin;
-  for (int pellet = 0; pellet < shoot.pellets; ++pellet) {
+  int pellets = shoot.pellets;
+  if (pellets > kMaxPellets) {
+    if (!_reportedPellets) {
+      _reportedPellets = true;
+      engine::Debug::LogWarning("Weapon " + WeaponSettings->ShopSettings.itemName + " fires " +
+                                    std::to_string(pellets) + " pellets a volley; only " + std::to_string(kMaxPellets) +
+                                    " are cast",
+                                this);
+    }
+    pellets = kMaxPellets;
+  }
+  for (int pellet = 0; pellet < pellets; ++pellet) {
     float r = engine::Random::Range(0.f, shoot.spreadSize);
     float theta = engine::Random::Range(0.f, 2.f * 3.14159265f);
     onWeaponSpread.Invoke(r * theta);
@@ -779,8 +811,9 @@ void FirstPersonWeaponController::LaunchProjectile() {
   if (projectile == nullptr) return;
   if (auto* grenade = projectile->GetComponent<Grenade>()) {
     Damageable* own = _characterDamageable.get();
-    grenade->Launch(own != nullptr ? own->Side : Damageable::UnitSide::Peoples, AttackerID(),
-                    Performance::PlayerDamageX10 ? 10.f : 1.f);
+    grenade->damage = static_cast<float>(CurrentDamage());
+    grenade->damageArmorK = DamageArmorK();
+    grenade->Launch(own != nullptr ? own->Side : Damageable::UnitSide::Peoples, AttackerID());
   }
 }
 

@@ -49,15 +49,18 @@ class FirstPersonWeaponController : public engine::Component, public engine::Ani
   // False while an enemy is aimed at beyond the weapon's range.
   static inline bool bulletDistanceValid = true;
 
-  // How far the hold time lowers accuracy, and when it is forgotten.
+  // Game seconds without a shot after which the hold time (and its loss of accuracy) is forgotten.
   static constexpr float kHoldResetSeconds = 0.5f;
-  static constexpr float kTargetSearchDistance = 200.f;
-  static constexpr float kAimPointDistance = 100.f;
-  static constexpr float kMeleeDelaySeconds = 0.1f;
-  static constexpr float kMeleeReach = 1.f;
-  static constexpr float kMeleeRadius = 2.f;
-  static constexpr float kMeleeSurfaceDistance = 1.7f;
+  static constexpr float kTargetSearchDistance = 200.f;  // metres the aim ray looks for a target
+  static constexpr float kAimPointDistance = 100.f;      // metres ahead: the aim point at a miss
+  static constexpr float kMeleeDelaySeconds = 0.1f;      // from the swing to the blow
+  static constexpr float kMeleeReach = 1.f;              // metres ahead of the weapon: the blow's centre
+  static constexpr float kMeleeRadius = 2.f;             // metres around that centre
+  static constexpr float kMeleeSurfaceDistance = 1.7f;   // metres a blow at nobody reaches a wall
   static constexpr float kDeveloperKillDamage = 10000000.f;
+  // Pellets of one volley beyond this are left out (with one warning): a definition may ask for
+  // more than a frame can cast.
+  static constexpr int kMaxPellets = 256;
 
   // Editor-assigned.
   engine::Ref<engine::Transform> currentProjectile;  // the grenade or rocket shown on the weapon
@@ -147,6 +150,7 @@ class FirstPersonWeaponController : public engine::Component, public engine::Ani
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+  void RemapReferences(const engine::ObjectRemap& map) override;
 
  private:
   // Kinds.
@@ -221,5 +225,9 @@ class FirstPersonWeaponController : public engine::Component, public engine::Ani
   engine::Ray _ray;
   engine::Vector3 _target{0.f};
   engine::Ref<Damageable> _characterDamageable;
+  // The visual parts, asked of the loader once; a weapon model without them says so once.
+  mutable engine::Ref<::WeaponComponents> _components;
+  mutable bool _componentsMissing = false;
   bool _reportedNoRate = false;
+  bool _reportedPellets = false;
 };

@@ -10,12 +10,11 @@
 #include "platform/physics/Rigidbody.h"
 #include "rules/LevelOptions.h"
 
-void Grenade::Launch(Damageable::UnitSide throwerSide, std::string attackerID, float damageFactor) {
+void Grenade::Launch(Damageable::UnitSide throwerSide, std::string attackerID) {
   if (_launched) return;
   _launched = true;
   _throwerSide = throwerSide;
   _attackerID = std::move(attackerID);
-  _damageFactor = std::isfinite(damageFactor) && damageFactor > 0.f ? damageFactor : 1.f;
   if (auto* body = GetComponent<engine::Rigidbody>()) {
     body->SetUseGravity(useGravity);
     float speed = std::isfinite(launchSpeed) && launchSpeed > 0.f ? launchSpeed : 0.f;
@@ -80,7 +79,7 @@ std::vector<Grenade::BlastHit> Grenade::Blast(const engine::Vector3& center) {
   for (Damageable* target : order) {
     if (!friendlyFire && target->Side == _throwerSide) continue;
     float share = std::clamp(1.f - nearest[target] / blastRadius, 0.f, 1.f);
-    float value = damage * _damageFactor * share;
+    float value = damage * share;
     if (!(value > 0.f)) continue;
     engine::Vector3 away = engine::math::Normalized(target->transform()->position() - center);
     BlastHit hit{target, value, away * (blastForce * share)};

@@ -40,9 +40,9 @@ class Grenade : public engine::Component, public engine::ICollisionListener {
   // Raised once, at the blast, with every body it damaged.
   engine::Event<const std::vector<BlastHit>&> OnExploded;
 
-  // Who threw it: the side decides whom the blast may hurt, the id is credited with the damage,
-  // the factor multiplies the damage (the developer's times-ten switch). Then it flies.
-  void Launch(Damageable::UnitSide throwerSide, std::string attackerID, float damageFactor = 1.f);
+  // Who threw it: the side decides whom the blast may hurt, the id is credited with the damage.
+  // Then it flies.
+  void Launch(Damageable::UnitSide throwerSide, std::string attackerID);
   // The blast, now (the fuse and the contact call it; a second call does nothing).
   void Explode();
 
@@ -60,7 +60,6 @@ class Grenade : public engine::Component, public engine::ICollisionListener {
 
   Damageable::UnitSide _throwerSide = Damageable::UnitSide::Peoples;
   std::string _attackerID;
-  float _damageFactor = 1.f;
   bool _launched = false;
   bool _exploded = false;
 };

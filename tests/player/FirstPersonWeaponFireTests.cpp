@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "content/PlayerConfig.h"
@@ -11,6 +12,7 @@
 #include "rules/Arrangement.h"
 #include "seams/PlayerDataController.h"
 #include "tests/player/fixtures/weapon/WeaponTestRig.h"
+#include "units/UnitHitpoints.h"
 
 namespace weapontest {
 namespace {
@@ -241,6 +243,51 @@ TEST_F(FirstPersonWeaponFireTest, HeadAndBodyHitsReachTheDamageReceiverWithTheWe
   }
 }
 
+TEST_F(FirstPersonWeaponFireTest, AHeadshotAndABodyHitOnAnOlderEnemyComeOffItsArmourAndHealthByTheirFactors) {
+  struct Case {
+    const char* name;
+    float enemyHeight;
+    float armorK;
+    float armourLeft;
+    float healthLeft;
+  };
+  // 25 damage, 75 on the head; armour loses damage x the factor, health what armour could not take
+  // (with the factor 2, 50 armour holds 25 of the 75).
+  for (const Case& c : {Case{"body", 0.f, 0.5f, 37.5f, 120.f}, Case{"head", -0.7f, 0.5f, 12.5f, 120.f},
+                        Case{"head, heavy rounds", -0.7f, 2.f, 0.f, 70.f}}) {
+    SCOPED_TRACE(c.name);
+    auto settings = Definition("rifle");
+    settings->ShopSettings.Damage = 25;
+    settings->ShopSettings.DamageArmorK = c.armorK;
+    Equip(settings);
+    GameObject* unit = GameObject::Create("Zombie");
+    unit->SetActive(false);
+    auto* hitPoints = unit->AddComponent<UnitHitpoints>();
+    auto* body = unit->AddComponent<Damageable>();
+    body->Side = Side::Zombies;
+    body->HitPoints = hitPoints;
+    unit->SetActive(true);
+    // As a host does: the request goes straight into the hit points.
+    body->OnDamageRequest.Add([hitPoints](const DamageImpact& impact) { hitPoints->SetDamage(impact); });
+    unit->transform()->SetPosition(Vector3(0.f, c.enemyHeight, 10.f));
+    for (const auto& [name, tag, y, size] :
+         {std::tuple{"Torso", "Enemy", 0.f, 1.f}, std::tuple{"Head", "EnemyHead", 0.7f, 0.4f}}) {
+      GameObject* part = GameObject::Create(name, unit->transform());
+      part->SetTag(tag);
+      part->SetLayer(engine::Layers::kZombies);
+      part->transform()->SetLocalPosition(Vector3(0.f, y, 0.f));
+      part->AddComponent<engine::BoxCollider>()->SetSize(Vector3(size));
+    }
+    HoldFire(true);
+    Frame();
+    HoldFire(false);
+    EXPECT_FLOAT_EQ(hitPoints->CurrentArmor, c.armourLeft);
+    EXPECT_FLOAT_EQ(hitPoints->CurrentHealth, c.healthLeft);
+    engine::DestroyImmediate(unit);
+    engine::DestroyImmediate(player);
+  }
+}
+
 TEST_F(FirstPersonWeaponFireTest, FriendlyFireAndSidesDecideWhetherAHitDamages) {
   struct Case {
     Side target;
@@ -438,6 +485,8 @@ TEST_F(FirstPersonWeaponFireTest, AHandGrenadeIsThrownAfterItsDelayAndArmedWithT
   settings->ShootSettings.grenade = true;
   settings->ShopSettings.MaxAmmoInMag = 1;
   settings->ShopSettings.maxUnit = 3;
+  settings->ShopSettings.Damage = 150;
+  settings->ShopSettings.DamageArmorK = 0.5f;
   GameObject* grenadeTemplate = EffectTemplate("Frag");
   grenadeTemplate->AddComponent<engine::SphereCollider>()->SetRadius(0.05f);
   grenadeTemplate->AddComponent<engine::Rigidbody>();
@@ -458,6 +507,8 @@ TEST_F(FirstPersonWeaponFireTest, AHandGrenadeIsThrownAfterItsDelayAndArmedWithT
   Grenade* thrown = engine::FindObjectOfType<Grenade>();
   ASSERT_NE(thrown, nullptr);
   EXPECT_TRUE(thrown->launched());
+  EXPECT_FLOAT_EQ(thrown->damage, 150.f);  // the blast carries the weapon's damage
+  EXPECT_FLOAT_EQ(thrown->damageArmorK, 0.5f);
   EXPECT_EQ(weapon->AmmoInMag(), 1);  // the next one from the reserve
   EXPECT_EQ(weapon->AmmoInPack(), 1);
 

@@ -99,7 +99,7 @@ TEST_F(GrenadeTest, TheFuseSetsOffABlastThatHurtsByDistanceAndTheSideRules) {
     grenade->launchSpeed = 0.f;
     grenade->fuseSeconds = 0.5f;
     grenade->blastRadius = 5.f;
-    grenade->damage = 200.f;
+    grenade->damage = 400.f;
     grenade->damageArmorK = 0.25f;
     // Near faces at 1.5, 3.5 and 7.5 m from the centre.
     Damageable* nearEnemy = Body(Side::Zombies, Vector3(2.f, 0.f, 0.f));
@@ -112,7 +112,7 @@ TEST_F(GrenadeTest, TheFuseSetsOffABlastThatHurtsByDistanceAndTheSideRules) {
       heard = hits;
       exploded = true;
     });
-    grenade->Launch(Side::Peoples, "player-1", 2.f);
+    grenade->Launch(Side::Peoples, "player-1");
 
     StepFrames(20, kStep);  // 0.4 s
     EXPECT_FALSE(exploded);
@@ -136,7 +136,7 @@ TEST_F(GrenadeTest, TheFuseSetsOffABlastThatHurtsByDistanceAndTheSideRules) {
       EXPECT_EQ(impact.AttackerID, "player-1");
     }
     for (const auto& hit : heard) {
-      // 200 x the factor 2, falling off linearly: 1.5 m of 5 keeps 70 %, 3.5 m keeps 30 %.
+      // 400 at the centre, falling off linearly: 1.5 m of 5 keeps 70 %, 3.5 m keeps 30 %.
       float expectedDamage = hit.target == farEnemy ? 120.f : 280.f;
       EXPECT_NEAR(hit.damage, expectedDamage, 1e-3f);
       EXPECT_GT(glm::dot(hit.force, hit.target->transform()->position()), 0.f);  // pushed away
