@@ -38,11 +38,12 @@ class LevelProgressManager : public engine::NetworkBehaviour {
  public:
   using LevelProgress = PlayerIndicatorsController::LevelProgress;
 
+  // One location. The location and its herds come first, so a scene may list just those.
   struct ProgressItem {
-    engine::Ref<LocationStartTrigger> StartTrigger;  // may be empty
     engine::Ref<Location> AtackWavesLocation;
-    engine::Ref<engine::GameObject> CompleteDoor;  // shown until the location is completed; may be empty
     std::vector<engine::Ref<Herd>> Herds;
+    engine::Ref<LocationStartTrigger> StartTrigger;  // may be empty
+    engine::Ref<engine::GameObject> CompleteDoor;    // shown until the location is completed; may be empty
   };
 
   // The last wave announced to the wave events.
@@ -135,15 +136,17 @@ class LevelProgressManager : public engine::NetworkBehaviour {
   void OnDestroy() override;
 
  private:
-  engine::Routine StartRoutine();
-  engine::Task<void> ContinueStart();
+  engine::Routine RunStart();
+  engine::Routine ContinueStart();
   engine::Routine ClientLoading();
   engine::Routine BossWatchAndRulesTimer();
   engine::Routine ServerGameRulesTimer();
   engine::Routine ServerEndGameRoutine(bool victory);
   engine::Routine DelayStartVictory(LevelProgress progress);
   void WireLocationChain();
+  engine::Routine RegisterCompletions();
   void SizeUnitPool();
+  void OnLevelProgress(LevelProgress progress);
   void SwitchLocation();
   void ApplyCompletion();
   Arrangement* FindArrangement() const;
