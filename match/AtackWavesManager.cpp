@@ -11,6 +11,7 @@
 #include "match/AtackWavesIndicatorController.h"
 #include "match/GlobalParameterModifier.h"
 #include "match/Herd.h"
+#include "match/MatchServices.h"
 #include "match/SpawnerPosition.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -39,10 +40,12 @@ constexpr double kRestartPause = 5.0;
 constexpr int kWaveEndPauseMs = 1000;
 constexpr int kHerdPollMs = 1;
 
-// The avatar carries no health of its own yet; its hit points stand in for it. An avatar
-// without hit points counts as alive, so that no wave restarts on a guess.
+// The avatar carries no health of its own yet: the registered health check decides, else the
+// hit points on the avatar's object. An avatar without either counts as alive, so that no wave
+// restarts on a guess.
 AbstractHitPoints* HitPointsOf(const RemotePersonConroller& avatar) { return avatar.GetComponent<AbstractHitPoints>(); }
 bool IsDead(const RemotePersonConroller& avatar) {
+  if (MatchServices::PersonAlive) return !MatchServices::PersonAlive(&avatar);
   const AbstractHitPoints* hitPoints = HitPointsOf(avatar);
   return hitPoints != nullptr && hitPoints->HP.Health <= 0;
 }
@@ -165,7 +168,12 @@ void AtackWavesManager::Spawn() {
 void AtackWavesManager::RespawnAllPlayers() {
   for (RemotePersonConroller* avatar : engine::LiveRegistry<RemotePersonConroller>::Snapshot()) {
     if (avatar == nullptr || !avatar->isActiveAndEnabled() || !IsDead(*avatar)) continue;
-    HitPointsOf(*avatar)->Respawn();
+    if (AbstractHitPoints* hitPoints = HitPointsOf(*avatar)) {
+      hitPoints->Respawn();
+    } else {
+      engine::Debug::LogWarning(
+          engine::Format("Player {0} cannot be respawned: it has no hit points", avatar->gameObject()->name()), this);
+    }
   }
 }
 

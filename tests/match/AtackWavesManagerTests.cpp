@@ -12,6 +12,7 @@
 #include "foundations/AtackWavesEvents.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "match/AtackWavesManager.h"
+#include "match/MatchServices.h"
 #include "match/SpawnerPosition.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
@@ -82,6 +83,7 @@ class WaveLoopTest : public testsupport::EngineTest {
   ~WaveLoopTest() override {
     engine::DestroyImmediate(directorTemplate);
     engine::Resources::Clear();
+    MatchServices::Reset();
     engine::Debug::SetConsoleOutput(true);
   }
 
@@ -414,6 +416,10 @@ TEST_F(WaveLoopTest, AllPlayersCountAsDeadWhenThereIsNone) {
   director->RespawnAllPlayers();
   EXPECT_EQ(players[0]->respawns, 1);
   EXPECT_EQ(players[1]->HP.Health, 100);
+
+  // The registered health check, where the game has one, decides instead of the hit points.
+  MatchServices::PersonAlive = [](const RemotePersonConroller*) { return false; };
+  EXPECT_TRUE(director->AllPlayerDead());
 }
 
 }  // namespace
