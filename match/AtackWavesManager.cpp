@@ -86,7 +86,8 @@ std::vector<MobSpawnInfo> ParseRecords(const std::vector<std::string>& records, 
 }
 
 // What the director needs of its herds: their spawn, whether it finished, and their units.
-// TEMPORARY until herds hold their units.
+// Herds do not spawn units yet (their behaviour comes later): each holds none and counts as
+// spawned, so a location with herds runs its waves as one without.
 std::vector<engine::Ref<Unit>>& HerdUnits(Herd&) {
   static std::vector<engine::Ref<Unit>> none;
   none.clear();
@@ -125,6 +126,13 @@ void AtackWavesManager::OnEnable() {
 }
 
 void AtackWavesManager::OnDisable() {
+  // The routines that return dead bodies to the pool stop with the object: the bodies go now,
+  // rather than lie in the level for ever.
+  std::vector<engine::Ref<Unit>> dying;
+  dying.swap(_dyingUnits);
+  for (const engine::Ref<Unit>& unit : dying) {
+    if (unit) UnitsPool::Instance()->ReturnUnitInPool(unit.get());
+  }
   // Deactivation stops the waiting starter; it starts again when the object comes back.
   if (_starterWaiting) {
     _starterWaiting = false;
@@ -499,6 +507,7 @@ void AtackWavesManager::RemoveUnit(float seconds, Unit* unit) {
     if (herd) drop(HerdUnits(*herd));
   }
   if (gameObject()->activeInHierarchy()) {
+    _dyingUnits.emplace_back(unit);
     StartRoutine(RemoveUnitRoutine(seconds, engine::Ref<Unit>(unit)));
   } else {
     // No routine runs here now; the body goes back at once rather than never.
@@ -508,6 +517,7 @@ void AtackWavesManager::RemoveUnit(float seconds, Unit* unit) {
 
 engine::Routine AtackWavesManager::RemoveUnitRoutine(float seconds, engine::Ref<Unit> unit) {
   co_await engine::WaitForSeconds{seconds};
+  std::erase_if(_dyingUnits, [&unit](const engine::Ref<Unit>& held) { return !held || held.get() == unit.get(); });
   if (unit) UnitsPool::Instance()->ReturnUnitInPool(unit.get());
 }
 

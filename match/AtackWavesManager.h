@@ -158,6 +158,7 @@ class AtackWavesManager : public engine::NetworkBehaviour {
   float _nextAlliesSpawnTime = 0.f;
   std::vector<engine::Ref<Herd>> _herds;
   bool _sendFlag = false;
+  std::vector<engine::Ref<Unit>> _dyingUnits;  // dead bodies waiting to go back to the pool
   bool _loopRunning = false;
   bool _starterWaiting = false;  // a wave starter routine runs
   bool _starterPending = false;  // the wave starter waits for the object to be active again

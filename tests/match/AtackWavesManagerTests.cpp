@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,8 @@ struct QueueCase {
   int remained;
 };
 
+void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.name; }
+
 class WaveQueuesTest : public WaveLoopTest, public ::testing::WithParamInterface<QueueCase> {};
 
 TEST_P(WaveQueuesTest, SpawnsWhatTheWaveAsksForUpToItsScaledCap) {
@@ -253,6 +256,19 @@ TEST_F(WaveLoopTest, DeadEnemiesLieTenSecondsBeforeTheyGoBackToThePool) {
   EXPECT_TRUE(body) << "still lying in the level";
   Run(1.5f);
   EXPECT_FALSE(body);
+}
+
+TEST_F(WaveLoopTest, DeadBodiesGoBackAtOnceWhenTheDirectorsObjectIsDeactivated) {
+  AtackWavesManager* director = StartDirector({MakeWave(Many("Walker", 2))});
+  Run(1.f);
+  ASSERT_EQ(director->ActiveEnemy().size(), 2u);
+  engine::Ref<Unit> body = director->ActiveEnemy().front();
+  KillAll({body});
+  Run(0.5f);
+  ASSERT_TRUE(body);
+  director->gameObject()->SetActive(false);
+  Step();
+  EXPECT_FALSE(body) << "not left lying in the level for ever";
 }
 
 TEST_F(WaveLoopTest, TheEndOfEachWaveMovesOnAndTheLastOneRepeats) {

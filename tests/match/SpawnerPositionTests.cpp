@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct ChoiceCase {
   std::vector<int> expected;    // indices of the points chosen, in turn; -1: none
   std::vector<int> iterations;  // each point's Iteration afterwards
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class SpawnPointChoiceTest : public testsupport::EngineTest, public ::testing::WithParamInterface<ChoiceCase> {
  protected:
