@@ -18,6 +18,7 @@
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
+#include "seams/TutorialAPI.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/units/TestUnitKind.h"
 
@@ -124,6 +125,7 @@ class WaveSyncTest : public testsupport::EngineTest {
 };
 
 TEST_F(WaveSyncTest, AClientMirrorsTheWaveIntoItsHudAndStatistics) {
+  TutorialAPI::Instance()->SetCurrentWaveIndex(-1);
   AtackWavesManager* director = SpawnDirector({MakeWave({"Walker", "Walker", "Runner"}, {}, 2)});
   AtackWavesManager* copy = ConnectClient();
   ASSERT_NE(copy, nullptr);
@@ -147,6 +149,7 @@ TEST_F(WaveSyncTest, AClientMirrorsTheWaveIntoItsHudAndStatistics) {
   EXPECT_EQ(hud()->EnemiesCount.Value(), 3);
   EXPECT_EQ(hud()->RemainedEnemies.Value(), 3);
   EXPECT_GT(hud()->LocalPlayerStatistics.WaveStartTime.Value(), 1.5f) << "RpcStartWave booked the start";
+  EXPECT_EQ(TutorialAPI::Instance()->CurrentWaveIndex(), 1) << "the tutorial hears of the wave 1 s after its start";
   ASSERT_FALSE(compositions.empty());
   EXPECT_EQ(compositions.front(), (Composition{{"walker", 2}, {"runner", 1}}))
       << "one spawned walker, then the queue: icons in the order first met";
