@@ -126,8 +126,11 @@ void AtackWavesManager::OnEnable() {
 }
 
 void AtackWavesManager::OnDisable() {
-  // The routines that return dead bodies to the pool stop with the object: the bodies go now,
-  // rather than lie in the level for ever.
+  // Only a deactivation of the object stops its routines while the director lives on; a
+  // disabled component keeps them, and a destroyed director needs neither.
+  if (gameObject()->activeInHierarchy()) return;
+  // The routines that return dead bodies to the pool stopped: the bodies go now, rather than
+  // lie in the level for ever.
   std::vector<engine::Ref<Unit>> dying;
   dying.swap(_dyingUnits);
   for (const engine::Ref<Unit>& unit : dying) {

@@ -266,6 +266,10 @@ TEST_F(WaveLoopTest, DeadBodiesGoBackAtOnceWhenTheDirectorsObjectIsDeactivated) 
   KillAll({body});
   Run(0.5f);
   ASSERT_TRUE(body);
+  director->SetEnabled(false);
+  Step();
+  EXPECT_TRUE(body) << "a disabled director keeps its routines";
+  director->SetEnabled(true);
   director->gameObject()->SetActive(false);
   Step();
   EXPECT_FALSE(body) << "not left lying in the level for ever";
@@ -394,6 +398,21 @@ TEST_F(WaveLoopTest, AnInactiveDirectorStartsItsWavesWhenItsObjectComesBack) {
   Run(1.f);
   EXPECT_EQ(walker->made, 1);
   EXPECT_FALSE(HasLog(engine::LogType::Error, "Routine couldn't be started"));
+}
+
+TEST_F(WaveLoopTest, ADirectorDisabledAndEnabledAgainStillRunsOneLoop) {
+  AtackWavesManager* director = StartDirector({MakeWave({"Walker"})});
+  director->SetNetworkActive(false);
+  Run(0.5f);
+  director->SetEnabled(false);
+  Run(0.5f);
+  director->SetEnabled(true);
+  director->gameObject()->SetActive(false);
+  director->gameObject()->SetActive(true);
+  director->SetNetworkActive(true);
+  Run(1.f);
+  EXPECT_EQ(walker->made, 1);
+  EXPECT_FALSE(HasLog(engine::LogType::Error, "A wave loop already runs"));
 }
 
 TEST_F(WaveLoopTest, TheStarterWaitsForActive) {
