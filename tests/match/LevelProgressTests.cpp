@@ -18,6 +18,7 @@
 #include "match/ClientAvatar.h"
 #include "match/Herd.h"
 #include "match/LevelProgressManager.h"
+#include "match/LevelProgressView.h"
 #include "match/Location.h"
 #include "match/MatchServices.h"
 #include "platform/core/GameObject.h"
@@ -596,6 +597,47 @@ TEST_F(LevelProgressTest, WithoutTheResultWindowTheClientStaysConnected) {
   EXPECT_EQ(HudState(), LevelProgress::Loss);
   EXPECT_TRUE(results.empty());
   EXPECT_EQ(closed, 0);
+}
+
+// ---- The level-state view ----
+
+class LevelProgressViewTest : public testsupport::EngineTest {
+ protected:
+  ~LevelProgressViewTest() override { MatchSelection::CurrentScene.clear(); }
+  LevelProgressView* View() {
+    auto* view = engine::GameObject::Create("View")->AddComponent<LevelProgressView>();
+    for (LevelProgress state : {LevelProgress::Playing, LevelProgress::Victory, LevelProgress::Loss}) {
+      view->StateView.push_back({state, engine::GameObject::Create("Shown")});
+    }
+    return view;
+  }
+  static std::vector<bool> Shown(const LevelProgressView* view) {
+    std::vector<bool> shown;
+    for (const auto& entry : view->StateView) shown.push_back(entry.VisibleObject->activeSelf());
+    return shown;
+  }
+  void SetState(LevelProgress state) {
+    PlayerIndicatorsController::Instance()->LocalLevelState.LevelProgress.SetValue(state);
+  }
+};
+
+TEST_F(LevelProgressViewTest, ShowsExactlyTheObjectsOfTheCurrentState) {
+  MatchSelection::CurrentScene = "Scene1";
+  LevelProgressView* view = View();
+  Step();
+  EXPECT_EQ(Shown(view), (std::vector<bool>{false, false, false})) << "Preparing at first";
+  SetState(LevelProgress::Playing);
+  EXPECT_EQ(Shown(view), (std::vector<bool>{true, false, false}));
+  SetState(LevelProgress::Loss);
+  EXPECT_EQ(Shown(view), (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(LevelProgressViewTest, TheTutorialArenaShowsNothing) {
+  MatchSelection::CurrentScene = "arena_tutorial";
+  LevelProgressView* view = View();
+  Step();
+  SetState(LevelProgress::Victory);
+  EXPECT_EQ(Shown(view), (std::vector<bool>{true, true, true})) << "left as the scene made them";
 }
 
 }  // namespace
