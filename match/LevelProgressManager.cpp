@@ -411,6 +411,9 @@ void LevelProgressManager::CheckWave() {
 // ---- End of the game ----
 
 engine::Routine LevelProgressManager::BossWatchAndRulesTimer() {
+  // The rules come with the scenario, which may still be downloading; without them the level
+  // stays in preparation.
+  co_await engine::WaitUntil{[this] { return _gameRules != nullptr; }};
   if (_gameRules != nullptr && _gameRules->Goal == Arrangement::Goal::KillBoss) {
     for (Unit* unit : std::vector<Unit*>(Unit::All())) {
       UnitType* type = unit != nullptr ? unit->GetUnitType() : nullptr;
