@@ -65,6 +65,7 @@ class WaveLoopTest : public testsupport::EngineTest {
     walker = AddType("Walker", "SIMPLE_ZOMBIE", "walker");
     runner = AddType("Runner", "FAST_ZOMBIE", "runner");
     soldier = AddType("Soldier", "SOLDIER", "soldier");
+    AddType("Cop", "COP_SMALL", "cop");  // a kind no spawn point takes
     directorTemplate = engine::GameObject::CreateTemplate("Director");
     directorTemplate->AddComponent<engine::NetworkIdentity>();
     directorTemplate->AddComponent<AtackWavesManager>();
@@ -205,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 0, 0, 0},
                       QueueCase{"AlliesFillThePeoplesSideUpToFour", 2, MakeWave({"Walker"}, {}, {"Soldier", "Nobody"}),
                                 1, 0, 2, 1, 1},
+                      QueueCase{"AlliesNoSpawnPointTakesAreGivenUpForThePass", 1,
+                                MakeWave({"Walker"}, {}, {"Cop", "Cop"}), 1, 0, 0, 1, 1},
                       QueueCase{"AlliesOfAPlayerCountNotReachedAreDropped", 1, MakeWave({"Walker"}, {}, {"Soldier:2"}),
                                 1, 0, 0, 1, 1}),
     [](const ::testing::TestParamInfo<QueueCase>& info) { return std::string(info.param.name); });
