@@ -102,7 +102,7 @@ class AtackWavesManager : public engine::NetworkBehaviour {
   void RpcStartWave() { SendRpc(kRpcStartWave); }
   void RpcEndWave() { SendRpc(kRpcEndWave); }
 
-  // Server lists, read by level progress and tests.
+  // The running wave's units on the server: counted enemies, fillers and allies.
   const std::vector<engine::Ref<Unit>>& ActiveEnemy() const { return _activeEnemy; }
   const std::vector<engine::Ref<Unit>>& ActiveInfiniteEnemy() const { return _activeInfiniteEnemy; }
   const std::vector<engine::Ref<Unit>>& ActiveAllies() const { return _activeAllies; }
