@@ -1,5 +1,6 @@
 #pragma once
-// A location of a level; it holds the location's wave director.
+// A location of a level; level progress, the scenario and the tutorial reach the location's
+// wave director through it.
 
 #include "match/AtackWavesManager.h"
 #include "platform/core/Component.h"
