@@ -81,7 +81,7 @@ class AtackWavesManager : public engine::NetworkBehaviour {
   // The wave loop of the running wave (server); started only by the wave starter.
   void StartWaveTask();
   // A unit of the record's type at a spawn point that takes its kind; null when none could be had.
-  engine::Task<Unit*> SpawnNewZombie(const MobSpawnInfo& info);
+  engine::Task<Unit*> SpawnNewZombie(MobSpawnInfo info);
   // The next spawn point in turn for a kind (a ZombieMetaType name); null when none takes it.
   SpawnerPosition* GetSpawnerPosition(const std::string& zombieType);
   // Drops gone units from the list; counts them off RemainedEnemies when asked, and returns the
@@ -125,13 +125,16 @@ class AtackWavesManager : public engine::NetworkBehaviour {
 
   void OnStartServer() override;
   void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void Update() override;
-  void OnDestroy() override;
 
  private:
   // Counts under a key, keeping the order in which keys were first met.
   using Counter = std::vector<std::pair<std::string, int>>;
   static void Inc(Counter& dic, const std::string& key);
+  // Why the last SpawnNewZombie gave no unit.
+  enum class SpawnFailure { None, NoType, NoSpawnPoint, NoUnit };
 
   engine::Routine StartWave();
   engine::Routine RemoveUnitRoutine(float seconds, engine::Ref<Unit> unit);
@@ -155,9 +158,11 @@ class AtackWavesManager : public engine::NetworkBehaviour {
   float _nextAlliesSpawnTime = 0.f;
   std::vector<engine::Ref<Herd>> _herds;
   bool _sendFlag = false;
+  std::vector<engine::Ref<Unit>> _dyingUnits;  // dead bodies waiting to go back to the pool
   bool _loopRunning = false;
-  // Shared with the running loop, which outlives nothing of the director but this flag.
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  bool _starterWaiting = false;  // a wave starter routine runs
+  bool _starterPending = false;  // the wave starter waits for the object to be active again
+  SpawnFailure _lastSpawnFailure = SpawnFailure::None;
 };
 
 // The composition's wire form: a two-byte count (a missing array is count 0), then per entry
