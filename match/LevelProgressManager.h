@@ -81,6 +81,8 @@ class LevelProgressManager : public engine::NetworkBehaviour {
   bool unitPoolLoaded() const { return _unitPoolLoaded; }
   // Loading progress of the expected units, 0 to 1.
   static float UnitPoolProgressLoading() { return _unitPoolProgressLoading; }
+  // The loading screens start the next level's count from 0.
+  static void SetUnitPoolProgressLoading(float progress) { _unitPoolProgressLoading = progress; }
 
   // For scene events.
   void SetLocation(int doorProgressIndex) { NetworkCurrentLocation(doorProgressIndex); }

@@ -78,7 +78,7 @@ TEST_F(ScenarioTest, MoreEntriesThanLocationsAppliesTheCommonCount) {
     AtackWavesManager* waves = Waves(level, i);
     EXPECT_EQ(waves->WaveOffset, 10 + i);
     EXPECT_EQ(waves->StartTimer(), 20 + i);
-    EXPECT_NE(waves->syncVarDirtyBits() & 1u, 0u);  // through the synchronised setter
+    EXPECT_NE(waves->syncVarDirtyBits() & 8u, 0u);  // through the synchronised setter (the fourth value)
     EXPECT_FALSE(waves->RepeatLastWave);
     EXPECT_EQ(waves->MinSpawnInterval, 0.5f);
     EXPECT_EQ(waves->MaxSpawnInterval, 2.f);
