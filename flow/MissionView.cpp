@@ -34,7 +34,9 @@ struct OverlayGuard {
   }
 };
 
+// A mission without content has nothing to wait for.
 int DownloadProgress(const std::vector<std::string>& content, bool autoStartDownloading, bool ignoreError) {
+  if (content.empty()) return 100;
   DLCManager* manager = DLCManagerSingleton::Instanse();
   return manager != nullptr ? manager->GetDownloadedProgressDLC(content, autoStartDownloading, ignoreError) : 0;
 }
@@ -201,4 +203,14 @@ Task<void> MissionView::LoadLogged() {
   } catch (const std::exception& error) {
     Debug::LogError(Format("MissionView: the mission start failed: {0}", error.what()));
   }
+}
+
+void MissionView::RemapReferences(const engine::ObjectRemap& map) {
+  map.Remap(ButtonText);
+  map.Remap(MissionScreenShotImage);
+  map.Remap(SecretIcon);
+  map.Remap(Relesed);
+  map.Remap(NotRelesed);
+  map.Remap(IconPassedLocation);
+  map.Remap(NotRelesedName);
 }

@@ -58,6 +58,7 @@ class MissionView : public engine::Component {
 
   void Start() override;
   void Update() override;
+  void RemapReferences(const engine::ObjectRemap& map) override;
 
  private:
   engine::Task<void> LoadLogged();

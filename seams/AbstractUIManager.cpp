@@ -47,6 +47,7 @@ engine::Ref<AbstractDialog> AbstractUIManager::InstanseWindow(const char* path) 
     return {};
   }
   engine::GameObject* object = engine::Instantiate(made, transform());
+  object->SetActive(true);  // a template may be kept hidden
   auto* window = object->GetComponent<AbstractDialog>();
   if (window == nullptr) {
     engine::Debug::LogWarning(engine::Format("The template {0} is no window", path), this);
