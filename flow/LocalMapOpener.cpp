@@ -10,6 +10,17 @@
 using engine::Debug;
 using engine::Format;
 
+void to_json(nlohmann::json& json, const LocalMapOpener::Iteration& iteration) {
+  json = {{"Price", iteration.Price}, {"Scenes", iteration.Scenes}};
+}
+
+void from_json(const nlohmann::json& json, LocalMapOpener::Iteration& iteration) {
+  if (!json.is_object()) throw nlohmann::json::type_error::create(302, "expected an object for Iteration", &json);
+  if (auto price = json.find("Price"); price != json.end()) price->get_to(iteration.Price);
+  iteration.Scenes.clear();
+  if (auto scenes = json.find("Scenes"); scenes != json.end() && !scenes->is_null()) scenes->get_to(iteration.Scenes);
+}
+
 std::optional<LocalMapOpener> LocalMapOpener::LoadFromResource() {
   auto* text = engine::Resources::Load<engine::TextAsset>(ResourceName);
   if (text == nullptr) {

@@ -17,8 +17,10 @@ class LocalMapOpener {
 
   struct Iteration {
     int Price = 0;
-    std::vector<std::string> Scenes;
-    TARNBY_JSON_FIELDS(Iteration, Price, Scenes)
+    std::vector<std::string> Scenes;  // a null list reads as none: the iteration is skipped
+
+    friend void to_json(nlohmann::json& json, const Iteration& iteration);
+    friend void from_json(const nlohmann::json& json, Iteration& iteration);
   };
 
   std::vector<Iteration> Iterations;

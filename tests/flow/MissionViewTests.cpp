@@ -347,6 +347,27 @@ TEST_F(MissionsWindowTest, EachGameModeGetsAButtonOpenOnlyWhenThePlayerHasOpened
   EXPECT_EQ(LoadScene::CurrentScene, "LVL_HARBOUR");
 }
 
+TEST_F(MissionsWindowTest, AMissionWaitingForContentShowsTheShareDownloaded) {
+  MapsConfig::Mission waiting = Harbour();
+  waiting.DLCList = {"harbour_bundle"};  // no content manager holds it yet
+  waiting.GameModes = {Mode("Boss", "Night", "3")};
+  MapsConfig::Mission locked = waiting;
+  locked.Scene = "LVL_LOCKED";
+  maps->Chapters = {{.Name = "CITY", .Missions = {waiting, locked}}};
+  engine::GameObject* windowTemplate = MakeWindowTemplate();
+  windowTemplate->GetComponent<MissionsWindow>()->Chapter = "CITY";
+  StepFrames(4);
+
+  std::vector<MissionItem*> items = Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->missionName->text, "LVL_HARBOUR[0%]");
+  EXPECT_EQ(items[0]->downloadIcon->fillAmount(), 1.f);
+  // A mission with no open mode neither counts its download nor lowers its mark.
+  EXPECT_FALSE(items[1]->available());
+  EXPECT_EQ(items[1]->missionName->text, "LVL_LOCKED");
+  EXPECT_EQ(items[1]->downloadIcon->fillAmount(), 1.f);
+}
+
 TEST_F(MissionsWindowTest, AModeButtonLeavesTheStartToTheTutorialOrToTheDownload) {
   std::vector<std::string> tutorialModes;
   TutorialLevelLoader::Play = [&](const std::string& mode) {
@@ -407,6 +428,15 @@ TEST_F(MapTest, OpenedMapsAreSavedAsAJsonArrayAndTheOrderComesFromTheResource) {
   EXPECT_EQ(engine::PlayerPrefs::GetString("LocalOpenedMaps"), R"(["A","B"])");
   LocalMapOpener::ClearLocalOpenedMap();
   EXPECT_FALSE(engine::PlayerPrefs::HasKey("LocalOpenedMaps"));
+
+  // An iteration without a scene list is skipped.
+  engine::Resources::Register("MapOpener", std::make_shared<engine::TextAsset>(
+                                               R"({"Iterations":[{"Price":1,"Scenes":null},{"Scenes":["C"]}]})"));
+  opener = LocalMapOpener::LoadFromResource();
+  ASSERT_TRUE(opener.has_value());
+  opened = {"A"};
+  opener->OpenNextMap(opened);
+  EXPECT_EQ(opened, (std::set<std::string>{"A", "C"}));
 
   engine::Resources::Register("MapOpener", std::make_shared<engine::TextAsset>("not json"));
   EXPECT_FALSE(LocalMapOpener::LoadFromResource().has_value());
