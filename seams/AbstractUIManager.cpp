@@ -34,3 +34,30 @@ engine::Ref<ILoadingWindow> AbstractUIManager::LoadingWindow(const std::string& 
   window->SetLocalizationKey(localizationKey);
   return engine::Ref<ILoadingWindow>(window);
 }
+
+engine::Task<engine::Ref<AbstractDialog>> AbstractUIManager::InstanseMissionsWindow() {
+  engine::Debug::LogWarning("This window manager has no missions window", this);
+  return engine::FromResult(engine::Ref<AbstractDialog>());
+}
+
+engine::Ref<AbstractDialog> AbstractUIManager::InstanseWindow(const char* path) {
+  auto* made = engine::Resources::Load<engine::GameObject>(path);
+  if (made == nullptr) {
+    engine::Debug::LogWarning(engine::Format("No window: the template {0} is missing", path), this);
+    return {};
+  }
+  engine::GameObject* object = engine::Instantiate(made, transform());
+  object->SetActive(true);  // a template may be kept hidden
+  auto* window = object->GetComponent<AbstractDialog>();
+  if (window == nullptr) {
+    engine::Debug::LogWarning(engine::Format("The template {0} is no window", path), this);
+    engine::Destroy(object);
+    return {};
+  }
+  engine::Ref<engine::GameObject> alive(object);
+  window->OnBackClick = [alive] {
+    if (alive) engine::Destroy(alive.get());
+  };
+  engine::Debug::Log(engine::Format("Window {0} opened", path), window);
+  return engine::Ref<AbstractDialog>(window);
+}

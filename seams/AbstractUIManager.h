@@ -19,6 +19,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Singleton.h"
 #include "platform/core/Task.h"
+#include "seams/AbstractDialog.h"
 #include "seams/ILoadingWindow.h"
 #include "seams/OneButtonDialog.h"
 
@@ -72,6 +73,13 @@ class AbstractUIManager : public engine::Component {
   // disposes it. Null (logged) when the game has no such template.
   static engine::Ref<ILoadingWindow> LoadingWindow(const std::string& localizationKey);
 
+  // The missions window "UI/Missions"; completes with the window once it is shown, or with
+  // null (logged) when the manager has none. The caller gives it its chapter.
+  static engine::Task<engine::Ref<AbstractDialog>> MissionsWindow() {
+    engine::Task<engine::Ref<AbstractDialog>> shown = AbstractInstanse()->InstanseMissionsWindow();
+    co_return co_await shown;
+  }
+
   // The welcome window, once a run; completes when it is closed, or at once when it is not shown.
   static engine::Task<void> WelcomeWindow() {
     engine::Task<void> closed = AbstractInstanse()->InstanseWelcomeWindow();
@@ -94,7 +102,12 @@ class AbstractUIManager : public engine::Component {
     co_await closed;
   }
 
+  virtual engine::Task<engine::Ref<AbstractDialog>> InstanseMissionsWindow();
+
   // Without windows there is nothing to welcome with.
   virtual engine::Task<void> InstanseWelcomeWindow() { return engine::CompletedTask(); }
   static AbstractUIManager* AbstractInstanse();
+  // The window of the template `path` made under this manager, its back action destroying it;
+  // null (logged) when the template is missing or holds no window.
+  engine::Ref<AbstractDialog> InstanseWindow(const char* path);
 };

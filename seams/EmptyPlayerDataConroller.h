@@ -13,4 +13,7 @@ class EmptyPlayerDataConroller : public PlayerDataController {
   bool Authenticated() const override { return true; }
   bool UserStateIsLoaded() const override { return true; }
   void AddExperience(int) override {}
+  engine::Task<void> RefreshInventoryTask() override { return engine::CompletedTask(); }
+  engine::Task<void> UnfinishedLevelsReward() override { return engine::CompletedTask(); }
+  engine::Task<void> UpdateLeaderboard() override { return engine::CompletedTask(); }
 };

@@ -29,4 +29,9 @@ class HeadlessUIManager final : public AbstractUIManager {
     return engine::FromResult(shown);
   }
   using AbstractUIManager::InstanseOneButtonDialog;
+
+  // The window's object is made from its template, which carries the window's own component.
+  engine::Task<engine::Ref<AbstractDialog>> InstanseMissionsWindow() override {
+    return engine::FromResult(InstanseWindow("UI/Missions"));
+  }
 };

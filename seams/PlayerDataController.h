@@ -78,4 +78,14 @@ class PlayerDataController : public engine::Component {
   virtual bool UserStateIsLoaded() const = 0;
   // Starts adding experience on the backend; ExperienceData follows its answer.
   virtual void AddExperience(int amount) = 0;
+
+  // The player's display name: the edited one once known, else empty.
+  virtual std::string DisplayName() const { return ActualDisplayName.Value().value_or(std::string()); }
+  // Backend operations; a store without a backend completes them at once and changes nothing.
+  // Reloads the inventory and the currencies (pending coins included) from the backend.
+  virtual engine::Task<void> RefreshInventoryTask() { return engine::CompletedTask(); }
+  // Books the coins of levels the player left unfinished on the backend.
+  virtual engine::Task<void> UnfinishedLevelsReward() { return engine::CompletedTask(); }
+  // Reloads the leaderboard values.
+  virtual engine::Task<void> UpdateLeaderboard() { return engine::CompletedTask(); }
 };

@@ -22,10 +22,18 @@ class PlayerTaskManager : public engine::Component {
   }
 
   void OnZombieKilled() { AddTaskProgress("complete_zombie_kills", 1); }
+  virtual void OnActivateStatus() { AddTaskProgress("activate_status", 1); }
+  virtual void OnEnterName() { AddTaskProgress("enter_your_name", 1); }
+  // The number of missions the player completed, as the progress of the first-missions tasks.
+  virtual void OnCompleteMission(int completedMissionsCount) {
+    SetTaskProgress("complete_first_mission", completedMissionsCount);
+    SetTaskProgress("complete_second_mission", completedMissionsCount);
+  }
 
   // Adds to the progress of every active task of the type. The active tasks come with the task
   // engine; until it draws them there is nothing to count into.
   void AddTaskProgress(std::string_view /*type*/, int /*delta*/) {}
+  void SetTaskProgress(std::string_view /*type*/, int /*value*/) {}
 
  private:
   static engine::Ref<PlayerTaskManager>& Cached() {

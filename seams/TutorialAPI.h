@@ -5,6 +5,10 @@
 //
 //   TutorialAPI::Instance()->Events.DeathScreenActivated.Invoke();
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "platform/core/Event.h"
 #include "platform/core/Singleton.h"
 
@@ -22,6 +26,8 @@ class TutorialAPI : public engine::Component {
     // The application went to the background, and came back.
     engine::Event<> OnApplicationPause;
     engine::Event<> OnApplicationResume;
+    // The player is back at the home base.
+    engine::Event<> BaseRespawn;
   };
 
   // The facade, made on "[TutorialAPI]" on first use; never null.
@@ -35,4 +41,14 @@ class TutorialAPI : public engine::Component {
 
  private:
   int _currentWaveIndex = 0;
+};
+
+// Plays the next multiplayer tutorial level in place of a chosen mission when the tutorial asks
+// for it. The tutorial fills in Play; without it there is no tutorial level to play.
+class TutorialLevelLoader {
+ public:
+  // True when a tutorial level was started for `gameMode`.
+  static inline std::function<bool(const std::string& gameMode)> Play;
+
+  bool TryPlayTutorialLvl(const std::string& gameMode) const { return Play ? Play(gameMode) : false; }
 };
