@@ -147,8 +147,8 @@ void RemotePersonConroller::Start() {
 }
 
 void RemotePersonConroller::AssembleForOwner() {
-  if (engine::GameObject* rig = LocalPlayerPrefab.get()) {
-    engine::GameObject* made = engine::Instantiate(rig, transform()->position(), transform()->rotation());
+  if (engine::GameObject* rigTemplate = LocalPlayerPrefab.get()) {
+    engine::GameObject* made = engine::Instantiate(rigTemplate, transform()->position(), transform()->rotation());
     _localPlayerObject = made;
     _onDisableActions.emplace_back([made = engine::Ref<engine::GameObject>(made)] {
       if (made) engine::Destroy(made.get());
@@ -157,7 +157,11 @@ void RemotePersonConroller::AssembleForOwner() {
     engine::Debug::LogError(engine::Format("Avatar {0} has no first-person rig to build", name()), this);
   }
 
-  IPersonState* state = FirstPersonState::Instanse();
+  // The rig this avatar built wins over any other first-person player of the process (a test
+  // may run several clients side by side).
+  engine::GameObject* rig = _localPlayerObject.get();
+  IPersonState* state = rig != nullptr ? rig->GetComponentInChildren<FirstPersonState>() : nullptr;
+  if (state == nullptr) state = FirstPersonState::Instanse();
   IPersonObserver* observer = state != nullptr ? state->GetPersonObserver() : nullptr;
   if (observer == nullptr) {
     engine::Debug::LogError(engine::Format("Avatar {0}: no first-person state to report from", name()), this);
@@ -169,7 +173,9 @@ void RemotePersonConroller::AssembleForOwner() {
       if (IPersonObserver* o = observed.get()) o->RemovePersonView(view.get());
     });
   }
-  _impactsPerPersone = engine::Ref<IImpactsPerPersone>(ImpactsPerFirstPersone::Instanse());
+  IImpactsPerPersone* sink = rig != nullptr ? rig->GetComponentInChildren<ImpactsPerFirstPersone>() : nullptr;
+  if (sink == nullptr) sink = ImpactsPerFirstPersone::Instanse();
+  _impactsPerPersone = engine::Ref<IImpactsPerPersone>(sink);
   if (links.watchOwnerDamage) links.watchOwnerDamage(*this);
 }
 

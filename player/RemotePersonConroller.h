@@ -121,6 +121,8 @@ class RemotePersonConroller : public engine::NetworkBehaviour,
   IImpactSender* NetworkCommands() const { return _networkCommands.get(); }
   // The owner's first-person rig; null elsewhere.
   engine::GameObject* LocalPlayerObject() const { return _localPlayerObject.get(); }
+  // The third-person body built on peers that do not own the avatar; null on the owner.
+  engine::GameObject* ViewObject() const { return _viewObject.get(); }
   // The observer that feeds the view (on the owner: the first-person observer).
   IPersonObserver* Observer() const { return _observer.get(); }
 
