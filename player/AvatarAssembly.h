@@ -1,0 +1,42 @@
+#pragma once
+// The pieces a match's player object needs for its avatar: the avatar component on the player
+// template, and the third-person body every peer but the owner builds for each player. The
+// dedicated server builds the body too, headless, so it can hit-test players:
+//
+//   "ThirdPersonPlayer"  (layer Default: enemies' and other players' shots reach it)
+//     CapsuleCollider (the player's standing size), Damageable (side Peoples),
+//     NetworkPersonHitpoints, then what the dresser adds (the third-person view and its
+//     impacts translator; on a dedicated server only what hit-testing needs)
+//
+//   engine::GameObject* body = AvatarAssembly::CreateThirdPersonBodyTemplate(dress);
+//   AvatarAssembly::AddAvatar(*playerTemplate, FirstPersonRig::CreateTemplate(), body);
+
+#include <functional>
+#include <string_view>
+
+#include "platform/core/GameObject.h"
+
+class RemotePersonConroller;
+
+class AvatarAssembly {
+ public:
+  static constexpr std::string_view kBodyName = "ThirdPersonPlayer";
+  static constexpr float kBodyHeight = 2.f;
+  static constexpr float kBodyRadius = 0.4f;
+
+  // Adds the rest of a body: `headless` is true on a dedicated server (Performance::Server or
+  // batch mode), where nothing only clients need may be made.
+  using Dresser = std::function<void(engine::GameObject& body, bool headless)>;
+
+  // A new template of the third-person body (never live).
+  static engine::GameObject* CreateThirdPersonBodyTemplate(const Dresser& dress = {});
+
+  // Adds the avatar to a player template, after the player's network commands (both peers must
+  // add alike: behaviours are numbered in order). The avatar builds `localPlayerTemplate` for
+  // its owner and `bodyTemplate` on every other peer.
+  static RemotePersonConroller* AddAvatar(engine::GameObject& playerTemplate, engine::GameObject* localPlayerTemplate,
+                                          engine::GameObject* bodyTemplate);
+
+  // True where no presentation is made: the dedicated server.
+  static bool Headless();
+};
