@@ -6,8 +6,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
 #include "player/IImpactsPerPersone.h"
+#include "player/NetworkPersonHitpoints.h"
 #include "player/ThirdPersonRagdoll.h"
-#include "units/AbstractHitPoints.h"
 #include "units/Damageable.h"
 
 ThirdPersonView::ThirdPersonView(const ThirdPersonView& other)
@@ -117,7 +117,7 @@ void ThirdPersonView::CmdSetHealth(int state) {
       ragdoll->RagdollDisable();
     }
   }
-  if (AbstractHitPoints* hitPoints = GetComponent<AbstractHitPoints>()) hitPoints->HP.Health = state;
+  if (auto* hitPoints = GetComponent<NetworkPersonHitpoints>()) hitPoints->HP.Health = state;
 }
 
 void ThirdPersonView::CmdSetArmor(int state) {

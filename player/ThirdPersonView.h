@@ -19,6 +19,7 @@
 #include "platform/core/Math.h"
 #include "platform/ui/Text.h"
 #include "player/IImpactsPerPersone.h"
+#include "player/IImpactsPerPersoneTranslator.h"
 #include "player/IPersonView.h"
 #include "player/PlayerView.h"
 #include "player/ThirdPersonProgressBar.h"
@@ -81,7 +82,7 @@ class ThirdPersonView : public engine::Component, public IPersonView {
 
 // Hands the hits on a third-person body to the player's damage sink (the avatar): every damage
 // request of the body's Damageable goes to the sink's SetDamage.
-class ThirdPersonImpactsTranslator : public engine::Component {
+class ThirdPersonImpactsTranslator : public engine::Component, public IImpactsPerPersoneTranslator {
  public:
   ThirdPersonImpactsTranslator() = default;
   // A copy is not subscribed; its owner hands it a sink of its own.
@@ -89,7 +90,7 @@ class ThirdPersonImpactsTranslator : public engine::Component {
 
   // Without a Damageable on the object nothing happens. A later sink replaces the earlier one, so
   // a hit never reaches a sink twice.
-  void SetImpactsPerPersone(IImpactsPerPersone* sink);
+  void SetImpactsPerPersone(IImpactsPerPersone* sink) override;
 
   void OnDestroy() override;
 
