@@ -7,6 +7,8 @@
 
 #include "platform/physics/Collider.h"
 #include "player/NetworkPersonHitpoints.h"
+#include "player/PlayerView.h"
+#include "player/ThirdPersonView.h"
 #include "tests/player/AvatarNetFixture.h"
 
 namespace avatartest {
@@ -24,8 +26,9 @@ TEST_F(AvatarAssemblyTest, TheBodyCarriesWhatHitTestingNeedsAndTheDresserTheRest
   ASSERT_NE(hitPoints, nullptr);
   EXPECT_EQ(receiver->HitPoints.get(), hitPoints) << "the clone's receiver takes the clone's hit points";
   EXPECT_NE(body->GetComponent<engine::CapsuleCollider>(), nullptr);
+  EXPECT_NE(body->GetComponent<ThirdPersonImpactsTranslator>(), nullptr);
   EXPECT_NE(body->GetComponent<RecordingView>(), nullptr);
-  EXPECT_NE(body->GetComponent<StubTranslator>(), nullptr);
+  EXPECT_EQ(body->GetComponent<ThirdPersonView>(), nullptr) << "the dresser's view replaces the bare one";
 
   // The health the view copies in is what alive means; damage never goes through.
   hitPoints->HP.Health = 0;
@@ -33,15 +36,25 @@ TEST_F(AvatarAssemblyTest, TheBodyCarriesWhatHitTestingNeedsAndTheDresserTheRest
   EXPECT_THROW(hitPoints->SetDamage(Hit(10.f)), std::logic_error);
 }
 
-TEST_F(AvatarAssemblyTest, OnADedicatedServerTheBodyIsBuiltHeadless) {
+TEST_F(AvatarAssemblyTest, WithoutADresserClientsGetABareViewAndADedicatedServerNone) {
+  engine::GameObject* plain = AvatarAssembly::CreateThirdPersonBodyTemplate();
+  EXPECT_NE(plain->GetComponent<ThirdPersonView>(), nullptr);
+  EXPECT_NE(plain->GetComponent<PlayerView>(), nullptr);
+  engine::DestroyImmediate(plain);
+
   Performance::Server = true;
-  bool toldHeadless = false;
-  engine::GameObject* headless = AvatarAssembly::CreateThirdPersonBodyTemplate(
-      [&](engine::GameObject&, bool isHeadless) { toldHeadless = isHeadless; });
-  EXPECT_TRUE(toldHeadless);
+  engine::GameObject* headless = AvatarAssembly::CreateThirdPersonBodyTemplate();
+  EXPECT_EQ(headless->GetComponent<ThirdPersonView>(), nullptr);
+  EXPECT_EQ(headless->GetComponent<PlayerView>(), nullptr);
   EXPECT_NE(headless->GetComponent<Damageable>(), nullptr);
   EXPECT_NE(headless->GetComponent<NetworkPersonHitpoints>(), nullptr);
+  EXPECT_NE(headless->GetComponent<ThirdPersonImpactsTranslator>(), nullptr);
+  bool toldHeadless = false;
+  engine::GameObject* dressed = AvatarAssembly::CreateThirdPersonBodyTemplate(
+      [&](engine::GameObject&, bool isHeadless) { toldHeadless = isHeadless; });
+  EXPECT_TRUE(toldHeadless);
   engine::DestroyImmediate(headless);
+  engine::DestroyImmediate(dressed);
 }
 
 TEST_F(AvatarAssemblyTest, TheAvatarJoinsThePlayerTemplateAfterWhatIsThereWithItsTemplates) {
@@ -63,10 +76,7 @@ TEST_F(AvatarAssemblyTest, TheAvatarJoinsThePlayerTemplateAfterWhatIsThereWithIt
 
 TEST_F(AvatarAssemblyTest, AHeadlessServersBodyStandsWhereThePlayerIsAndItsHitsReachTheAvatar) {
   Performance::Server = true;
-  engine::GameObject* headless = AvatarAssembly::CreateThirdPersonBodyTemplate([](engine::GameObject& body, bool h) {
-    if (!h) body.AddComponent<RecordingView>();
-    body.AddComponent<StubTranslator>();
-  });
+  engine::GameObject* headless = AvatarAssembly::CreateThirdPersonBodyTemplate();
   playerTemplate->GetComponent<RemotePersonConroller>()->ViewPrefab = headless;
   Peer server = StartServer();
   Peer client = StartClient(server, "client");
