@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
 #include "platform/io/NetworkWriter.h"
+#include "player/WeaponSettings.h"
 #include "tests/player/AvatarNetFixture.h"
 
 namespace avatartest {
@@ -435,6 +437,31 @@ TEST_F(HostedAvatarTest, TheHostsOwnAvatarIsNeverKicked) {
   EXPECT_EQ(closedConnections, 0);
   EXPECT_NE(host.Own(), nullptr);
   EXPECT_NE(host.Avatar(idC), nullptr);
+}
+
+}  // namespace
+}  // namespace avatartest
+
+namespace avatartest {
+namespace {
+
+class KnownWeaponsTest : public testsupport::EngineTest {
+ protected:
+  ~KnownWeaponsTest() override {
+    engine::Resources::Clear();
+    RemotePersonConroller::SetKnownWeaponIds({});
+  }
+};
+
+TEST_F(KnownWeaponsTest, TheWeaponDefinitionsNameTheIdsAReportMayHoldOnceTheyAreThere) {
+  RemotePersonConroller::SetKnownWeaponIds({});
+  EXPECT_FALSE(RemotePersonConroller::IsKnownWeapon(42)) << "nothing is known before the definitions load";
+  auto settings = std::make_shared<WeaponSettings>("Rifle");
+  settings->ShopSettings.itemID = 42;
+  engine::Resources::Register("Weapons/Rifle", settings);
+  EXPECT_TRUE(RemotePersonConroller::IsKnownWeapon(42)) << "looked up again once they are";
+  EXPECT_FALSE(RemotePersonConroller::IsKnownWeapon(43));
+  EXPECT_EQ(logs().Count(engine::LogType::Warning, "No weapon definitions"), 1);
 }
 
 }  // namespace
