@@ -9,6 +9,12 @@
 
 #include "match/PlayersManager.h"
 #include "platform/core/GameObject.h"
+#include "platform/net/LoopbackTransport.h"
+#include "platform/net/NetworkClient.h"
+#include "platform/net/NetworkConnection.h"
+#include "platform/net/NetworkIdentity.h"
+#include "platform/net/NetworkManager.h"
+#include "platform/net/NetworkServer.h"
 #include "player/IPortableItem.h"
 #include "player/RemotePersonConroller.h"
 #include "tests/support/EngineFixture.h"
@@ -141,6 +147,62 @@ TEST_F(PlayersManagerTest, InstalledItIsTheRegistryTheServersAvatarsJoin) {
   ASSERT_TRUE(RemotePersonConroller::links.playersRegistry);
   EXPECT_EQ(RemotePersonConroller::links.playersRegistry(), manager);
   EXPECT_EQ(engine::GameObject::Find("[PlayersManager]"), manager->gameObject());
+}
+
+// Over the network: the server's avatars join the installed registry when they start and leave
+// it when they go; a death the owner reports drops items on the server.
+TEST_F(PlayersManagerTest, TheServersAvatarsJoinWhenTheyStartAndADeathTheOwnerReportsDropsItems) {
+  engine::Debug::SetConsoleOutput(false);
+  PlayersManager::InstallForAvatars();
+  auto network = engine::LoopbackNetwork::Create();
+  engine::GameObject* player = engine::GameObject::CreateTemplate("Player");
+  player->AddComponent<engine::NetworkIdentity>();
+  player->AddComponent<RemotePersonConroller>();
+  auto makePeer = [&](const char* name) {
+    auto* root = engine::GameObject::Create(name);
+    auto* manager = root->AddComponent<engine::NetworkManager>();
+    manager->worldRoot = root->transform();
+    manager->playerTemplate = player;
+    manager->networkPort = 0;
+    manager->sendInterval = 0.f;
+    manager->transportFactory = [network] { return network->CreateTransport(); };
+    return manager;
+  };
+  engine::NetworkManager* server = makePeer("server");
+  ASSERT_TRUE(server->StartServer());
+  engine::NetworkManager* client = makePeer("client");
+  client->networkPort = server->server()->port();
+  ASSERT_NE(client->StartClient(), nullptr);
+  StepFrames(20);
+
+  ASSERT_EQ(manager->AlivePlayers().size(), 1u) << "only the server's copy joins";
+  RemotePersonConroller* onServer = manager->AlivePlayers()[0].get();
+  EXPECT_TRUE(onServer->isServer());
+  auto* item = engine::GameObject::Create("crate")->AddComponent<TestItem>();
+  onServer->TakenItems.emplace_back(item);
+  for (engine::NetworkConnection* connection : server->server()->connections()) connection->verified = true;
+
+  RemotePersonConroller* own = nullptr;
+  for (engine::NetworkIdentity* identity : client->client()->objects()->All()) {
+    if (identity->isLocalPlayer()) own = identity->GetComponent<RemotePersonConroller>();
+  }
+  ASSERT_NE(own, nullptr);
+  RemotePersonConroller::RemotePersonView reports(own);
+  reports.CmdSetPosition({3.f, 0.f, 3.f});
+  reports.CmdSetHealth(0);
+  StepFrames(6);
+  ASSERT_EQ(item->landed.size(), 1u);
+  EXPECT_NEAR(item->landed[0].x, 3.f, 1e-4f);
+  EXPECT_NEAR(item->landed[0].z, 5.f, 1e-4f);
+  EXPECT_EQ(manager->DeadPlayers().size(), 1u);
+
+  client->StopClient();
+  StepFrames(10);
+  EXPECT_TRUE(manager->AlivePlayers().empty());
+  EXPECT_TRUE(manager->DeadPlayers().empty()) << "a player who left is no longer watched";
+  server->StopServer();
+  engine::DestroyImmediate(player);
+  engine::Debug::SetConsoleOutput(true);
 }
 
 }  // namespace
