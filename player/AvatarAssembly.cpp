@@ -7,7 +7,9 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "player/NetworkPersonHitpoints.h"
+#include "player/PlayerView.h"
 #include "player/RemotePersonConroller.h"
+#include "player/ThirdPersonView.h"
 #include "seams/Performance.h"
 #include "units/Damageable.h"
 
@@ -23,7 +25,14 @@ engine::GameObject* AvatarAssembly::CreateThirdPersonBodyTemplate(const Dresser&
   // The receiver takes the hit points of its own object when it wakes.
   body->AddComponent<Damageable>()->Side = Damageable::UnitSide::Peoples;
   body->AddComponent<NetworkPersonHitpoints>();
-  if (dress) dress(*body, Headless());
+  body->AddComponent<ThirdPersonImpactsTranslator>();
+  const bool headless = Headless();
+  if (dress) {
+    dress(*body, headless);
+  } else if (!headless) {
+    body->AddComponent<ThirdPersonView>();
+    body->AddComponent<PlayerView>();
+  }
   return body;
 }
 

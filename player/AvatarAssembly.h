@@ -5,8 +5,9 @@
 //
 //   "ThirdPersonPlayer"  (layer Default: enemies' and other players' shots reach it)
 //     CapsuleCollider (the player's standing size), Damageable (side Peoples),
-//     NetworkPersonHitpoints, then what the dresser adds (the third-person view and its
-//     impacts translator; on a dedicated server only what hit-testing needs)
+//     NetworkPersonHitpoints, ThirdPersonImpactsTranslator, then the view: what the dresser
+//     adds, or without one a bare ThirdPersonView and PlayerView; on a dedicated server no view
+//     (the avatar keeps the body on the player's position there)
 //
 //   engine::GameObject* body = AvatarAssembly::CreateThirdPersonBodyTemplate(dress);
 //   AvatarAssembly::AddAvatar(*playerTemplate, FirstPersonRig::CreateTemplate(), body);
@@ -24,8 +25,9 @@ class AvatarAssembly {
   static constexpr float kBodyHeight = 2.f;
   static constexpr float kBodyRadius = 0.4f;
 
-  // Adds the rest of a body: `headless` is true on a dedicated server (Performance::Server or
-  // batch mode), where nothing only clients need may be made.
+  // Adds the view and its content (models, animator, weapons, bars) to a body: `headless` is
+  // true on a dedicated server (Performance::Server or batch mode), where nothing only clients
+  // need may be made.
   using Dresser = std::function<void(engine::GameObject& body, bool headless)>;
 
   // A new template of the third-person body (never live).

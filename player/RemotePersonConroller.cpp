@@ -35,6 +35,7 @@ engine::Ref<RemotePersonConroller>& LocalCache() {
 
 struct KnownWeapons {
   bool loaded = false;
+  bool warned = false;
   std::vector<int> ids;
 };
 
@@ -457,19 +458,24 @@ void RemotePersonConroller::ServerDisplayName(std::string name) {
 // ---- weapons ------------------------------------------------------------------------------
 
 void RemotePersonConroller::SetKnownWeaponIds(std::vector<int> ids) {
-  Weapons().ids = std::move(ids);
-  Weapons().loaded = true;
+  KnownWeapons& known = Weapons();
+  known.loaded = !ids.empty();
+  known.ids = std::move(ids);
 }
 
 bool RemotePersonConroller::IsKnownWeapon(int weaponId) {
   KnownWeapons& known = Weapons();
   if (!known.loaded) {
-    known.loaded = true;
+    // Read again until definitions are there: a server asked before its content loaded must
+    // not refuse every weapon for the rest of the match.
     for (WeaponSettings* weapon : engine::Resources::LoadAll<WeaponSettings>("Weapons")) {
       known.ids.push_back(weapon->ShopSettings.itemID);
     }
-    if (known.ids.empty())
+    known.loaded = !known.ids.empty();
+    if (!known.loaded && !known.warned) {
+      known.warned = true;
       engine::Debug::LogWarning("No weapon definitions under Weapons: reported weapons are refused");
+    }
   }
   return std::find(known.ids.begin(), known.ids.end(), weaponId) != known.ids.end();
 }

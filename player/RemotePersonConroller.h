@@ -187,8 +187,8 @@ class RemotePersonConroller : public engine::NetworkBehaviour,
   // The owner's rig respawns; the server sends TargetRespawn to the owner; elsewhere an error.
   void Respawn() override;
 
-  // The weapon ids a report may name besides 0 (none). Until set, the ids of the weapon
-  // definitions under "Weapons" in Resources, read on first use.
+  // The weapon ids a report may name besides 0 (none). Until set (or after an empty list), the
+  // ids of the weapon definitions under "Weapons" in Resources, read when first needed.
   static void SetKnownWeaponIds(std::vector<int> ids);
   static bool IsKnownWeapon(int weaponId);
 

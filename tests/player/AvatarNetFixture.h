@@ -4,7 +4,7 @@
 // commands (the hit sender and the server's targeted hit) and the avatar; each owner builds a
 // small first-person rig (receiver, character hit points, damage sink, first-person state) and
 // every other peer a third-person body from the avatar's body builder, dressed with a
-// recording view and a translator that hands the body's hits to the avatar.
+// recording view.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,6 @@
 #include "player/AvatarAssembly.h"
 #include "player/CharacterHitPoints.h"
 #include "player/FirstPersonState.h"
-#include "player/IImpactsPerPersoneTranslator.h"
 #include "player/ImpactsPerFirstPersone.h"
 #include "player/RemotePersonConroller.h"
 #include "seams/Performance.h"
@@ -90,19 +89,6 @@ class RecordingView : public engine::Component, public IPersonView {
   }
 };
 
-// Hands the body's hits to the person's sink, as the third-person body does.
-class StubTranslator : public engine::Component, public IImpactsPerPersoneTranslator {
- public:
-  void SetImpactsPerPersone(IImpactsPerPersone* sink) override {
-    engine::Ref<engine::Object> owner(dynamic_cast<engine::Object*>(sink));
-    if (auto* receiver = GetComponent<Damageable>()) {
-      receiver->OnDamageRequest.Add([owner, sink](const DamageImpact& impact) {
-        if (owner) sink->SetDamage(impact);
-      });
-    }
-  }
-};
-
 struct Peer {
   engine::NetworkManager* manager = nullptr;
   std::string name;
@@ -144,7 +130,6 @@ class AvatarNetTest : public testsupport::AnalyticsTest {
 
     bodyTemplate = AvatarAssembly::CreateThirdPersonBodyTemplate([](engine::GameObject& body, bool headless) {
       if (!headless) body.AddComponent<RecordingView>();
-      body.AddComponent<StubTranslator>();
     });
 
     playerTemplate = engine::GameObject::CreateTemplate("Player");

@@ -2,6 +2,7 @@
 // server keeps only values within bounds, damage and respawn find their way to the owner's rig
 // and back, idle players are kicked, and the state travels as its table says.
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
 #include "platform/io/NetworkWriter.h"
+#include "player/WeaponSettings.h"
 #include "tests/player/AvatarNetFixture.h"
 
 namespace avatartest {
@@ -264,6 +267,61 @@ TEST_F(RemotePersonConrollerTest, AnIdlePlayerIsKickedAndTheActiveOneIsNot) {
   EXPECT_NE(server.Avatar(idA), nullptr);
 }
 
+// What counts as activity: with a weapon in hand from the start, each row reports one kind of
+// change every 50 s for 260 s (the first attack or reload after the weapon only sets the
+// observer's baseline).
+struct Activity {
+  const char* what;
+  std::function<void(Avatar::RemotePersonView&, int)> report;
+  bool kicked;
+};
+
+class IdleActivityTest : public RemotePersonConrollerTest, public ::testing::WithParamInterface<Activity> {};
+
+TEST_P(IdleActivityTest, OnlyMovingFightingAndHealthKeepAPlayerFromTheKick) {
+  server = StartServer();
+  b = StartClient(server, "clientB");
+  idB = b.Own()->netId();
+  server.ConnectionOf(idB)->verified = true;
+  Avatar::RemotePersonView reports(b.Own());
+  reports.CmdWeaponChanged(3);
+  for (int i = 1; i <= 4; ++i) {
+    Run(50.f);
+    GetParam().report(reports, i);
+  }
+  Run(60.f);
+  EXPECT_EQ(server.Avatar(idB) == nullptr, GetParam().kicked);
+  EXPECT_EQ(closedConnections, GetParam().kicked ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, IdleActivityTest,
+    ::testing::Values(Activity{"a move of a unit",
+                               [](auto& r, int i) {
+                                 r.CmdSetPosition({static_cast<float>(i), 0.f, 0.f});
+                               },
+                               false},
+                      Activity{"a weapon change", [](auto& r, int i) { r.CmdWeaponChanged(i % 2 == 1 ? 17 : 3); },
+                               false},
+                      Activity{"automatic fire", [](auto& r, int i) { r.CmdAutoShooting(i % 2 == 1); }, false},
+                      Activity{"an attack", [](auto& r, int) { r.CmdAtack(); }, false},
+                      Activity{"a reload", [](auto& r, int) { r.CmdReload(); }, false},
+                      Activity{"a health change", [](auto& r, int i) { r.CmdSetHealth(90 - i); }, false},
+                      Activity{"crouching", [](auto& r, int i) { r.CmdSetCrouching(i % 2 == 1); }, true},
+                      Activity{"aiming",
+                               [](auto& r, int i) {
+                                 r.CmdSetTarget({0.f, 0.f, 10.f * static_cast<float>(i)});
+                               },
+                               true},
+                      Activity{"an armour change", [](auto& r, int i) { r.CmdSetArmor(i); }, true}),
+    [](const ::testing::TestParamInfo<Activity>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c != 0; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      }
+      return name;
+    });
+
 TEST_F(RemotePersonConrollerTest, ADeadPlayerIsNotKickedAndTheIdleMarkerNeedsMoreThanTwentySeconds) {
   StartThree();
   SetRules(false, 0);
@@ -379,6 +437,31 @@ TEST_F(HostedAvatarTest, TheHostsOwnAvatarIsNeverKicked) {
   EXPECT_EQ(closedConnections, 0);
   EXPECT_NE(host.Own(), nullptr);
   EXPECT_NE(host.Avatar(idC), nullptr);
+}
+
+}  // namespace
+}  // namespace avatartest
+
+namespace avatartest {
+namespace {
+
+class KnownWeaponsTest : public testsupport::EngineTest {
+ protected:
+  ~KnownWeaponsTest() override {
+    engine::Resources::Clear();
+    RemotePersonConroller::SetKnownWeaponIds({});
+  }
+};
+
+TEST_F(KnownWeaponsTest, TheWeaponDefinitionsNameTheIdsAReportMayHoldOnceTheyAreThere) {
+  RemotePersonConroller::SetKnownWeaponIds({});
+  EXPECT_FALSE(RemotePersonConroller::IsKnownWeapon(42)) << "nothing is known before the definitions load";
+  auto settings = std::make_shared<WeaponSettings>("Rifle");
+  settings->ShopSettings.itemID = 42;
+  engine::Resources::Register("Weapons/Rifle", settings);
+  EXPECT_TRUE(RemotePersonConroller::IsKnownWeapon(42)) << "looked up again once they are";
+  EXPECT_FALSE(RemotePersonConroller::IsKnownWeapon(43));
+  EXPECT_EQ(logs().Count(engine::LogType::Warning, "No weapon definitions"), 1);
 }
 
 }  // namespace
