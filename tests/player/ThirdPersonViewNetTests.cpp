@@ -29,10 +29,7 @@ class ThirdPersonViewNetTest : public avatartest::AvatarNetTest, public ThirdPer
   // The body template as the process builds it at start: headless on a dedicated server.
   void BuildBodyTemplate() {
     GameObject* dressed = AvatarAssembly::CreateThirdPersonBodyTemplate([this](GameObject& body, bool headless) {
-      if (headless) {
-        body.AddComponent<ThirdPersonImpactsTranslator>();
-        return;
-      }
+      if (headless) return;
       Dress(body, {rifle}, bodyController.get(), nullptr);
     });
     _dressed.push_back(dressed);
