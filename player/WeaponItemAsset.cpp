@@ -1,0 +1,3 @@
+#include "player/WeaponItemAsset.h"
+
+std::shared_ptr<WeaponItemAsset> WeaponItemAsset::FromJson(const nlohmann::json&, std::string_view) { return nullptr; }
