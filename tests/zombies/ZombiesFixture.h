@@ -1,7 +1,7 @@
 #pragma once
 // Fixtures of the enemies' tests: peers on the loopback network (a server, clients, a host),
-// the enemy template (hit points, receiver, unit state, and for the AI an agent child and the
-// AI), a follower that keeps the body on the synchronised pose as a dedicated server's does,
+// the enemy template (hit points, receiver, unit state), a follower that keeps an AI's body on
+// its agent,
 // and a stand-in for the local player's damage command.
 
 #include <memory>
@@ -25,18 +25,17 @@
 #include "units/IImpactSender.h"
 #include "units/UnitHitpoints.h"
 #include "zombies/UnitState.h"
+#include "zombies/UniversalAI.h"
 
 namespace zombietest {
 
-// Keeps the body on the pose the unit state carries, every frame.
+// Keeps the body on its agent every frame, as the smooth body movers of the peers do.
 class PoseFollower : public engine::Component {
  public:
   void LateUpdate() override {
-    auto* state = GetComponent<UnitState>();
-    if (state == nullptr) return;
-    transform()->SetPosition(state->AgentPosition());
-    engine::Quaternion r = state->AgentRotation();
-    if (glm::dot(r, r) > 0.5f) transform()->SetRotation(r);
+    auto* ai = GetComponent<UniversalAI>();
+    if (ai == nullptr || ai->agent() == nullptr) return;
+    transform()->SetPositionAndRotation(ai->agent()->transform()->position(), ai->agent()->rotation());
   }
 };
 
