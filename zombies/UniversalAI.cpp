@@ -175,6 +175,9 @@ void UniversalAI::OnRespawn() {
     agent->SetEnabled(true);
     agent->SetIsStopped(false);
   }
+  // The agent comes back without a path, so the next order must reach it even when it names
+  // the destination of before.
+  _oldDestination = Vector3(std::numeric_limits<float>::max());
 }
 
 void UniversalAI::OnDisable() {
@@ -358,12 +361,13 @@ void UniversalAI::MoveToPlayer() {
 void UniversalAI::AgentMoveTo(const Vector3& position) {
   engine::NavMeshAgent* agent = _agent.get();
   if (agent == nullptr) return;
+  // A disabled agent (dead, or the AI switched off) takes no order; a later call gives it.
+  if (!agent->isActiveAndEnabled()) return;
   const float a = SqrDistance(_oldDestination, position);
   const float b = SqrDistance(AgentPosition(), position);
   if (a > kFarDestinationSqr || (b < kNearAgentSqr && a > kNearDestinationSqr)) {
     _oldDestination = position;
-    // A disabled agent (dead, or the AI switched off) takes no order; the next call gives it.
-    if (agent->isActiveAndEnabled()) agent->SetDestination(position);
+    agent->SetDestination(position);
   }
 }
 

@@ -245,7 +245,7 @@ TEST_F(ArenaTest, ACrawlerCrawlsOnSteepGroundAndStandsUpNearItsTarget) {
 TEST_F(ArenaTest, ThePoseIsWrittenAtMostEveryFifthOfASecondAndNotWhileStanding) {
   MakeWaypoint({-15.f, 0.f, 5.f});
   MakeWaypoint({15.f, 0.f, 5.f});
-  UniversalAI* ai = SpawnAI({0.f, 0.f, 5.f}, kPlain, 5.f);
+  UniversalAI* ai = SpawnAI({0.f, 0.f, 5.f}, kPlain, 8.f);
   auto* state = ai->GetComponent<UnitState>();
   Vector3 last = state->AgentPosition();
   float lastWrite = -1.f;
@@ -279,7 +279,7 @@ TEST_F(ArenaTest, AnEnemyWithNothingToDoStandsAndWritesNoPose) {
 TEST_F(ArenaTest, ADeadEnemyStopsItsAgentAndItsPoseAndARespawnBringsItBackToItsStart) {
   MakePlayer({8.f, 0.f, -10.f});
   UniversalAI* ai = SpawnAI({-8.f, 0.f, -10.f}, kPlain);
-  Run(2.f);
+  ASSERT_TRUE(RunUntil([&] { return Flat(ai->agent()->transform()->position(), {8.f, 0.f, -10.f}) < 1.5f; }, 8.f));
   ai->GetComponent<Damageable>()->ApplyDamage(1000.f, false, "");
   Run(0.1f);
   EXPECT_FALSE(ai->Alive());
@@ -293,6 +293,8 @@ TEST_F(ArenaTest, ADeadEnemyStopsItsAgentAndItsPoseAndARespawnBringsItBackToItsS
   Run(0.1f);
   EXPECT_TRUE(ai->agent()->isActiveAndEnabled());
   EXPECT_LT(Flat(ai->agent()->transform()->position(), {-8.f, 0.f, -10.f}), 0.6f);
+  // Back from its start it chases the same player again, to the same destination as before.
+  EXPECT_TRUE(RunUntil([&] { return Flat(ai->agent()->transform()->position(), {8.f, 0.f, -10.f}) < 1.5f; }, 8.f));
 }
 
 }  // namespace
