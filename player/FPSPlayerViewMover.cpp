@@ -77,6 +77,10 @@ float FPSPlayerViewMover::Seconds(const ObjectPathPoint& point, float seconds, c
 }
 
 engine::Routine FPSPlayerViewMover::IEMoveNext(bool stop) {
+  // A scene event raised below may call MoveNext, which starts a new walk at once; this one
+  // must then not go on beside it.
+  const int walk = ++_walk;
+  auto superseded = [this, walk] { return walk != _walk; };
   ObjectPathPoint* point = currentPoint();
   if (point == nullptr) co_return;
 
@@ -90,6 +94,7 @@ engine::Routine FPSPlayerViewMover::IEMoveNext(bool stop) {
   }
 
   point->CallStayEvent();
+  if (superseded()) co_return;
   point->CallAdditionalEvents();
   co_await engine::WaitForSeconds{Seconds(*point, point->timeToStay, "stay time")};
 
@@ -99,6 +104,7 @@ engine::Routine FPSPlayerViewMover::IEMoveNext(bool stop) {
   if (!next) co_return;
 
   point->CallStartMoveEvent();
+  if (superseded()) co_return;
   transform()->SetParent(next->transform()->parent());
   LerpCameraAngles(point->cameraAngleLimitsWhenMoving);
   const float travel = Seconds(*point, point->timeToMoveToNextPoint, "travel time");
@@ -109,7 +115,7 @@ engine::Routine FPSPlayerViewMover::IEMoveNext(bool stop) {
   transform()->SetLocalPosition(arrival);
 
   if (ObjectPathPoint* departed = currentPoint()) departed->CallEndMoveEvent();
-  if (!next) co_return;
+  if (superseded() || !next) co_return;
   _currentPoint = next;
   moveNextCor = StartRoutine(IEMoveNext(next->stop));
 }

@@ -47,5 +47,6 @@ class FPSPlayerViewMover : public ObjectMoverBase {
   static inline engine::Ref<FPSPlayerViewMover> _instance;
   engine::RoutineHandle cor;
   engine::RoutineHandle moveNextCor;
+  int _walk = 0;  // counts the walks started; an older walk ends at its next step
   float _minX = -85.f, _maxX = 85.f, _minY = -180.f, _maxY = 180.f;
 };

@@ -58,6 +58,9 @@ class FirstPersonCameraLook : public engine::Component {
   void RemapReferences(const engine::ObjectRemap& map) override;
 
  private:
+  // The body that turns: the controller's object, else this one.
+  engine::Transform* Player() const;
+
   engine::Vector2 lookAt{0.f};
   float sensitivity = 0.f;
   float rotationY = 0.f;

@@ -69,7 +69,6 @@ class FirstPersonController : public engine::Component, public engine::IControll
   void Start() override;
   void Update() override;
   void FixedUpdate() override;
-  void OnDestroy() override;
   void OnControllerColliderHit(const engine::ControllerColliderHit& hit) override;
 
  private:
@@ -94,5 +93,4 @@ class FirstPersonController : public engine::Component, public engine::IControll
   float speed = 0.f;
   std::string surfaceTag;
   engine::Ref<UnitEffectsController> _effectController;
-  int _itemsListener = 0;
 };

@@ -35,6 +35,9 @@ class FootSteps : public engine::Component {
   // The record in use, or null before the first step or surface.
   const Footsteps* CurrentFootsteps() const;
 
+  // Plays `clip` as the source's clip (nothing for a missing source or clip).
+  static void Play(engine::AudioSource* source, const engine::Ref<engine::AudioClip>& clip);
+
  private:
   Footsteps* Current();
 

@@ -59,6 +59,13 @@ void GUIButton::OnPointerUp(engine::PointerEventData& eventData) {
   _isPressed = false;
 }
 
+void GUIButton::OnDisable() {
+  TouchControl::OnDisable();
+  _isPressed = false;
+  touchInput = Vector2(0.f);
+  prevDelta = dragInput;
+}
+
 void GUIButton::OnFrameView() {
   // The press and release pulses are the frame view's own: each holds for exactly one frame.
   _clicked = pressedThisFrame();

@@ -40,6 +40,8 @@ class GUIButton : public engine::TouchControl {
   void OnPointerDown(engine::PointerEventData& eventData) override;
   void OnDrag(engine::PointerEventData& eventData) override;
   void OnPointerUp(engine::PointerEventData& eventData) override;
+  // Switched off while held, it is left released (its toggle stays).
+  void OnDisable() override;
   void RemapReferences(const engine::ObjectRemap& map) override;
 
  protected:

@@ -112,7 +112,18 @@ void GUIJoystick::OnDrag(engine::PointerEventData& eventData) {
 void GUIJoystick::OnPointerUp(engine::PointerEventData& eventData) {
   bool mine = pressed && pointerId() == eventData.pointerId;
   TouchControl::OnPointerUp(eventData);
-  if (!mine) return;
+  if (mine) Release();
+}
+
+void GUIJoystick::OnDisable() {
+  bool held = pressed;
+  TouchControl::OnDisable();
+  // The finger's release will not reach a control that let go of it: a held joystick would keep
+  // the player walking.
+  if (held) Release();
+}
+
+void GUIJoystick::Release() {
   _isPointerDown = true;
   if (RectTransform* base = _baseTransform.get()) base->SetAnchoredPosition(_initialBasePosition);
   if (RectTransform* knob = _stickTransform.get()) knob->SetAnchoredPosition(_initialStickPosition);

@@ -10,10 +10,10 @@
 //
 // Clear() asks for a reset of ring and knob, carried out at the next physics step.
 
-#include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/input/TouchControl.h"
+#include "platform/ui/UIEvent.h"
 
 namespace engine {
 class RectTransform;
@@ -30,9 +30,10 @@ class GUIJoystick : public engine::TouchControl {
   // Hide ring and knob while the joystick is not held.
   bool HideOnRelease = false;
 
-  engine::Event<GUIJoystick*, engine::Vector2> OnStartJoystickMovement;
-  engine::Event<GUIJoystick*, engine::Vector2> OnJoystickMovement;
-  engine::Event<GUIJoystick*> OnEndJoystickMovement;
+  // Listeners are not copied with the joystick: a clone of the HUD binds its own.
+  engine::UIEvent<GUIJoystick*, engine::Vector2> OnStartJoystickMovement;
+  engine::UIEvent<GUIJoystick*, engine::Vector2> OnJoystickMovement;
+  engine::UIEvent<GUIJoystick*> OnEndJoystickMovement;
 
   engine::Vector2 Coordinates() const;
   // (Coordinates.x, 0, Coordinates.y).
@@ -51,10 +52,13 @@ class GUIJoystick : public engine::TouchControl {
   void OnPointerDown(engine::PointerEventData& eventData) override;
   void OnDrag(engine::PointerEventData& eventData) override;
   void OnPointerUp(engine::PointerEventData& eventData) override;
+  // Switched off while held (the HUD hidden under a finger), it lets go as at a release.
+  void OnDisable() override;
   void RemapReferences(const engine::ObjectRemap& map) override;
 
  private:
   float Radius() const;
+  void Release();
 
   bool _returnHandle = false;
   bool pressed = false;

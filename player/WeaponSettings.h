@@ -24,11 +24,13 @@
 // A definition is refused (an error line naming the weapon, and no asset) when it is no JSON
 // object, a record or field has the wrong type, "ShopSettings.itemName" or
 // "ShootSettings.fireRate" is missing, or a value is out of range: fireRate, spreadSize, pellets
-// and MaxAmmoInMag must be above 0, every other number at least 0 and SlotID 0 to 9. Every
-// definition that loads can be divided by its rate, spread, pellet count and magazine size.
+// and MaxAmmoInMag must be above 0 (for every kind of weapon), the accuracies 0 to 1, maxAngle at
+// most 180, SlotID 0 to 9, every other number at least 0; a weapon that is not melee needs a
+// maxUnit of at least 1, and maxUnit times MaxAmmoInMag must be an int. Every definition that
+// loads can be divided by its rate, spread, pellet count and magazine size. Names a record does
+// not know are warned about and ignored.
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +52,7 @@ class WeaponSettings : public engine::Object {
     TemplateRef(engine::GameObject* object) : _object(object) {}
     explicit TemplateRef(std::string path) : _path(std::move(path)) {}
 
-    // The template, or null when there is none (a missing named template logs once).
+    // The template, or null when there is none (a missing named template warns once).
     engine::GameObject* get() const;
     engine::GameObject* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
@@ -173,7 +175,8 @@ class WeaponSettings : public engine::Object {
   // The definition a document describes, named `name`; null, with an error line naming the
   // weapon (`name`) and the reason, when it is refused.
   static std::shared_ptr<WeaponSettings> FromJson(std::string_view text, std::string_view name);
-  static std::shared_ptr<WeaponSettings> FromJson(const nlohmann::json& document, std::string_view name);
+  // The same from a parsed document.
+  static std::shared_ptr<WeaponSettings> FromDocument(const nlohmann::json& document, std::string_view name);
   // Lets Resources load ".weapon" files (register again after Resources::Clear). The loaders of
   // the assets definitions name (sprites, audio clips) are the caller's to register.
   static void RegisterFileLoader();

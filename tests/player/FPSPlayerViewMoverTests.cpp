@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,25 @@ TEST_F(ViewMoverTest, MovingOnDuringATravelStopsWhereTheRigIsTurnsBackStaysAndTr
   EXPECT_EQ(Take(), (Lines{"left A", "stay B"}));
   ExpectNear(t->localPosition(), Vector3(0.f, 0.f, 10.f), "on B after all");
   EXPECT_EQ(rig->currentPoint(), b);
+}
+
+TEST_F(ViewMoverTest, ASceneEventThatStopsTheRigOnItsWayLeavesOnlyTheNewWalk) {
+  ObjectPathPoint* a = Point("A", Vector3(0.f));
+  ObjectPathPoint* b = Point("B", Vector3(0.f, 0.f, 10.f));
+  a->nextPoint = b;
+  a->timeToStay = 0.2f;
+  a->cameraAngleLimitsWhenMoving = {0.f, 90.f, 0.f, 20.f};
+  FPSPlayerViewMover* rig = nullptr;
+  bool once = false;
+  a->mainEvents.startMoveEvent += [&] {
+    if (!std::exchange(once, true)) rig->MoveNext(true);
+  };
+  rig = Rig(a);
+  StepFrames(40, 0.1f);
+  EXPECT_EQ(Take(), (Lines{"stay A", "go A"})) << "no travel and no arrival";
+  ExpectNear(rig->transform()->position(), Vector3(100.f, 0.f, 0.f), "still on A");
+  EXPECT_EQ(rig->currentPoint(), a);
+  ExpectLimits(*rig, {-85.f, 85.f, -180.f, 180.f}, "A's stay limits, not its travel limits");
 }
 
 TEST_F(ViewMoverTest, BadTimesOfAPointAreLoggedAndTakenAsZero) {
