@@ -179,3 +179,41 @@ TEST_F(ArenaTest, ARammerChargesAStraightRunAndRestoresItsAgentAfterwards) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArenaTest, ARamStartsOnlyOnAStraightRunOfTenToTwentyMetres) {
+  struct Case {
+    const char* what;
+    Vector3 from;
+    Vector3 player;
+    float yaw;
+    bool rams;
+  };
+  const std::vector<Case> cases = {
+      {"too close", {-18.f, 0.f, -13.5f}, {-10.f, 0.f, -13.5f}, 90.f, false},
+      {"in range", {-18.f, 0.f, -13.5f}, {-3.f, 0.f, -13.5f}, 90.f, true},
+      {"too far at first", {-18.f, 0.f, -13.5f}, {7.f, 0.f, -13.5f}, 90.f, true},
+      {"round a bend", {0.f, 0.f, -6.f}, {0.f, 0.f, 6.f}, 0.f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player player = MakePlayer(c.player);
+    UniversalAI* ai = SpawnAI(c.from, K::BOSS_ZOMBIE_RAM, 3.f, c.yaw);
+    float distanceAtStart = -1.f;
+    for (int frame = 0; frame < 80 && distanceAtStart < 0.f; ++frame) {
+      Run(0.1f);
+      if (ai->ramingStarted()) distanceAtStart = Flat(ai->agent()->transform()->position(), c.player);
+    }
+    EXPECT_EQ(distanceAtStart >= 0.f, c.rams) << distanceAtStart;
+    if (c.rams) {
+      EXPECT_GT(distanceAtStart, 9.5f);  // the path ends a little short of the player's point
+      EXPECT_LT(distanceAtStart, 20.5f);
+    }
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(player.go());
+    Run(0.2f);
+  }
+}
+
+}  // namespace
