@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rules/LevelOptions.h"
 #include "tests/zombies/ArenaFixture.h"
 
 namespace {
@@ -214,6 +215,58 @@ TEST_F(ArenaTest, ARamStartsOnlyOnAStraightRunOfTenToTwentyMetres) {
     engine::DestroyImmediate(player.go());
     Run(0.2f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A rifle enemy 20 m from a player whose head shows above a body of the enemy's own side: the
+// aim ray passes over that body to the head, half the shots (aimed 1 to 2 m up) meet the body.
+TEST_F(ArenaTest, ARifleShotHurtsItsOwnSideOnlyUnderFriendlyFire) {
+  struct Case {
+    const char* what;
+    bool friendlyFire;
+    bool mateHit;
+  };
+  for (const Case& c : {Case{"friendly fire off", false, false}, Case{"friendly fire on", true, true}}) {
+    SCOPED_TRACE(c.what);
+    LevelOptions::Instance()->FriendlyFireDamage = c.friendlyFire;
+    auto* target = engine::GameObject::Create("target");
+    target->SetActive(false);
+    target->SetLayer(engine::Layers::kPlayer);
+    target->transform()->SetPosition({10.f, 0.f, -13.f});
+    target->AddComponent<unittest::PlainHitPoints>();
+    auto* head = target->AddComponent<engine::SphereCollider>();
+    head->SetCenter({0.f, 1.8f, 0.f});
+    head->SetRadius(0.3f);
+    target->AddComponent<Damageable>()->Side = Damageable::UnitSide::Peoples;
+    target->SetActive(true);
+
+    std::vector<DamageImpact> mateHits;
+    engine::GameObject* mate = MakeBox({9.f, 0.775f, -13.f}, {0.5f, 1.55f, 6.f}, engine::Layers::kZombies);
+    mate->SetActive(false);
+    auto* mateBody = mate->AddComponent<Damageable>();
+    mate->SetActive(true);
+    mateBody->OnDamageRequest.Add([&](const DamageImpact& i) { mateHits.push_back(i); });
+
+    UniversalAI* ai = SpawnAI({-10.f, 0.f, -13.f}, K::SOLDIER, 0.5f, 90.f);
+    auto* state = ai->GetComponent<UnitState>();
+    int shots = 0;
+    bool wasShooting = false;
+    for (int frame = 0; frame < 80; ++frame) {
+      Run(0.1f);
+      shots += state->Shooting() && !wasShooting;
+      wasShooting = state->Shooting();
+    }
+    EXPECT_GE(shots, 4);
+    EXPECT_EQ(!mateHits.empty(), c.mateHit);
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(mate);
+    engine::DestroyImmediate(target);
+    Run(0.2f);
+  }
+  LevelOptions::Instance()->FriendlyFireDamage = false;
 }
 
 }  // namespace
