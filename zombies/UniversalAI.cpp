@@ -118,7 +118,8 @@ void UniversalAI::Awake() {
       holder->transform()->SetPositionAndRotation(transform()->position(), transform()->rotation());
       holder->SetActive(false);
       engine::NavMeshAgent* copy = holder->AddComponent<engine::NavMeshAgent>(*agent);
-      engine::DestroyImmediate(agent);
+      agent->SetEnabled(false);
+      engine::Destroy(agent);
       agent = copy;
       agent->SetEnabled(false);
       holder->SetActive(true);

@@ -34,6 +34,29 @@ TEST_F(ArenaTest, ItsAgentLivesUnderOneAgentsObjectAndGoesWithIt) {
   EXPECT_TRUE(b->agent()->isActiveAndEnabled());
 }
 
+TEST_F(ArenaTest, AnAgentOnTheBodyItselfMovesApartAsACopyOfItsSettings) {
+  engine::GameObject* flat = engine::GameObject::CreateTemplate("Flat");
+  flat->AddComponent<engine::NetworkIdentity>();
+  flat->AddComponent<UnitHitpoints>();
+  flat->AddComponent<Damageable>();
+  flat->AddComponent<UnitState>();
+  flat->AddComponent<engine::NavMeshAgent>()->SetRadius(0.3f);
+  flat->AddComponent<UniversalAI>();
+  engine::GameObject* made =
+      engine::Instantiate(flat, Vector3(-5.f, 0.f, -12.f), engine::math::Identity(), server.manager->transform());
+  auto* ai = made->GetComponent<UniversalAI>();
+  ai->StartPosition = {-5.f, 0.f, -12.f};
+  MakePlayer({5.f, 0.f, -12.f});
+  Run(0.5f);
+  ASSERT_NE(ai->agent(), nullptr);
+  EXPECT_NE(ai->agent()->gameObject(), made);
+  EXPECT_EQ(made->GetComponent<engine::NavMeshAgent>(), nullptr);
+  EXPECT_FLOAT_EQ(ai->agent()->radius(), 0.3f);
+  EXPECT_TRUE(RunUntil([&] { return Flat(ai->agent()->transform()->position(), {5.f, 0.f, -12.f}) < 1.5f; }, 8.f));
+  engine::DestroyImmediate(made);
+  engine::DestroyImmediate(flat);
+}
+
 TEST_F(ArenaTest, WithoutATargetItWandersBetweenTheWaypointsOfItsSide) {
   const Vector3 west(-5.f, 0.f, -12.f);
   const Vector3 east(8.f, 0.f, -12.f);
