@@ -1,8 +1,7 @@
 #pragma once
 // Fixtures of the enemies' tests: peers on the loopback network (a server, clients, a host),
 // the enemy template (hit points, receiver, unit state), a follower that keeps an AI's body on
-// its agent,
-// and a stand-in for the local player's damage command.
+// its agent, and a stand-in for the local player's damage command.
 
 #include <memory>
 #include <string>
