@@ -270,3 +270,33 @@ TEST_F(ArenaTest, ARifleShotHurtsItsOwnSideOnlyUnderFriendlyFire) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kind that both roars and shoots: within 30 m the scream is tried instead of the rifle.
+TEST_F(ArenaTest, ARoaringRifleEnemyShootsOnlyFromFartherThanThirty) {
+  const auto kind = static_cast<K>(ZombieTypeOptions::CanRoar | ZombieTypeOptions::HasAutoRifle);
+  struct Case {
+    const char* what;
+    float distance;
+    bool shoots;
+  };
+  for (const Case& c : {Case{"within 30", 20.f, false}, Case{"beyond 30", 36.f, true}}) {
+    SCOPED_TRACE(c.what);
+    Player player = MakePlayer({-18.f + c.distance, 0.f, -13.f});
+    // Slow, so that it stays on its side of 30 m for the whole run.
+    UniversalAI* ai = SpawnAI({-18.f, 0.f, -13.f}, kind, 0.1f, 90.f);
+    auto* state = ai->GetComponent<UnitState>();
+    bool shot = false;
+    for (int frame = 0; frame < 40; ++frame) {
+      Run(0.1f);
+      shot = shot || state->Shooting();
+    }
+    EXPECT_EQ(shot, c.shoots);
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(player.go());
+    Run(0.2f);
+  }
+}
+
+}  // namespace
