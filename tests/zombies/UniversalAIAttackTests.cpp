@@ -1,0 +1,302 @@
+// The enemy AI's fighting: abilities by kind, the melee blow, the one scream, rifle fire and
+// the ram, seen on the server and, through the unit state, on a client.
+
+#include <gtest/gtest.h>
+
+#include "rules/LevelOptions.h"
+#include "tests/zombies/ArenaFixture.h"
+
+namespace {
+
+using engine::Vector3;
+using zombietest::ArenaTest;
+using zombietest::Peer;
+using zombietest::Player;
+using K = ZombieMetaType;
+
+TEST_F(ArenaTest, AKindSwitchesOnItsAbilitiesAndItsAgentsAreas) {
+  struct Case {
+    K kind;
+    float animatorSpeed;
+    int agentType;
+    int areaMask;
+    float atackRadius;
+    float damageRadius;
+    bool rifle;
+    bool melee;
+    bool roar;
+    bool ram;
+    bool crawl;
+  };
+  const int humanoid = engine::NavAgentTypes::kHumanoid;
+  const std::vector<Case> cases = {
+      {K{}, 1.f, humanoid, 17, 2.5f, 3.f, false, false, false, false, false},
+      {K::SIMPLE_ZOMBIE, 1.f, humanoid, 17 | 4, 2.5f, 3.f, false, true, false, false, false},
+      {K::FAST_ZOMBIE2, 1.25f, humanoid, 21, 2.5f, 3.f, false, true, true, false, true},
+      {K::CRAWLING_ZOMBIE_VERY_FAST, 1.5f, humanoid, 21 | 8, 2.5f, 3.f, false, true, false, false, true},
+      {K::BOSS_ZOMBIE_OGRE, 1.25f, engine::NavAgentTypes::kBig, 48, 5.5f, 7.f, false, true, true, false, false},
+      {K::BOSS_ZOMBIE_RAM, 1.25f, humanoid, 21 | 64, 2.5f, 3.f, false, true, false, true, false},
+      {K::SOLDIER, 1.25f, humanoid, 21, 2.5f, 3.f, true, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<std::uint64_t>(c.kind));
+    UniversalAI* ai = SpawnAI({0.f, 0.f, -12.f}, c.kind, 2.75f);
+    EXPECT_FLOAT_EQ(ai->GetComponent<UnitState>()->AnimatorSpeed(), c.animatorSpeed);
+    EXPECT_FLOAT_EQ(ai->Speed(), 2.75f);  // the type's own speed wins over the kind's
+    EXPECT_EQ(ai->agent()->agentTypeID(), c.agentType);
+    EXPECT_EQ(ai->agent()->areaMask(), c.areaMask);
+    EXPECT_FLOAT_EQ(ai->atackRadius(), c.atackRadius);
+    EXPECT_FLOAT_EQ(ai->damageRadius(), c.damageRadius);
+    EXPECT_EQ(ai->hasAutoRifle(), c.rifle);
+    EXPECT_FLOAT_EQ(ai->rangeAttackRadius(), c.rifle ? 50.f : 0.f);
+    EXPECT_EQ(ai->canMeleeAtack(), c.melee);
+    EXPECT_EQ(ai->canRoar(), c.roar);
+    EXPECT_EQ(ai->ramAttackEnable(), c.ram);
+    EXPECT_EQ(ai->CanChangeCrawl, c.crawl);
+    engine::DestroyImmediate(ai->gameObject());
+  }
+}
+
+// A hittable body of the players' side that is no player: an allied soldier, on the network.
+Damageable* MakeSoldier(const Peer& server, const Vector3& feet, std::vector<DamageImpact>& requests) {
+  auto* go = engine::GameObject::Create("soldier", server.manager->transform());
+  go->SetActive(false);
+  go->transform()->SetPosition(feet);
+  go->AddComponent<engine::NetworkIdentity>();
+  go->AddComponent<unittest::PlainHitPoints>();
+  go->AddComponent<unittest::TestUnit>();
+  auto* capsule = go->AddComponent<engine::CapsuleCollider>();
+  capsule->SetCenter({0.f, 1.f, 0.f});
+  capsule->SetRadius(0.4f);
+  capsule->SetHeight(2.f);
+  auto* body = go->AddComponent<Damageable>();
+  body->Side = Damageable::UnitSide::Peoples;
+  go->SetActive(true);
+  body->OnDamageRequest.Add([&requests](const DamageImpact& i) { requests.push_back(i); });
+  return body;
+}
+
+TEST_F(ArenaTest, AMeleeBlowIsSentToClientsButOnlyANonPlayerTakesTheServersDamage) {
+  Peer watcher = StartWatcher();
+  struct Case {
+    const char* what;
+    bool player;
+  };
+  for (const Case& c : {Case{"an allied soldier", false}, Case{"a player", true}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<DamageImpact> requests;
+    Damageable* victim =
+        c.player ? MakePlayer({6.f, 0.f, -12.f}, &requests).body : MakeSoldier(server, {6.f, 0.f, -12.f}, requests);
+    UniversalAI* ai = SpawnAI({0.f, 0.f, -12.f}, K::SIMPLE_ZOMBIE, 1.f, 90.f);
+    Run(0.3f);
+    auto* seen = watcher.Copy<UnitState>(*ai->gameObject());
+    ASSERT_NE(seen, nullptr);
+    int blows = 0;
+    seen->OnAtack.Add([&] { ++blows; });
+    ASSERT_TRUE(RunUntil([&] { return blows > 0; }, 10.f));
+    // The cooldown of 0.5 to 2 s, drawn at the blow a frame or two ago.
+    EXPECT_GT(ai->nextAtackTime(), engine::Time::time() + 0.5f - 0.25f);
+    EXPECT_LE(ai->nextAtackTime(), engine::Time::time() + 2.f);
+    if (c.player) {
+      EXPECT_TRUE(requests.empty());  // the player's own client strikes it
+    } else {
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_FLOAT_EQ(requests[0].DamageValue, 10.f);
+      EXPECT_FALSE(requests[0].Headshot);
+    }
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(victim->gameObject());
+    Run(0.3f);
+  }
+}
+
+TEST_F(ArenaTest, AnEnemyScreamsOnceInItsLife) {
+  Peer watcher = StartWatcher();
+  // In the pen: seen (few bodies), within 30, out of reach of blows.
+  MakePlayer({-14.f, 0.f, -9.f});
+  UniversalAI* ai = SpawnAI({-14.f, 0.f, -2.f}, K::FAST_ZOMBIE, 3.f);
+  Run(0.3f);
+  auto* seen = watcher.Copy<UnitState>(*ai->gameObject());
+  ASSERT_NE(seen, nullptr);
+  int screams = 0;
+  seen->OnScream.Add([&] { ++screams; });
+  ASSERT_TRUE(RunUntil([&] { return screams == 1; }, 1200.f));
+  EXPECT_EQ(ai->screamIndex(), 1);
+  EXPECT_TRUE(ai->agent()->isStopped());
+  Run(600.f);
+  EXPECT_EQ(screams, 1);
+}
+
+TEST_F(ArenaTest, ARifleEnemyShootsFromAfarAndItsClientsSeeTheFire) {
+  Peer watcher = StartWatcher();
+  std::vector<DamageImpact> requests;
+  Player player = MakePlayer({10.f, 0.f, -13.f}, &requests);
+  UniversalAI* ai = SpawnAI({-10.f, 0.f, -13.f}, K::SOLDIER, 2.f, 90.f);
+  Run(0.3f);
+  auto* seen = watcher.Copy<UnitState>(*ai->gameObject());
+  ASSERT_NE(seen, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return !requests.empty(); }, 15.f));
+  const DamageImpact& shot = requests.front();
+  EXPECT_FLOAT_EQ(shot.DamageValue, 10.f);
+  EXPECT_FLOAT_EQ(shot.DamageArmorK, 0.5f);
+  EXPECT_NEAR(glm::length(shot.DamageForce), 1.f, 1e-4f);
+  EXPECT_GT(shot.DamageForce.x, 0.9f);
+  EXPECT_TRUE(ai->GetComponent<UnitState>()->Shooting());
+  EXPECT_FLOAT_EQ(ai->Speed(), 0.5f);
+  // The aim point: 1.5 above the player's, scattered by at most 2 across and 0.5 up or down.
+  const Vector3 aim = ai->GetComponent<UnitState>()->Target();
+  EXPECT_LE(std::abs(aim.y - 1.5f), 0.5f);
+  EXPECT_LE(Flat(aim, player.body->transform()->position()), 2.f * std::sqrt(2.f) + 0.1f);
+  Run(0.3f);
+  EXPECT_TRUE(seen->Shooting());
+  ASSERT_TRUE(RunUntil([&] { return !ai->GetComponent<UnitState>()->Shooting(); }, 1.2f));
+  Run(0.2f);
+  EXPECT_FALSE(seen->Shooting());
+}
+
+TEST_F(ArenaTest, ARammerChargesAStraightRunAndRestoresItsAgentAfterwards) {
+  Peer watcher = StartWatcher();
+  std::vector<DamageImpact> requests;
+  MakePlayer({-3.f, 0.f, -13.5f}, &requests);
+  UniversalAI* ai = SpawnAI({-18.f, 0.f, -13.5f}, K::BOSS_ZOMBIE_RAM, 3.f, 90.f);
+  Run(0.2f);
+  auto* seen = watcher.Copy<UnitState>(*ai->gameObject());
+  ASSERT_NE(seen, nullptr);
+  int alerts = 0;
+  seen->OnExclamationStart.Add([&] { ++alerts; });
+  ASSERT_TRUE(RunUntil([&] { return ai->ramingStarted(); }, 3.f));
+  EXPECT_EQ(ai->target(), nullptr);
+  EXPECT_EQ(ai->agent()->obstacleAvoidanceType(), engine::ObstacleAvoidanceType::NoObstacleAvoidance);
+  EXPECT_FALSE(ai->agent()->autoBraking());
+  Run(0.3f);
+  EXPECT_FLOAT_EQ(ai->Speed(), 12.f);  // four times its walking speed
+  ASSERT_TRUE(RunUntil([&] { return !ai->ramingStarted(); }, 5.f));
+  EXPECT_EQ(alerts, 1);
+  ASSERT_FALSE(requests.empty());
+  EXPECT_GE(requests[0].DamageValue, 0.f);
+  EXPECT_FLOAT_EQ(ai->Speed(), 3.f);
+  EXPECT_TRUE(ai->agent()->autoBraking());
+  EXPECT_EQ(ai->agent()->obstacleAvoidanceType(), engine::ObstacleAvoidanceType::HighQualityObstacleAvoidance);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArenaTest, ARamStartsOnlyOnAStraightRunOfTenToTwentyMetres) {
+  struct Case {
+    const char* what;
+    Vector3 from;
+    Vector3 player;
+    float yaw;
+    bool rams;
+  };
+  const std::vector<Case> cases = {
+      {"too close", {-18.f, 0.f, -13.5f}, {-10.f, 0.f, -13.5f}, 90.f, false},
+      {"in range", {-18.f, 0.f, -13.5f}, {-3.f, 0.f, -13.5f}, 90.f, true},
+      {"too far at first", {-18.f, 0.f, -13.5f}, {7.f, 0.f, -13.5f}, 90.f, true},
+      {"round a bend", {0.f, 0.f, -6.f}, {0.f, 0.f, 6.f}, 0.f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player player = MakePlayer(c.player);
+    UniversalAI* ai = SpawnAI(c.from, K::BOSS_ZOMBIE_RAM, 3.f, c.yaw);
+    float distanceAtStart = -1.f;
+    for (int frame = 0; frame < 80 && distanceAtStart < 0.f; ++frame) {
+      Run(0.1f);
+      if (ai->ramingStarted()) distanceAtStart = Flat(ai->agent()->transform()->position(), c.player);
+    }
+    EXPECT_EQ(distanceAtStart >= 0.f, c.rams) << distanceAtStart;
+    if (c.rams) {
+      EXPECT_GT(distanceAtStart, 9.5f);  // the path ends a little short of the player's point
+      EXPECT_LT(distanceAtStart, 20.5f);
+    }
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(player.go());
+    Run(0.2f);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A rifle enemy 20 m from a player whose head shows above a body of the enemy's own side: the
+// aim ray passes over that body to the head, half the shots (aimed 1 to 2 m up) meet the body.
+TEST_F(ArenaTest, ARifleShotHurtsItsOwnSideOnlyUnderFriendlyFire) {
+  struct Case {
+    const char* what;
+    bool friendlyFire;
+    bool mateHit;
+  };
+  for (const Case& c : {Case{"friendly fire off", false, false}, Case{"friendly fire on", true, true}}) {
+    SCOPED_TRACE(c.what);
+    LevelOptions::Instance()->FriendlyFireDamage = c.friendlyFire;
+    auto* target = engine::GameObject::Create("target");
+    target->SetActive(false);
+    target->SetLayer(engine::Layers::kPlayer);
+    target->transform()->SetPosition({10.f, 0.f, -13.f});
+    target->AddComponent<unittest::PlainHitPoints>();
+    auto* head = target->AddComponent<engine::SphereCollider>();
+    head->SetCenter({0.f, 1.8f, 0.f});
+    head->SetRadius(0.3f);
+    target->AddComponent<Damageable>()->Side = Damageable::UnitSide::Peoples;
+    target->SetActive(true);
+
+    std::vector<DamageImpact> mateHits;
+    engine::GameObject* mate = MakeBox({9.f, 0.775f, -13.f}, {0.5f, 1.55f, 6.f}, engine::Layers::kZombies);
+    mate->SetActive(false);
+    auto* mateBody = mate->AddComponent<Damageable>();
+    mate->SetActive(true);
+    mateBody->OnDamageRequest.Add([&](const DamageImpact& i) { mateHits.push_back(i); });
+
+    UniversalAI* ai = SpawnAI({-10.f, 0.f, -13.f}, K::SOLDIER, 0.5f, 90.f);
+    auto* state = ai->GetComponent<UnitState>();
+    int shots = 0;
+    bool wasShooting = false;
+    for (int frame = 0; frame < 80; ++frame) {
+      Run(0.1f);
+      shots += state->Shooting() && !wasShooting;
+      wasShooting = state->Shooting();
+    }
+    EXPECT_GE(shots, 4);
+    EXPECT_EQ(!mateHits.empty(), c.mateHit);
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(mate);
+    engine::DestroyImmediate(target);
+    Run(0.2f);
+  }
+  LevelOptions::Instance()->FriendlyFireDamage = false;
+}
+
+}  // namespace
+
+namespace {
+
+// A kind that both roars and shoots: within 30 m the scream is tried instead of the rifle.
+TEST_F(ArenaTest, ARoaringRifleEnemyShootsOnlyFromFartherThanThirty) {
+  const auto kind = static_cast<K>(ZombieTypeOptions::CanRoar | ZombieTypeOptions::HasAutoRifle);
+  struct Case {
+    const char* what;
+    float distance;
+    bool shoots;
+  };
+  for (const Case& c : {Case{"within 30", 20.f, false}, Case{"beyond 30", 36.f, true}}) {
+    SCOPED_TRACE(c.what);
+    Player player = MakePlayer({-18.f + c.distance, 0.f, -13.f});
+    // Slow, so that it stays on its side of 30 m for the whole run.
+    UniversalAI* ai = SpawnAI({-18.f, 0.f, -13.f}, kind, 0.1f, 90.f);
+    auto* state = ai->GetComponent<UnitState>();
+    bool shot = false;
+    for (int frame = 0; frame < 40; ++frame) {
+      Run(0.1f);
+      shot = shot || state->Shooting();
+    }
+    EXPECT_EQ(shot, c.shoots);
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(player.go());
+    Run(0.2f);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// The enemy AI on the test arena: wandering between waypoints, sight from three heights,
+// choosing and losing a target, crawling and jumping over the gap's link, the pose it writes
+// and its death.
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "tests/zombies/ArenaFixture.h"
+
+namespace {
+
+using engine::Vector3;
+using zombietest::ArenaTest;
+using zombietest::Player;
+
+constexpr ZombieMetaType kPlain{};  // no abilities: no blows, no screams
+
+TEST_F(ArenaTest, ItsAgentLivesUnderOneAgentsObjectAndGoesWithIt) {
+  UniversalAI* a = SpawnAI({-5.f, 0.f, -12.f}, kPlain);
+  UniversalAI* b = SpawnAI({5.f, 0.f, -12.f}, kPlain);
+  Run(0.3f);
+  engine::GameObject* agents = engine::GameObject::Find("[AGENTS]");
+  ASSERT_NE(agents, nullptr);
+  for (UniversalAI* ai : {a, b}) {
+    ASSERT_NE(ai->agent(), nullptr);
+    EXPECT_EQ(ai->agent()->transform()->parent(), agents->transform());
+    EXPECT_TRUE(ai->agent()->isActiveAndEnabled());
+  }
+  engine::Ref<engine::NavMeshAgent> agentOfA(a->agent());
+  engine::Destroy(a->gameObject());
+  Run(0.2f);
+  EXPECT_FALSE(agentOfA);
+  EXPECT_TRUE(b->agent()->isActiveAndEnabled());
+}
+
+TEST_F(ArenaTest, AnAgentOnTheBodyItselfMovesApartAsACopyOfItsSettings) {
+  engine::GameObject* flat = engine::GameObject::CreateTemplate("Flat");
+  flat->AddComponent<engine::NetworkIdentity>();
+  flat->AddComponent<UnitHitpoints>();
+  flat->AddComponent<Damageable>();
+  flat->AddComponent<UnitState>();
+  flat->AddComponent<engine::NavMeshAgent>()->SetRadius(0.3f);
+  flat->AddComponent<UniversalAI>();
+  engine::GameObject* made =
+      engine::Instantiate(flat, Vector3(-5.f, 0.f, -12.f), engine::math::Identity(), server.manager->transform());
+  auto* ai = made->GetComponent<UniversalAI>();
+  ai->StartPosition = {-5.f, 0.f, -12.f};
+  MakePlayer({5.f, 0.f, -12.f});
+  Run(0.5f);
+  ASSERT_NE(ai->agent(), nullptr);
+  EXPECT_NE(ai->agent()->gameObject(), made);
+  EXPECT_EQ(made->GetComponent<engine::NavMeshAgent>(), nullptr);
+  EXPECT_FLOAT_EQ(ai->agent()->radius(), 0.3f);
+  EXPECT_TRUE(RunUntil([&] { return Flat(ai->agent()->transform()->position(), {5.f, 0.f, -12.f}) < 1.5f; }, 8.f));
+  engine::DestroyImmediate(made);
+  engine::DestroyImmediate(flat);
+}
+
+TEST_F(ArenaTest, WithoutATargetItWandersBetweenTheWaypointsOfItsSide) {
+  const Vector3 west(-5.f, 0.f, -12.f);
+  const Vector3 east(8.f, 0.f, -12.f);
+  MakeWaypoint(west);
+  MakeWaypoint(east);
+  MakeWaypoint({-10.f, 0.f, 13.f}, Damageable::UnitSide::Peoples);  // another side's
+  UniversalAI* ai = SpawnAI({0.f, 0.f, -5.f}, kPlain);
+  auto* state = ai->GetComponent<UnitState>();
+  std::set<std::pair<float, float>> targets;
+  float nearestWest = 1e9f;
+  float nearestEast = 1e9f;
+  for (int frame = 0; frame < 600; ++frame) {
+    Run(0.1f);
+    Vector3 at = ai->transform()->position();
+    nearestWest = std::min(nearestWest, Flat(at, west));
+    nearestEast = std::min(nearestEast, Flat(at, east));
+    targets.insert({state->Target().x, state->Target().z});
+  }
+  EXPECT_EQ(targets, (std::set<std::pair<float, float>>{{west.x, west.z}, {east.x, east.z}}));
+  EXPECT_LT(nearestWest, 5.f);
+  EXPECT_LT(nearestEast, 5.f);
+}
+
+TEST_F(ArenaTest, WithoutWaypointsItWalksToTheFirstPlayerOrStaysPut) {
+  struct Case {
+    const char* what;
+    bool player;
+    float expectedDistanceFromStart;
+  };
+  for (const Case& c : {Case{"nobody to go to", false, 0.f}, Case{"a player of its own side", true, 12.f}}) {
+    SCOPED_TRACE(c.what);
+    if (c.player) MakePlayer({-14.f, 0.f, 4.f});
+    // The enemy is of the players' side, so the player is its first player but no target.
+    engine::GameObject* made =
+        engine::Instantiate(aiTemplate, Vector3(-2.f, 0.f, 4.f), engine::math::Identity(), server.manager->transform());
+    made->GetComponent<Damageable>()->Side = Damageable::UnitSide::Peoples;
+    made->SetActive(false);
+    made->SetActive(true);
+    auto* ai = made->GetComponent<UniversalAI>();
+    ai->StartPosition = {-2.f, 0.f, 4.f};
+    ai->SetZombieType({3.5f, 10.f, 1.f, kPlain});
+    server.manager->server()->Spawn(made);
+    Run(8.f);
+    EXPECT_EQ(ai->target(), nullptr);
+    EXPECT_NEAR(Flat(ai->agent()->transform()->position(), {-2.f, 0.f, 4.f}), c.expectedDistanceFromStart, 1.f);
+    engine::DestroyImmediate(made);
+    Run(0.2f);
+  }
+}
+
+// Walls between an enemy at (0, 0, -12) and a player at (0, 0, -4): the sight rays run level,
+// 1, 2 and 0.5 above the ground.
+TEST_F(ArenaTest, SightRaysFromThreeHeightsAreBlockedOnlyWhenAllThreeAre) {
+  struct Span {
+    float bottom;
+    float top;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Span> walls;
+    int layer;
+    std::size_t bodies;
+    bool seen;
+  };
+  const int walls = engine::Layers::kWalls;
+  const std::vector<Case> cases = {
+      {"open ground", {}, walls, 10, true},
+      {"a wall above every ray", {{0.f, 3.f}}, walls, 10, false},
+      {"a low wall that only the highest ray clears", {{0.f, 1.5f}}, walls, 10, true},
+      {"a gap that only the middle ray passes", {{0.f, 0.75f}, {1.25f, 3.f}}, walls, 10, true},
+      {"an overhang that only the lowest ray passes under", {{0.7f, 3.f}}, walls, 10, true},
+      {"a wall on the default layer", {{0.f, 3.f}}, engine::Layers::kDefault, 10, false},
+      {"a wall of cover", {{0.f, 3.f}}, engine::Layers::kCover, 10, false},
+      {"a wall of equipment, which never blocks sight", {{0.f, 3.f}}, engine::Layers::kUnitEquipment, 10, true},
+      {"a wall above every ray, with 9 bodies", {{0.f, 3.f}}, walls, 9, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<engine::GameObject*> made;
+    for (const Span& span : c.walls)
+      made.push_back(
+          MakeBox({0.f, (span.bottom + span.top) / 2.f, -8.f}, {6.f, span.top - span.bottom, 0.3f}, c.layer));
+    Player player = MakePlayer({0.f, 0.f, -4.f});
+    // The enemy itself and the player are two of the bodies.
+    FillRegistryTo(c.bodies - 1);
+    UniversalAI* ai = SpawnAI({0.f, 0.f, -12.f}, kPlain);
+    Run(0.1f);  // it starts and searches at once
+    ASSERT_EQ(Damageable::All().size(), c.bodies);
+    EXPECT_EQ(ai->target() == player.body, c.seen);
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(player.go());
+    for (engine::GameObject* wall : made) engine::DestroyImmediate(wall);
+    for (auto* filler : engine::FindObjectsOfType<Damageable>())
+      if (filler->gameObject()->name() == "filler") engine::DestroyImmediate(filler->gameObject());
+    Run(0.2f);
+  }
+}
+
+TEST_F(ArenaTest, ItChasesTheNearestVisiblePlayerAndTheFirstOfEquallyNearOnes) {
+  FillRegistryTo(10);
+  Player far = MakePlayer({12.f, 0.f, 5.f});
+  Player first = MakePlayer({-6.f, 0.f, -8.f});
+  Player second = MakePlayer({6.f, 0.f, -8.f});  // as near as the first
+  UniversalAI* ai = SpawnAI({0.f, 0.f, -8.f}, kPlain);
+  Run(0.1f);
+  EXPECT_EQ(ai->target(), first.body);
+  ASSERT_TRUE(RunUntil(
+      [&] { return Flat(ai->agent()->transform()->position(), first.go()->transform()->position()) < 1.5f; }, 10.f));
+  EXPECT_EQ(ai->target(), first.body);
+  (void)far;
+  (void)second;
+}
+
+TEST_F(ArenaTest, ALostTargetIsLookedForWhereItWasLastSeenThenTheEnemyWandersOn) {
+  FillRegistryTo(10);
+  Waypoint* waypoint = MakeWaypoint({-15.f, 0.f, 5.f});
+  Player player = MakePlayer({6.f, 0.f, -3.f});
+  UniversalAI* ai = SpawnAI({-6.f, 0.f, -3.f}, kPlain, 2.f);
+  Run(0.1f);
+  ASSERT_EQ(ai->target(), player.body);
+  // Into a hut whose walls hide it; the next search drops it.
+  const Vector3 hidden(6.f, 0.f, -12.f);
+  MakeBox({6.f, 1.5f, -12.f}, {2.f, 3.f, 2.f});
+  player.MoveTo(hidden);
+  ASSERT_TRUE(RunUntil([&] { return ai->target() == nullptr; }, 1.6f));
+  EXPECT_EQ(ai->waypointPosition(), hidden);
+  EXPECT_GT(Flat(ai->transform()->position(), hidden), 5.f);
+  ASSERT_TRUE(RunUntil([&] { return ai->waypointPosition() == waypoint->transform()->position(); }, 20.f));
+  EXPECT_LT(Flat(ai->transform()->position(), hidden), 5.f);
+  EXPECT_EQ(ai->GetComponent<UnitState>()->Target(), waypoint->transform()->position());
+  EXPECT_EQ(ai->target(), nullptr);
+}
+
+TEST_F(ArenaTest, ADeadTargetIsDroppedAndTheChaseEnds) {
+  Player player = MakePlayer({8.f, 0.f, -10.f});
+  UniversalAI* ai = SpawnAI({-8.f, 0.f, -10.f}, kPlain);
+  Run(0.1f);
+  ASSERT_EQ(ai->target(), player.body);
+  player.go()->GetComponent<unittest::PlainHitPoints>()->SetDamage(DamageImpact{1000.f});
+  ASSERT_TRUE(RunUntil([&] { return ai->target() == nullptr; }, 1.6f));
+}
+
+TEST_F(ArenaTest, OnlyJumpersCrossTheGapAndTheyJumpAtJumpSpeedThenPause) {
+  struct Case {
+    const char* what;
+    ZombieMetaType kind;
+    bool crosses;
+  };
+  for (const Case& c : {Case{"a jumper", ZombieMetaType::SIMPLE_ZOMBIE, true},
+                        Case{"a walker without the jump area", ZombieMetaType::SIMPLE_ZOMBIE_ONE_ARM, false}}) {
+    SCOPED_TRACE(c.what);
+    Player player = MakePlayer({-10.f, 0.f, 14.f});
+    UniversalAI* ai = SpawnAI({-10.f, 0.f, 4.f}, c.kind, 3.f);
+    auto* state = ai->GetComponent<UnitState>();
+    bool jumped = false;
+    bool jumpSpeed = true;
+    bool pausedAfterLanding = false;
+    bool wasJumping = false;
+    for (int frame = 0; frame < 150; ++frame) {
+      Run(0.1f);
+      if (state->Jump()) {
+        jumped = true;
+        jumpSpeed = jumpSpeed && ai->Speed() == 8.f;
+      } else if (wasJumping) {
+        pausedAfterLanding = ai->agent()->isStopped() && ai->Speed() == 3.f;
+      }
+      wasJumping = state->Jump();
+    }
+    EXPECT_EQ(jumped, c.crosses);
+    EXPECT_EQ(ai->agent()->transform()->position().z > 11.f, c.crosses);
+    if (c.crosses) {
+      EXPECT_TRUE(jumpSpeed);
+      EXPECT_TRUE(pausedAfterLanding);
+      EXPECT_FALSE(ai->agent()->isStopped());  // the pause is over
+    }
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(player.go());
+    Run(0.2f);
+  }
+}
+
+TEST_F(ArenaTest, ACrawlerCrawlsOnSteepGroundAndStandsUpNearItsTarget) {
+  struct Case {
+    const char* what;
+    ZombieMetaType kind;
+    bool crawls;
+  };
+  for (const Case& c : {Case{"a crawler", ZombieMetaType::FAST_ZOMBIE2, true},
+                        Case{"a kind that cannot crawl", ZombieMetaType::FAST_ZOMBIE, false}}) {
+    SCOPED_TRACE(c.what);
+    // A steep slab along the enemy's way, crossing the ground at z = -12.
+    engine::GameObject* slab =
+        MakeBox({0.f, 0.f, -12.f}, {30.f, 0.1f, 2.f}, engine::Layers::kGround, engine::math::Euler(60.f, 0.f, 0.f));
+    Player player = MakePlayer({9.f, 0.f, -12.f});
+    UniversalAI* ai = SpawnAI({-9.f, 0.f, -12.f}, c.kind, 1.f);
+    auto* state = ai->GetComponent<UnitState>();
+    Run(0.5f);
+    EXPECT_EQ(state->Crawl(), c.crawls);
+    engine::DestroyImmediate(slab);
+    player.MoveTo(ai->agent()->transform()->position() + Vector3(1.5f, 0.f, 0.f));
+    Run(0.3f);
+    EXPECT_FALSE(state->Crawl());
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(player.go());
+    Run(0.2f);
+  }
+}
+
+TEST_F(ArenaTest, ThePoseIsWrittenAtMostEveryFifthOfASecondAndNotWhileStanding) {
+  MakeWaypoint({-15.f, 0.f, 5.f});
+  MakeWaypoint({15.f, 0.f, 5.f});
+  UniversalAI* ai = SpawnAI({0.f, 0.f, 5.f}, kPlain, 8.f);
+  auto* state = ai->GetComponent<UnitState>();
+  Vector3 last = state->AgentPosition();
+  float lastWrite = -1.f;
+  float shortest = 1e9f;
+  int writes = 0;
+  for (int frame = 0; frame < 600; ++frame) {
+    Step(1.f / 60.f);
+    if (state->AgentPosition() != last) {
+      float now = engine::Time::time();
+      if (lastWrite >= 0.f) shortest = std::min(shortest, now - lastWrite);
+      lastWrite = now;
+      last = state->AgentPosition();
+      ++writes;
+    }
+  }
+  EXPECT_GT(writes, 10);
+  EXPECT_GE(shortest, 0.2f - 1e-3f);
+}
+
+TEST_F(ArenaTest, AnEnemyWithNothingToDoStandsAndWritesNoPose) {
+  UniversalAI* idle = SpawnAI({-8.f, 0.f, -12.f}, kPlain);
+  auto* idleState = idle->GetComponent<UnitState>();
+  Run(1.f);
+  const Vector3 settled = idleState->AgentPosition();
+  const float speed = idleState->Velocity();
+  Run(3.f);
+  EXPECT_EQ(idleState->AgentPosition(), settled);
+  EXPECT_EQ(idleState->Velocity(), speed);
+}
+
+TEST_F(ArenaTest, ADeadEnemyStopsItsAgentAndItsPoseAndARespawnBringsItBackToItsStart) {
+  MakePlayer({8.f, 0.f, -10.f});
+  UniversalAI* ai = SpawnAI({-8.f, 0.f, -10.f}, kPlain);
+  ASSERT_TRUE(RunUntil([&] { return Flat(ai->agent()->transform()->position(), {8.f, 0.f, -10.f}) < 1.5f; }, 8.f));
+  ai->GetComponent<Damageable>()->ApplyDamage(1000.f, false, "");
+  Run(0.1f);
+  EXPECT_FALSE(ai->Alive());
+  EXPECT_FALSE(ai->agent()->isActiveAndEnabled());
+  auto* state = ai->GetComponent<UnitState>();
+  const Vector3 pose = state->AgentPosition();
+  Run(2.f);
+  EXPECT_EQ(state->AgentPosition(), pose);
+
+  ai->GetComponent<UnitHitpoints>()->Respawn();
+  Run(0.1f);
+  EXPECT_TRUE(ai->agent()->isActiveAndEnabled());
+  EXPECT_LT(Flat(ai->agent()->transform()->position(), {-8.f, 0.f, -10.f}), 0.6f);
+  // Back from its start it chases the same player again, to the same destination as before.
+  EXPECT_TRUE(RunUntil([&] { return Flat(ai->agent()->transform()->position(), {8.f, 0.f, -10.f}) < 1.5f; }, 8.f));
+}
+
+}  // namespace
