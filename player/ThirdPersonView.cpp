@@ -32,6 +32,9 @@ int ThirdPersonView::AFKTimer() const { return static_cast<int>(engine::Time::ti
 
 void ThirdPersonView::ResetIdle() { _afkStartedTime = engine::Time::time(); }
 
+// The look is taken at wake as well: the observer may report the weapon before the view starts.
+void ThirdPersonView::Awake() { _view = GetComponent<PlayerView>(); }
+
 void ThirdPersonView::Start() {
   ResetIdle();
   _view = GetComponent<PlayerView>();

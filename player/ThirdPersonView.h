@@ -65,6 +65,7 @@ class ThirdPersonView : public engine::Component, public IPersonView {
   void CmdSetArmor(int state) override;
   void CmdDisplayName(const std::optional<std::string>& name) override;
 
+  void Awake() override;
   void Start() override;
   void Update() override;
   void RemapReferences(const engine::ObjectRemap& map) override;

@@ -136,6 +136,8 @@ void ThirdPersonWeaponController::OnDisable() {
   if (ThirdPersonAnimator* animator = _animator.get()) {
     animator->SetWeaponType(static_cast<int>(WeaponViewType::NotWeapon));
   }
+  // Disabling the component alone leaves its routines running: the fire loop must not go on.
+  if (_autoShoot) StopRoutine(_autoShoot);
   _autoShoot = {};
   // The routines that would have removed them stop with the weapon.
   for (const auto& tracer : _tracers) engine::Destroy(tracer);

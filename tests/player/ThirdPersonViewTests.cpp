@@ -181,6 +181,14 @@ TEST_F(ThirdPersonViewTest, WeaponChangeFireAndReloadOfThePersonShowOnTheBody) {
   EXPECT_EQ(body.animator->GetCurrentStateName(0), "Melee");
 }
 
+TEST_F(ThirdPersonViewTest, AWeaponReportedBeforeTheViewStartsIsShown) {
+  Build();
+  body.view->CmdWeaponChanged(2);  // no frame has passed: the view has not started
+  Frames(2);
+  EXPECT_EQ(body.view->Weapon(), body.look->Weapons[2].get());
+  EXPECT_TRUE(body.look->Weapons[2]->gameObject()->activeSelf());
+}
+
 TEST_F(ThirdPersonViewTest, AWeaponIdWithoutAWeaponSkipsEveryWeaponCall) {
   Build();
   // 0 is an empty entry, 7 is past the list, -1 is no index at all.

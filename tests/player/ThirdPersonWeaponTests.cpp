@@ -302,3 +302,31 @@ TEST_F(ThirdPersonWeaponTest, SingleShotAndReloadPulseTheirAnimatorBoolsAndPlayT
 
 }  // namespace
 }  // namespace thirdpersontest
+
+namespace thirdpersontest {
+namespace {
+
+class ThirdPersonWeaponLifeTest : public ThirdPersonTest {};
+
+TEST_F(ThirdPersonWeaponLifeTest, ADisabledWeaponStopsFiringAndFiresAtItsRateWhenBackInHand) {
+  Definition("Rifle")->ShootSettings.fireRate = 480.f;  // two frames a shot
+  ThirdPersonWeaponController* weaponTemplate = WeaponTemplate("Rifle", ViewType::Auto1);
+  Body body = MakeBody({weaponTemplate});
+  body.look->WeaponsIndex = weaponTemplate->WeaponID;
+  Frame();
+  ThirdPersonWeaponController* weapon = body.look->CurrentWeapon();
+  GameObject* wall = Wall(Vector3(0.f, 0.f, 10.f), "Metal");
+  weapon->Aim(Vector3(0.f, 0.f, 10.f));
+  weapon->StartAutoShoot();
+  weapon->SetEnabled(false);
+  Frames(8);
+  EXPECT_EQ(Count("Metal(Clone)"), 1);
+  weapon->SetEnabled(true);
+  weapon->StartAutoShoot();
+  Frames(16);
+  EXPECT_EQ(Count("Metal(Clone)"), 1 + 1 + 8);
+  engine::DestroyImmediate(wall);
+}
+
+}  // namespace
+}  // namespace thirdpersontest

@@ -105,6 +105,17 @@ TEST_F(ShippedUnitsWeaponsTest, TheRegistryKeysEveryShippedWeaponByName) {
   EXPECT_EQ(manager->Find("Nothing"), nullptr);
 }
 
+TEST_F(ShippedUnitsWeaponsTest, ATemplateRegisteredInCodeComesFirstAndATwinNameIsWarnedAbout) {
+  GameObject* made = GameObject::CreateTemplate("AK47");
+  auto* weapon = made->AddComponent<ThirdPersonWeaponController>();
+  engine::Resources::RegisterObject("UnitsWeapons/Code/AK47", made);
+  ThirdPersonWeaponManager* manager = ThirdPersonWeaponManager::Instanse();
+  EXPECT_EQ(manager->Find("AK47"), weapon);
+  EXPECT_TRUE(HasLog(LogType::Warning, "Third-person weapon \"AK47\" is there twice"));
+  engine::DestroyImmediate(manager->gameObject());
+  engine::DestroyImmediate(made);
+}
+
 TEST_F(ShippedUnitsWeaponsTest, TheBodyControllerHasAStateForEveryShippedPose) {
   auto* controller = engine::Resources::Load<engine::AnimatorController>("UnitsWeapons/Animators/ThirdPersonBody");
   ASSERT_NE(controller, nullptr);
