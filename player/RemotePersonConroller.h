@@ -71,8 +71,9 @@ class RemotePersonConroller : public engine::NetworkBehaviour,
 
   // What the avatar needs of the layers above it; they fill these in when the match starts.
   struct Links {
-    // Server: the player's own network commands apply a hit on `target` dealt to this player
-    // (the server's damage step). Unset: the hit is dropped with an error line.
+    // Server: the damage step for a hit on this player's body (`target` is the avatar's own
+    // identity), the player's network commands' CalcDamageInServer. Unset: the hit is dropped
+    // with an error line.
     std::function<void(RemotePersonConroller& avatar, engine::NetworkIdentity* target, const DamageImpact& impact)>
         serverDamage;
     // Client: closes the match connection of a kicked player. Unset: the avatar's connection
@@ -103,8 +104,9 @@ class RemotePersonConroller : public engine::NetworkBehaviour,
   RemotePersonConroller(const RemotePersonConroller& other);
   RemotePersonConroller& operator=(const RemotePersonConroller&) = delete;
 
-  // Set on the template: the third-person body (its root carries an IPersonView) and the
-  // first-person rig the owner builds.
+  // Set on the template: the third-person body every other peer builds (its view is the first
+  // IPersonView on its root; a dedicated server's body has none) and the first-person rig the
+  // owner builds.
   engine::Ref<engine::GameObject> ViewPrefab;
   engine::Ref<engine::GameObject> LocalPlayerPrefab;
   // The third-person view built on peers that do not own the avatar; null on the owner.
@@ -144,7 +146,9 @@ class RemotePersonConroller : public engine::NetworkBehaviour,
   engine::Task<void> ServerKickVoting();
 
   // Commands, run on the server (called directly here: run here, nothing sent). The server keeps
-  // only what is within bounds; see the source for each gate.
+  // health clamped to [0, kMaxHealth], armour to at least 0, only a known weapon id or 0, only
+  // finite positions and aim points; anything else is clamped or refused with one line within
+  // the sender's limit. On a dedicated server only a verified connection's commands count.
   void CmdWeaponChanged(int weaponIndex) override;
   void CmdAutoShooting(bool state) override;
   void CmdSpin(bool state) override;

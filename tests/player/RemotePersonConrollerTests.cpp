@@ -259,12 +259,26 @@ TEST_F(RemotePersonConrollerTest, AnIdlePlayerIsKickedAndTheActiveOneIsNot) {
   Run(2.f);  // 122 s
   EXPECT_EQ(logs().Count(engine::LogType::Log, "You are kicked"), 1) << "only B's own client acts on it";
   EXPECT_EQ(closedConnections, 1);
+  EXPECT_EQ(logs().Count(engine::LogType::Log, "OneButtonDialog"), 1) << "the kicked player is told";
   EXPECT_NE(std::find(first->names().begin(), first->names().end(), "Network.PlayerKicked"), first->names().end());
   ASSERT_NE(server.Avatar(idB), nullptr) << "still there during the grace";
 
   Run(10.5f);
   EXPECT_EQ(server.Avatar(idB), nullptr) << "disconnected 10 s after the notice";
   EXPECT_NE(server.Avatar(idA), nullptr);
+}
+
+TEST_F(RemotePersonConrollerTest, AClientShowingAnAdvertIgnoresTheNoticeButIsStillDisconnected) {
+  server = StartServer();
+  b = StartClient(server, "clientB");
+  idB = b.Own()->netId();
+  server.ConnectionOf(idB)->verified = true;
+  RemotePersonConroller::links.advertShowing = [] { return true; };
+  Run(122.f);
+  EXPECT_EQ(logs().Count(engine::LogType::Log, "You are kicked"), 0);
+  EXPECT_EQ(closedConnections, 0);
+  Run(10.5f);
+  EXPECT_EQ(server.Avatar(idB), nullptr);
 }
 
 // What counts as activity: with a weapon in hand from the start, each row reports one kind of
