@@ -3,12 +3,17 @@
 #include "matchmaking/MatchmakingPlayerConroller.h"
 #include "net/NetworkCommands.h"
 #include "platform/net/NetworkIdentity.h"
+#include "player/AvatarAssembly.h"
+#include "player/FirstPersonRig.h"
 
 engine::GameObject* MatchServerScene::PlayerTemplate() {
   engine::GameObject* player = engine::GameObject::CreateTemplate("MatchPlayer");
   player->AddComponent<engine::NetworkIdentity>();
   player->AddComponent<MatchmakingPlayerConroller>();
   player->AddComponent<NetworkCommands>();
+  // The avatar builds the first-person rig for its owner and the third-person body elsewhere
+  // (headless on the dedicated server, which hit-tests players on it).
+  AvatarAssembly::AddAvatar(*player, FirstPersonRig::CreateTemplate(), AvatarAssembly::CreateThirdPersonBodyTemplate());
   return player;
 }
 

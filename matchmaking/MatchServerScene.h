@@ -1,7 +1,7 @@
 #pragma once
 // The networked part of a match scene, alike on the dedicated server and on its clients: the
 // game's network manager and the player object every connection gets, which carries the
-// per-player connection controller and the per-player network commands. Both peers must build
+// per-player connection controller, the per-player network commands and the avatar. Both peers must build
 // the player object alike: its behaviours are numbered in the order they were added.
 
 #include "net/VornhelmNetworkManager.h"
@@ -11,7 +11,7 @@ class MatchServerScene {
  public:
   MatchServerScene() = delete;
 
-  // The player object template "MatchPlayer".
+  // The player object template "MatchPlayer". GameMatchServices::Register must have run.
   static engine::GameObject* PlayerTemplate();
 
   // Builds the network manager in the active scene. When it starts, it serves the game port of

@@ -10,6 +10,7 @@
 #include "player/CharacterHitPoints.h"
 #include "player/FirstPersonCameraLook.h"
 #include "player/FirstPersonController.h"
+#include "player/FirstPersonState.h"
 #include "player/FootSteps.h"
 #include "player/ImpactsPerFirstPersone.h"
 #include "player/LocalPlayer.h"
@@ -51,6 +52,8 @@ engine::GameObject* FirstPersonRig::CreateTemplate() {
   head->transform()->SetLocalPosition({0.f, kHeadHeight, 0.f});
   auto* look = head->AddComponent<FirstPersonCameraLook>();
   look->PlayerHead = head->transform();
+  // The local player's person state, which the avatar reports to the server.
+  root->AddComponent<FirstPersonState>()->PlayerHead = head->transform();
   AddQuietSource(*head);  // footsteps
 
   engine::GameObject* camera = engine::GameObject::Create(std::string(kCameraName), head->transform());

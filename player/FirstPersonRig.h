@@ -5,7 +5,7 @@
 //   "FirstPersonPlayer"  (tag "Player", layer engine::Layers::kPlayer)
 //     CharacterController, FirstPersonController, FootSteps, AudioSource (jump and landing),
 //     UnitEffectsController, Damageable (side Peoples), CharacterHitPoints,
-//     ImpactsPerFirstPersone, LocalPlayer
+//     ImpactsPerFirstPersone, LocalPlayer, FirstPersonState (the person state the avatar reports)
 //     "Head"             FirstPersonCameraLook (its PlayerHead), AudioSource (footsteps)
 //       "MainCamera"     Camera, AudioListener (the camera look's HeadBob.MainCamera)
 //         "WeaponHolder" AudioSource (weapon): parent of the weapon models

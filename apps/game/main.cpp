@@ -18,6 +18,7 @@
 #include "foundations/AnimationStateHooks.h"
 #include "foundations/CommandLineArgs.h"
 #include "foundations/SoundAssets.h"
+#include "matchmaking/GameMatchServices.h"
 #include "matchmaking/GameServer.h"
 #include "matchmaking/MatchServerScene.h"
 #include "platform/anim/AnimatorController.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  GameMatchServices::Register();
   RegisterScenes(server);
   engine::SceneManager::LoadScene("StartScene");
   if (server) {

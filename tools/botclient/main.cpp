@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "matchmaking/GameMatchServices.h"
 #include "matchmaking/MatchServerScene.h"
 #include "matchmaking/Matchmaking.h"
 #include "matchmaking/MatchmakingConfig.h"
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
   engine::Application::SetBatchMode(true);
   engine::Application::SetTargetFrameRate(30);
 
+  GameMatchServices::Register();
   engine::GameObject* bot = engine::GameObject::Create("[BotClient]");
   engine::DontDestroyOnLoad(bot);
   bot->AddComponent<BotPlayerData>()->id = options.player;

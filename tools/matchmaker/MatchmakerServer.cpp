@@ -215,8 +215,8 @@ std::optional<MatchLobbyInfo> MatchmakerServer::SetLobbyState(const std::string&
     player->UpdateTime = Now();
     // A match at play stays at play, a closed one closed.
     if (lobby.State != MatchLobbyInfo::Play && lobby.State != MatchLobbyInfo::Close) {
-      bool allReady = std::all_of(lobby.Players.begin(), lobby.Players.end(),
-                                  [](const auto& p) { return p.Ready && p.Progress >= 1.f; });
+      // Ready is said once loaded; a lobby's bar only nears 1, so the progress is not asked for.
+      bool allReady = std::all_of(lobby.Players.begin(), lobby.Players.end(), [](const auto& p) { return p.Ready; });
       bool anyLoading =
           std::any_of(lobby.Players.begin(), lobby.Players.end(), [](const auto& p) { return p.Progress > 0.f; });
       lobby.State = allReady     ? MatchLobbyInfo::Play
