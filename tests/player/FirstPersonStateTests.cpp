@@ -9,7 +9,7 @@
 #include "player/FirstPersonState.h"
 #include "player/PersonObserver.h"
 #include "seams/PlayerDataController.h"
-#include "tests/player/fixtures/weapon/WeaponTestRig.h"
+#include "tests/support/player/WeaponTestRig.h"
 #include "units/AbstractHitPoints.h"
 
 namespace weapontest {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/player/fixtures/weapon/WeaponTestRig.h"
+#include "tests/support/player/WeaponTestRig.h"
 
 namespace weapontest {
 namespace {

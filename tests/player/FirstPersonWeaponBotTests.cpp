@@ -9,7 +9,7 @@
 
 #include "platform/input/Input.h"
 #include "player/FirstPersonRig.h"
-#include "tests/player/fixtures/weapon/WeaponTestRig.h"
+#include "tests/support/player/WeaponTestRig.h"
 
 namespace weapontest {
 namespace {

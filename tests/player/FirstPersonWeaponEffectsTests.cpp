@@ -9,7 +9,7 @@
 
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
-#include "tests/player/fixtures/weapon/WeaponTestRig.h"
+#include "tests/support/player/WeaponTestRig.h"
 
 namespace weapontest {
 namespace {

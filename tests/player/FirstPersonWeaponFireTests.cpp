@@ -11,7 +11,7 @@
 #include "player/Grenade.h"
 #include "rules/Arrangement.h"
 #include "seams/PlayerDataController.h"
-#include "tests/player/fixtures/weapon/WeaponTestRig.h"
+#include "tests/support/player/WeaponTestRig.h"
 #include "units/UnitHitpoints.h"
 
 namespace weapontest {

@@ -9,7 +9,7 @@
 #include "content/PlayerConfig.h"
 #include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
-#include "tests/player/fixtures/weapon/WeaponTestRig.h"
+#include "tests/support/player/WeaponTestRig.h"
 
 namespace weapontest {
 namespace {

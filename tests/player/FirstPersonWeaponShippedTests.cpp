@@ -14,7 +14,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Sprite.h"
 #include "player/Grenade.h"
-#include "tests/player/fixtures/weapon/WeaponTestRig.h"
+#include "tests/support/player/WeaponTestRig.h"
 
 namespace weapontest {
 namespace {

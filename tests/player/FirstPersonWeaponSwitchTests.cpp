@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tests/player/fixtures/weapon/WeaponTestRig.h"
+#include "tests/support/player/WeaponTestRig.h"
 
 namespace weapontest {
 namespace {
