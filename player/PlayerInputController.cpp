@@ -10,6 +10,7 @@
 #include "player/DesktopGUIActivator.h"
 #include "player/GUIButton.h"
 #include "player/GUIJoystick.h"
+#include "seams/TutorialAPI.h"
 
 using engine::Input;
 using engine::InputAxis;
@@ -52,6 +53,7 @@ Vector3 PlayerInputController::MoveInput() {
   Vector3 move(0.f);
   if (GUIJoystick* joystick = touchScreenInputs.moveJoystick.get()) move = joystick->MoveInput();
   move += Vector3(Input::GetAxis(InputAxis::Horizontal), 0.f, Input::GetAxis(InputAxis::Vertical));
+  if (glm::length(move) > kMoveReportLength) TutorialAPI::Instance()->SendMove();
   return move;
 }
 

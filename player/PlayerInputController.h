@@ -89,7 +89,9 @@ class PlayerInputController : public engine::Component {
   static bool isDesktop();
 
   // The move joystick plus the "Horizontal"/"Vertical" axes, as (x, 0, y).
+  // Also tells the tutorial that the player moved, above kMoveReportLength.
   engine::Vector3 MoveInput();
+  static constexpr float kMoveReportLength = 0.1f;
   // Mouse look times MouseSensitivity without UseMobileInput; otherwise the look pad, plus the
   // gamepad's right stick on a phone.
   engine::Vector2 LookInput() const;

@@ -28,7 +28,15 @@ class TutorialAPI : public engine::Component {
     engine::Event<> OnApplicationResume;
     // The player is back at the home base.
     engine::Event<> BaseRespawn;
+    // The local player moved (while the tutorial asks for move reports).
+    engine::Event<> OnPlayerMove;
   };
+
+  // The tutorial wants to hear when the player moves.
+  static inline bool canSendMove = false;
+  void SendMove() {
+    if (canSendMove) Events.OnPlayerMove.Invoke();
+  }
 
   // The facade, made on "[TutorialAPI]" on first use; never null.
   static TutorialAPI* Instance() { return engine::Singleton<TutorialAPI>::Get({.persistent = true}); }

@@ -17,6 +17,7 @@
 #include "player/GUIButton.h"
 #include "player/GUIJoystick.h"
 #include "player/PlayerInputController.h"
+#include "seams/TutorialAPI.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -382,6 +383,29 @@ TEST_F(PlayerInputControllerTest, WithoutTouchControlsThePhoneQueriesReadKeysAnd
   input->ZoomSwitch(true);
   input->JoystickClear();
   EXPECT_FALSE(input->Zoom());
+}
+
+TEST_F(PlayerInputControllerTest, AMoveAboveATenthIsReportedToTheTutorialWhileItAsks) {
+  struct Case {
+    float horizontal;
+    bool tutorialAsks;
+    int reports;
+  };
+  int reports = 0;
+  int listener = TutorialAPI::Instance()->Events.OnPlayerMove.Add([&] { ++reports; });
+  for (const Case& c : {Case{0.05f, true, 0}, Case{0.2f, true, 1}, Case{0.2f, false, 0}, Case{-1.f, true, 1}}) {
+    SCOPED_TRACE(c.horizontal);
+    reports = 0;
+    TutorialAPI::canSendMove = c.tutorialAsks;
+    engine::Input::Scripted().SetAxis(engine::InputAxis::Horizontal, c.horizontal);
+    Step();  // the axes are read at the frame's start
+    reports = 0;
+    input->MoveInput();
+    EXPECT_EQ(reports, c.reports);
+  }
+  engine::Input::Scripted().SetAxis(engine::InputAxis::Horizontal, 0.f);
+  TutorialAPI::canSendMove = false;
+  TutorialAPI::Instance()->Events.OnPlayerMove.Remove(listener);
 }
 
 }  // namespace
