@@ -32,6 +32,23 @@ std::optional<std::vector<std::string>> LoadingSceneProgress::GetDLCList() {
   return std::nullopt;
 }
 
+float LoadingSceneProgress::LoadProgress(float operationProgress, bool simple, float waitedSeconds) {
+  if (simple) return operationProgress;
+  float x = 10.f * operationProgress;
+  if (waitedSeconds >= 0.f) {
+    x += 9.f * LevelProgressManager::UnitPoolProgressLoading() + std::min(waitedSeconds / kWaitCapSeconds, 1.f);
+  }
+  return x / 20.f;
+}
+
+bool LoadingSceneProgress::FollowIntoScene(engine::GameObject& screen, engine::Scene* next) {
+  if (next == nullptr) return false;
+  engine::SceneManager::MoveGameObjectToScene(&screen, next);
+  if (next->name() == LoadScene::CurrentScene) return true;
+  engine::Destroy(&screen);
+  return false;
+}
+
 engine::Task<void> LoadingSceneProgress::Welcome() {
   engine::Task<void> closed = AbstractUIManager::WelcomeWindow();
   co_await closed;
@@ -80,15 +97,8 @@ engine::Routine LoadingSceneProgress::SceneLoad() {
   if (!_operator) co_return;  // logged by the scene manager
   while (true) {
     co_await engine::NextFrame{};
-    float x = _operator->progress();
-    if (!LoadScene::Simple) {
-      x *= 10.f;
-      if (_WaitingLevelLoaded) {
-        x += 9.f * LevelProgressManager::UnitPoolProgressLoading() +
-             std::min((engine::Time::time() - _newLevelStartedTime) / kWaitCapSeconds, 1.f);
-      }
-      x /= 20.f;
-    }
+    const float x = LoadProgress(_operator->progress(), LoadScene::Simple,
+                                 _WaitingLevelLoaded ? engine::Time::time() - _newLevelStartedTime : -1.f);
     if (ProgressBar) {
       // Unclamped, as the bar's own interpolation: a long frame may overshoot for one frame.
       const float t = engine::Time::deltaTime() * 3.f;
@@ -101,13 +111,7 @@ engine::Routine LoadingSceneProgress::SceneLoad() {
 void LoadingSceneProgress::OnActiveSceneChanged(engine::Scene* /*previous*/, engine::Scene* next) {
   engine::SceneManager::activeSceneChanged().Remove(_sceneChangedListener);
   _sceneChangedListener = 0;
-  if (next == nullptr) return;
-  engine::SceneManager::MoveGameObjectToScene(gameObject(), next);
-  if (next->name() == LoadScene::CurrentScene) {
-    StartRoutine(LevelLoaded());
-  } else {
-    engine::Destroy(gameObject());
-  }
+  if (FollowIntoScene(*gameObject(), next)) StartRoutine(LevelLoaded());
 }
 
 engine::Routine LoadingSceneProgress::LevelLoaded() {

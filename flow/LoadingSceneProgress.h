@@ -26,6 +26,13 @@ class LoadingSceneProgress : public engine::Component {
   // The full content list of the first catalogue mission (chapters and missions in order) of
   // the scene loader's current scene; none without a catalogue or such a mission.
   static std::optional<std::vector<std::string>> GetDLCList();
+  // The part of a non-simple load done, 0 to 1: the scene's own load fills at most half, the
+  // level's pooled units nine twentieths once the level waits (`waitedSeconds` >= 0) and the
+  // time waited, capped at 30 s, the last twentieth. A simple load is the operation's progress.
+  static float LoadProgress(float operationProgress, bool simple, float waitedSeconds);
+  // Moves a loading screen that lives across loads into the newly active scene: it stays with
+  // the loaded level, and goes when another scene became active. True when it stays.
+  static bool FollowIntoScene(engine::GameObject& screen, engine::Scene* next);
   engine::Task<void> Welcome();
 
   void Start() override;

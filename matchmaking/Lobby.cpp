@@ -8,8 +8,8 @@
 #include "analytics/MissionsStatistics.h"
 #include "content/DLCManager.h"
 #include "content/DLCManagerSingleton.h"
-#include "content/MapsConfig.h"
 #include "flow/LoadScene.h"
+#include "flow/LoadingSceneProgress.h"
 #include "foundations/Localization.h"
 #include "foundations/MainSoundManager.h"
 #include "foundations/MediaManager.h"
@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr float kWaitCapSeconds = 30.f;
-
 void PlayUISound(const char* key) {
   if (MainSoundManager* sounds = MainSoundManager::Instance()) sounds->PlayUISound(key);
 }
@@ -38,18 +36,6 @@ void Show(const engine::Ref<engine::GameObject>& object, bool shown) {
 std::string LocalPlayerId() {
   PlayerDataController* player = PlayerDataController::Instanse();
   return player != nullptr ? player->ID() : std::string();
-}
-
-// The content of the first catalogue mission of the current scene; none without one.
-std::optional<std::vector<std::string>> LevelContent() {
-  MapsConfig* maps = MapsConfig::Instanse();
-  if (maps == nullptr) return std::nullopt;
-  for (const MapsConfig::Chapter& chapter : maps->Chapters) {
-    for (const MapsConfig::Mission& mission : chapter.Missions) {
-      if (mission.Scene == LoadScene::CurrentScene) return mission.AllNeedDLC();
-    }
-  }
-  return std::nullopt;
 }
 
 struct ModeText {
@@ -165,7 +151,7 @@ engine::Task<void> Lobby::Run(engine::Ref<Lobby> self) {
     self->experienceReward->text = std::to_string(LoadScene::CurrentGameRules->RewardExperience);
   }
   self->_startLoadingTime = engine::Time::time();
-  if (std::optional<std::vector<std::string>> content = LevelContent()) {
+  if (std::optional<std::vector<std::string>> content = LoadingSceneProgress::GetDLCList()) {
     DLCManager* manager = DLCManagerSingleton::Instanse();
     bool active = false;
     if (manager != nullptr) {
@@ -202,15 +188,10 @@ engine::Routine Lobby::SceneLoad() {
   if (!_operator) co_return;  // logged by the scene manager
   while (true) {
     co_await engine::NextFrame{};
-    float x = _operator->progress();
-    if (!LoadScene::Simple) {
-      x *= 10.f;
-      if (_WaitingLevelLoaded) {
-        x += 9.f * LevelProgressManager::UnitPoolProgressLoading() +
-             std::min((engine::Time::time() - _newLevelStartedTime) / kWaitCapSeconds, 1.f);
-      }
-      x /= 20.f;
-    } else if (_operator->isDone()) {
+    const float x =
+        LoadingSceneProgress::LoadProgress(_operator->progress(), LoadScene::Simple,
+                                           _WaitingLevelLoaded ? engine::Time::time() - _newLevelStartedTime : -1.f);
+    if (LoadScene::Simple && _operator->isDone()) {
       // A simple load never waits for the level's units: the lobby ends with its load.
       engine::Destroy(gameObject());
       co_return;
@@ -231,13 +212,7 @@ void Lobby::Update() {
 void Lobby::OnActiveSceneChanged(engine::Scene* next) {
   engine::SceneManager::activeSceneChanged().Remove(_sceneChangedListener);
   _sceneChangedListener = 0;
-  if (next == nullptr) return;
-  engine::SceneManager::MoveGameObjectToScene(gameObject(), next);
-  if (next->name() == LoadScene::CurrentScene) {
-    StartRoutine(LevelLoaded());
-  } else {
-    engine::Destroy(gameObject());
-  }
+  if (LoadingSceneProgress::FollowIntoScene(*gameObject(), next)) StartRoutine(LevelLoaded());
 }
 
 engine::Routine Lobby::LevelLoaded() {
