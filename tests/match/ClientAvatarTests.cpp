@@ -15,25 +15,13 @@
 #include "platform/net/NetworkServer.h"
 #include "rules/Arrangement.h"
 #include "seams/RewardController.h"
+#include "tests/match/RecordingRewardController.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/units/TestUnitKind.h"
 
 namespace {
 
-class RecordingRewardController : public RewardController {
- public:
-  engine::Task<void> PendingWaveAward(std::string player, int reward) override {
-    awards.emplace_back(std::move(player), reward);
-    return engine::CompletedTask();
-  }
-  void AddPlayerExperience(std::string player, int amount) override {
-    experience.emplace_back(std::move(player), amount);
-  }
-  void AddRating(std::string player, int rating) override { ratings.emplace_back(std::move(player), rating); }
-  std::vector<std::pair<std::string, int>> awards;
-  std::vector<std::pair<std::string, int>> experience;
-  std::vector<std::pair<std::string, int>> ratings;
-};
+using matchtest::RecordingRewardController;
 
 class ClientAvatarTest : public testsupport::EngineTest {
  protected:

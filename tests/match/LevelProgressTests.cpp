@@ -32,6 +32,7 @@
 #include "seams/MatchSelection.h"
 #include "seams/Performance.h"
 #include "seams/RewardController.h"
+#include "tests/match/RecordingRewardController.h"
 #include "tests/support/AnalyticsFixture.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "units/UnitsPool.h"
@@ -42,20 +43,7 @@ using LevelProgress = PlayerIndicatorsController::LevelProgress;
 using Wave = AtackWavesManager::AtackWave;
 using unittest::TestUnitType;
 
-class RecordingRewardController : public RewardController {
- public:
-  engine::Task<void> PendingWaveAward(std::string player, int reward) override {
-    awards.emplace_back(std::move(player), reward);
-    return engine::CompletedTask();
-  }
-  void AddPlayerExperience(std::string player, int amount) override {
-    experience.emplace_back(std::move(player), amount);
-  }
-  void AddRating(std::string player, int rating) override { ratings.emplace_back(std::move(player), rating); }
-  std::vector<std::pair<std::string, int>> awards;
-  std::vector<std::pair<std::string, int>> experience;
-  std::vector<std::pair<std::string, int>> ratings;
-};
+using matchtest::RecordingRewardController;
 
 // One location of the level as a scene builds it: the location object with its wave director,
 // a door, a start position and named herds.

@@ -31,14 +31,6 @@ using unittest::PlainHitPoints;
 using unittest::TestUnit;
 using unittest::TestUnitType;
 
-// Signed yaw in degrees from `from` to `to`, both flattened to the ground.
-float YawTo(const Vector3& from, const Vector3& to) {
-  float d = (std::atan2(to.x, to.z) - std::atan2(from.x, from.z)) * engine::math::Rad2Deg;
-  while (d > 180.f) d -= 360.f;
-  while (d < -180.f) d += 360.f;
-  return d;
-}
-
 class BotOnHostTest : public weapontest::WeaponTest {
  protected:
   BotOnHostTest() {
@@ -151,7 +143,8 @@ TEST_F(BotOnHostTest, ABotShootsThreeEnemiesDeadThroughTheDamageCommand) {
         best = distance;
       }
     }
-    float error = YawTo(rig->transform()->forward(), target->transform()->position() - rig->transform()->position());
+    float error =
+        weapontest::YawTo(rig->transform()->forward(), target->transform()->position() - rig->transform()->position());
     keys.SetAxis(engine::InputAxis::MouseX, std::clamp(error / 60.f, -1.f, 1.f));
     Frame();
   }

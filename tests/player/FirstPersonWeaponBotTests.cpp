@@ -54,16 +54,6 @@ class FirstPersonWeaponBotTest : public WeaponTest {
   GameObject* _rigTemplate = nullptr;
 };
 
-// Signed yaw in degrees from `from` to `to`, both flattened to the ground.
-float YawTo(const Vector3& from, const Vector3& to) {
-  float a = std::atan2(from.x, from.z);
-  float b = std::atan2(to.x, to.z);
-  float d = (b - a) * engine::math::Rad2Deg;
-  while (d > 180.f) d -= 360.f;
-  while (d < -180.f) d += 360.f;
-  return d;
-}
-
 TEST_F(FirstPersonWeaponBotTest, ABotTurningThePlayerShootsThreeEnemiesDeadThroughTheirDamageReceivers) {
   GameObject* floor = GameObject::Create("Floor");
   floor->transform()->SetPosition(Vector3(0.f, -0.5f, 0.f));

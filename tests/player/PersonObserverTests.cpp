@@ -6,6 +6,7 @@
 
 #include "platform/core/GameObject.h"
 #include "player/PersonObserver.h"
+#include "tests/player/fixtures/ScriptedPerson.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -14,29 +15,7 @@ using engine::GameObject;
 using engine::Vector3;
 using Lines = std::vector<std::string>;
 
-// A person whose values the test sets directly.
-class TestPerson : public engine::Component, public IPersonState {
- public:
-  int weapon = 0, atack = 0, reload = 0, armor = 0, health = 0;
-  bool spin = false, shooting = false, crouching = false;
-  Vector3 position{}, target{}, lastTarget{};
-  std::optional<std::string> displayName;
-
-  int WeaponID() const override { return weapon; }
-  int AtackIndex() const override { return atack; }
-  int ReloadIndex() const override { return reload; }
-  bool SpinUp() const override { return spin; }
-  bool Shooting() const override { return shooting; }
-  bool Crouching() const override { return crouching; }
-  Vector3 Position() const override { return position; }
-  Vector3 Target() const override { return target; }
-  Vector3 LastTarget() const override { return lastTarget; }
-  int Armor() const override { return armor; }
-  int Health() const override { return health; }
-  std::optional<std::string> DisplayName() const override { return displayName; }
-  IPersonObserver* GetPersonObserver() override { return nullptr; }
-  AbstractHitPoints* GetHitpoints() override { return nullptr; }
-};
+using playertest::ScriptedPerson;
 
 std::string Text(const Vector3& v) { return engine::Format("({0},{1},{2})", v.x, v.y, v.z); }
 
@@ -68,7 +47,7 @@ class PersonObserverTest : public testsupport::EngineTest {
  protected:
   PersonObserverTest() {
     GameObject* go = GameObject::Create("Person");
-    person = go->AddComponent<TestPerson>();
+    person = go->AddComponent<ScriptedPerson>();
     observer = go->AddComponent<PersonObserver>();
     observer->SetPersonState(person);
   }
@@ -100,7 +79,7 @@ class PersonObserverTest : public testsupport::EngineTest {
     return lines;
   }
 
-  TestPerson* person = nullptr;
+  ScriptedPerson* person = nullptr;
   PersonObserver* observer = nullptr;
   RecordingView* a = nullptr;
   RecordingView* b = nullptr;
@@ -240,16 +219,16 @@ TEST_F(PersonObserverTest, ValueEventsFireOnlyOnARealChange) {
   Take();
   struct Case {
     const char* what;
-    void (*change)(TestPerson&);
+    void (*change)(ScriptedPerson&);
     Lines expected;
   };
   const Case cases[] = {
-      {"the same health", [](TestPerson& p) { p.health = 50; }, {}},
-      {"another health", [](TestPerson& p) { p.health = 49; }, {"Health 49"}},
-      {"from no name to the empty name", [](TestPerson& p) { p.displayName = ""; }, {"Name ''"}},
-      {"the empty name again", [](TestPerson& p) { p.displayName = ""; }, {}},
-      {"back to no name", [](TestPerson& p) { p.displayName.reset(); }, {"Name none"}},
-      {"armour", [](TestPerson& p) { p.armor = 5; }, {"Armor 5"}},
+      {"the same health", [](ScriptedPerson& p) { p.health = 50; }, {}},
+      {"another health", [](ScriptedPerson& p) { p.health = 49; }, {"Health 49"}},
+      {"from no name to the empty name", [](ScriptedPerson& p) { p.displayName = ""; }, {"Name ''"}},
+      {"the empty name again", [](ScriptedPerson& p) { p.displayName = ""; }, {}},
+      {"back to no name", [](ScriptedPerson& p) { p.displayName.reset(); }, {"Name none"}},
+      {"armour", [](ScriptedPerson& p) { p.armor = 5; }, {"Armor 5"}},
   };
   for (const Case& c : cases) {
     c.change(*person);
@@ -283,7 +262,7 @@ TEST_F(PersonObserverTest, ADestroyedPersonStopsThePollAndThePushes) {
   Step();
   Take();
   GameObject* other = GameObject::Create("Gone");
-  auto* gone = other->AddComponent<TestPerson>();
+  auto* gone = other->AddComponent<ScriptedPerson>();
   observer->SetPersonState(gone);
   engine::Destroy(other);
   StepFrames(5, 0.05f);
@@ -310,7 +289,7 @@ TEST_F(PersonObserverTest, OwnAndOtherListenersAreClearedTogether) {
 
 TEST_F(PersonObserverTest, APlacedObserverTakesItsPersonAndViewsFromItsFields) {
   GameObject* go = GameObject::Create("Placed");
-  auto* placedPerson = go->AddComponent<TestPerson>();
+  auto* placedPerson = go->AddComponent<ScriptedPerson>();
   placedPerson->health = 77;
   auto* placed = go->AddComponent<PersonObserver>();
   placed->Person = engine::Ref<engine::Component>(placedPerson);
