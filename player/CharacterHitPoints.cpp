@@ -55,7 +55,10 @@ void AddTo(PlayerIndicatorsController::ValueIndicatorFloat& indicator, float val
 
 }  // namespace
 
-PremiumStatus CharacterHitPoints::PlayerStatus() { return StatusSource ? StatusSource() : PremiumStatus::NoStatus; }
+PremiumStatus CharacterHitPoints::PlayerStatus() {
+  PlayerDataController* player = PlayerDataController::Instanse();
+  return player != nullptr ? player->Status() : PremiumStatus::NoStatus;
+}
 
 int CharacterHitPoints::MaxMedkits(PremiumStatus status) {
   switch (status) {

@@ -20,9 +20,7 @@ class CharacterHitPoints : public AbstractHitPoints {
   // A clone keeps the medkits, not the pending push or the deaths of the original.
   CharacterHitPoints(const CharacterHitPoints& other) : AbstractHitPoints(other), Medkits(other.Medkits) {}
 
-  // The player's premium status. The player data store does not tell it yet, so the store (or a
-  // test) that knows it sets this; unset means no status.
-  static inline std::function<PremiumStatus()> StatusSource;
+  // The player's premium status, as the player data store has it; no status without a store.
   static PremiumStatus PlayerStatus();
 
   // One hit (ignored while dead).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "player/ImpactsPerFirstPersone.h"
 #include "rules/Arrangement.h"
 #include "seams/Performance.h"
+#include "seams/PlayerDataController.h"
 #include "tests/support/AnalyticsFixture.h"
 #include "units/Damageable.h"
 
@@ -29,13 +31,16 @@ class CharacterHitPointsTest : public testsupport::AnalyticsTest {
     engine::Input::Scripted().Clear();
   }
   ~CharacterHitPointsTest() override {
-    CharacterHitPoints::StatusSource = nullptr;
     Performance::DeveloperGUI = false;
     engine::Input::Scripted().Clear();
   }
 
+  // The store's expiry times that give `status` now.
   void SetStatus(PremiumStatus status) {
-    CharacterHitPoints::StatusSource = [status] { return status; };
+    PlayerDataController* player = PlayerDataController::Instanse();
+    const auto later = std::chrono::system_clock::now() + std::chrono::hours(1);
+    player->GoldStatusExpiration = status == PremiumStatus::Gold ? later : std::chrono::system_clock::time_point{};
+    player->SilverStatusExpiration = status == PremiumStatus::Silver ? later : std::chrono::system_clock::time_point{};
   }
 
   // The local rig's body: controller, receiver, hit points and damage sink on one object.
