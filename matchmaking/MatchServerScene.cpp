@@ -6,20 +6,21 @@
 #include "player/AvatarAssembly.h"
 #include "player/FirstPersonRig.h"
 
-engine::GameObject* MatchServerScene::PlayerTemplate() {
+engine::GameObject* MatchServerScene::PlayerTemplate(engine::GameObject* rigTemplate) {
   engine::GameObject* player = engine::GameObject::CreateTemplate("MatchPlayer");
   player->AddComponent<engine::NetworkIdentity>();
   player->AddComponent<MatchmakingPlayerConroller>();
   player->AddComponent<NetworkCommands>();
   // The avatar builds the first-person rig for its owner and the third-person body elsewhere
   // (headless on the dedicated server, which hit-tests players on it).
-  AvatarAssembly::AddAvatar(*player, FirstPersonRig::CreateTemplate(), AvatarAssembly::CreateThirdPersonBodyTemplate());
+  AvatarAssembly::AddAvatar(*player, rigTemplate != nullptr ? rigTemplate : FirstPersonRig::CreateTemplate(),
+                            AvatarAssembly::CreateThirdPersonBodyTemplate());
   return player;
 }
 
-VornhelmNetworkManager* MatchServerScene::Build() {
+VornhelmNetworkManager* MatchServerScene::Build(engine::GameObject* rigTemplate) {
   engine::GameObject* root = engine::GameObject::Create("[NetworkManager]");
   auto* manager = root->AddComponent<VornhelmNetworkManager>();
-  manager->playerTemplate = PlayerTemplate();
+  manager->playerTemplate = PlayerTemplate(rigTemplate);
   return manager;
 }

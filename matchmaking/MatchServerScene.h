@@ -11,10 +11,11 @@ class MatchServerScene {
  public:
   MatchServerScene() = delete;
 
-  // The player object template "MatchPlayer". GameMatchServices::Register must have run.
-  static engine::GameObject* PlayerTemplate();
+  // The player object template "MatchPlayer", whose avatar builds `rigTemplate` (the plain
+  // first-person rig when null) for its owner. GameMatchServices::Register must have run.
+  static engine::GameObject* PlayerTemplate(engine::GameObject* rigTemplate = nullptr);
 
   // Builds the network manager in the active scene. When it starts, it serves the game port of
   // the dedicated server (VornhelmNetworkManager::DedicatedServer), or joins MatchAddress.
-  static VornhelmNetworkManager* Build();
+  static VornhelmNetworkManager* Build(engine::GameObject* rigTemplate = nullptr);
 };

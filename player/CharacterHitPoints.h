@@ -3,7 +3,6 @@
 // player back; a death is counted and, when the match rules allow it, a countdown respawns the
 // player. Also the medkits in hand, as many as the premium status allows.
 
-
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Task.h"

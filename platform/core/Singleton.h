@@ -67,8 +67,10 @@ class Singleton {
 
  private:
   static Ref<T>& Cached() {
-    static Ref<T> instance;
-    return instance;
+    // Never destroyed: object templates live in static storage and may still ask for their
+    // service when they go at the process's exit, after this function's statics would be gone.
+    static Ref<T>* instance = new Ref<T>();
+    return *instance;
   }
 
   template <class Made>

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,16 +33,6 @@ std::string ServedAt(const testsupport::ChildProcess& process) {
   return {};
 }
 
-// Ends a stand-in with SIGTERM, so that the matchmaker ends the servers it started, before its
-// ChildProcess would kill it.
-struct Terminate {
-  testsupport::ChildProcess& process;
-  ~Terminate() {
-    process.Signal(SIGTERM);
-    process.Wait(20s);
-  }
-};
-
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -61,30 +52,63 @@ std::string LogOfEndedServer(const fs::path& folder, std::chrono::seconds timeou
   return {};
 }
 
-TEST(LocalMatchStack, TwoClientsGetAMatchAreVerifiedAndLeaveAndTheServerEndsCleanly) {
-  fs::path folder = fs::temp_directory_path() / ("tarnby-stack-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  const std::vector<std::string> env = {"TARNBY_DATA_DIR=" + (folder / "data").string(),
-                                        "TARNBY_ASSETS_DIR=" ASSETS_DIR};
+// The mirror and the matchmaker, started for one test in a folder of its own.
+class LocalMatchStack : public ::testing::Test {
+ protected:
+  LocalMatchStack()
+      : folder(fs::temp_directory_path() / ("tarnby-stack-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        env({"TARNBY_DATA_DIR=" + (folder / "data").string(), "TARNBY_ASSETS_DIR=" ASSETS_DIR}) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  ~LocalMatchStack() override {
+    // The matchmaker first: on SIGTERM it ends the servers it started.
+    for (auto* process : {matchmaker.get(), mirror.get()}) {
+      if (process == nullptr) continue;
+      process->Signal(SIGTERM);
+      process->Wait(20s);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
 
-  testsupport::ChildProcess mirror(MIRROR_BINARY, {"--root", ASSETS_DIR "/mirror"}, env);
-  Terminate endMirror{mirror};
-  ASSERT_TRUE(mirror.WaitForLine("serving", 20s));
-  std::vector<std::string> stackEnv = env;
-  stackEnv.push_back("TARNBY_CONFIG_MIRRORS=" + ServedAt(mirror));
+  // Starts both; false when one did not say where it serves.
+  bool Start() {
+    mirror = std::make_unique<testsupport::ChildProcess>(MIRROR_BINARY,
+                                                         std::vector<std::string>{"--root", ASSETS_DIR "/mirror"}, env);
+    if (!mirror->WaitForLine("serving", 20s)) return false;
+    std::vector<std::string> stackEnv = env;
+    stackEnv.push_back("TARNBY_CONFIG_MIRRORS=" + ServedAt(*mirror));
+    matchmaker = std::make_unique<testsupport::ChildProcess>(
+        MATCHMAKER_BINARY,
+        std::vector<std::string>{"--port", "0", "--game", GAME_BINARY, "--log-dir", (folder / "logs").string()},
+        stackEnv);
+    if (!matchmaker->WaitForLine("matchmaker: serving at", 20s)) return false;
+    url = ServedAt(*matchmaker);
+    return true;
+  }
 
-  testsupport::ChildProcess matchmaker(
-      MATCHMAKER_BINARY, {"--port", "0", "--game", GAME_BINARY, "--log-dir", (folder / "logs").string()}, stackEnv);
-  Terminate endMatchmaker{matchmaker};
-  ASSERT_TRUE(matchmaker.WaitForLine("matchmaker: serving at", 20s));
-  const std::string url = ServedAt(matchmaker);
+  std::unique_ptr<testsupport::ChildProcess> Bot(const std::string& player, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--matchmaker", url, "--player", player};
+    args.insert(args.end(), more.begin(), more.end());
+    return std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, env);
+  }
 
+  fs::path folder;
+  std::vector<std::string> env;
+  std::unique_ptr<testsupport::ChildProcess> mirror;
+  std::unique_ptr<testsupport::ChildProcess> matchmaker;
+  std::string url;
+};
+
+TEST_F(LocalMatchStack, TwoClientsGetAMatchAreVerifiedAndLeaveAndTheServerEndsCleanly) {
+  ASSERT_TRUE(Start());
   // The second asks while the first is in: both get the one match of the level.
-  testsupport::ChildProcess alice(BOTCLIENT_BINARY, {"--matchmaker", url, "--player", "alice", "--stay", "3"}, env);
-  ASSERT_TRUE(alice.WaitForLine("botclient: match", 20s));
-  testsupport::ChildProcess bob(BOTCLIENT_BINARY, {"--matchmaker", url, "--player", "bob", "--stay", "5"}, env);
-  for (testsupport::ChildProcess* client : {&alice, &bob}) {
+  auto alice = Bot("alice", {"--stay", "3"});
+  ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
+  auto bob = Bot("bob", {"--stay", "5"});
+  for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
     EXPECT_TRUE(client->WaitForLine("botclient: connected", 30s));
     EXPECT_EQ(client->Wait(30s), 0);
   }
@@ -97,7 +121,20 @@ TEST(LocalMatchStack, TwoClientsGetAMatchAreVerifiedAndLeaveAndTheServerEndsClea
                            "] ping", "match closed: stopped by its server", "exited with code 0"}) {
     EXPECT_NE(log.find(line), std::string::npos) << "the match's log lacks \"" << line << "\":\n" << log;
   }
-  fs::remove_all(folder);
+}
+
+// Over ENet through the dedicated server: one client walks and fires, the other sees its avatar
+// do both.
+TEST_F(LocalMatchStack, ASecondClientSeesTheFirstClientsAvatarMoveAndFire) {
+  ASSERT_TRUE(Start());
+  auto watcher = Bot("bob", {"--stay", "14", "--watch"});
+  ASSERT_TRUE(watcher->WaitForLine("botclient: connected", 30s));
+  auto player = Bot("alice", {"--stay", "6", "--walk", "--fire"});
+  EXPECT_TRUE(player->WaitForLine("botclient: connected", 30s));
+  EXPECT_TRUE(watcher->WaitForLine(" move", 30s));
+  EXPECT_TRUE(watcher->WaitForLine(" fire", 30s));
+  EXPECT_EQ(player->Wait(30s), 0);
+  EXPECT_EQ(watcher->Wait(30s), 0);
 }
 
 }  // namespace

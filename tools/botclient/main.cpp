@@ -4,7 +4,12 @@
 // and leaves.
 //
 //   botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]
-//             [--timeout SECONDS]
+//             [--timeout SECONDS] [--walk] [--fire] [--watch]
+//
+// --walk walks the bot's player forward and --fire holds the trigger of a rifle it is given
+// (a bot has no loadout), both through the scripted input; --watch prints, once each, when
+// another player's avatar is seen to move more than a metre ("botclient: sees <id> move") and
+// to fire ("botclient: sees <id> fire").
 //
 // The level defaults to the test level ("TestLevel", scenario "TestLevel").
 // Prints "botclient: match <id> at <host>:<port>", "botclient: connected" and
@@ -14,18 +19,35 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundations/SoundAssets.h"
 #include "matchmaking/GameMatchServices.h"
 #include "matchmaking/MatchServerScene.h"
 #include "matchmaking/Matchmaking.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "matchmaking/MatchmakingPlayerConroller.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Resources.h"
+#include "platform/input/Input.h"
+#include "platform/render/Sprite.h"
+#include "player/FirstPersonRig.h"
+#include "player/FirstPersonState.h"
+#include "player/FirstPersonWeaponController.h"
+#include "player/PlayerInputController.h"
+#include "player/RemotePersonConroller.h"
+#include "player/WeaponComponents.h"
+#include "player/WeaponComponentsLoader.h"
+#include "player/WeaponSettings.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tools/common/ToolMain.h"
 
@@ -33,7 +55,7 @@ namespace {
 
 constexpr const char* kUsage =
     "botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]\n"
-    "                 [--timeout SECONDS]";
+    "                 [--timeout SECONDS] [--walk] [--fire] [--watch]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
 
 void Say(const std::string& line) {
@@ -48,7 +70,36 @@ struct Options {
   std::string scenario = "TestLevel";
   double staySeconds = 5;
   double timeoutSeconds = 30;
+  bool walk = false;
+  bool fire = false;
+  bool watch = false;
 };
+
+// Gives a rig template a shipped rifle: the model under the weapon holder, with its animator, its
+// visual parts and the weapon component. False when the assets are not there.
+bool ArmRig(engine::GameObject& rig) {
+  auto* settings = engine::Resources::Load<WeaponSettings>("Weapons/AK47");
+  auto* controller = engine::Resources::Load<engine::AnimatorController>("Weapons/Animators/Rifle");
+  engine::Transform* holder = FirstPersonRig::WeaponHolder(rig);
+  if (settings == nullptr || controller == nullptr || holder == nullptr) return false;
+  engine::GameObject* partsTemplate = engine::GameObject::CreateTemplate("RifleParts");
+  auto* parts = partsTemplate->AddComponent<WeaponComponents>();
+  for (auto [name, source] :
+       {std::pair{"Main", &parts->mainAudioSource}, std::pair{"Reload", &parts->reloadAudioSource}}) {
+    auto* audio = engine::GameObject::Create(name, partsTemplate->transform())->AddComponent<engine::AudioSource>();
+    audio->SetPlayOnAwake(false);
+    *source = audio;
+  }
+  parts->bulletSpawnPoint = engine::GameObject::Create("Spawn", partsTemplate->transform())->transform();
+  engine::GameObject* model = engine::GameObject::Create("Rifle", holder);
+  model->AddComponent<engine::Animator>()->SetRuntimeAnimatorController(controller);
+  auto* loader = model->AddComponent<WeaponComponentsLoader>();
+  loader->Prefab = parts;
+  auto* weapon = model->AddComponent<FirstPersonWeaponController>();
+  weapon->WeaponSettings = settings;
+  weapon->WeaponComponentsLoader = loader;
+  return true;
+}
 
 // The player's identity as matchmaking and the match server know it: logged in at once.
 class BotPlayerData final : public EmptyPlayerDataConroller {
@@ -59,6 +110,7 @@ class BotPlayerData final : public EmptyPlayerDataConroller {
 
 class BotClient final : public engine::Component, private VornhelmNetworkManager::SceneLoader {
  public:
+  static constexpr double kPlayAfterSeconds = 2.0;
   Options options;
 
   void Start() override {
@@ -76,6 +128,10 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
       _connectedAt = now;
       Say("connected");
     }
+    // The server counts a player's reports once the launcher verified the player (about a
+    // second after connecting): the bot starts to play after that.
+    if (_connectedAt >= 0 && !_leaving && now - _connectedAt >= kPlayAfterSeconds) Play();
+    if (options.watch) Watch();
     if (_connectedAt >= 0 && now - _connectedAt >= options.staySeconds) {
       Leave(0);
     } else if (_connectedAt < 0 && now >= options.timeoutSeconds) {
@@ -102,7 +158,40 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     Say("match " + info.MatchPublicInfo.MatchPublicID + " at " + address.Host + ":" + std::to_string(address.Port));
     MatchmakingPlayerConroller::ClientSideInfo = info;
     VornhelmNetworkManager::MatchAddress = VornhelmNetworkManager::MatchServerAddress{address.Host, address.Port};
-    _manager = MatchServerScene::Build();
+    engine::GameObject* rig = nullptr;
+    if (options.fire) {
+      rig = FirstPersonRig::CreateTemplate();
+      if (!ArmRig(*rig)) Say("no rifle to fire: the weapon assets are missing");
+    }
+    _manager = MatchServerScene::Build(rig);
+  }
+
+  // Once the own rig exists: walk and fire as asked.
+  void Play() {
+    if (_playing || !(options.walk || options.fire)) return;
+    auto* state = engine::FindObjectOfType<FirstPersonState>();
+    if (state == nullptr) return;  // the avatar builds the rig once it is the local player
+    _playing = true;
+    engine::ScriptedInput& input = engine::Input::Scripted();
+    if (options.walk) input.SetAxis(engine::InputAxis::Vertical, 1.f);
+    if (options.fire) input.SetKey(engine::KeyCode::Mouse0, true);
+  }
+
+  void Watch() {
+    for (RemotePersonConroller* other : RemotePersonConroller::All()) {
+      if (other == nullptr || other->isLocalPlayer()) continue;
+      const std::string id = std::to_string(other->netId());
+      Seen& seen = _seen.try_emplace(id, Seen{other->Position(), other->AtackIndex()}).first->second;
+      if (!seen.moved && glm::length(other->Position() - seen.position) > 1.f) {
+        seen.moved = true;
+        Say("sees " + id + " move");
+      }
+      // A gun's fire shows as the avatar's shooting flag, a single blow or throw as its count.
+      if (!seen.fired && (other->Shooting() || other->AtackIndex() != seen.atack)) {
+        seen.fired = true;
+        Say("sees " + id + " fire");
+      }
+    }
   }
 
   void Leave(int exitCode) {
@@ -121,9 +210,18 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     Leave(1);
   }
 
+  struct Seen {
+    engine::Vector3 position;
+    int atack = 0;
+    bool moved = false;
+    bool fired = false;
+  };
+
   engine::Ref<VornhelmNetworkManager> _manager;
   double _connectedAt = -1;
   bool _leaving = false;
+  bool _playing = false;
+  std::map<std::string, Seen> _seen;
 };
 
 extern "C" void OnQuitSignal(int) { engine::Engine::QuitFromSignal(); }
@@ -148,7 +246,8 @@ int main(int argc, char** argv) {
     bool good = (arg == "--matchmaker" && text(options.matchmaker)) || (arg == "--player" && text(options.player)) ||
                 (arg == "--scene" && text(options.scene)) || (arg == "--scenario" && text(options.scenario)) ||
                 (arg == "--stay" && seconds(options.staySeconds)) ||
-                (arg == "--timeout" && seconds(options.timeoutSeconds));
+                (arg == "--timeout" && seconds(options.timeoutSeconds)) || (arg == "--walk" && (options.walk = true)) ||
+                (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true));
     if (!good) return Usage(("bad or incomplete option " + arg).c_str());
   }
   if (options.matchmaker.empty() || options.player.empty()) return Usage("--matchmaker and --player are needed");
@@ -159,12 +258,19 @@ int main(int argc, char** argv) {
   engine::Engine engine;
   engine::Application::SetBatchMode(true);
   engine::Application::SetTargetFrameRate(30);
+  // What arming the rig loads: the weapon definitions, their controllers, sounds and icons.
+  engine::AnimatorController::RegisterFileLoader();
+  engine::SpriteAtlas::RegisterFileLoaders();
+  RegisterSoundAssetLoaders();
+  WeaponSettings::RegisterFileLoader();
 
   GameMatchServices::Register();
   engine::GameObject* bot = engine::GameObject::Create("[BotClient]");
   engine::DontDestroyOnLoad(bot);
   bot->AddComponent<BotPlayerData>()->id = options.player;
   bot->AddComponent<MatchmakingConfig>()->MatchmakingHost = options.matchmaker;
+  // The one input source the rig reads; its fire is the left mouse button.
+  bot->AddComponent<PlayerInputController>()->UseMobileInput = false;
   bot->AddComponent<BotClient>()->options = options;
   return engine.Run();
 }
