@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
+#include "seams/Performance.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/support/seams/ClientPerformance.h"
 #include "tests/zombies/fixtures/ragdoll/Skeleton.h"
 #include "tests/zombies/fixtures/ragdoll/Skin.h"
 #include "zombies/DeathAnimator.h"
@@ -19,7 +19,7 @@ using engine::Vector3;
 class DeathAnimatorTest : public testsupport::EngineTest {
  protected:
   DeathAnimatorTest() {
-    testsupport::RestoreClientPerformance();
+    Performance::RagdollZombie = true;  // a client's switch, whatever a test before left
     body = MakeSkeleton("Body");
     exporter = body.root->AddComponent<SkinExporter>();
     exporter->AllCorpseBones = true;
@@ -29,7 +29,7 @@ class DeathAnimatorTest : public testsupport::EngineTest {
     corpseExporter->AllCorpseBones = true;
     blood = engine::GameObject::CreateTemplate("Blood");
   }
-  ~DeathAnimatorTest() override { testsupport::RestoreClientPerformance(); }
+  ~DeathAnimatorTest() override { Performance::RagdollZombie = _ragdolls; }
 
   DeathAnimator* AddDeath(bool withCorpse) {
     auto* death = body.root->AddComponent<DeathAnimator>();
@@ -49,6 +49,7 @@ class DeathAnimatorTest : public testsupport::EngineTest {
     return n;
   }
 
+  bool _ragdolls = Performance::RagdollZombie;
   Skeleton body;
   SkinExporter* exporter = nullptr;
   Skeleton corpseTemplate;
