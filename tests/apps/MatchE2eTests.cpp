@@ -82,7 +82,9 @@ class LocalMatchStack : public ::testing::Test {
     stackEnv.push_back("TARNBY_CONFIG_MIRRORS=" + ServedAt(*mirror));
     matchmaker = std::make_unique<testsupport::ChildProcess>(
         MATCHMAKER_BINARY,
-        std::vector<std::string>{"--port", "0", "--game", GAME_BINARY, "--log-dir", (folder / "logs").string()},
+        // Each test's servers from their own range: tests run side by side.
+        std::vector<std::string>{"--port", "0", "--game", GAME_BINARY, "--log-dir", (folder / "logs").string(),
+                                 "--first-match-port", std::to_string(30000 + (getpid() % 2000) * 10)},
         stackEnv);
     if (!matchmaker->WaitForLine("matchmaker: serving at", 20s)) return false;
     url = ServedAt(*matchmaker);
