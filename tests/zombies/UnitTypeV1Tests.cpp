@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +303,62 @@ TEST_F(UnitSpawnTest, ADedicatedServerNeverDressesUnits) {
   StepFrames(5);
   EXPECT_EQ(dressed, 1);
   SkinUnit::LoadSkinOnBody = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped types, their skins and their documents, read from the game's assets.
+class ShippedUnitsTest : public testsupport::EngineTest {
+ protected:
+  ShippedUnitsTest() {
+    previousDataPath = engine::Application::dataPath();
+    engine::Application::SetDataPath(TARNBY_ASSETS);
+    UnitTypeV1::RegisterKind();
+    AbstractSkin::RegisterFileLoader();
+  }
+  ~ShippedUnitsTest() override {
+    engine::Resources::Clear();
+    engine::Application::SetDataPath(previousDataPath);
+  }
+  fs::path previousDataPath;
+};
+
+TEST_F(ShippedUnitsTest, EveryKindLoadsWithSkinsAndItsDocumentApplies) {
+  std::map<std::string, UnitTypeV1*> types;
+  for (UnitTypeV1* t : engine::Resources::LoadAll<UnitTypeV1>("Zombies")) types[t->name()] = t;
+  ASSERT_EQ(types.size(), 6u);
+  for (const char* name : {"Walker", "Crawler", "Screamer", "Rammer", "Rifleman", "Boss"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(types.count(name), 1u);
+    UnitTypeV1& t = *types[name];
+    EXPECT_FALSE(t.Skins.empty());
+    EXPECT_NE(static_cast<std::uint64_t>(t.MetaType()), 0u);
+    for (const auto& skin : t.Skins) {
+      ASSERT_TRUE(skin);
+      engine::Vector3 at(0.f);
+      UnitV1* unit = skin->CreateUnit(at, engine::math::Identity());
+      ASSERT_NE(unit, nullptr);
+      EXPECT_EQ(dynamic_cast<SkinUnit*>(unit)->SkinName(), skin->gameObject()->name());
+      engine::DestroyImmediate(unit->gameObject());
+    }
+    std::ifstream in(fs::path(TARNBY_ASSETS) / "mirror" / "tarnby" / "1.0.0" / "1" / "units" /
+                     (std::string(name) + ".json"));
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto document = engine::JsonUtility::FromJson<UnitTypeV1::UnitTypeConfig>(text.str(), &error);
+    ASSERT_TRUE(document) << error;
+    std::string reason;
+    UnitTypeV1 fresh(name);
+    EXPECT_TRUE(fresh.Rewrite(*document, &reason)) << reason;
+    // The document ships the values the type file holds.
+    EXPECT_EQ(engine::JsonUtility::ToJson(fresh.GetConfig()), engine::JsonUtility::ToJson(t.GetConfig()));
+  }
+  EXPECT_TRUE(types["Boss"]->IsBoss());
+  EXPECT_EQ(types["Rifleman"]->UnitSide, Damageable::UnitSide::Marauders);
+  EXPECT_EQ(types["Rifleman"]->WeaponName, "AK47");
 }
 
 }  // namespace
