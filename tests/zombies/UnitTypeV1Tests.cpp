@@ -19,6 +19,7 @@
 #include "seams/Performance.h"
 #include "tests/zombies/ZombiesFixture.h"
 #include "units/UnitTypeManager.h"
+#include "units/UnitsPool.h"
 #include "zombies/AbstractSkin.h"
 #include "zombies/SkinExporter.h"
 #include "zombies/SkinManager.h"
@@ -293,6 +294,21 @@ TEST_F(UnitSpawnTest, WithoutSkinsOrServerNoUnitIsSpawned) {
   type->Skins.clear();
   EXPECT_EQ(type->SpawnNewUnit({}, engine::math::Identity(), false), nullptr);
   EXPECT_TRUE(HasLog(engine::LogType::Error, "has no skin"));
+}
+
+TEST_F(UnitSpawnTest, ThePoolSpawnsAFreshUnitEachTimeAndDestroysTheOneGivenBack) {
+  Peer server = StartServer();
+  ASSERT_NE(server.manager->server(), nullptr);
+  Unit* first = AwaitValue(UnitsPool::Instance()->GetUnit(type.get(), {}, engine::math::Identity(), true));
+  ASSERT_NE(first, nullptr);
+  engine::Ref<engine::GameObject> firstObject(first->gameObject());
+  UnitsPool::Instance()->ReturnUnitInPool(first);
+  StepFrames(2);
+  EXPECT_FALSE(firstObject);
+  Unit* second = AwaitValue(UnitsPool::Instance()->GetUnit(type.get(), {}, engine::math::Identity(), true));
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->Alive());
+  EXPECT_THROW(second->Deactivate(), std::logic_error);
 }
 
 TEST_F(UnitSpawnTest, EveryClientDressesTheBodyButADedicatedServerNever) {
