@@ -3,6 +3,7 @@
 // template a new unit is made from and carries the look its body is dressed in; the asset's
 // object name is the skin's name.
 
+#include <memory>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -37,5 +38,5 @@ class SkinnedMeshSkin : public AbstractSkin {
 
   engine::Ref<SkinnedMeshUnit> Unit;
   std::string SkinnedMeshName;  // the object of the body's skinned mesh to show
-  engine::Ref<engine::Material> Material;
+  std::shared_ptr<engine::Material> Material;
 };
