@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "player/LocalPlayer.h"

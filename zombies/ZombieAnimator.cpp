@@ -8,6 +8,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "seams/Performance.h"
