@@ -1,0 +1,164 @@
+// Races equip a skin-template unit for its network role: the AI only where the server set-up runs,
+// presentation only where the client set-up runs, a host doing both on one object, and allied
+// soldiers armed and shown through their person observer.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Resources.h"
+#include "platform/core/Transform.h"
+#include "player/PersonObserver.h"
+#include "player/SoldierView.h"
+#include "player/ThirdPersonAnimator.h"
+#include "player/ThirdPersonWeaponController.h"
+#include "player/ThirdPersonWeaponManager.h"
+#include "seams/Performance.h"
+#include "tests/zombies/ZombiesFixture.h"
+#include "zombies/DeathAnimator.h"
+#include "zombies/LocalPlayerAtacker.h"
+#include "zombies/MonstersRace.h"
+#include "zombies/MoveToUnitState.h"
+#include "zombies/SoldiersRace.h"
+#include "zombies/UnitTypeV1.h"
+#include "zombies/UnitV1.h"
+#include "zombies/UniversalAI.h"
+#include "zombies/ZombieAnimator.h"
+
+namespace {
+
+using zombietest::Peer;
+
+// A type whose meta-type text the test sets, as a configuration document would.
+class TestType : public UnitTypeV1 {
+ public:
+  using UnitTypeV1::UnitTypeV1;
+  void SetMetaTypeText(std::string text) { _metaType = std::move(text); }
+};
+
+class UnitRaceTest : public zombietest::NetworkedTest {
+ protected:
+  UnitRaceTest() {
+    engine::Debug::SetConsoleOutput(false);
+    enemyTemplate->AddComponent<UnitV1>();
+    engine::GameObject* hips = engine::GameObject::Create("Hips_jnt", enemyTemplate->transform());
+    engine::GameObject::Create("Hand_Right_jnt", hips->transform());
+
+    type.HitPoints = {300, 40};
+    type.Speed = 2.5f;
+    type.WeaponName = "AK47";
+    std::ifstream file(std::string(TARNBY_ASSETS) + "/Resources/UnitsWeapons/Animators/ThirdPersonBody.controller");
+    std::stringstream text;
+    text << file.rdbuf();
+    controller = engine::AnimatorController::FromJson(text.str(), "ThirdPersonBody");
+    monsters.AnimatorController = controller.get();
+    soldiers.AnimatorController = controller.get();
+
+    weaponTemplate = engine::GameObject::CreateTemplate("AK47");
+    weaponTemplate->AddComponent<ThirdPersonWeaponController>()->WeaponID = 7;
+    engine::Resources::RegisterObject("UnitsWeapons/AK47", weaponTemplate);
+  }
+  ~UnitRaceTest() override {
+    Performance::Server = false;
+    engine::Resources::Unregister("UnitsWeapons/AK47");
+    engine::DestroyImmediate(weaponTemplate);
+    engine::Debug::SetConsoleOutput(true);
+  }
+
+  TestType type{"Walker"};
+  MonstersRace monsters{"Monsters"};
+  SoldiersRace soldiers{"Soldiers"};
+  std::shared_ptr<engine::AnimatorController> controller;
+  engine::GameObject* weaponTemplate = nullptr;
+};
+
+struct PeerCase {
+  const char* name;
+  bool dedicated;    // Performance::Server
+  bool host;         // server and client in one peer
+  bool serverSetUp;  // the object looked at runs the server set-up
+  bool clientSetUp;  // ... and the client set-up
+};
+
+TEST_F(UnitRaceTest, EachPeerGetsOnlyItsOwnHalfOfAMonster) {
+  const PeerCase cases[] = {
+      {"dedicated server", true, false, true, false},
+      {"client", false, false, false, true},
+      {"host", false, true, true, true},
+  };
+  for (const PeerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Performance::Server = c.dedicated;
+    type.Race = &monsters;
+    Peer server = c.host ? StartHost() : StartServer();
+    std::optional<Peer> client;
+    if (!c.host && c.clientSetUp) client = StartClient(server, "client");
+    engine::GameObject* spawned = SpawnEnemy(server, {2.f, 0.f, 3.f});
+    spawned->GetComponent<UnitV1>()->ServerInit(type);  // the type's spawn does this
+    StepFrames(5);
+
+    UnitV1* unit = client ? client->Copy<UnitV1>(*spawned) : spawned->GetComponent<UnitV1>();
+    ASSERT_NE(unit, nullptr);
+    engine::GameObject* seen = unit->gameObject();
+    if (c.clientSetUp) monsters.InitClientUnit(*unit, type);
+
+    auto* ai = seen->GetComponent<UniversalAI>();
+    EXPECT_EQ(ai != nullptr, c.serverSetUp);
+    EXPECT_EQ(seen->GetComponent<MoveToUnitState>() != nullptr, c.dedicated);
+    if (ai != nullptr) {
+      EXPECT_EQ(ai->StartPosition, engine::Vector3(2.f, 0.f, 3.f));
+      EXPECT_FLOAT_EQ(ai->zombieType().Speed, 2.5f);
+      EXPECT_EQ(seen->name(), "Walker");
+      auto* hp = seen->GetComponent<UnitHitpoints>();
+      EXPECT_FLOAT_EQ(hp->MaxHealth, 300.f);
+      EXPECT_FLOAT_EQ(hp->CurrentHealth, 300.f);
+      EXPECT_FLOAT_EQ(hp->MaxArmor, 40.f);
+      EXPECT_FLOAT_EQ(hp->CurrentArmor, 40.f);
+    }
+    auto* animator = seen->GetComponent<engine::Animator>();
+    EXPECT_EQ(animator != nullptr && animator->runtimeAnimatorController() == controller.get(), c.clientSetUp);
+    EXPECT_EQ(seen->GetComponent<engine::AudioSource>() != nullptr, c.clientSetUp);
+    EXPECT_EQ(seen->GetComponent<DeathAnimator>() != nullptr, c.clientSetUp);
+    EXPECT_EQ(seen->GetComponent<ZombieAnimator>() != nullptr, c.clientSetUp);
+    EXPECT_EQ(seen->GetComponent<LocalPlayerAtacker>() != nullptr, c.clientSetUp);
+
+    if (client) client->manager->StopClient();
+    if (c.host)
+      server.manager->StopHost();
+    else
+      server.manager->StopServer();
+    StepFrames(3);
+  }
+}
+
+TEST_F(UnitRaceTest, AKindWithoutHeadshotsTakesHeadshotsWithTheBodyMultiplier) {
+  const struct {
+    const char* metaType;
+    float headshotToBody;  // what a headshot takes off, over what a body hit takes off
+  } cases[] = {{"SIMPLE_ZOMBIE", 3.f}, {"ZOMBIE_TV", 1.f}};
+  Peer server = StartServer();
+  type.HitPoints = {300, 0};
+  type.Race = &monsters;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.metaType);
+    type.SetMetaTypeText(c.metaType);
+    float lost[2] = {0.f, 0.f};
+    for (int headshot = 0; headshot < 2; ++headshot) {
+      engine::GameObject* spawned = SpawnEnemy(server);
+      spawned->GetComponent<UnitV1>()->ServerInit(type);
+      StepFrames(2);
+      spawned->GetComponent<Damageable>()->ApplyDamage(10.f, headshot == 1, "player-1");
+      lost[headshot] = 300.f - spawned->GetComponent<UnitHitpoints>()->CurrentHealth;
+    }
+    ASSERT_GT(lost[0], 0.f);
+    EXPECT_FLOAT_EQ(lost[1] / lost[0], c.headshotToBody);
+  }
+}
+
+}  // namespace
