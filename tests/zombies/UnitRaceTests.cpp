@@ -161,4 +161,95 @@ TEST_F(UnitRaceTest, AKindWithoutHeadshotsTakesHeadshotsWithTheBodyMultiplier) {
   }
 }
 
+// A soldier seen on a client: the server spawns it with the type's common set-up only, so that
+// no AI moves it, and the client's copy runs the soldiers' client set-up.
+class SoldierRaceTest : public UnitRaceTest {
+ protected:
+  UnitV1* SoldierOnClient(const std::string& handName = "Hand_Right_jnt", bool handActive = true) {
+    enemyTemplate->transform()->GetChild(0)->GetChild(0)->gameObject()->SetName(handName);
+    enemyTemplate->transform()->GetChild(0)->GetChild(0)->gameObject()->SetActive(handActive);
+    type.Race = nullptr;
+    spawned = SpawnEnemy(server);
+    spawned->GetComponent<UnitV1>()->ServerInit(type);
+    StepFrames(5);
+    UnitV1* unit = client.Copy<UnitV1>(*spawned);
+    EXPECT_NE(unit, nullptr);
+    if (unit != nullptr) soldiers.InitClientUnit(*unit, type);
+    return unit;
+  }
+
+  Peer server = StartServer();
+  Peer client = StartClient(server, "client");
+  engine::GameObject* spawned = nullptr;
+};
+
+TEST_F(SoldierRaceTest, AnAlliedSoldierHoldsItsWeaponAndIsShownThroughItsObserver) {
+  UnitV1* unit = SoldierOnClient();
+  ASSERT_NE(unit, nullptr);
+  auto* view = unit->GetComponent<SoldierView>();
+  auto* observer = unit->GetComponent<PersonObserver>();
+  auto* state = unit->GetComponent<UnitState>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(observer, nullptr);
+  EXPECT_EQ(observer->PersonState(), state);
+  EXPECT_NE(view->PersonAnimator.get(), nullptr);
+  EXPECT_EQ(view->PersonAnimator.get(), unit->GetComponent<ThirdPersonAnimator>());
+
+  ThirdPersonWeaponController* weapon = view->Weapon.get();
+  ASSERT_NE(weapon, nullptr);
+  EXPECT_NE(weapon, weaponTemplate->GetComponent<ThirdPersonWeaponController>());  // a copy
+  EXPECT_EQ(weapon->transform()->parent()->gameObject()->name(), "Hand_Right_jnt");
+  EXPECT_TRUE(weapon->transform()->IsChildOf(unit->transform()));
+  EXPECT_EQ(state->WeaponID(), 7);
+  EXPECT_TRUE(weapon->gameObject()->activeSelf());
+  // The animator and the death presentation of the standard race are there too.
+  EXPECT_NE(unit->GetComponent<DeathAnimator>(), nullptr);
+  EXPECT_EQ(unit->GetComponent<ZombieAnimator>(), nullptr);
+
+  // The server's pose reaches the copy; death hides the weapon, a respawn puts the soldier on
+  // its last synchronised position (before its view moves it) and shows the weapon again.
+  auto* serverState = spawned->GetComponent<UnitState>();
+  serverState->SetAgentPosition({6.f, 0.f, -4.f});
+  serverState->SetAgentRotation(engine::math::Identity());
+  StepFrames(5);
+  spawned->GetComponent<Damageable>()->ApplyDamage(10000.f, false, "zombie");
+  StepFrames(5);
+  ASSERT_FALSE(unit->GetComponent<UnitHitpoints>()->IsAlive());
+  EXPECT_FALSE(weapon->gameObject()->activeSelf());
+
+  unit->transform()->SetPosition({50.f, 0.f, 50.f});
+  unit->GetComponent<UnitHitpoints>()->Respawn();
+  EXPECT_EQ(unit->transform()->position(), engine::Vector3(6.f, 0.f, -4.f));
+  EXPECT_TRUE(weapon->gameObject()->activeSelf());
+}
+
+TEST_F(SoldierRaceTest, WithoutItsWeaponOrItsHandASoldierStaysUnarmed) {
+  const struct {
+    const char* name;
+    const char* weaponName;
+    const char* handName;
+    bool handActive;
+    bool logged;  // "Hand_Right_jnt not found"
+  } cases[] = {
+      {"weapon not in the registry", "Flamethrower", "Hand_Right_jnt", true, false},
+      {"no hand bone", "AK47", "Hand_Left_jnt", true, true},
+      {"hand bone inactive", "AK47", "Hand_Right_jnt", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logs().Clear();
+    type.WeaponName = c.weaponName;
+    UnitV1* unit = SoldierOnClient(c.handName, c.handActive);
+    ASSERT_NE(unit, nullptr);
+    auto* view = unit->GetComponent<SoldierView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Weapon.get(), nullptr);
+    EXPECT_EQ(unit->GetComponent<UnitState>()->WeaponID(), 0);
+    EXPECT_EQ(unit->GetComponentsInChildren<ThirdPersonWeaponController>(true).size(), 0u);
+    EXPECT_EQ(logs().Count(engine::LogType::Error, "Hand_Right_jnt not found"), c.logged ? 1 : 0);
+    // Death and respawn still work without a weapon.
+    unit->GetComponent<UnitHitpoints>()->Respawn();
+  }
+}
+
 }  // namespace
