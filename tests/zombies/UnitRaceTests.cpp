@@ -14,6 +14,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
 #include "player/PersonObserver.h"
 #include "player/SoldierView.h"
 #include "player/ThirdPersonAnimator.h"
@@ -48,6 +49,7 @@ class UnitRaceTest : public zombietest::NetworkedTest {
     engine::Debug::SetConsoleOutput(false);
     enemyTemplate->AddComponent<UnitV1>();
     engine::GameObject* hips = engine::GameObject::Create("Hips_jnt", enemyTemplate->transform());
+    hips->AddComponent<engine::BoxCollider>();
     engine::GameObject::Create("Hand_Right_jnt", hips->transform());
 
     type.HitPoints = {300, 40};
@@ -127,6 +129,13 @@ TEST_F(UnitRaceTest, EachPeerGetsOnlyItsOwnHalfOfAMonster) {
     EXPECT_EQ(seen->GetComponent<DeathAnimator>() != nullptr, c.clientSetUp);
     EXPECT_EQ(seen->GetComponent<ZombieAnimator>() != nullptr, c.clientSetUp);
     EXPECT_EQ(seen->GetComponent<LocalPlayerAtacker>() != nullptr, c.clientSetUp);
+
+    // The death message reaches the presentation only where the client set-up ran: there the
+    // body's colliders go off; a dedicated server keeps its body as it is.
+    spawned->GetComponent<Damageable>()->ApplyDamage(10000.f, false, "player-1");
+    StepFrames(5);
+    ASSERT_FALSE(seen->GetComponent<UnitHitpoints>()->IsAlive());
+    EXPECT_EQ(seen->GetComponentInChildren<engine::BoxCollider>()->enabled(), !c.clientSetUp);
 
     if (client) client->manager->StopClient();
     if (c.host)
