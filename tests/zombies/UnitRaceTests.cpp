@@ -55,11 +55,9 @@ class UnitRaceTest : public zombietest::NetworkedTest {
     type.HitPoints = {300, 40};
     type.Speed = 2.5f;
     type.WeaponName = "AK47";
-    std::ifstream file(std::string(TARNBY_ASSETS) + "/Resources/UnitsWeapons/Animators/ThirdPersonBody.controller");
-    std::stringstream text;
-    text << file.rdbuf();
-    controller = engine::AnimatorController::FromJson(text.str(), "ThirdPersonBody");
-    monsters.AnimatorController = controller.get();
+    controller = LoadController("UnitsWeapons/Animators/ThirdPersonBody");
+    monsterController = LoadController("Zombies/Animators/ZombieAnimator/Zombie");
+    monsters.AnimatorController = monsterController.get();
     soldiers.AnimatorController = controller.get();
 
     weaponTemplate = engine::GameObject::CreateTemplate("AK47");
@@ -76,7 +74,17 @@ class UnitRaceTest : public zombietest::NetworkedTest {
   TestType type{"Walker"};
   MonstersRace monsters{"Monsters"};
   SoldiersRace soldiers{"Soldiers"};
+  static std::shared_ptr<engine::AnimatorController> LoadController(const std::string& path) {
+    std::ifstream file(std::string(TARNBY_ASSETS) + "/Resources/" + path + ".controller");
+    std::stringstream text;
+    text << file.rdbuf();
+    auto made = engine::AnimatorController::FromJson(text.str(), path);
+    EXPECT_NE(made, nullptr) << path;
+    return made;
+  }
+
   std::shared_ptr<engine::AnimatorController> controller;
+  std::shared_ptr<engine::AnimatorController> monsterController;
   engine::GameObject* weaponTemplate = nullptr;
 };
 
@@ -124,11 +132,18 @@ TEST_F(UnitRaceTest, EachPeerGetsOnlyItsOwnHalfOfAMonster) {
       EXPECT_FLOAT_EQ(hp->CurrentArmor, 40.f);
     }
     auto* animator = seen->GetComponent<engine::Animator>();
-    EXPECT_EQ(animator != nullptr && animator->runtimeAnimatorController() == controller.get(), c.clientSetUp);
+    EXPECT_EQ(animator != nullptr && animator->runtimeAnimatorController() == monsterController.get(), c.clientSetUp);
     EXPECT_EQ(seen->GetComponent<engine::AudioSource>() != nullptr, c.clientSetUp);
     EXPECT_EQ(seen->GetComponent<DeathAnimator>() != nullptr, c.clientSetUp);
     EXPECT_EQ(seen->GetComponent<ZombieAnimator>() != nullptr, c.clientSetUp);
     EXPECT_EQ(seen->GetComponent<LocalPlayerAtacker>() != nullptr, c.clientSetUp);
+
+    // The server's blow is shown by the animator driver where the client set-up ran.
+    spawned->GetComponent<UnitState>()->Attack();
+    StepFrames(3);
+    if (animator != nullptr) {
+      EXPECT_TRUE(animator->GetBool("attack") || animator->GetCurrentStateName(0) == "Attack");
+    }
 
     // The death message reaches the presentation only where the client set-up ran: there the
     // body's colliders go off; a dedicated server keeps its body as it is.
