@@ -1,5 +1,6 @@
 #include "zombies/AbstractSkin.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -8,7 +9,12 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Json.h"
 #include "platform/core/Resources.h"
+#include "platform/net/NetworkIdentity.h"
+#include "platform/render/MeshRenderer.h"
+#include "units/Damageable.h"
+#include "units/UnitHitpoints.h"
 #include "zombies/SkinUnit.h"
+#include "zombies/UnitState.h"
 
 namespace {
 
@@ -25,10 +31,36 @@ UnitV1* CopyTemplate(const AbstractSkin& skin, UnitT* unitTemplate, engine::Vect
   return unit;
 }
 
-// The template a skin file names by resource path: an object template carrying a unit of T.
+// A bone chain under `parent`: each name a child of the one before.
+void AddBones(engine::Transform* parent, const nlohmann::json& bones) {
+  if (!bones.is_array()) return;
+  for (const nlohmann::json& bone : bones) {
+    if (!bone.is_string()) continue;
+    parent = engine::GameObject::Create(bone.get<std::string>(), parent)->transform();
+  }
+}
+
+// The unit template of a skin file: a resource path of an object template carrying a unit of
+// T, or an object describing the body, from which a template of its own is made.
 template <class T>
 T* UnitTemplate(const nlohmann::json& document, const std::string& source) {
   auto field = document.find("Unit");
+  if (field != document.end() && field->is_object()) {
+    engine::GameObject* body =
+        engine::GameObject::CreateTemplate(std::filesystem::path(source).stem().string() + "Unit");
+    body->AddComponent<engine::NetworkIdentity>();
+    body->AddComponent<UnitHitpoints>();
+    body->AddComponent<Damageable>();
+    body->AddComponent<UnitState>();
+    T* unit = body->AddComponent<T>();
+    if (auto bones = field->find("Bones"); bones != field->end()) AddBones(body->transform(), *bones);
+    if (auto mesh = field->find("SkinnedMesh"); mesh != field->end() && mesh->is_string()) {
+      auto* meshObject = engine::GameObject::Create(mesh->get<std::string>(), body->transform());
+      meshObject->AddComponent<engine::SkinnedMeshRenderer>();
+      meshObject->SetActive(false);
+    }
+    return unit;
+  }
   if (field == document.end() || !field->is_string()) {
     engine::Debug::LogError(engine::Format("Skin file {0} names no unit template", source));
     return nullptr;

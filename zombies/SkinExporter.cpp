@@ -11,15 +11,19 @@ namespace {
 
 using BoneMap = std::map<std::string, engine::Transform*, std::less<>>;
 
-void CollectActive(engine::Transform* root, std::vector<engine::Transform*>& out) {
-  if (!root->gameObject()->activeInHierarchy()) return;
+void CollectActive(engine::Transform* root, std::vector<engine::Transform*>& out,
+                   const engine::Transform* skip = nullptr) {
+  if (root == skip || !root->gameObject()->activeInHierarchy()) return;
   out.push_back(root);
-  for (engine::Transform* child : root->children()) CollectActive(child, out);
+  for (engine::Transform* child : root->children()) CollectActive(child, out, skip);
 }
 
-std::vector<engine::Ref<engine::Transform>> ActiveTransforms(engine::Transform* root) {
+// A donor copied under this object is no part of the skeleton: its parts would count as bones
+// and never move.
+std::vector<engine::Ref<engine::Transform>> ActiveTransforms(engine::Transform* root,
+                                                             const engine::Transform* donor = nullptr) {
   std::vector<engine::Transform*> found;
-  CollectActive(root, found);
+  CollectActive(root, found, donor);
   return {found.begin(), found.end()};
 }
 
@@ -66,9 +70,9 @@ void SkinExporter::SkinLoad(const engine::GameObject* skin) {
 void SkinExporter::LoadSkinFromDonor(engine::GameObject* donor) {
   ClearSkin();
   if (donor == nullptr) return;
-  if (AllCorpseBones) Bones = ActiveTransforms(transform());
-  const BoneMap bones = KeyByName(Bones, this);
   engine::Transform* root = donor->transform();
+  if (AllCorpseBones) Bones = ActiveTransforms(transform(), root);
+  const BoneMap bones = KeyByName(Bones, this);
   root->SetLocalScale(engine::Vector3(1.f));
 
   std::vector<engine::Transform*> parts;
@@ -107,7 +111,11 @@ void SkinExporter::LoadCorpseFromParent() {
 
 void SkinExporter::ClearSkin() {
   for (const auto& part : CurrentSkinParts) {
-    if (part) engine::Destroy(part->gameObject());
+    if (!part) continue;
+    // Gone from the skeleton at once: a skin loaded in the same frame must not take the old
+    // parts for bones of their names.
+    part->gameObject()->SetActive(false);
+    engine::Destroy(part->gameObject());
   }
   CurrentSkinParts.clear();
 }
