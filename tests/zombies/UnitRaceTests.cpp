@@ -15,6 +15,7 @@
 #include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "player/PersonObserver.h"
 #include "player/SoldierView.h"
 #include "player/ThirdPersonAnimator.h"
@@ -26,6 +27,7 @@
 #include "zombies/LocalPlayerAtacker.h"
 #include "zombies/MonstersRace.h"
 #include "zombies/MoveToUnitState.h"
+#include "zombies/RagdollZombie.h"
 #include "zombies/SoldiersRace.h"
 #include "zombies/UnitTypeV1.h"
 #include "zombies/UnitV1.h"
@@ -159,6 +161,30 @@ TEST_F(UnitRaceTest, EachPeerGetsOnlyItsOwnHalfOfAMonster) {
       server.manager->StopServer();
     StepFrames(3);
   }
+}
+
+TEST_F(UnitRaceTest, TheServerSetUpRecordsARagdollsBonesAndLeavesItAnimated) {
+  engine::GameObject* withRagdoll = engine::GameObject::CreateTemplate("Ragdolled");
+  withRagdoll->AddComponent<engine::NetworkIdentity>();
+  withRagdoll->AddComponent<UnitHitpoints>();
+  withRagdoll->AddComponent<Damageable>();
+  withRagdoll->AddComponent<UnitState>();
+  withRagdoll->AddComponent<UnitV1>();
+  withRagdoll->AddComponent<RagdollZombie>();
+  engine::GameObject* spine = engine::GameObject::Create("Spine_jnt", withRagdoll->transform());
+  spine->AddComponent<engine::Rigidbody>();
+  Peer server = StartServer();
+  server.manager->spawnTemplates.push_back(withRagdoll);
+  type.Race = &monsters;
+
+  engine::GameObject* spawned = SpawnEnemy(server, engine::Vector3(0.f), withRagdoll);
+  spawned->GetComponent<UnitV1>()->ServerInit(type);
+  StepFrames(2);
+  auto* ragdoll = spawned->GetComponent<RagdollZombie>();
+  ASSERT_EQ(ragdoll->bonesRB.size(), 1u);
+  EXPECT_FALSE(ragdoll->isRagdolled());
+  EXPECT_TRUE(spawned->GetComponentInChildren<engine::Rigidbody>()->isKinematic());
+  engine::DestroyImmediate(withRagdoll);
 }
 
 TEST_F(UnitRaceTest, AKindWithoutHeadshotsTakesHeadshotsWithTheBodyMultiplier) {
