@@ -163,6 +163,39 @@ TEST_F(UnitRaceTest, EachPeerGetsOnlyItsOwnHalfOfAMonster) {
   }
 }
 
+// The unit calls its type's race itself: at spawn on the server (ServerInit) and when each
+// client, a host's included, starts the networked object.
+TEST_F(UnitRaceTest, TheUnitsOwnStartsCallTheRaceOncePerSide) {
+  engine::Resources::RegisterObject("Zombies/Walker", &type);
+  type.Race = &monsters;
+  for (bool host : {false, true}) {
+    SCOPED_TRACE(host ? "host" : "server and client");
+    Peer server = host ? StartHost() : StartServer();
+    std::optional<Peer> client;
+    if (!host) client = StartClient(server, "client");
+    engine::GameObject* made =
+        engine::Instantiate(enemyTemplate, engine::Vector3(0.f), engine::math::Identity(), server.manager->transform());
+    made->GetComponent<UnitV1>()->SetUnitType(&type);
+    made->GetComponent<UnitV1>()->ServerInit(type);
+    ASSERT_TRUE(server.manager->server()->Spawn(made));
+    StepFrames(5);
+
+    engine::GameObject* shown = client ? client->Copy<UnitV1>(*made)->gameObject() : made;
+    EXPECT_EQ(shown->GetComponents<ZombieAnimator>().size(), 1u);
+    EXPECT_EQ(shown->GetComponents<DeathAnimator>().size(), 1u);
+    EXPECT_EQ(shown->GetComponent<UniversalAI>() != nullptr, host);
+    EXPECT_NE(made->GetComponent<UniversalAI>(), nullptr);
+
+    if (client) client->manager->StopClient();
+    if (host)
+      server.manager->StopHost();
+    else
+      server.manager->StopServer();
+    StepFrames(3);
+  }
+  engine::Resources::Unregister("Zombies/Walker");
+}
+
 TEST_F(UnitRaceTest, TheServerSetUpRecordsARagdollsBonesAndLeavesItAnimated) {
   engine::GameObject* withRagdoll = engine::GameObject::CreateTemplate("Ragdolled");
   withRagdoll->AddComponent<engine::NetworkIdentity>();
