@@ -13,6 +13,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "units/Damageable.h"
 #include "units/UnitHitpoints.h"
+#include "zombies/SkinExporter.h"
 #include "zombies/SkinUnit.h"
 #include "zombies/UnitState.h"
 
@@ -53,6 +54,8 @@ T* UnitTemplate(const nlohmann::json& document, const std::string& source) {
     body->AddComponent<Damageable>();
     body->AddComponent<UnitState>();
     T* unit = body->AddComponent<T>();
+    // The skeleton is every transform of the body, so the bones need no list of their own.
+    body->AddComponent<SkinExporter>()->AllCorpseBones = true;
     if (auto bones = field->find("Bones"); bones != field->end()) AddBones(body->transform(), *bones);
     if (auto mesh = field->find("SkinnedMesh"); mesh != field->end() && mesh->is_string()) {
       auto* meshObject = engine::GameObject::Create(mesh->get<std::string>(), body->transform());

@@ -6,6 +6,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "seams/Performance.h"
 #include "zombies/AbstractSkin.h"
+#include "zombies/SkinExporter.h"
 #include "zombies/SkinManager.h"
 
 void SkinUnit::SetSkinName(std::string skinName) {
@@ -56,11 +57,12 @@ void SkinUnit::RefreshSkin() {
   if (Performance::Server) return;
   AbstractSkin* skin = SkinPrefab();
   if (skin == nullptr) return;
-  if (!LoadSkinOnBody) {
-    engine::Debug::LogWarning(engine::Format("Unit {0}: no skeleton dresser, the body stays bare", name()), this);
+  auto* exporter = GetComponent<SkinExporter>();
+  if (exporter == nullptr) {
+    engine::Debug::LogError(engine::Format("Unit {0} has no skin exporter: the body stays bare", name()), this);
     return;
   }
-  LoadSkinOnBody(*gameObject(), *skin->gameObject());
+  exporter->SkinLoad(skin->gameObject());
 }
 
 void SkinnedMeshUnit::RefreshSkin() {

@@ -3,7 +3,6 @@
 // the unit-type name, so a change of either sends both; every client dresses the body from
 // that skin when the networked object starts (a dedicated server never does).
 
-#include <functional>
 #include <string>
 
 #include "platform/core/GameObject.h"
@@ -22,13 +21,8 @@ class SkinUnit : public UnitV1 {
   // The registry's skin of SkinName; null (logged) when the registry has none.
   AbstractSkin* SkinPrefab() const;
 
-  // Dresses the body from the skin; nothing on a dedicated server.
+  // Dresses the body's skeleton (its SkinExporter) from the skin; nothing on a dedicated server.
   virtual void RefreshSkin();
-
-  // Moves a copy of the skin's parts onto the body's skeleton. The skeleton dresser installs
-  // it; while none is installed bodies stay bare.
-  using SkinLoader = std::function<void(engine::GameObject& body, engine::GameObject& skin)>;
-  static inline SkinLoader LoadSkinOnBody;
 
   bool OnSerialize(engine::NetworkWriter& writer, bool initialState) override;
   void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;

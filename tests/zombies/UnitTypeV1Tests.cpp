@@ -15,10 +15,13 @@
 #include "config/HTTPConfigsController.h"
 #include "platform/core/Application.h"
 #include "platform/core/Resources.h"
+#include "platform/render/MeshRenderer.h"
 #include "seams/Performance.h"
 #include "tests/zombies/ZombiesFixture.h"
 #include "units/UnitTypeManager.h"
+#include "units/UnitsPool.h"
 #include "zombies/AbstractSkin.h"
+#include "zombies/SkinExporter.h"
 #include "zombies/SkinManager.h"
 #include "zombies/SkinUnit.h"
 #include "zombies/UnitTypeV1.h"
@@ -33,6 +36,8 @@ class UnitTypeV1Test : public zombietest::NetworkedTest {
   UnitTypeV1Test() {
     engine::Debug::SetConsoleOutput(false);
     unitTemplate = enemyTemplate->AddComponent<SimpleMeshUnit>();
+    engine::GameObject::Create("Head", enemyTemplate->transform());
+    enemyTemplate->AddComponent<SkinExporter>()->AllCorpseBones = true;
     for (const char* name : {"Walker_A", "Walker_B", "Walker_C"}) AddSkin(name);
     type = std::make_shared<UnitTypeV1>("Walker");
   }
@@ -45,6 +50,8 @@ class UnitTypeV1Test : public zombietest::NetworkedTest {
   void AddSkin(const std::string& name) {
     auto* asset = engine::GameObject::CreateTemplate(name);
     asset->AddComponent<SimpleMeshSkin>()->Unit = unitTemplate;
+    auto* head = engine::GameObject::Create("Head", asset->transform());
+    engine::GameObject::Create(name + "_Hat", head->transform());
     engine::Resources::RegisterObject("Skins/" + name, asset->GetComponent<SimpleMeshSkin>());
     skins.push_back(asset);
   }
@@ -289,20 +296,48 @@ TEST_F(UnitSpawnTest, WithoutSkinsOrServerNoUnitIsSpawned) {
   EXPECT_TRUE(HasLog(engine::LogType::Error, "has no skin"));
 }
 
-TEST_F(UnitSpawnTest, ADedicatedServerNeverDressesUnits) {
-  int dressed = 0;
-  SkinUnit::LoadSkinOnBody = [&](engine::GameObject&, engine::GameObject&) { ++dressed; };
+TEST_F(UnitSpawnTest, ThePoolSpawnsAFreshUnitEachTimeAndDestroysTheOneGivenBack) {
+  Peer server = StartServer();
+  ASSERT_NE(server.manager->server(), nullptr);
+  Unit* first = AwaitValue(UnitsPool::Instance()->GetUnit(type.get(), {}, engine::math::Identity(), true));
+  ASSERT_NE(first, nullptr);
+  engine::Ref<engine::GameObject> firstObject(first->gameObject());
+  UnitsPool::Instance()->ReturnUnitInPool(first);
+  StepFrames(2);
+  EXPECT_FALSE(firstObject);
+  Unit* second = AwaitValue(UnitsPool::Instance()->GetUnit(type.get(), {}, engine::math::Identity(), true));
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->Alive());
+  EXPECT_THROW(second->Deactivate(), std::logic_error);
+}
+
+TEST_F(UnitSpawnTest, EveryClientDressesTheBodyButADedicatedServerNever) {
+  auto hats = [](const UnitV1& unit) {
+    const auto& parts = unit.GetComponent<SkinExporter>()->CurrentSkinParts;
+    std::string names;
+    for (const auto& part : parts) names += part ? part->gameObject()->name() : "?";
+    return names;
+  };
   Performance::Server = true;
-  Peer host = StartHost();
-  ASSERT_NE(host.manager->server(), nullptr);
-  ASSERT_NE(type->SpawnNewUnit({}, engine::math::Identity(), false), nullptr);
+  Peer server = StartServer();
+  Peer client = StartClient(server, "client");
+  auto* unit = dynamic_cast<SkinUnit*>(type->SpawnNewUnit({}, engine::math::Identity(), false));
+  ASSERT_NE(unit, nullptr);
   StepFrames(5);
-  EXPECT_EQ(dressed, 0);
+  // The server process is the dedicated one: its client copy stays bare.
+  auto* copy = client.Copy<SkinUnit>(*unit->gameObject());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(hats(*copy), "");
+  EXPECT_EQ(hats(*unit), "");
   Performance::Server = false;
-  ASSERT_NE(type->SpawnNewUnit({}, engine::math::Identity(), false), nullptr);
+  auto* second = dynamic_cast<SkinUnit*>(type->SpawnNewUnit({}, engine::math::Identity(), false));
+  ASSERT_NE(second, nullptr);
   StepFrames(5);
-  EXPECT_EQ(dressed, 1);
-  SkinUnit::LoadSkinOnBody = nullptr;
+  auto* dressed = client.Copy<SkinUnit>(*second->gameObject());
+  ASSERT_NE(dressed, nullptr);
+  EXPECT_EQ(hats(*dressed), second->SkinName() + "_Hat");
+  // The part hangs under the body's own bone of its parent's name.
+  EXPECT_EQ(dressed->GetComponent<SkinExporter>()->CurrentSkinParts.front()->parent()->gameObject()->name(), "Head");
 }
 
 }  // namespace
@@ -340,7 +375,17 @@ TEST_F(ShippedUnitsTest, EveryKindLoadsWithSkinsAndItsDocumentApplies) {
       engine::Vector3 at(0.f);
       UnitV1* unit = skin->CreateUnit(at, engine::math::Identity());
       ASSERT_NE(unit, nullptr);
-      EXPECT_EQ(dynamic_cast<SkinUnit*>(unit)->SkinName(), skin->gameObject()->name());
+      auto* skinUnit = dynamic_cast<SkinUnit*>(unit);
+      EXPECT_EQ(skinUnit->SkinName(), skin->gameObject()->name());
+      // Every shipped skin has parts that find their bones on its body.
+      skinUnit->RefreshSkin();
+      EXPECT_FALSE(unit->GetComponent<SkinExporter>()->CurrentSkinParts.empty());
+      if (auto* skinned = dynamic_cast<SkinnedMeshSkin*>(skin.get())) {
+        auto* mesh = unit->GetComponentInChildren<engine::SkinnedMeshRenderer>(true);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_TRUE(mesh->gameObject()->activeSelf());
+        EXPECT_EQ(mesh->sharedMaterial(), skinned->Material.get());
+      }
       engine::DestroyImmediate(unit->gameObject());
     }
     std::ifstream in(fs::path(TARNBY_ASSETS) / "mirror" / "tarnby" / "1.0.0" / "1" / "units" /
