@@ -29,6 +29,8 @@
 #include "platform/render/Sprite.h"
 #include "player/WeaponItemAssetList.h"
 #include "player/WeaponSettings.h"
+#include "zombies/AbstractSkin.h"
+#include "zombies/UnitTypeV1.h"
 
 namespace {
 
@@ -65,14 +67,16 @@ void RegisterScenes(bool server) {
 }
 
 // The loaders of the presentation layers' asset files (controllers, clips, mixers, sprites,
-// atlases, sound and music packs), of the weapon definitions and their lists, and the state
-// behaviours controllers name.
+// atlases, sound and music packs), of the weapon definitions and their lists, of the older
+// enemies' types and skins, and the state behaviours controllers name.
 void RegisterAssetKinds() {
   engine::AnimatorController::RegisterFileLoader();
   engine::SpriteAtlas::RegisterFileLoaders();
   RegisterSoundAssetLoaders();  // with the audio layer's own
   WeaponSettings::RegisterFileLoader();
   WeaponItemAssetList::RegisterFileLoader();
+  UnitTypeV1::RegisterKind();  // the older enemy kinds' type files
+  AbstractSkin::RegisterFileLoader();
   RegisterAnimationStateHooks();
 }
 
