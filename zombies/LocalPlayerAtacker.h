@@ -5,6 +5,7 @@
 // into the local player's hit points; the server's AI only moves the enemies.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/anim/AnimationEvents.h"
 #include "platform/core/Component.h"
@@ -60,6 +61,7 @@ class LocalPlayerAtacker : public engine::Component, public engine::AnimationEve
   engine::Ref<Unit> _unit;
 
   engine::Ref<AbstractHitPoints> _hitpoints;
+  std::string _missingTypeName;  // a unit-type name the registry lacks, looked up once
   int _deadHandler = 0;
   int _respawnHandler = 0;
 };

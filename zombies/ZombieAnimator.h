@@ -5,6 +5,8 @@
 // speed) from the same state, writing each only when it changed. Sits on the model object (the
 // one with the animator) below the unit.
 
+#include <string>
+
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "units/ZombieMetaType.h"
@@ -44,6 +46,7 @@ class ZombieAnimator : public engine::Component {
   void OnDestroy() override;
 
  private:
+  ZombieMetaType CurrentMetaType();
   void FollowWithAnimation(UnitState& state, float dt);
   void FollowWithoutAnimation(UnitState& state, float dt);
 
@@ -61,6 +64,7 @@ class ZombieAnimator : public engine::Component {
   bool _crawl = false;
   bool _jump = false;
   float _animatorSpeed = 0.f;
+  std::string _missingTypeName;  // a unit-type name the registry lacks, looked up once
   int _deadHandler = 0;
   int _respawnHandler = 0;
 };

@@ -1,0 +1,101 @@
+#include "zombies/AbstractSkin.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
+#include "platform/core/Resources.h"
+#include "zombies/SkinUnit.h"
+
+namespace {
+
+template <class UnitT>
+UnitV1* CopyTemplate(const AbstractSkin& skin, UnitT* unitTemplate, engine::Vector3 position,
+                     engine::Quaternion rotation) {
+  if (unitTemplate == nullptr) {
+    engine::Debug::LogError(engine::Format("Skin {0} has no unit template", skin.gameObject()->name()), &skin);
+    return nullptr;
+  }
+  UnitT* unit = engine::Instantiate(unitTemplate, position, rotation);
+  if (unit == nullptr) return nullptr;
+  unit->SetSkinName(skin.gameObject()->name());
+  return unit;
+}
+
+// The template a skin file names by resource path: an object template carrying a unit of T.
+template <class T>
+T* UnitTemplate(const nlohmann::json& document, const std::string& source) {
+  auto field = document.find("Unit");
+  if (field == document.end() || !field->is_string()) {
+    engine::Debug::LogError(engine::Format("Skin file {0} names no unit template", source));
+    return nullptr;
+  }
+  auto* found = engine::Resources::Load<engine::GameObject>(field->get<std::string>());
+  T* unit = found != nullptr ? found->GetComponent<T>() : nullptr;
+  if (unit == nullptr) {
+    engine::Debug::LogError(
+        engine::Format("Skin file {0}: no unit template \"{1}\" of its kind", source, field->get<std::string>()));
+  }
+  return unit;
+}
+
+}  // namespace
+
+UnitV1* SimpleMeshSkin::CreateUnit(engine::Vector3 position, engine::Quaternion rotation) {
+  return CopyTemplate(*this, Unit.get(), position, rotation);
+}
+
+UnitV1* SkinnedMeshSkin::CreateUnit(engine::Vector3 position, engine::Quaternion rotation) {
+  return CopyTemplate(*this, Unit.get(), position, rotation);
+}
+
+void AbstractSkin::RegisterFileLoader() {
+  engine::Resources::RegisterFileLoader(
+      ".unitskin", [](const std::filesystem::path& file) -> std::shared_ptr<engine::Object> {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        std::optional<nlohmann::json> parsed = engine::JsonUtility::Parse(text.str(), file.string(), &error);
+        if (!parsed || !parsed->is_object()) {
+          engine::Debug::LogError(engine::Format("Skin file {0} is not a JSON object {1}", file.string(), error));
+          return nullptr;
+        }
+        const nlohmann::json& document = *parsed;
+        std::string kind = document.value("Kind", std::string());
+        // The skin's look: an object template named after the file, with its parts as children
+        // named by bone (each part goes under the body's bone of its parent's name).
+        engine::GameObject* asset = engine::GameObject::CreateTemplate(file.stem().string());
+        AbstractSkin* skin = nullptr;
+        if (kind == "SimpleMeshSkin") {
+          auto* simple = asset->AddComponent<SimpleMeshSkin>();
+          simple->Unit = UnitTemplate<SimpleMeshUnit>(document, file.string());
+          skin = simple;
+        } else if (kind == "SkinnedMeshSkin") {
+          auto* skinned = asset->AddComponent<SkinnedMeshSkin>();
+          skinned->Unit = UnitTemplate<SkinnedMeshUnit>(document, file.string());
+          skinned->SkinnedMeshName = document.value("SkinnedMeshName", std::string());
+          if (auto material = document.find("Material"); material != document.end() && material->is_string()) {
+            skinned->Material = std::make_shared<engine::Material>("Standard", material->get<std::string>());
+          }
+          skin = skinned;
+        } else {
+          engine::Debug::LogError(engine::Format("Skin file {0} names an unknown kind \"{1}\"", file.string(), kind));
+          engine::DestroyImmediate(asset);
+          return nullptr;
+        }
+        if (auto parts = document.find("Parts"); parts != document.end() && parts->is_array()) {
+          for (const nlohmann::json& part : *parts) {
+            if (!part.is_object() || !part.contains("Bone") || !part.contains("Name")) continue;
+            if (!part["Bone"].is_string() || !part["Name"].is_string()) continue;
+            auto* bone = engine::GameObject::Create(part["Bone"].get<std::string>(), asset->transform());
+            engine::GameObject::Create(part["Name"].get<std::string>(), bone->transform());
+          }
+        }
+        // The template lives for the whole process; Resources only hands it out.
+        return std::shared_ptr<engine::Object>(skin, [](engine::Object*) {});
+      });
+}
