@@ -33,7 +33,7 @@ class LinkUnit : public Unit {
   // The base's type when it is a linked-unit type, else null.
   LinkUnitType* UnitType();
 
-  int SkinIndex() const { return _skinIndex; }
+  int SkinIndex() const { return _sync.skinIndex; }
   void SetSkinIndex(int index);
 
   bool Passive = false;  // waits until woken; set by the type at spawn on the server
@@ -41,17 +41,22 @@ class LinkUnit : public Unit {
   // The peer's installation has run (once per peer).
   bool installed() const { return _installed; }
 
-  bool OnSerialize(engine::NetworkWriter& writer, bool initialState) override;
-  void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;
-
  protected:
+  struct SyncState {
+    int skinIndex = -1;  // -1 until the server chose one
+  };
+  static constexpr auto kSyncTable = engine::MakeSyncTable<SyncState>(engine::Sync<&SyncState::skinIndex>());
+  void DescribeSyncVars(engine::SyncVars& vars) override {
+    Unit::DescribeSyncVars(vars);
+    vars.Add(_sync, kSyncTable);
+  }
   void Awake() override;
   void Start() override;
 
  private:
   engine::Routine NetworkInstall();
 
-  int _skinIndex = -1;
+  SyncState _sync;
   engine::Ref<AbstractHitPoints> _hitpoints;
   bool _installed = false;
 };

@@ -5,6 +5,7 @@
 // limb (torn off and tossed up, linked back 3.5 s later), and after 3.5 s its pieces freeze
 // and sink 2 units into the ground, faster and faster. The pieces go with the unit.
 
+#include <memory>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -31,7 +32,7 @@ class LinkUnitSkin : public engine::Component {
 
   // The ragdoll model the skin's parts move onto.
   engine::Ref<engine::GameObject> CorpsePrefab;
-  engine::Ref<engine::Material> Material;
+  std::shared_ptr<engine::Material> Material;
 
   // Editor: a changed value with a material set gives every renderer under the skin that material.
   void OnValidate();
@@ -49,7 +50,12 @@ class LinkUnitCorpse : public engine::Component {
   void StartSinking();
   void LinkLimbLater(engine::Transform* limb);
 
+  // How far the pieces have sunk.
+  float sunk() const { return _sunk; }
+
  private:
   engine::Routine Sink();
   engine::Routine LinkLimb(engine::Ref<engine::Transform> limb);
+
+  float _sunk = 0.f;
 };

@@ -59,6 +59,8 @@ class LinkUnitType : public UnitType {
   bool Rewrite(const UnitTypeConfig& config);
   // Applies a document: checked whole first, then Rewrite. False (logged) when refused.
   bool Rewrite(const nlohmann::json& document);
+  // The same from the document's text.
+  bool RewriteFromText(const std::string& text);
 
   // The linked-unit skin of that asset name in the resource folder "Skins", or null.
   static LinkUnitSkin* LoadSkins(const std::string& name);
@@ -69,9 +71,6 @@ class LinkUnitType : public UnitType {
   static std::optional<Damageable::UnitSide> ParseSide(const std::string& name);
   static const char* SideName(Damageable::UnitSide side);
 
-  // Registers the ".unittype" reader of the kind "LinkUnitType".
-  static void RegisterKind();
-
   engine::Ref<engine::GameObject> _unitPrefab;  // holds the LinkUnit
   engine::Ref<UnitInstaller> _installer;
   UnitInstaller* Installer() const { return _installer.get(); }
@@ -81,7 +80,7 @@ class LinkUnitType : public UnitType {
   float BodyDamageCoefficient = 1.f;
   float Speed = 5.1f;
   AbstractHitPoints::HitPoints HitPoints{200, 0};
-  std::vector<engine::Ref<engine::GameObject>> Skins;  // each holds a LinkUnitSkin
+  std::vector<engine::Ref<LinkUnitSkin>> Skins;  // at least one
   Damageable::UnitSide UnitSide = Damageable::UnitSide::Zombies;
   std::string WeaponName;
 

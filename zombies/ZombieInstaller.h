@@ -8,6 +8,10 @@
 #include "platform/core/Object.h"
 #include "zombies/UnitInstaller.h"
 
+namespace engine {
+class RuntimeAnimatorController;
+}  // namespace engine
+
 class ZombieInstaller : public UnitInstaller {
  public:
   using UnitInstaller::UnitInstaller;
@@ -19,7 +23,7 @@ class ZombieInstaller : public UnitInstaller {
   engine::Ref<engine::GameObject> AgentTemplate;
   engine::Ref<engine::GameObject> HPBar;
   engine::Ref<engine::GameObject> ServerColliders;
-  std::string AnimatorController;  // the skins' animator controller asset name
+  engine::Ref<engine::RuntimeAnimatorController> AnimatorController;  // the skins' animator controller
 
  private:
   void InstallServerCore(LinkUnit& unit);
