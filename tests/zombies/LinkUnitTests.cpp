@@ -147,3 +147,34 @@ TEST_F(LinkUnitTest, AConfiguredHeadshotCoefficientCountsFiveTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LinkUnitTest, APassiveUnitWakesAtItsFirstHitPointChangeOrWhenAwakened) {
+  type->HitPoints = {1000, 0};
+  RegisterType();
+  [[maybe_unused]] zombietest::Peer server = Server();
+  auto* shot = static_cast<LinkUnit*>(type->SpawnNewUnit({0.f, 0.f, 0.f}, engine::math::Identity(), true));
+  auto* herd = static_cast<LinkUnit*>(type->SpawnNewUnit({9.f, 0.f, 0.f}, engine::math::Identity(), true));
+  StepFrames(6);
+  auto* shotAI = shot->GetComponent<ZombieAI>();
+  auto* herdAI = herd->GetComponent<ZombieAI>();
+  ASSERT_NE(shotAI, nullptr);
+  ASSERT_NE(herdAI, nullptr);
+  EXPECT_TRUE(shotAI->Passive);
+  EXPECT_TRUE(herdAI->Passive);
+
+  // A hit that changes neither percentage keeps it asleep.
+  shot->GetComponent<Damageable>()->ApplyDamage(0.f, false, "player");
+  StepFrames(2);
+  EXPECT_TRUE(shotAI->Passive);
+  shot->GetComponent<Damageable>()->ApplyDamage(50.f, false, "player");
+  StepFrames(2);
+  EXPECT_FALSE(shotAI->Passive);
+
+  herd->Awaken();
+  EXPECT_FALSE(herd->Passive);
+  EXPECT_FALSE(herdAI->Passive);
+}
+
+}  // namespace
