@@ -11,11 +11,14 @@
 #include "platform/core/Json.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
 #include "seams/AbstractUIManager.h"
 #include "zombies/LinkUnit.h"
 #include "zombies/LinkUnitSkin.h"
+#include "zombies/ZombieInstaller.h"
 
 namespace {
 
@@ -295,4 +298,25 @@ LinkUnitSkin* LinkUnitType::LoadSkins(const std::string& name) {
 void LinkUnitType::ResetSkins() {
   AllSkins().clear();
   SkinsRead() = false;
+}
+
+void LinkUnitType::RegisterKind() {
+  UnitType::RegisterKind("LinkUnitType", [](const nlohmann::json& document, std::string name) {
+    auto type = std::make_shared<LinkUnitType>(name);
+    // The editor's templates: one networked unit, and an installer whose agent the AI drives.
+    engine::GameObject* unit = engine::GameObject::CreateTemplate(name);
+    unit->AddComponent<engine::NetworkIdentity>();
+    unit->AddComponent<LinkUnit>();
+    engine::GameObject* agent = engine::GameObject::CreateTemplate(name + " agent");
+    agent->AddComponent<engine::NavMeshAgent>();
+    auto installer = std::make_shared<ZombieInstaller>(name + " installer");
+    installer->AgentTemplate = agent;
+    engine::Resources::Register("Zombies/Installers/" + name, installer);
+    type->_unitPrefab = unit;
+    type->_installer = installer.get();
+    if (!type->Rewrite(document))
+      engine::Debug::LogError(engine::Format("Unit type file {0}.unittype is refused: editor defaults kept", name));
+    return std::static_pointer_cast<UnitType>(type);
+  });
+  UnitType::RegisterFileLoader();
 }

@@ -67,6 +67,10 @@ class LinkUnitType : public UnitType {
   // Forgets the skins read so far (resources were cleared).
   static void ResetSkins();
 
+  // Registers the reader of ".unittype" files of the kind "LinkUnitType": the document's
+  // members, applied whole or not at all, on a plain unit template and installer.
+  static void RegisterKind();
+
   // Side names as the document writes them; null for an unknown name.
   static std::optional<Damageable::UnitSide> ParseSide(const std::string& name);
   static const char* SideName(Damageable::UnitSide side);

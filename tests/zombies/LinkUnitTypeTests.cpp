@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/zombies/fixtures/linked-units/LinkUnitWorld.h"
 
 namespace {
@@ -97,6 +99,37 @@ TEST_F(LinkUnitTypeTest, AMissingDocumentWarnsAndKeepsTheValues) {
   EXPECT_TRUE(StepUntilWorkersFinish([&] { return type->Initialized; }));
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "Download unit LinkWalker config error"));
   ExpectDefaults();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LinkUnitTypeTest, TheShippedTypeFileAndDocumentAreAcceptedWithItsSkins) {
+  // The shipped skin names, made here as plain skins.
+  std::vector<engine::GameObject*> made;
+  for (const char* name : {"LinkWalker_Male", "LinkWalker_Female"}) {
+    engine::GameObject* skin = engine::GameObject::CreateTemplate(name);
+    skin->AddComponent<LinkUnitSkin>();
+    engine::Resources::RegisterObject(std::string("Skins/") + name, skin);
+    made.push_back(skin);
+  }
+  LinkUnitType::ResetSkins();
+  LinkUnitType::RegisterKind();
+  engine::Application::SetDataPath(TARNBY_ASSETS);
+  auto* shipped = engine::Resources::Load<LinkUnitType>("Zombies/LinkWalker");
+  engine::Application::SetDataPath(root / "data");
+  ASSERT_NE(shipped, nullptr);
+  EXPECT_EQ(shipped->Skins.size(), 2u);
+  EXPECT_EQ(shipped->IconName, "LinkWalker");
+  EXPECT_NE(shipped->Installer(), nullptr);
+  EXPECT_FALSE(HasLog(engine::LogType::Error, "refused"));
+
+  std::ifstream in(std::string(TARNBY_ASSETS) + "/Resources/units/LinkWalker.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_TRUE(shipped->RewriteFromText(text.str()));
+  for (engine::GameObject* skin : made) engine::DestroyImmediate(skin);
 }
 
 }  // namespace
