@@ -261,10 +261,11 @@ void LinkUnitType::SaveCurrentConfig() {
 void LinkUnitType::LoadCurrentConfig() { _loading = LoadRoutine(); }
 
 engine::Task<void> LinkUnitType::LoadRoutine() {
-  // The type may go while its document loads (resources cleared).
+  // One pass over the mirrors, not endless retries: a failed download must still leave the
+  // type initialised. The type may go while its document loads (resources cleared).
   engine::Ref<LinkUnitType> self(this);
-  engine::Task<std::optional<std::string>> load =
-      HTTPConfigsController::LoadConfig(engine::Format("units/{0}.json", name()));
+  engine::Task<std::optional<std::string>> load = HTTPConfigsController::LoadConfig(
+      engine::Format("units/{0}.json", name()), std::function<std::optional<std::string>()>{});
   std::optional<std::string> text = co_await load;
   LinkUnitType* type = self.get();
   if (type == nullptr) co_return;
