@@ -70,3 +70,22 @@ engine::Transform* Damageable::transform() const {
   if (engine::Transform* spec = SpecTransform.get()) return spec;
   return engine::Component::transform();
 }
+
+const char* Damageable::SideName(UnitSide side) {
+  switch (side) {
+    case UnitSide::Peoples:
+      return "Peoples";
+    case UnitSide::Marauders:
+      return "Marauders";
+    case UnitSide::Zombies:
+      break;
+  }
+  return "Zombies";
+}
+
+std::optional<Damageable::UnitSide> Damageable::ParseSide(std::string_view name) {
+  for (UnitSide side : {UnitSide::Zombies, UnitSide::Peoples, UnitSide::Marauders}) {
+    if (name == SideName(side)) return side;
+  }
+  return std::nullopt;
+}

@@ -3,7 +3,9 @@
 // scales a hit by the co-op coefficients and raises the damage request; whoever owns the
 // body's hit points decides where the hit goes (applied here, or sent to the server).
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -30,6 +32,11 @@ class Damageable : public engine::Component {
   // Players take the ceiling of value x the co-op coefficient to players, others value x the
   // coefficient to mobs (DamageScaling; 1 without a match's scaling).
   void ModifierDamage(float& damageValue) const;
+
+  // A side's name as documents spell it ("Zombies", "Peoples", "Marauders"), and back; none for
+  // a name that is no side.
+  static const char* SideName(UnitSide side);
+  static std::optional<UnitSide> ParseSide(std::string_view name);
 
   bool IsEnemy(const Damageable& other) const { return Side != other.Side; }
   // A body without hit points counts as alive.

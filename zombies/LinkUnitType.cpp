@@ -103,7 +103,7 @@ std::optional<LinkUnitType::UnitTypeConfig> LinkUnitType::UnitTypeConfig::FromJs
 
   if (!Text(document, "WeaponName", config.WeaponName, why)) return std::nullopt;
   auto side = document.find("UnitSide");
-  if (side == document.end() || !side->is_string() || !ParseSide(side->get<std::string>())) {
+  if (side == document.end() || !side->is_string() || !Damageable::ParseSide(side->get<std::string>())) {
     *why = "UnitSide must name a side (Zombies, Peoples or Marauders)";
     return std::nullopt;
   }
@@ -126,25 +126,6 @@ std::optional<LinkUnitType::UnitTypeConfig> LinkUnitType::UnitTypeConfig::FromJs
     }
   }
   return config;
-}
-
-std::optional<Damageable::UnitSide> LinkUnitType::ParseSide(const std::string& name) {
-  if (name == "Zombies") return Damageable::UnitSide::Zombies;
-  if (name == "Peoples") return Damageable::UnitSide::Peoples;
-  if (name == "Marauders") return Damageable::UnitSide::Marauders;
-  return std::nullopt;
-}
-
-const char* LinkUnitType::SideName(Damageable::UnitSide side) {
-  switch (side) {
-    case Damageable::UnitSide::Peoples:
-      return "Peoples";
-    case Damageable::UnitSide::Marauders:
-      return "Marauders";
-    case Damageable::UnitSide::Zombies:
-      break;
-  }
-  return "Zombies";
 }
 
 Unit* LinkUnitType::SpawnNewUnit(engine::Vector3 position, engine::Quaternion rotation, bool passive) {
@@ -186,7 +167,7 @@ LinkUnitType::UnitTypeConfig LinkUnitType::GetConfig() const {
     if (LinkUnitSkin* s = skin.get()) config.Skins.push_back(s->gameObject()->name());
   }
   config.WeaponName = WeaponName;
-  config.UnitSide = SideName(UnitSide);
+  config.UnitSide = Damageable::SideName(UnitSide);
   config.Reward = Reward;
   config.HeadshotCoefficient = HeadshotCoefficient;
   config.BodyDamageCoefficient = BodyDamageCoefficient;
@@ -201,7 +182,7 @@ bool LinkUnitType::Rewrite(const UnitTypeConfig& config) {
                               this);
     return false;
   }
-  std::optional<Damageable::UnitSide> side = ParseSide(config.UnitSide);
+  std::optional<Damageable::UnitSide> side = Damageable::ParseSide(config.UnitSide);
   std::vector<engine::Ref<LinkUnitSkin>> skins;
   for (const std::string& skinName : config.Skins) {
     if (LinkUnitSkin* skin = LoadSkins(skinName))

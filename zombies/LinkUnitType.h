@@ -71,10 +71,6 @@ class LinkUnitType : public UnitType {
   // members, applied whole or not at all, on a plain unit template and installer.
   static void RegisterKind();
 
-  // Side names as the document writes them; null for an unknown name.
-  static std::optional<Damageable::UnitSide> ParseSide(const std::string& name);
-  static const char* SideName(Damageable::UnitSide side);
-
   engine::Ref<engine::GameObject> _unitPrefab;  // holds the LinkUnit
   engine::Ref<UnitInstaller> _installer;
   UnitInstaller* Installer() const { return _installer.get(); }

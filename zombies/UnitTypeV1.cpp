@@ -17,25 +17,6 @@
 
 namespace {
 
-std::optional<Damageable::UnitSide> ParseSide(const std::string& name) {
-  if (name == "Zombies") return Damageable::UnitSide::Zombies;
-  if (name == "Peoples") return Damageable::UnitSide::Peoples;
-  if (name == "Marauders") return Damageable::UnitSide::Marauders;
-  return std::nullopt;
-}
-
-const char* SideName(Damageable::UnitSide side) {
-  switch (side) {
-    case Damageable::UnitSide::Peoples:
-      return "Peoples";
-    case Damageable::UnitSide::Marauders:
-      return "Marauders";
-    case Damageable::UnitSide::Zombies:
-      break;
-  }
-  return "Zombies";
-}
-
 template <class T>
 void ReadMember(const nlohmann::json& document, const char* key, T& field) {
   auto it = document.find(key);
@@ -178,7 +159,7 @@ UnitTypeV1::UnitTypeConfig UnitTypeV1::GetConfig() const {
     if (skin) config.Skins->push_back(skin->gameObject()->name());
   }
   config.WeaponName = WeaponName;
-  config.UnitSide = SideName(UnitSide);
+  config.UnitSide = Damageable::SideName(UnitSide);
   config.Reward = Reward;
   config.HitPoints = {HitPoints.Health, HitPoints.Armor};
   return config;
@@ -206,7 +187,7 @@ bool UnitTypeV1::Rewrite(const UnitTypeConfig& config, std::string* reason) {
   }
   if (skins.empty()) return refuse("Skins names no known skin");
   if (!config.UnitSide) return refuse("UnitSide is missing");
-  std::optional<Damageable::UnitSide> side = ParseSide(*config.UnitSide);
+  std::optional<Damageable::UnitSide> side = Damageable::ParseSide(*config.UnitSide);
   if (!side) return refuse(engine::Format("UnitSide \"{0}\" names no side", *config.UnitSide));
   if (config.DamageArmorK < 0.f) return refuse("DamageArmorK is negative");
   if (config.DamageValue < 0.f) return refuse("DamageValue is negative");

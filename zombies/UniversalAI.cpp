@@ -72,6 +72,7 @@ UniversalAI::UniversalAI(const UniversalAI& other)
       MaxCooldown(other.MaxCooldown),
       MinCooldown(other.MinCooldown),
       StartPosition(other.StartPosition),
+      Passive(other.Passive),
       _atackRadius(other._atackRadius),
       _damageRadius(other._damageRadius),
       _speed(other._speed) {}
@@ -205,6 +206,8 @@ void UniversalAI::SetZombieType(const EnemyTypeValues& type) {
 }
 
 void UniversalAI::SetZombieMetaType(ZombieMetaType type) {
+  // The installer may set the type before this component woke.
+  if (!_state) _state = GetComponent<UnitState>();
   using O = ZombieTypeOptions;
   auto has = [type](O option) { return ZombieTypeHelper::IsInclude(type, option); };
   _zombieMetaType = type;
@@ -258,6 +261,7 @@ void UniversalAI::SetZombieMetaType(ZombieMetaType type) {
 // Per frame: movement only
 
 void UniversalAI::Update() {
+  if (Passive) return;
   if (!ReceiverAlive()) return;
   engine::NavMeshAgent* agent = _agent.get();
   if (agent == nullptr || _ramingStarted) return;
@@ -367,14 +371,15 @@ void UniversalAI::AgentMoveTo(const Vector3& position) {
   const float a = SqrDistance(_oldDestination, position);
   const float b = SqrDistance(AgentPosition(), position);
   if (a > kFarDestinationSqr || (b < kNearAgentSqr && a > kNearDestinationSqr)) {
-    _oldDestination = position;
+    _oldDestination = _destinationFromAgent ? AgentPosition() : position;
     agent->SetDestination(position);
   }
 }
 
 void UniversalAI::MovePause(float interval) {
   engine::NavMeshAgent* agent = _agent.get();
-  if (agent == nullptr) return;
+  // A disabled agent (dead) is left alone.
+  if (!ActiveAndEnabled(agent)) return;
   agent->SetIsStopped(true);
   StartRoutine(TimeOutCallback(interval));
 }
@@ -382,7 +387,8 @@ void UniversalAI::MovePause(float interval) {
 engine::Routine UniversalAI::TimeOutCallback(float interval) {
   co_await engine::WaitForSeconds{interval};
   if (!Alive()) co_return;
-  if (engine::NavMeshAgent* agent = _agent.get()) agent->SetIsStopped(false);
+  engine::NavMeshAgent* agent = _agent.get();
+  if (ActiveAndEnabled(agent)) agent->SetIsStopped(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -436,16 +442,19 @@ Damageable* UniversalAI::SearchTarget() const {
 
 engine::Routine UniversalAI::UpdateTarget() {
   while (true) {
-    if (_ramingStarted) co_await engine::WaitWhile{[this] { return _ramingStarted; }};
-    if (Damageable* held = _target.get()) {
-      if (!held->IsAlive() || !IsSees(*held)) {
-        _waypointPosition = AimPoint(*held);  // walk to where it was last seen
+    // A passive unit neither searches nor keeps a target until it is woken.
+    if (!Passive) {
+      if (_ramingStarted) co_await engine::WaitWhile{[this] { return _ramingStarted; }};
+      if (Damageable* held = _target.get()) {
+        if (!held->IsAlive() || !IsSees(*held)) {
+          _waypointPosition = AimPoint(*held);  // walk to where it was last seen
+          _target.reset();
+        }
+      } else {
         _target.reset();
       }
-    } else {
-      _target.reset();
+      _target = SearchTarget();
     }
-    _target = SearchTarget();
     Damageable* now = _target.get();
     float wait = now != nullptr && now->IsAlive() ? engine::Random::Range(1.f, 1.5f) : engine::Random::Range(0.5f, 1.f);
     co_await engine::WaitForSeconds{wait};

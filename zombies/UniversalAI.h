@@ -66,6 +66,8 @@ class UniversalAI : public engine::Component {
   float MaxCooldown = 2.f;
   float MinCooldown = 0.5f;
   engine::Vector3 StartPosition{0.f};
+  // Stands still until woken: no move, attack or search (linked units start so).
+  bool Passive = false;
 
   // Read-outs for the server's own tools and tests.
   Damageable* target() const { return _target.get(); }
@@ -87,6 +89,11 @@ class UniversalAI : public engine::Component {
   void Update() override;
   void OnDisable() override;
   void OnDestroy() override;
+
+ protected:
+  // The far-destination rule measures from where the agent stood at the last order, not from
+  // that order's destination (the linked units' rule).
+  bool _destinationFromAgent = false;
 
  private:
   bool ReceiverAlive() const;

@@ -1,155 +1,25 @@
 #pragma once
-// The server-side brain of a linked unit: UniversalAI's behaviour, plus a passive mode in which
-// it neither moves, attacks nor searches until its hit points change or it is awakened; and
-// it leaves an agent that is inactive or disabled (death) untouched.
-//
-// Base behaviour: the server-side brain of an enemy of the older kinds. It owns a navigation agent (kept under
-// the scene object "[AGENTS]", apart from the unit's body), picks the nearest visible body of
-// another side, chases it or wanders between its side's waypoints, crawls and jumps, fights
-// (melee, scream, ram, rifle) and writes everything clients see into the unit's UnitState.
-//
-// Rates: the per-frame step only moves (destinations are re-issued past thresholds); targets
-// are searched every 0.5 to 1.5 s; the pose goes to the unit state at most every 0.2 s and only
-// when it changed past its thresholds. Runs on the server only.
+// The server-side brain of a linked unit: the older enemies' AI (UniversalAI) with the linked
+// units' rules: it starts passive (no move, attack or search until its hit points change or it
+// is awakened), takes its values from a linked-unit type, and measures its far-destination rule
+// from where the agent stood at the last order.
 
-#include <vector>
-
-#include "platform/core/Component.h"
-#include "platform/core/Math.h"
 #include "platform/core/Object.h"
-#include "platform/core/Routine.h"
-#include "platform/nav/NavMeshAgent.h"
-#include "units/AbstractHitPoints.h"
-#include "units/Damageable.h"
-#include "units/ZombieMetaType.h"
-#include "zombies/UnitState.h"
-
 #include "zombies/UniversalAI.h"
 
 class LinkUnitType;
-class Waypoint;
 
-class ZombieAI : public engine::Component {
+class ZombieAI : public UniversalAI {
  public:
-  // Sight rays start this high above the enemy, in this order.
-  static constexpr float kSightHeights[3] = {1.f, 2.f, 0.5f};
-  // Below this many registered bodies every body counts as seen, without rays.
-  static constexpr std::size_t kWholeFieldSight = 10;
-  static constexpr float kPoseInterval = 0.2f;
-  static constexpr float kJumpSpeed = 8.f;
-  static constexpr float kLandingPause = 0.5f;
+  ZombieAI() { _destinationFromAgent = true; }
+  // A clone takes the settings (and the linked units' rules), not the running state or the type.
+  ZombieAI(const ZombieAI& other) : UniversalAI(other) { _destinationFromAgent = true; }
 
-  ZombieAI() = default;
-  // A clone takes the settings, not the running state.
-  ZombieAI(const ZombieAI& other);
-
-  bool Alive() const;
-  float Speed() const;
-  void SetSpeed(float speed);
-  // Kind (abilities), then the type's own walking speed, which replaces the kind's.
-  void SetZombieType(const EnemyTypeValues& type);
-  // The linked-unit type's speed, damage, armour factor and kind.
+  using UniversalAI::SetZombieType;
+  // The linked-unit type's speed, damage, armour factor and kind; null keeps the values.
   void SetZombieType(LinkUnitType* type);
   LinkUnitType* ZombieType() const { return _linkType.get(); }
 
-  bool Passive = false;  // stands still: no move, attack or search
-  const EnemyTypeValues& zombieType() const { return _zombieType; }
-  ZombieMetaType zombieMetaType() const { return _zombieMetaType; }
-  // Derives the abilities, walking and animation speed, agent type and area mask.
-  void SetZombieMetaType(ZombieMetaType type);
-
-  // Ram possible against the current target now.
-  bool CanRam() const;
-
-  // The element nearest `position` (by its own object's position); the first of equally near
-  // ones; null for none.
-  static Damageable* FindNearestComponent(const std::vector<Damageable*>& components, const engine::Vector3& position);
-
-  bool CanChangeCrawl = true;
-  float MaxCooldown = 2.f;
-  float MinCooldown = 0.5f;
-  engine::Vector3 StartPosition{0.f};
-
-  // Read-outs for the server's own tools and tests.
-  Damageable* target() const { return _target.get(); }
-  engine::NavMeshAgent* agent() const { return _agent.get(); }
-  engine::Vector3 waypointPosition() const { return _waypointPosition; }
-  bool ramingStarted() const { return _ramingStarted; }
-  float atackRadius() const { return _atackRadius; }
-  float damageRadius() const { return _damageRadius; }
-  float rangeAttackRadius() const { return _rangeAttackRadius; }
-  bool hasAutoRifle() const { return _hasAutoRifle; }
-  bool canMeleeAtack() const { return _canMeleeAtack; }
-  bool canRoar() const { return _canRoar; }
-  bool ramAttackEnable() const { return _ramAttackEnable; }
-  int screamIndex() const { return _screamIndex; }
-  float nextAtackTime() const { return _nextAtackTime; }
-
-  void Awake() override;
-  void Start() override;
-  void Update() override;
-  void OnDisable() override;
-  void OnDestroy() override;
-
  private:
-  bool ReceiverAlive() const;
-  engine::Vector3 AgentPosition() const;
-  engine::Vector3 OwnPosition() const;
-  // The tilt of the agent: the angle between world up and the ground under it, in degrees.
-  float AgentTilt() const;
-
-  void OnRespawn();
-  void MoveToTarget(Damageable& target);
-  void MoveToWaypoint();
-  void ChangeRandomWaypoint();
-  void MoveToPlayer();
-  void AgentMoveTo(const engine::Vector3& position);
-  void MovePause(float interval);
-  bool IsSees(const Damageable& body) const;
-  Damageable* SearchTarget() const;
-
-  engine::Routine UpdateTarget();
-  engine::Routine UpdateAgentTransform();
-  engine::Routine TimeOutCallback(float interval);
-  void SynTransform();
-  void SynVelocity();
-
-  void TryAttack();
-  void ZombieTryLocalDammage();
-  void TryScream();
-  void RifleBranch(Damageable& target, float sqrDist);
-  engine::Routine TryRangeAttack(engine::Vector3 startPoint, float sqrDist, engine::Ref<Damageable> target);
-  engine::Routine Raming(float sqrDist);
-  bool CheckRaming(Damageable* rammed);
-
-  float _atackRadius = 2.5f;
-  float _damageRadius = 3.f;
-  float _speed = 1.5f;
-  engine::Quaternion _oldAgentRotation{0.f, 0.f, 0.f, 0.f};
-  engine::Vector3 _oldAgentPosition{0.f};
-  engine::Ref<Damageable> _target;
-  engine::Ref<engine::NavMeshAgent> _agent;
-  engine::Ref<UnitState> _state;
-  engine::Ref<Damageable> _damageable;
-  engine::Ref<AbstractHitPoints> _hitpoints;
-  float _oldVelocitySqr = 0.f;
-  float _nextAtackTime = 0.f;
-  int _screamIndex = 0;
-  engine::Ref<Damageable> _lastZombieHitTarget;
-  ZombieMetaType _zombieMetaType{};
-  EnemyTypeValues _zombieType;
-  bool _ramAttackEnable = false;
-  const std::vector<Waypoint*>* _waypoints = nullptr;
-  engine::Vector3 _waypointPosition{0.f};
-  bool _ramingStarted = false;
-  bool _hasAutoRifle = false;
-  float _rangeAttackRadius = 0.f;
-  bool _canMeleeAtack = false;
-  bool _canRoar = false;
-  engine::Vector3 _oldDestination{3.40282347e38f};
-
   engine::Ref<LinkUnitType> _linkType;
-
-  int _deadHandler = 0;
-  int _respawnHandler = 0;
 };
