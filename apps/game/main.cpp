@@ -30,6 +30,7 @@
 #include "player/WeaponItemAssetList.h"
 #include "player/WeaponSettings.h"
 #include "zombies/AbstractSkin.h"
+#include "zombies/LinkUnitType.h"
 #include "zombies/UnitTypeV1.h"
 
 namespace {
@@ -76,6 +77,7 @@ void RegisterAssetKinds() {
   WeaponSettings::RegisterFileLoader();
   WeaponItemAssetList::RegisterFileLoader();
   UnitTypeV1::RegisterKind();  // the older enemy kinds' type files
+  LinkUnitType::RegisterKind();
   AbstractSkin::RegisterFileLoader();
   RegisterAnimationStateHooks();
 }
