@@ -1,4 +1,4 @@
-#include "flow/LoadingScenePieces.h"
+#include "flow/LoadingSceneWidgets.h"
 
 #include "foundations/Localization.h"
 #include "platform/core/Debug.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The smaller pieces of the loading scene, and two used elsewhere: the picture of the target
+// The loading scene's widgets, and two used elsewhere: the picture of the target
 // scene, the loading overlay the window manager opens for long operations, and the button that
 // goes back to the first scene.
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "flow/LoadingScenePieces.h"
+#include "flow/LoadingSceneWidgets.h"
 #include "foundations/Localization.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-class LoadingScenePiecesTest : public testsupport::EngineTest {
+class LoadingSceneWidgetsTest : public testsupport::EngineTest {
  protected:
   std::shared_ptr<engine::Sprite> MakeSprite(const std::string& name) {
     auto sprite = std::make_shared<engine::Sprite>();
@@ -27,7 +27,7 @@ class LoadingScenePiecesTest : public testsupport::EngineTest {
   }
 };
 
-TEST_F(LoadingScenePiecesTest, ASceneGetsItsOwnPictureElseARandomOneElseNone) {
+TEST_F(LoadingSceneWidgetsTest, ASceneGetsItsOwnPictureElseARandomOneElseNone) {
   auto farm = MakeSprite("farm");
   auto first = MakeSprite("first");
   auto second = MakeSprite("second");
@@ -43,7 +43,7 @@ TEST_F(LoadingScenePiecesTest, ASceneGetsItsOwnPictureElseARandomOneElseNone) {
   EXPECT_EQ(picked, (std::set<engine::Sprite*>{first.get(), second.get()})) << "both random pictures come up";
 }
 
-TEST_F(LoadingScenePiecesTest, TheOverlayShowsItsKeyUpperCasedAndClosesOnceWhenDisposed) {
+TEST_F(LoadingSceneWidgetsTest, TheOverlayShowsItsKeyUpperCasedAndClosesOnceWhenDisposed) {
   LoadingWindow::RegisterTemplate();
   engine::Ref<ILoadingWindow> window = AbstractUIManager::LoadingWindow("System.Updating");
   ASSERT_TRUE(window);
@@ -56,13 +56,13 @@ TEST_F(LoadingScenePiecesTest, TheOverlayShowsItsKeyUpperCasedAndClosesOnceWhenD
   engine::Resources::Unregister(LoadingWindow::kTemplatePath);
 }
 
-TEST_F(LoadingScenePiecesTest, WithoutItsTemplateThereIsNoOverlayAndALine) {
+TEST_F(LoadingSceneWidgetsTest, WithoutItsTemplateThereIsNoOverlayAndALine) {
   testsupport::LogCapture log;
   EXPECT_FALSE(AbstractUIManager::LoadingWindow("System.Updating"));
   EXPECT_TRUE(log.Has(engine::LogType::Warning, "UI/LoadingWindow"));
 }
 
-TEST_F(LoadingScenePiecesTest, TheMainSceneButtonOpensTheFirstScene) {
+TEST_F(LoadingSceneWidgetsTest, TheMainSceneButtonOpensTheFirstScene) {
   for (const char* name : {"StartScene", "LVL_BASE"}) engine::SceneManager::RegisterScene(name, [](engine::Scene&) {});
   engine::SceneManager::LoadScene("LVL_BASE");
   Step();
