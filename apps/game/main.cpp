@@ -6,32 +6,19 @@
 // port. On a server the first SIGINT or SIGTERM stops the match and tells the launcher before
 // quitting; a second one quits at once.
 
-#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
-#include <vector>
 
 #include "config/HTTPConfigsController.h"
-#include "foundations/AnimationStateHooks.h"
 #include "foundations/CommandLineArgs.h"
-#include "foundations/SoundAssets.h"
 #include "matchmaking/GameMatchServices.h"
+#include "matchmaking/GameProgram.h"
 #include "matchmaking/GameServer.h"
-#include "matchmaking/MatchServerScene.h"
-#include "platform/anim/AnimatorController.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Scene.h"
-#include "platform/render/Sprite.h"
-#include "player/WeaponItemAssetList.h"
-#include "player/WeaponSettings.h"
-#include "zombies/AbstractSkin.h"
-#include "zombies/LinkUnitType.h"
-#include "zombies/UnitTypeV1.h"
 
 namespace {
 
@@ -47,39 +34,6 @@ extern "C" void OnQuitSignal(int) {
   } else {
     engine::Engine::QuitFromSignal();
   }
-}
-
-// Whether "-scene" names a level: the server then serves from the level's scene alone.
-bool LevelGiven() {
-  const std::vector<std::string>& args = CommandLineArgs::Instanse()->CommandLine;
-  return std::find(args.begin(), args.end(), "-scene") != args.end();
-}
-
-void RegisterScenes(bool server) {
-  // The first scene; its controller comes with the game flow. A server without a level serves
-  // from it.
-  engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene&) {
-    if (server && !LevelGiven()) MatchServerScene::Build();
-  });
-  // The test level's server scene: for now its network manager and player objects; its
-  // locations and waves come with the match loop.
-  if (server)
-    engine::SceneManager::RegisterScene("Server.TestLevel", [](engine::Scene&) { MatchServerScene::Build(); });
-}
-
-// The loaders of the presentation layers' asset files (controllers, clips, mixers, sprites,
-// atlases, sound and music packs), of the weapon definitions and their lists, of the older
-// enemies' types and skins, and the state behaviours controllers name.
-void RegisterAssetKinds() {
-  engine::AnimatorController::RegisterFileLoader();
-  engine::SpriteAtlas::RegisterFileLoaders();
-  RegisterSoundAssetLoaders();  // with the audio layer's own
-  WeaponSettings::RegisterFileLoader();
-  WeaponItemAssetList::RegisterFileLoader();
-  UnitTypeV1::RegisterKind();  // the older enemy kinds' type files
-  LinkUnitType::RegisterKind();
-  AbstractSkin::RegisterFileLoader();
-  RegisterAnimationStateHooks();
 }
 
 void ApplySettings() {
@@ -104,7 +58,7 @@ int main(int argc, char** argv) {
 
   engine::Engine engine;
   ApplySettings();
-  RegisterAssetKinds();
+  GameProgram::RegisterAssetKinds();
   bool server = GameServer::IsDedicatedServer();
   g_server.store(server);
   engine::Application::SetBatchMode(server);
@@ -122,7 +76,7 @@ int main(int argc, char** argv) {
   }
 
   GameMatchServices::Register();
-  RegisterScenes(server);
+  GameProgram::RegisterScenes(server);
   engine::SceneManager::LoadScene("StartScene");
   if (server) {
     // Made here rather than placed in the scene, so that it forwards error lines too.

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundations/SoundAssets.h"
 #include "matchmaking/GameMatchServices.h"
+#include "matchmaking/GameProgram.h"
 #include "matchmaking/MatchServerScene.h"
 #include "matchmaking/Matchmaking.h"
 #include "matchmaking/MatchmakingConfig.h"
@@ -39,7 +39,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/input/Input.h"
-#include "platform/render/Sprite.h"
 #include "player/FirstPersonRig.h"
 #include "player/FirstPersonState.h"
 #include "player/FirstPersonWeaponController.h"
@@ -258,11 +257,9 @@ int main(int argc, char** argv) {
   engine::Engine engine;
   engine::Application::SetBatchMode(true);
   engine::Application::SetTargetFrameRate(30);
-  // What arming the rig loads: the weapon definitions, their controllers, sounds and icons.
-  engine::AnimatorController::RegisterFileLoader();
-  engine::SpriteAtlas::RegisterFileLoaders();
-  RegisterSoundAssetLoaders();
-  WeaponSettings::RegisterFileLoader();
+  // What arming the rig loads (the weapon definitions, their controllers, sounds and icons)
+  // and what the level's enemies name: the game's own asset kinds.
+  GameProgram::RegisterAssetKinds();
 
   GameMatchServices::Register();
   engine::GameObject* bot = engine::GameObject::Create("[BotClient]");

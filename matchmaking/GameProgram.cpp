@@ -1,0 +1,46 @@
+#include "matchmaking/GameProgram.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundations/AnimationStateHooks.h"
+#include "foundations/CommandLineArgs.h"
+#include "foundations/SoundAssets.h"
+#include "matchmaking/MatchServerScene.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Sprite.h"
+#include "player/WeaponItemAssetList.h"
+#include "player/WeaponSettings.h"
+#include "zombies/AbstractSkin.h"
+#include "zombies/LinkUnitType.h"
+#include "zombies/UnitTypeV1.h"
+
+bool GameProgram::LevelGiven() {
+  const std::vector<std::string>& args = CommandLineArgs::Instanse()->CommandLine;
+  return std::find(args.begin(), args.end(), "-scene") != args.end();
+}
+
+void GameProgram::RegisterScenes(bool server) {
+  // The first scene; its controller comes with the game flow.
+  engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene&) {
+    if (server && !LevelGiven()) MatchServerScene::Build();
+  });
+  // The test level's server scene: for now its network manager and player objects; its
+  // locations and waves come with the match loop.
+  if (server)
+    engine::SceneManager::RegisterScene("Server.TestLevel", [](engine::Scene&) { MatchServerScene::Build(); });
+}
+
+void GameProgram::RegisterAssetKinds() {
+  engine::AnimatorController::RegisterFileLoader();
+  engine::SpriteAtlas::RegisterFileLoaders();
+  RegisterSoundAssetLoaders();  // with the audio layer's own
+  WeaponSettings::RegisterFileLoader();
+  WeaponItemAssetList::RegisterFileLoader();
+  UnitTypeV1::RegisterKind();  // the older enemy kinds' type files
+  LinkUnitType::RegisterKind();
+  AbstractSkin::RegisterFileLoader();
+  RegisterAnimationStateHooks();
+}
