@@ -113,7 +113,12 @@ TEST_F(TestPanelTest, AClickLimitsOnlyTheFirstWaveToTheChosenCount) {
       {"a shorter list stays as it is", 2.7f, MakeWave(Records("Walker", 12)), 20, Records("Walker", 12)},
       {"a list of exactly the count stays", 2.f, MakeWave(Records("Walker", 20)), 20, Records("Walker", 20)},
       {"below one step the wave brings none", 0.5f, MakeWave(Records("Walker", 5)), 0, {}},
+      {"a slider below zero brings none", -2.7f, MakeWave(Records("Walker", 5)), 0, {}},
+      {"a huge slider is held at what the count can carry", 1e12f, MakeWave(Records("Walker", 30)), 1000000000,
+       Records("Walker", 30)},
   };
+  slider->SetMinValue(-10.f);
+  slider->SetMaxValue(1e12f);
   for (const Case& c : cases) {
     AtackWavesManager* manager = managers[0];
     manager->Waves = {c.first, MakeWave(Records("Runner", 40))};
