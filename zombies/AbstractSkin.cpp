@@ -9,6 +9,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Json.h"
 #include "platform/core/Resources.h"
+#include "platform/nav/NavMeshAgent.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/render/MeshRenderer.h"
 #include "units/Damageable.h"
@@ -54,6 +55,9 @@ T* UnitTemplate(const nlohmann::json& document, const std::string& source) {
     body->AddComponent<Damageable>();
     body->AddComponent<UnitState>();
     T* unit = body->AddComponent<T>();
+    // The server's AI walks it with this agent's settings (moved apart from the body); off, it
+    // does nothing on clients.
+    body->AddComponent<engine::NavMeshAgent>()->SetEnabled(false);
     // The skeleton is every transform of the body, so the bones need no list of their own.
     body->AddComponent<SkinExporter>()->AllCorpseBones = true;
     if (auto bones = field->find("Bones"); bones != field->end()) AddBones(body->transform(), *bones);
