@@ -1,11 +1,9 @@
 #include "zombies/RaceAssets.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Debug.h"
@@ -13,6 +11,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
+#include "zombies/AssetFile.h"
 #include "zombies/MonstersRace.h"
 #include "zombies/SkinExporter.h"
 #include "zombies/SoldiersRace.h"
@@ -84,16 +83,9 @@ std::shared_ptr<StandardRace> MakeRace(const std::string& kind, const std::strin
 void RaceAssets::RegisterFileLoader() {
   engine::Resources::RegisterFileLoader(
       ".unitrace", [](const std::filesystem::path& file) -> std::shared_ptr<engine::Object> {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        std::optional<nlohmann::json> parsed = engine::JsonUtility::Parse(text.str(), file.string(), &error);
+        std::optional<nlohmann::json> parsed = ReadAssetObject(file, "Race file");
+        if (!parsed) return nullptr;
         const std::string source = file.string();
-        if (!parsed || !parsed->is_object()) {
-          engine::Debug::LogError(engine::Format("Race file {0} is not a JSON object {1}", source, error));
-          return nullptr;
-        }
         const nlohmann::json& document = *parsed;
         auto kindField = document.find("Kind");
         std::string kind = kindField != document.end() && kindField->is_string() ? kindField->get<std::string>() : "";
