@@ -190,7 +190,10 @@ TEST_F(RaceFilesTest, ARaceFieldThatNamesNothingStaysEmptyAndTheRaceStillLoads) 
       {"CorpseWithoutExporter", R"("CorpsePrefab": "Props/Plain")", "CorpsePrefab has no SkinExporter"},
       {"SkinAsCorpse", R"("CorpsePrefab": "Skins/Plain")", "CorpsePrefab \"Skins/Plain\" names nothing of its kind"},
       {"NullFields", R"("AnimatorController": null, "BloodPrefab": null)", nullptr},
+      {"SelfController", R"("AnimatorController": "Races/SelfController")", "leads back to itself"},
+      {"CorpseOfATypeNamingIt", R"("CorpsePrefab": "Zombies/Circular")", "leads back to itself"},
   };
+  WriteType("Circular", R"("Races/CorpseOfATypeNamingIt")");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write(std::string("Races/") + c.name + ".unitrace", std::string(R"({"Kind": "MonstersRace", )") + c.fields + "}");
