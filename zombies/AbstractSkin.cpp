@@ -14,6 +14,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "units/Damageable.h"
 #include "units/UnitHitpoints.h"
+#include "zombies/AssetFile.h"
 #include "zombies/SkinExporter.h"
 #include "zombies/SkinUnit.h"
 #include "zombies/UnitState.h"
@@ -70,6 +71,12 @@ T* UnitTemplate(const nlohmann::json& document, const std::string& source) {
   }
   if (field == document.end() || !field->is_string()) {
     engine::Debug::LogError(engine::Format("Skin file {0} names no unit template", source));
+    return nullptr;
+  }
+  AssetLookup lookup(field->get<std::string>());
+  if (!lookup.entered()) {
+    engine::Debug::LogError(
+        engine::Format("Skin file {0}: unit template \"{1}\" leads back to itself", source, field->get<std::string>()));
     return nullptr;
   }
   auto* found = engine::Resources::Load<engine::GameObject>(field->get<std::string>());

@@ -22,28 +22,6 @@
 
 namespace {
 
-// The paths being looked up now. A file whose reference leads back to a file being read (itself,
-// or a type or race that names it) would load itself without end: such a lookup finds nothing.
-class Resolving {
- public:
-  explicit Resolving(std::string path) : _path(std::move(path)), _entered(Paths().insert(_path).second) {}
-  ~Resolving() {
-    if (_entered) Paths().erase(_path);
-  }
-  Resolving(const Resolving&) = delete;
-  Resolving& operator=(const Resolving&) = delete;
-  // False when the path was being looked up already.
-  bool entered() const { return _entered; }
-
- private:
-  static std::set<std::string>& Paths() {
-    static std::set<std::string> paths;
-    return paths;
-  }
-  std::string _path;
-  bool _entered;
-};
-
 // The resource path a field holds, or none (logged when present but not a string).
 std::optional<std::string> PathField(const nlohmann::json& document, const char* key, const std::string& source) {
   auto it = document.find(key);
@@ -59,7 +37,7 @@ template <class T>
 T* LoadField(const nlohmann::json& document, const char* key, const std::string& source) {
   std::optional<std::string> path = PathField(document, key, source);
   if (!path) return nullptr;
-  Resolving lookup(*path);
+  AssetLookup lookup(*path);
   if (!lookup.entered()) {
     engine::Debug::LogError(
         engine::Format("Race file {0}: {1} \"{2}\" leads back to itself; left empty", source, key, *path));
@@ -150,7 +128,7 @@ UnitRace* RaceAssets::FindRace(const nlohmann::json& document, std::string* reas
   if (field == document.end() || field->is_null()) return fail("it names no Race");
   if (!field->is_string()) return fail("Race must be the resource path of a race");
   const std::string path = field->get<std::string>();
-  Resolving lookup(path);
+  AssetLookup lookup(path);
   if (!lookup.entered()) return fail(engine::Format("Race \"{0}\" leads back to itself", path));
   if (UnitRace* race = engine::Resources::Load<UnitRace>(path)) return race;
   if (engine::Resources::Load<engine::Object>(path) != nullptr)

@@ -230,3 +230,17 @@ TEST_F(RaceFilesTest, ASoldiersRaceReadsItsHandAndKeepsTheDefaultForABadOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same guard keeps a skin file whose unit template leads back to itself from loading itself
+// without end.
+TEST_F(RaceFilesTest, ASkinWhoseUnitTemplateIsItselfLoadsWithoutATemplate) {
+  Write("Skins/Loop.unitskin", R"({"Kind": "SimpleMeshSkin", "Unit": "Skins/Loop"})");
+  auto* skin = engine::Resources::Load<SimpleMeshSkin>("Skins/Loop");
+  ASSERT_NE(skin, nullptr);
+  EXPECT_FALSE(skin->Unit);
+  EXPECT_TRUE(logs().Has(engine::LogType::Error, "leads back to itself"));
+}
+
+}  // namespace
