@@ -1,6 +1,7 @@
 #include "matchmaking/TestLevelScene.h"
 
 #include "match/AtackWavesManager.h"
+#include "match/ClientAvatar.h"
 #include "match/GameModeManager.h"
 #include "match/Location.h"
 #include "match/SpawnerPosition.h"
@@ -35,6 +36,18 @@ void AddWaypoints(engine::Transform* parent, const std::vector<engine::Vector3>&
   for (std::size_t i = 0; i < points.size(); ++i) {
     Place(prefix + std::to_string(i + 1), parent, points[i])->AddComponent<Waypoint>()->Side = side;
   }
+}
+
+// The match record every player gets on the server, spawned on every peer: made once for the
+// process, so the records' cached template stays the one the managers know.
+engine::GameObject* RecordTemplate() {
+  static engine::Ref<engine::GameObject> made;
+  if (!made) {
+    made = engine::GameObject::CreateTemplate("MatchRecord");
+    made->AddComponent<engine::NetworkIdentity>();
+    made->AddComponent<ClientAvatar>();
+  }
+  return made.get();
 }
 
 }  // namespace
@@ -103,7 +116,8 @@ LevelProgressManager* TestLevelScene::Build(bool server) {
     level->ProgressObjects.push_back(item);
   }
 
-  MatchServerScene::Build();
+  VornhelmNetworkManager* manager = MatchServerScene::Build();
+  manager->spawnTemplates.push_back(RecordTemplate());
 
   if (server) {
     // Not networked: a client has none of these, and the scene ids above stay alike.

@@ -45,7 +45,8 @@ class TestLevelScene {
 
   // Builds the level in the scene being built (or the active one): its geometry and navigation
   // mesh, the game mode manager with the arrangement, the level progress and its locations, and
-  // the network manager. `server` adds the dedicated server's own parts after those.
+  // the network manager with the players' match records. `server` adds the dedicated server's
+  // own parts after those.
   static LevelProgressManager* Build(bool server);
   // Registers "Server.TestLevel" (server) or "TestLevel" (client).
   static void Register(bool server);
