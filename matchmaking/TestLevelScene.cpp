@@ -76,16 +76,22 @@ const std::vector<TestLevelScene::LocationPlan>& TestLevelScene::Plan() {
   return plan;
 }
 
-LevelProgressManager* TestLevelScene::Build(bool server) {
+LevelProgressManager* TestLevelScene::Build(bool server, engine::GameObject* rigTemplate) {
   if (!engine::LoadLevel(kGeometry)) {
     engine::Debug::LogError(
         engine::Format("The test level's geometry {0} did not load: the level has no ground", kGeometry));
   }
 
   // The game mode manager numbers the networked objects under it when it starts: everything
-  // networked of the level lives under it, built in the same order on every peer.
+  // networked of the level lives under it, built in the same order on every peer. Objects start
+  // in hierarchy order, so the network manager, its first child, starts after the numbering
+  // (the server spawns the numbered objects) and before the level progress (which finds the
+  // network up).
   engine::GameObject* root = engine::GameObject::Create("[GameModeManager]");
   root->AddComponent<GameModeManager>();
+  VornhelmNetworkManager* manager = MatchServerScene::Build(rigTemplate);
+  manager->transform()->SetParent(root->transform(), false);
+  manager->spawnTemplates.push_back(RecordTemplate());
   engine::GameObject* arrangementObject = engine::GameObject::Create(kArrangement, root->transform());
   auto* arrangement = arrangementObject->AddComponent<Arrangement>();
   arrangement->GameMode = "Clearing";
@@ -115,9 +121,6 @@ LevelProgressManager* TestLevelScene::Build(bool server) {
     item.AtackWavesLocation = location;
     level->ProgressObjects.push_back(item);
   }
-
-  VornhelmNetworkManager* manager = MatchServerScene::Build();
-  manager->spawnTemplates.push_back(RecordTemplate());
 
   if (server) {
     // Not networked: a client has none of these, and the scene ids above stay alike.

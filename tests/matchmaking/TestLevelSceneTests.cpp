@@ -105,6 +105,14 @@ TEST_F(TestLevelTest, ForcedSceneIdsAreEqualOnBothPeers) {
   }
 }
 
+// The dedicated server forwards its error lines to the launcher: a level that starts well
+// writes none (the network is up before the level progress first looks at it).
+TEST_F(TestLevelTest, TheServerSceneStartsWithoutAnErrorLine) {
+  ASSERT_NE(LoadLevel(true), nullptr);
+  StepFrames(10, 0.1f);
+  EXPECT_EQ(logs().ErrorCount(), 0) << (logs().messages().empty() ? "" : logs().messages().front());
+}
+
 TEST_F(TestLevelTest, OnlyTheServerHoldsTheRewardSenderAndTheOpening) {
   LoadLevel(true);
   EXPECT_NE(engine::FindObjectOfType<RecordingRewardSender>(), nullptr);
