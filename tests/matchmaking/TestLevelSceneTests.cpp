@@ -105,6 +105,57 @@ TEST_F(TestLevelTest, ForcedSceneIdsAreEqualOnBothPeers) {
   }
 }
 
+// Both peers in one process: the client's scene loaded beside the server's joins it, and the
+// server's level objects arrive on the client's own copies of them, matched by scene id.
+TEST_F(TestLevelTest, AClientOfTheServerSceneGetsEveryLevelObjectOnItsOwnCopy) {
+  ASSERT_NE(LoadLevel(true), nullptr);
+  VornhelmNetworkManager* server = manager;
+  ASSERT_NE(server->server(), nullptr);
+  VornhelmNetworkManager* client = nullptr;
+  engine::Scene* clientScene = nullptr;
+  int hook = engine::SceneManager::sceneLoaded().Add([&](engine::Scene& scene, engine::LoadSceneMode) {
+    clientScene = &scene;
+    for (auto* found : engine::FindObjectsOfType<VornhelmNetworkManager>(true)) {
+      if (found->gameObject()->scene() == &scene) client = found;
+    }
+    if (client == nullptr) return;
+    client->networkPort = server->server()->port();
+    client->sendInterval = 0.f;
+    client->transportFactory = [net = network] { return net->CreateTransport(); };
+  });
+  engine::SceneManager::LoadScene(TestLevelScene::kSceneName, engine::LoadSceneMode::Additive);
+  StepFrames(2);
+  engine::SceneManager::sceneLoaded().Remove(hook);
+  ASSERT_NE(client, nullptr);
+
+  auto inScene = [](engine::Scene* scene) {
+    std::map<std::string, engine::NetworkIdentity*> found;
+    for (engine::NetworkIdentity* identity : engine::FindObjectsOfType<engine::NetworkIdentity>(true)) {
+      if (identity->sceneId() == 0 || identity->gameObject()->scene() != scene) continue;
+      std::string path;
+      for (engine::Transform* t = identity->transform(); t != nullptr; t = t->parent()) {
+        path = "/" + t->gameObject()->name() + path;
+      }
+      found[path] = identity;
+    }
+    return found;
+  };
+  auto served = inScene(server->gameObject()->scene());
+  auto copies = inScene(clientScene);
+  ASSERT_EQ(served.size(), copies.size());
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        return std::all_of(copies.begin(), copies.end(), [](const auto& entry) { return entry.second->isClient(); });
+      },
+      100, 0.1f))
+      << "a level object never arrived";
+  for (const auto& [path, copy] : copies) {
+    ASSERT_TRUE(served.contains(path)) << path;
+    EXPECT_EQ(copy->netId(), served[path]->netId()) << path;
+  }
+  EXPECT_FALSE(logs().Has(engine::LogType::Warning, "dropped") || logs().Has(engine::LogType::Error, "dropped"));
+}
+
 // The dedicated server forwards its error lines to the launcher: a level that starts well
 // writes none (the network is up before the level progress first looks at it).
 TEST_F(TestLevelTest, TheServerSceneStartsWithoutAnErrorLine) {
