@@ -169,6 +169,7 @@ TEST_F(RiflemanMatchTest, TheRiflemanChasesAndShootsThePlayerWhoKillsItAndTheCli
   engine::NetworkIdentity* seen = client.Find(unit->netId());
   ASSERT_NE(seen, nullptr);
   EXPECT_NE(seen->GetComponent<PersonObserver>(), nullptr);
+  EXPECT_NE(seen->GetComponent<UnitState>()->WeaponID(), 0);  // its rifle in hand
   EXPECT_EQ(seen->GetComponent<UniversalAI>(), nullptr);
 
   // It opens fire from afar (its scattered shots seldom hit from there), which the client sees,
