@@ -8,13 +8,16 @@
 #include "foundations/CommandLineArgs.h"
 #include "foundations/SoundAssets.h"
 #include "matchmaking/MatchServerScene.h"
+#include "matchmaking/TestLevelScene.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Sprite.h"
+#include "player/UnitsWeaponAsset.h"
 #include "player/WeaponItemAssetList.h"
 #include "player/WeaponSettings.h"
 #include "zombies/AbstractSkin.h"
 #include "zombies/LinkUnitType.h"
+#include "zombies/RaceAssets.h"
 #include "zombies/UnitTypeV1.h"
 
 bool GameProgram::LevelGiven() {
@@ -27,10 +30,8 @@ void GameProgram::RegisterScenes(bool server) {
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene&) {
     if (server && !LevelGiven()) MatchServerScene::Build();
   });
-  // The test level's server scene: for now its network manager and player objects; its
-  // locations and waves come with the match loop.
-  if (server)
-    engine::SceneManager::RegisterScene("Server.TestLevel", [](engine::Scene&) { MatchServerScene::Build(); });
+  // The test level: "Server.TestLevel" on the dedicated server, its twin "TestLevel" on clients.
+  TestLevelScene::Register(server);
 }
 
 void GameProgram::RegisterAssetKinds() {
@@ -39,8 +40,10 @@ void GameProgram::RegisterAssetKinds() {
   RegisterSoundAssetLoaders();  // with the audio layer's own
   WeaponSettings::RegisterFileLoader();
   WeaponItemAssetList::RegisterFileLoader();
-  UnitTypeV1::RegisterKind();  // the older enemy kinds' type files
+  UnitsWeaponAsset::RegisterFileLoader();  // the weapons third-person bodies and soldiers hold
+  UnitTypeV1::RegisterKind();              // the older enemy kinds' type files
   LinkUnitType::RegisterKind();
   AbstractSkin::RegisterFileLoader();
+  RaceAssets::RegisterFileLoader();  // the races the skin-template types name
   RegisterAnimationStateHooks();
 }
