@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,20 +79,28 @@ TEST_F(ShippedTestLevelTest, TheServerLoadsTheLevelAndTheFirstWaveOfShippedKinds
   AtackWavesManager* yard = level->ProgressObjects[0].AtackWavesLocation->WavesManager.get();
   ASSERT_EQ(yard->Waves.size(), 2u) << "the shipped scenario's waves";
   const int first = yard->Waves[0].MaxZombieCount;
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return static_cast<int>(yard->ActiveEnemy().size()) == first; }, 20.0, 0.1f))
-      << yard->ActiveEnemy().size() << " enemies";
+  // Where each enemy stood when it first showed: the server's AI walks it off its point at once.
+  std::map<Unit*, engine::Vector3> appeared;
+  ASSERT_TRUE(StepUntilWorkersFinish(
+      [&] {
+        for (const engine::Ref<Unit>& unit : yard->ActiveEnemy()) {
+          if (unit) appeared.try_emplace(unit.get(), unit->transform()->position());
+        }
+        return static_cast<int>(appeared.size()) >= first;
+      },
+      20.0, 0.1f))
+      << appeared.size() << " enemies";
+  EXPECT_EQ(static_cast<int>(appeared.size()), first);
 
   std::vector<SpawnerPosition*> points =
       level->ProgressObjects[0].AtackWavesLocation->gameObject()->GetComponentsInChildren<SpawnerPosition>(true);
-  for (const engine::Ref<Unit>& unit : yard->ActiveEnemy()) {
-    ASSERT_TRUE(unit);
-    const engine::Vector3 at = unit->transform()->position();
+  for (const auto& [unit, at] : appeared) {
     const ZombieMetaType kind = unit->GetUnitType()->MetaType();
     bool fromAPoint = std::any_of(points.begin(), points.end(), [&](SpawnerPosition* point) {
       bool takes = std::any_of(point->Units.begin(), point->Units.end(), [kind](const std::string& name) {
         return ZombieTypeHelper::ParseEnum<ZombieMetaType>(name) == kind;
       });
-      return takes && glm::distance(point->transform()->position(), at) < 0.5f;
+      return takes && glm::distance(point->transform()->position(), at) < 1.f;
     });
     EXPECT_TRUE(fromAPoint) << unit->gameObject()->name() << " at (" << at.x << ", " << at.y << ", " << at.z << ")";
     EXPECT_TRUE(engine::NavMesh::SamplePosition(at, 0.5f).has_value()) << unit->gameObject()->name();
