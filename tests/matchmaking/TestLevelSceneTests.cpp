@@ -196,7 +196,11 @@ TEST_F(TestLevelTest, EachLocationTakesEveryShippedKindAndEveryEnemyReachesEvery
     ASSERT_EQ(starts.size(), 1u) << "one start per location: the level progress activates the first";
     ASSERT_EQ(starts[0]->transform()->childCount(), TestLevelScene::kPlayerSpots);
     for (int i = 0; i < starts[0]->transform()->childCount(); ++i) {
-      spots.push_back(starts[0]->transform()->GetChild(i)->position());
+      const Vector3 spot = starts[0]->transform()->GetChild(i)->position();
+      auto ground = engine::Physics::Raycast(spot + Vector3(0.f, 1.f, 0.f), {0.f, -1.f, 0.f}, 2.f);
+      ASSERT_TRUE(ground.has_value()) << "a player starts over nothing at (" << spot.x << ", " << spot.z << ")";
+      EXPECT_NEAR(ground->point.y, spot.y, 0.05f);
+      spots.push_back(spot);
     }
   }
 
