@@ -13,6 +13,7 @@
 #include "platform/nav/NavLevel.h"
 #include "platform/net/NetworkIdentity.h"
 #include "rules/Arrangement.h"
+#include "zombies/EnemySpawnTemplates.h"
 #include "zombies/Waypoint.h"
 
 namespace {
@@ -92,6 +93,8 @@ LevelProgressManager* TestLevelScene::Build(bool server, engine::GameObject* rig
   VornhelmNetworkManager* manager = MatchServerScene::Build(rigTemplate);
   manager->transform()->SetParent(root->transform(), false);
   manager->spawnTemplates.push_back(RecordTemplate());
+  // The enemies the waves spawn: a client makes its copy of each from the same template.
+  for (engine::GameObject* enemy : EnemySpawnTemplates()) manager->spawnTemplates.push_back(enemy);
   engine::GameObject* arrangementObject = engine::GameObject::Create(kArrangement, root->transform());
   auto* arrangement = arrangementObject->AddComponent<Arrangement>();
   arrangement->GameMode = "Clearing";
