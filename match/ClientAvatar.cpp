@@ -159,8 +159,30 @@ void ClientAvatar::SendReward(float value) {
         engine::Format("No reward sender: {0} coins of player {1} wait for the next grant", amount, ID()), this);
     return;
   }
+  // Counted at once, so a kill while the grant is on its way does not send the same coins
+  // again; handed back to pending when the sender refuses it.
   SetSyncVar(_sync.sendedReward, engine::math::SaturatingAdd(_sync.sendedReward, amount));
-  engine::Task<void> granted = sender->PendingWaveAward(ID(), amount);  // its failures are the sender's to handle
+  UncountIfRefused(engine::Ref<ClientAvatar>(this), sender->PendingWaveAward(ID(), amount), amount);
+}
+
+engine::Task<void> ClientAvatar::UncountIfRefused(engine::Ref<ClientAvatar> self, engine::Task<void> granted,
+                                                  int amount) {
+  std::string why;
+  try {
+    co_await granted;
+    co_return;
+  } catch (const std::exception& e) {
+    why = e.what();
+  } catch (...) {
+    why = "unknown error";
+  }
+  ClientAvatar* record = self.get();
+  if (record == nullptr) co_return;
+  engine::Debug::LogWarning(
+      engine::Format("The grant of {0} coins to player {1} failed ({2}); they wait for the next grant", amount,
+                     record->ID(), why),
+      record);
+  record->SetSyncVar(record->_sync.sendedReward, std::max(0, record->_sync.sendedReward - amount));
 }
 
 void ClientAvatar::FromDammagerUnitFromServer(Unit* unit, int realDamage) {

@@ -12,6 +12,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
+#include "platform/core/Task.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/SyncVars.h"
@@ -89,6 +90,10 @@ class ClientAvatar : public engine::NetworkBehaviour {
   static const std::vector<ClientAvatar*>& ServerAll();
   // The records this peer knows, the local player's first.
   static const std::list<ClientAvatar*>& ClientAll();
+
+ private:
+  // Takes a refused grant's coins off what was sent, while the record still exists.
+  static engine::Task<void> UncountIfRefused(engine::Ref<ClientAvatar> self, engine::Task<void> granted, int amount);
 
  protected:
   struct SyncState {

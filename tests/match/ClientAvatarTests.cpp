@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,28 @@ TEST_F(ClientAvatarTest, TheMatchsSumsStopAtTheIntRangeInsteadOfOverflowing) {
   ASSERT_FALSE(sender->awards.empty());
   for (const auto& [player, coins] : sender->awards) EXPECT_GT(coins, 0);
   EXPECT_EQ(record->SendedReward(), std::numeric_limits<int>::max());
+}
+
+TEST_F(ClientAvatarTest, ARefusedGrantIsNotCountedAsSentAndGoesWithTheNextOne) {
+  auto* sender = engine::GameObject::Create("Rewards")->AddComponent<RecordingRewardController>();
+  sender->answerLater = true;
+  KillWorth(120.f);
+  ASSERT_EQ(sender->awards.size(), 1u);
+  EXPECT_EQ(record->SendedReward(), 120) << "coins on their way are not sent twice";
+  KillWorth(1.f);
+  EXPECT_EQ(sender->awards.size(), 1u);
+
+  sender->answers[0].SetException(std::make_exception_ptr(std::runtime_error("backend down")));
+  Step();  // answers arrive on the main loop
+  EXPECT_EQ(record->SendedReward(), 0);
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "backend down"));
+
+  KillWorth(1.f);  // 122 pending again
+  ASSERT_EQ(sender->awards.size(), 2u);
+  EXPECT_EQ(sender->awards[1].second, 122);
+  sender->answers[1].SetResult();
+  Step();
+  EXPECT_EQ(record->SendedReward(), 122) << "a confirmed grant stays counted";
 }
 
 TEST_F(ClientAvatarTest, CoinsStayUnsentWhileThereIsNoRewardSender) {

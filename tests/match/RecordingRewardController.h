@@ -14,12 +14,17 @@ class RecordingRewardController : public RewardController {
  public:
   engine::Task<void> PendingWaveAward(std::string player, int reward) override {
     awards.emplace_back(std::move(player), reward);
-    return engine::CompletedTask();
+    if (!answerLater) return engine::CompletedTask();
+    answers.emplace_back();
+    return answers.back().Task();
   }
   void AddPlayerExperience(std::string player, int amount) override {
     experience.emplace_back(std::move(player), amount);
   }
   void AddRating(std::string player, int rating) override { ratings.emplace_back(std::move(player), rating); }
+  // When set, each coin grant waits for its answer in `answers`, as a backend's would.
+  bool answerLater = false;
+  std::vector<engine::TaskCompletionSource<void>> answers;
   std::vector<std::pair<std::string, int>> awards;
   std::vector<std::pair<std::string, int>> experience;
   std::vector<std::pair<std::string, int>> ratings;
