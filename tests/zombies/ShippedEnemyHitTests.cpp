@@ -263,73 +263,39 @@ engine::SphereCollider* HeadOf(engine::GameObject& body) {
 }
 
 TEST_F(HitFilesTest, HitMembersAreReadAndBadOnesTakeTheirDefaults) {
-  struct Case {
-    const char* name;
-    const char* hit;  // the "Hit" member, or "" for none
+  struct Shape {
     float radius, height;
     Vector3 center;
     float headRadius;
-    Vector3 headAt;  // the head collider's position in the body
+    Vector3 headAt;  // the head collider's centre in the body
+  };
+  const Shape kDefault{0.3f, 1.5f, {0.f, 0.75f, 0.f}, 0.2f, {0.f, 1.7f, 0.f}};
+  struct Case {
+    const char* name;
+    const char* hit;  // the "Hit" member, or "" for none
+    Shape shape;
     const char* headBone;
     bool logged;
   };
   const Case cases[] = {
-      {"Default", "", 0.3f, 1.5f, {0.f, 0.75f, 0.f}, 0.2f, {0.f, 1.7f, 0.f}, "Head", false},
+      {"Default", "", kDefault, "Head", false},
       {"Sized",
        R"("Hit": {"Body": {"Radius": 0.5, "Height": 2}, "Head": {"Radius": 0.25}})",
-       0.5f,
-       2.f,
-       {0.f, 1.f, 0.f},
-       0.25f,
-       {0.f, 2.25f, 0.f},
+       {0.5f, 2.f, {0.f, 1.f, 0.f}, 0.25f, {0.f, 2.25f, 0.f}},
        "Head",
        false},
       {"Placed",
        R"("Hit": {"Body": {"Center": [0, 0.5, 0.2]}, "Head": {"Bone": "Neck", "Center": [0, 1.4, 0.3]}})",
-       0.3f,
-       1.5f,
-       {0.f, 0.5f, 0.2f},
-       0.2f,
-       {0.f, 1.4f, 0.3f},
+       {0.3f, 1.5f, {0.f, 0.5f, 0.2f}, 0.2f, {0.f, 1.4f, 0.3f}},
        "Neck",
        false},
-      {"Negative",
-       R"("Hit": {"Body": {"Radius": -1, "Height": "tall"}, "Head": {"Radius": 0}})",
-       0.3f,
-       1.5f,
-       {0.f, 0.75f, 0.f},
-       0.2f,
-       {0.f, 1.7f, 0.f},
-       "Head",
+      {"Negative", R"("Hit": {"Body": {"Radius": -1, "Height": "tall"}, "Head": {"Radius": 0}})", kDefault, "Head",
        true},
-      {"ShortCenter",
-       R"("Hit": {"Body": {"Center": [1, 2]}, "Head": {"Center": [0, "up", 0]}})",
-       0.3f,
-       1.5f,
-       {0.f, 0.75f, 0.f},
-       0.2f,
-       {0.f, 1.7f, 0.f},
-       "Head",
+      {"ShortCenter", R"("Hit": {"Body": {"Center": [1, 2]}, "Head": {"Center": [0, "up", 0]}})", kDefault, "Head",
        true},
-      {"NotObjects",
-       R"("Hit": {"Body": 3, "Head": [1]})",
-       0.3f,
-       1.5f,
-       {0.f, 0.75f, 0.f},
-       0.2f,
-       {0.f, 1.7f, 0.f},
-       "Head",
-       true},
-      {"NoSuchBone",
-       R"("Hit": {"Head": {"Bone": "Tail"}})",
-       0.3f,
-       1.5f,
-       {0.f, 0.75f, 0.f},
-       0.2f,
-       {0.f, 1.7f, 0.f},
-       "Tail",
-       true},
-      {"HitNotAnObject", R"("Hit": 7)", 0.3f, 1.5f, {0.f, 0.75f, 0.f}, 0.2f, {0.f, 1.7f, 0.f}, "Head", true},
+      {"NotObjects", R"("Hit": {"Body": 3, "Head": [1]})", kDefault, "Head", true},
+      {"NoSuchBone", R"("Hit": {"Head": {"Bone": "Tail"}})", kDefault, "Tail", true},
+      {"HitNotAnObject", R"("Hit": 7)", kDefault, "Head", true},
   };
   const char* bones = R"("Bones": ["Hips", "Spine", "Chest", "Neck", "Head"])";
   for (const Case& c : cases) {
@@ -351,13 +317,13 @@ TEST_F(HitFilesTest, HitMembersAreReadAndBadOnesTakeTheirDefaults) {
       engine::SphereCollider* head = HeadOf(*body);
       ASSERT_NE(capsule, nullptr);
       ASSERT_NE(head, nullptr);
-      EXPECT_FLOAT_EQ(capsule->radius(), c.radius);
-      EXPECT_FLOAT_EQ(capsule->height(), c.height);
-      EXPECT_EQ(capsule->center(), c.center);
-      EXPECT_FLOAT_EQ(head->radius(), c.headRadius);
+      EXPECT_FLOAT_EQ(capsule->radius(), c.shape.radius);
+      EXPECT_FLOAT_EQ(capsule->height(), c.shape.height);
+      EXPECT_EQ(capsule->center(), c.shape.center);
+      EXPECT_FLOAT_EQ(head->radius(), c.shape.headRadius);
       EXPECT_EQ(capsule->gameObject(), body);
       const Vector3 at = body->transform()->InverseTransformPoint(head->transform()->TransformPoint(head->center()));
-      EXPECT_NEAR(glm::length(at - c.headAt), 0.f, 1e-5f);
+      EXPECT_NEAR(glm::length(at - c.shape.headAt), 0.f, 1e-5f);
       EXPECT_EQ(head->gameObject()->name(), c.headBone);
       // A missing bone is made on the root; a named one stays where the skeleton has it.
       if (std::string(c.headBone) == "Tail") {
