@@ -11,10 +11,13 @@
 #include "platform/core/Resources.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/net/NetworkIdentity.h"
+#include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
 #include "units/Damageable.h"
 #include "units/UnitHitpoints.h"
 #include "zombies/AssetFile.h"
+#include "zombies/LinkUnitSkinFiles.h"
+#include "zombies/RagdollZombie.h"
 #include "zombies/SkinExporter.h"
 #include "zombies/SkinUnit.h"
 #include "zombies/UnitState.h"
@@ -62,6 +65,13 @@ T* UnitTemplate(const nlohmann::json& document, const std::string& source) {
     // The skeleton is every transform of the body, so the bones need no list of their own.
     body->AddComponent<SkinExporter>()->AllCorpseBones = true;
     if (auto bones = field->find("Bones"); bones != field->end()) AddBones(body->transform(), *bones);
+    // What the players' shots hit; the ragdoll switch turns them off with the body's death.
+    auto hit = field->find("Hit");
+    EnemyHitColliders::Made colliders =
+        EnemyHitColliders::Add(body->transform(), hit != field->end() ? &*hit : nullptr, source);
+    auto* ragdoll = body->AddComponent<RagdollZombie>();
+    ragdoll->BodyCollider = colliders.body;
+    ragdoll->HeadCollider = colliders.head;
     if (auto mesh = field->find("SkinnedMesh"); mesh != field->end() && mesh->is_string()) {
       auto* meshObject = engine::GameObject::Create(mesh->get<std::string>(), body->transform());
       meshObject->AddComponent<engine::SkinnedMeshRenderer>();

@@ -1,5 +1,6 @@
 #include "zombies/LinkUnitSkinFiles.h"
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/CharacterJoint.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -92,7 +94,112 @@ engine::GameObject* MakeCorpse(const nlohmann::json& corpse, const std::string& 
   return made;
 }
 
+// A positive finite number of `member`, else `fallback` (logged when present but unfit).
+float PositiveOr(const nlohmann::json* part, const char* member, float fallback, const std::string& source,
+                 const char* what) {
+  if (part == nullptr) return fallback;
+  const nlohmann::json* value = Member(*part, member);
+  if (value == nullptr) return fallback;
+  if (value->is_number() && std::isfinite(value->get<float>()) && value->get<float>() > 0.f) return value->get<float>();
+  engine::Debug::LogError(
+      engine::Format("Skin file {0}: Hit {1} {2} must be a positive number: {3} kept", source, what, member, fallback));
+  return fallback;
+}
+
+engine::Vector3 PointOr(const nlohmann::json* part, engine::Vector3 fallback, const std::string& source,
+                        const char* what) {
+  if (part == nullptr) return fallback;
+  const nlohmann::json* value = Member(*part, "Center");
+  if (value == nullptr) return fallback;
+  if (value->is_array() && value->size() == 3) {
+    engine::Vector3 point;
+    bool fit = true;
+    for (int i = 0; i < 3; ++i) {
+      const nlohmann::json& axis = (*value)[static_cast<std::size_t>(i)];
+      fit = fit && axis.is_number() && std::isfinite(axis.get<float>());
+      if (fit) point[i] = axis.get<float>();
+    }
+    if (fit) return point;
+  }
+  engine::Debug::LogError(
+      engine::Format("Skin file {0}: Hit {1} Center must be three numbers: the default kept", source, what));
+  return fallback;
+}
+
+// The member `key` of `hit` when it is an object; null (logged when present) otherwise.
+const nlohmann::json* HitPart(const nlohmann::json* hit, const char* key, const std::string& source) {
+  if (hit == nullptr) return nullptr;
+  const nlohmann::json* part = Member(*hit, key);
+  if (part == nullptr || part->is_object()) return part;
+  engine::Debug::LogError(engine::Format("Skin file {0}: Hit {1} must be an object: defaults kept", source, key));
+  return nullptr;
+}
+
+engine::Transform* FindBone(engine::Transform* at, const std::string& name) {
+  if (at->gameObject()->name() == name) return at;
+  for (engine::Transform* child : at->children()) {
+    if (engine::Transform* found = FindBone(child, name)) return found;
+  }
+  return nullptr;
+}
+
+// Shots tell the part they hit by the tag of the collider's object.
+void MarkHit(engine::GameObject* object, const char* tag) {
+  object->SetTag(tag);
+  object->SetLayer(engine::Layers::kZombies);
+}
+
 }  // namespace
+
+EnemyHitColliders::Made EnemyHitColliders::Add(engine::Transform* root, const nlohmann::json* hit,
+                                               const std::string& source) {
+  // A grown man's build: the capsule ends below the chin, so a shot at the face is a headshot.
+  constexpr float kBodyRadius = 0.3f;
+  constexpr float kBodyHeight = 1.5f;
+  constexpr float kHeadRadius = 0.2f;
+  if (hit != nullptr && !hit->is_object()) {
+    engine::Debug::LogError(engine::Format("Skin file {0}: Hit must be an object: defaults kept", source));
+    hit = nullptr;
+  }
+  Made made;
+  const nlohmann::json* body = HitPart(hit, "Body", source);
+  const float height = PositiveOr(body, "Height", kBodyHeight, source, "Body");
+  // On the body's root and on its head bone, so the skeleton gains no bones of their own.
+  MarkHit(root->gameObject(), kBodyTag);
+  made.body = root->gameObject()->AddComponent<engine::CapsuleCollider>();
+  made.body->SetRadius(PositiveOr(body, "Radius", kBodyRadius, source, "Body"));
+  made.body->SetHeight(height);
+  made.body->SetCenter(PointOr(body, engine::Vector3(0.f, height * 0.5f, 0.f), source, "Body"));
+
+  const nlohmann::json* head = HitPart(hit, "Head", source);
+  const float headRadius = PositiveOr(head, "Radius", kHeadRadius, source, "Head");
+  std::string boneName = "Head";
+  bool named = false;
+  if (const nlohmann::json* bone = head != nullptr ? Member(*head, "Bone") : nullptr) {
+    named = bone->is_string() && !bone->get<std::string>().empty();
+    if (named)
+      boneName = bone->get<std::string>();
+    else
+      engine::Debug::LogError(engine::Format("Skin file {0}: Hit Head Bone must be a bone name", source));
+  }
+  engine::Transform* bone = nullptr;
+  for (engine::Transform* child : root->children())
+    if ((bone = FindBone(child, boneName)) != nullptr) break;
+  if (bone == nullptr) {
+    // A body without bones (the linked units' server colliders) gets a head of its own.
+    if (named)
+      engine::Debug::LogError(engine::Format(
+          "Skin file {0}: Hit Head bone \"{1}\" is not in the body: made on its root", source, boneName));
+    bone = engine::GameObject::Create(boneName, root)->transform();
+  }
+  MarkHit(bone->gameObject(), kHeadTag);
+  // The centre is given in the body's frame; the head follows its bone from there.
+  const engine::Vector3 center = PointOr(head, engine::Vector3(0.f, height + headRadius, 0.f), source, "Head");
+  made.head = bone->gameObject()->AddComponent<engine::SphereCollider>();
+  made.head->SetRadius(headRadius);
+  made.head->SetCenter(bone->InverseTransformPoint(root->TransformPoint(center)));
+  return made;
+}
 
 void LinkUnitSkinFiles::RegisterFileLoader() {
   engine::Resources::RegisterFileLoader(
@@ -126,6 +233,7 @@ void LinkUnitSkinFiles::RegisterFileLoader() {
         if (const nlohmann::json* material = Member(document, "Material"); material != nullptr && material->is_string())
           skin->Material = std::make_shared<engine::Material>("Standard", material->get<std::string>());
         skin->OnValidate();
+        EnemyHitColliders::Add(model->transform(), Member(document, "Hit"), source);
         if (const nlohmann::json* corpse = Member(document, "Corpse"); corpse != nullptr && corpse->is_object())
           skin->CorpsePrefab = MakeCorpse(*corpse, name, source);
         // The template lives for the whole process; Resources only hands it out.

@@ -294,6 +294,10 @@ void LinkUnitType::RegisterKind() {
     agent->AddComponent<engine::NavMeshAgent>();
     auto installer = std::make_shared<ZombieInstaller>(name + " installer");
     installer->AgentTemplate = agent;
+    // A dedicated server shows no skin: these are the body its players' and soldiers' shots hit.
+    engine::GameObject* colliders = engine::GameObject::CreateTemplate(name + " colliders");
+    EnemyHitColliders::Add(colliders->transform(), nullptr, name);
+    installer->ServerColliders = colliders;
     engine::Resources::Register("Zombies/Installers/" + name, installer);
     type->_unitPrefab = unit;
     type->_installer = installer.get();
