@@ -4,12 +4,19 @@
 // and leaves.
 //
 //   botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]
-//             [--timeout SECONDS] [--walk] [--fire] [--watch]
+//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]
 //
 // --walk walks the bot's player forward and --fire holds the trigger of a rifle it is given
 // (a bot has no loadout), both through the scripted input; --watch prints, once each, when
 // another player's avatar is seen to move more than a metre ("botclient: sees <id> move") and
 // to fire ("botclient: sees <id> fire").
+//
+// --play plays the match through: once connected the bot tells the lobby it is ready (repeated
+// each second until the match plays: "botclient: lobby ready", "botclient: match plays"), aims
+// at the nearest enemy it sees and fires when on it (BotAim), prints each wave as it starts
+// ("botclient: wave N at location L") and the result ("botclient: result victory" or
+// "botclient: result loss"), and leaves a few seconds after the result. --stay is then the
+// longest it plays: leaving without a result exits 1.
 //
 // The level defaults to the test level ("TestLevel", scenario "TestLevel").
 // Prints "botclient: match <id> at <host>:<port>", "botclient: connected" and
@@ -20,10 +27,14 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "match/AtackWavesManager.h"
+#include "match/LevelProgressManager.h"
 #include "matchmaking/GameMatchServices.h"
 #include "matchmaking/GameProgram.h"
 #include "matchmaking/MatchServerScene.h"
@@ -48,13 +59,14 @@
 #include "player/WeaponComponentsLoader.h"
 #include "player/WeaponSettings.h"
 #include "seams/EmptyPlayerDataConroller.h"
+#include "tools/botclient/BotAim.h"
 #include "tools/common/ToolMain.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]\n"
-    "                 [--timeout SECONDS] [--walk] [--fire] [--watch]";
+    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
 
 void Say(const std::string& line) {
@@ -72,6 +84,7 @@ struct Options {
   bool walk = false;
   bool fire = false;
   bool watch = false;
+  bool play = false;
 };
 
 // Gives a rig template a shipped rifle: the model under the weapon holder, with its animator, its
@@ -110,6 +123,9 @@ class BotPlayerData final : public EmptyPlayerDataConroller {
 class BotClient final : public engine::Component, private VornhelmNetworkManager::SceneLoader {
  public:
   static constexpr double kPlayAfterSeconds = 2.0;
+  // After the result, long enough for the result to be sent and shown.
+  static constexpr double kLeaveAfterResultSeconds = 3.0;
+  static constexpr double kLobbyStateInterval = 1.0;
   Options options;
 
   void Start() override {
@@ -131,8 +147,12 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     // second after connecting): the bot starts to play after that.
     if (_connectedAt >= 0 && !_leaving && now - _connectedAt >= kPlayAfterSeconds) Play();
     if (options.watch) Watch();
-    if (_connectedAt >= 0 && now - _connectedAt >= options.staySeconds) {
+    if (options.play && _connectedAt >= 0 && !_leaving) FollowMatch(now);
+    if (_resultAt >= 0 && now - _resultAt >= kLeaveAfterResultSeconds) {
       Leave(0);
+    } else if (_connectedAt >= 0 && now - _connectedAt >= options.staySeconds) {
+      if (options.play) Say("no result within " + std::to_string(static_cast<int>(options.staySeconds)) + " s");
+      Leave(options.play ? 1 : 0);
     } else if (_connectedAt < 0 && now >= options.timeoutSeconds) {
       Say("no connection within the time-out");
       Leave(1);
@@ -158,7 +178,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     MatchmakingPlayerConroller::ClientSideInfo = info;
     VornhelmNetworkManager::MatchAddress = VornhelmNetworkManager::MatchServerAddress{address.Host, address.Port};
     engine::GameObject* rig = nullptr;
-    if (options.fire) {
+    if (options.fire || options.play) {
       rig = FirstPersonRig::CreateTemplate();
       if (!ArmRig(*rig)) Say("no rifle to fire: the weapon assets are missing");
     }
@@ -167,13 +187,61 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
 
   // Once the own rig exists: walk and fire as asked.
   void Play() {
-    if (_playing || !(options.walk || options.fire)) return;
+    if (_playing || !(options.walk || options.fire || options.play)) return;
     auto* state = engine::FindObjectOfType<FirstPersonState>();
     if (state == nullptr) return;  // the avatar builds the rig once it is the local player
     _playing = true;
     engine::ScriptedInput& input = engine::Input::Scripted();
     if (options.walk) input.SetAxis(engine::InputAxis::Vertical, 1.f);
     if (options.fire) input.SetKey(engine::KeyCode::Mouse0, true);
+    // The aim takes the look and the trigger from here on.
+    if (options.play) gameObject()->AddComponent<BotAim>();
+  }
+
+  // The lobby, the waves and the result of the match, as this client sees them.
+  void FollowMatch(double now) {
+    if (!_matchPlays && !_lobbyPending && now - _lobbyPostedAt >= kLobbyStateInterval) {
+      _lobbyPostedAt = now;
+      engine::Task<void> post = PostReady();  // runs on
+    }
+    for (AtackWavesManager* waves : engine::FindObjectsOfType<AtackWavesManager>()) {
+      // A wave shows once its enemies are counted (the countdown has none).
+      if (!waves->NetworkActive() || waves->EnemiesCount() <= 0) continue;
+      LevelProgressManager* progress = LevelProgressManager::instance();
+      const int location = progress != nullptr ? progress->CurrentLocation() + 1 : 0;
+      const int wave = waves->CurrentWave() + waves->WaveOffset;
+      if (_shownWaves.insert({location, wave}).second)
+        Say("wave " + std::to_string(wave) + " at location " + std::to_string(location));
+    }
+    LevelProgressManager* progress = LevelProgressManager::instance();
+    if (_resultAt < 0 && progress != nullptr) {
+      const auto state = progress->State();
+      if (state == LevelProgressManager::LevelProgress::Victory || state == LevelProgressManager::LevelProgress::Loss) {
+        _resultAt = now;
+        Say(std::string("result ") + (state == LevelProgressManager::LevelProgress::Victory ? "victory" : "loss"));
+        if (auto* aim = GetComponent<BotAim>()) aim->SetEnabled(false);
+      }
+    }
+  }
+
+  engine::Task<void> PostReady() {
+    engine::Ref<BotClient> self(this);
+    _lobbyPending = true;
+    std::optional<MatchLobbyInfo> lobby = co_await Matchmaking::LobbyState(1.f, true);
+    if (!self) co_return;
+    _lobbyPending = false;
+    if (!lobby) {
+      Say("the lobby did not answer; asking again");
+      co_return;
+    }
+    if (!_saidReady) {
+      _saidReady = true;
+      Say("lobby ready");
+    }
+    if (lobby->State == MatchLobbyInfo::Play && !_matchPlays) {
+      _matchPlays = true;
+      Say("match plays");
+    }
   }
 
   void Watch() {
@@ -221,6 +289,12 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   bool _leaving = false;
   bool _playing = false;
   std::map<std::string, Seen> _seen;
+  double _resultAt = -1;
+  double _lobbyPostedAt = -1e9;
+  bool _lobbyPending = false;
+  bool _saidReady = false;
+  bool _matchPlays = false;
+  std::set<std::pair<int, int>> _shownWaves;  // (location, wave)
 };
 
 extern "C" void OnQuitSignal(int) { engine::Engine::QuitFromSignal(); }
@@ -246,7 +320,8 @@ int main(int argc, char** argv) {
                 (arg == "--scene" && text(options.scene)) || (arg == "--scenario" && text(options.scenario)) ||
                 (arg == "--stay" && seconds(options.staySeconds)) ||
                 (arg == "--timeout" && seconds(options.timeoutSeconds)) || (arg == "--walk" && (options.walk = true)) ||
-                (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true));
+                (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true)) ||
+                (arg == "--play" && (options.play = true));
     if (!good) return Usage(("bad or incomplete option " + arg).c_str());
   }
   if (options.matchmaker.empty() || options.player.empty()) return Usage("--matchmaker and --player are needed");
