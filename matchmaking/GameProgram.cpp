@@ -15,6 +15,7 @@
 #include "player/WeaponSettings.h"
 #include "zombies/AbstractSkin.h"
 #include "zombies/LinkUnitType.h"
+#include "zombies/RaceAssets.h"
 #include "zombies/UnitTypeV1.h"
 
 bool GameProgram::LevelGiven() {
@@ -42,5 +43,6 @@ void GameProgram::RegisterAssetKinds() {
   UnitTypeV1::RegisterKind();  // the older enemy kinds' type files
   LinkUnitType::RegisterKind();
   AbstractSkin::RegisterFileLoader();
+  RaceAssets::RegisterFileLoader();  // the races the skin-template types name
   RegisterAnimationStateHooks();
 }
