@@ -8,6 +8,7 @@
 #include "foundations/CommandLineArgs.h"
 #include "foundations/SoundAssets.h"
 #include "matchmaking/MatchServerScene.h"
+#include "matchmaking/TestLevelScene.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Sprite.h"
@@ -28,10 +29,8 @@ void GameProgram::RegisterScenes(bool server) {
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene&) {
     if (server && !LevelGiven()) MatchServerScene::Build();
   });
-  // The test level's server scene: for now its network manager and player objects; its
-  // locations and waves come with the match loop.
-  if (server)
-    engine::SceneManager::RegisterScene("Server.TestLevel", [](engine::Scene&) { MatchServerScene::Build(); });
+  // The test level: "Server.TestLevel" on the dedicated server, its twin "TestLevel" on clients.
+  TestLevelScene::Register(server);
 }
 
 void GameProgram::RegisterAssetKinds() {
