@@ -4,7 +4,11 @@
 // and leaves.
 //
 //   botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]
-//             [--timeout SECONDS] [--walk] [--fire] [--watch]
+//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--road]
+//
+// --road drives the whole client road instead (see Road.h): the game's own scenes from the
+// first scene to the home base, the map, the mission's Play, the lobby, the match, the result
+// and back; --timeout then bounds the whole road.
 //
 // --walk walks the bot's player forward and --fire holds the trigger of a rifle it is given
 // (a bot has no loadout), both through the scripted input; --watch prints, once each, when
@@ -48,13 +52,14 @@
 #include "player/WeaponComponentsLoader.h"
 #include "player/WeaponSettings.h"
 #include "seams/EmptyPlayerDataConroller.h"
+#include "tools/botclient/Road.h"
 #include "tools/common/ToolMain.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]\n"
-    "                 [--timeout SECONDS] [--walk] [--fire] [--watch]";
+    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--road]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
 
 void Say(const std::string& line) {
@@ -72,6 +77,7 @@ struct Options {
   bool walk = false;
   bool fire = false;
   bool watch = false;
+  bool road = false;
 };
 
 // Gives a rig template a shipped rifle: the model under the weapon holder, with its animator, its
@@ -246,7 +252,8 @@ int main(int argc, char** argv) {
                 (arg == "--scene" && text(options.scene)) || (arg == "--scenario" && text(options.scenario)) ||
                 (arg == "--stay" && seconds(options.staySeconds)) ||
                 (arg == "--timeout" && seconds(options.timeoutSeconds)) || (arg == "--walk" && (options.walk = true)) ||
-                (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true));
+                (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true)) ||
+                (arg == "--road" && (options.road = true));
     if (!good) return Usage(("bad or incomplete option " + arg).c_str());
   }
   if (options.matchmaker.empty() || options.player.empty()) return Usage("--matchmaker and --player are needed");
@@ -254,6 +261,8 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnQuitSignal);
   std::signal(SIGTERM, OnQuitSignal);
+  if (options.road)
+    return botclient::RunRoad({options.matchmaker, options.player, options.scene, options.timeoutSeconds});
   engine::Engine engine;
   engine::Application::SetBatchMode(true);
   engine::Application::SetTargetFrameRate(30);
