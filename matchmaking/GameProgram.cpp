@@ -12,6 +12,7 @@
 #include "matchmaking/LobbyScene.h"
 #include "matchmaking/MatchServerScene.h"
 #include "matchmaking/MissionStartService.h"
+#include "matchmaking/TestLevelScene.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Sprite.h"
@@ -19,6 +20,7 @@
 #include "player/WeaponSettings.h"
 #include "zombies/AbstractSkin.h"
 #include "zombies/LinkUnitType.h"
+#include "zombies/RaceAssets.h"
 #include "zombies/UnitTypeV1.h"
 
 bool GameProgram::LevelGiven() {
@@ -43,10 +45,8 @@ void GameProgram::RegisterScenes(bool server) {
     // The mission start asks the matchmaking service through this layer.
     MissionStartService::Install();
   }
-  // The test level's server scene: for now its network manager and player objects; its
-  // locations and waves come with the match loop.
-  if (server)
-    engine::SceneManager::RegisterScene("Server.TestLevel", [](engine::Scene&) { MatchServerScene::Build(); });
+  // The test level: "Server.TestLevel" on the dedicated server, its twin "TestLevel" on clients.
+  TestLevelScene::Register(server);
 }
 
 void GameProgram::RegisterAssetKinds() {
@@ -58,5 +58,6 @@ void GameProgram::RegisterAssetKinds() {
   UnitTypeV1::RegisterKind();  // the older enemy kinds' type files
   LinkUnitType::RegisterKind();
   AbstractSkin::RegisterFileLoader();
+  RaceAssets::RegisterFileLoader();  // the races the skin-template types name
   RegisterAnimationStateHooks();
 }

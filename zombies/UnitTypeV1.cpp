@@ -12,7 +12,9 @@
 #include "platform/net/NetworkServer.h"
 #include "seams/AbstractUIManager.h"
 #include "zombies/AbstractSkin.h"
+#include "zombies/RaceAssets.h"
 #include "zombies/SkinManager.h"
+#include "zombies/UnitRace.h"
 #include "zombies/UnitV1.h"
 
 namespace {
@@ -218,6 +220,13 @@ void UnitTypeV1::RegisterKind() {
   UnitType::RegisterKind(kKind, [](const nlohmann::json& document, std::string name) -> std::shared_ptr<UnitType> {
     auto type = std::make_shared<UnitTypeV1>(std::move(name));
     const std::string source = type->name() + ".unittype";
+    // Without its race a unit of the type spawns without AI and presentation.
+    std::string raceReason;
+    type->Race = RaceAssets::FindRace(document, &raceReason);
+    if (!type->Race) {
+      engine::Debug::LogError(
+          engine::Format("Unit type file {0}: {1}; its units get no AI or presentation", source, raceReason));
+    }
     UnitTypeConfig values = type->GetConfig();
     try {
       from_json(document, values);
