@@ -4,7 +4,7 @@
 // and leaves.
 //
 //   botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]
-//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--road]
+//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--road]
 //
 // --road drives the whole client road instead (see Road.h): the game's own scenes from the
 // first scene to the home base, the map, the mission's Play, the lobby, the match, the result
@@ -15,6 +15,13 @@
 // another player's avatar is seen to move more than a metre ("botclient: sees <id> move") and
 // to fire ("botclient: sees <id> fire").
 //
+// --play plays the match through: once connected the bot tells the lobby it is ready (repeated
+// each second until the match plays: "botclient: lobby ready", "botclient: match plays"), aims
+// at the nearest enemy it sees and fires when on it (BotAim), prints each wave as it starts
+// ("botclient: wave N at location L") and the result ("botclient: result victory" or
+// "botclient: result loss"), and leaves a few seconds after the result. --stay is then the
+// longest it plays: leaving without a result exits 1.
+//
 // The level defaults to the test level ("TestLevel", scenario "TestLevel").
 // Prints "botclient: match <id> at <host>:<port>", "botclient: connected" and
 // "botclient: leaving". Exits 0 after leaving as planned; 1 when matchmaking gives no match or
@@ -24,10 +31,14 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "match/AtackWavesManager.h"
+#include "match/LevelProgressManager.h"
 #include "matchmaking/GameMatchServices.h"
 #include "matchmaking/GameProgram.h"
 #include "matchmaking/MatchServerScene.h"
@@ -52,6 +63,7 @@
 #include "player/WeaponComponentsLoader.h"
 #include "player/WeaponSettings.h"
 #include "seams/EmptyPlayerDataConroller.h"
+#include "tools/botclient/BotAim.h"
 #include "tools/botclient/Road.h"
 #include "tools/common/ToolMain.h"
 
@@ -59,7 +71,7 @@ namespace {
 
 constexpr const char* kUsage =
     "botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]\n"
-    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--road]";
+    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--road]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
 
 void Say(const std::string& line) {
@@ -77,6 +89,7 @@ struct Options {
   bool walk = false;
   bool fire = false;
   bool watch = false;
+  bool play = false;
   bool road = false;
 };
 
@@ -116,6 +129,9 @@ class BotPlayerData final : public EmptyPlayerDataConroller {
 class BotClient final : public engine::Component, private VornhelmNetworkManager::SceneLoader {
  public:
   static constexpr double kPlayAfterSeconds = 2.0;
+  // After the result, long enough for the result to be sent and shown.
+  static constexpr double kLeaveAfterResultSeconds = 3.0;
+  static constexpr double kLobbyStateInterval = 1.0;
   Options options;
 
   void Start() override {
@@ -137,8 +153,12 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     // second after connecting): the bot starts to play after that.
     if (_connectedAt >= 0 && !_leaving && now - _connectedAt >= kPlayAfterSeconds) Play();
     if (options.watch) Watch();
-    if (_connectedAt >= 0 && now - _connectedAt >= options.staySeconds) {
+    if (options.play && _connectedAt >= 0 && !_leaving) FollowMatch(now);
+    if (_resultAt >= 0 && now - _resultAt >= kLeaveAfterResultSeconds) {
       Leave(0);
+    } else if (_connectedAt >= 0 && now - _connectedAt >= options.staySeconds) {
+      if (options.play) Say("no result within " + std::to_string(static_cast<int>(options.staySeconds)) + " s");
+      Leave(options.play ? 1 : 0);
     } else if (_connectedAt < 0 && now >= options.timeoutSeconds) {
       Say("no connection within the time-out");
       Leave(1);
@@ -164,7 +184,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     MatchmakingPlayerConroller::ClientSideInfo = info;
     VornhelmNetworkManager::MatchAddress = VornhelmNetworkManager::MatchServerAddress{address.Host, address.Port};
     engine::GameObject* rig = nullptr;
-    if (options.fire) {
+    if (options.fire || options.play) {
       rig = FirstPersonRig::CreateTemplate();
       if (!ArmRig(*rig)) Say("no rifle to fire: the weapon assets are missing");
     }
@@ -173,13 +193,61 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
 
   // Once the own rig exists: walk and fire as asked.
   void Play() {
-    if (_playing || !(options.walk || options.fire)) return;
+    if (_playing || !(options.walk || options.fire || options.play)) return;
     auto* state = engine::FindObjectOfType<FirstPersonState>();
     if (state == nullptr) return;  // the avatar builds the rig once it is the local player
     _playing = true;
     engine::ScriptedInput& input = engine::Input::Scripted();
     if (options.walk) input.SetAxis(engine::InputAxis::Vertical, 1.f);
     if (options.fire) input.SetKey(engine::KeyCode::Mouse0, true);
+    // The aim takes the look and the trigger from here on.
+    if (options.play) gameObject()->AddComponent<BotAim>();
+  }
+
+  // The lobby, the waves and the result of the match, as this client sees them.
+  void FollowMatch(double now) {
+    if (!_matchPlays && !_lobbyPending && now - _lobbyPostedAt >= kLobbyStateInterval) {
+      _lobbyPostedAt = now;
+      engine::Task<void> post = PostReady();  // runs on
+    }
+    for (AtackWavesManager* waves : engine::FindObjectsOfType<AtackWavesManager>()) {
+      // A wave shows once its enemies are counted (the countdown has none).
+      if (!waves->NetworkActive() || waves->EnemiesCount() <= 0) continue;
+      LevelProgressManager* progress = LevelProgressManager::instance();
+      const int location = progress != nullptr ? progress->CurrentLocation() + 1 : 0;
+      const int wave = waves->CurrentWave() + waves->WaveOffset;
+      if (_shownWaves.insert({location, wave}).second)
+        Say("wave " + std::to_string(wave) + " at location " + std::to_string(location));
+    }
+    LevelProgressManager* progress = LevelProgressManager::instance();
+    if (_resultAt < 0 && progress != nullptr) {
+      const auto state = progress->State();
+      if (state == LevelProgressManager::LevelProgress::Victory || state == LevelProgressManager::LevelProgress::Loss) {
+        _resultAt = now;
+        Say(std::string("result ") + (state == LevelProgressManager::LevelProgress::Victory ? "victory" : "loss"));
+        if (auto* aim = GetComponent<BotAim>()) aim->SetEnabled(false);
+      }
+    }
+  }
+
+  engine::Task<void> PostReady() {
+    engine::Ref<BotClient> self(this);
+    _lobbyPending = true;
+    std::optional<MatchLobbyInfo> lobby = co_await Matchmaking::LobbyState(1.f, true);
+    if (!self) co_return;
+    _lobbyPending = false;
+    if (!lobby) {
+      Say("the lobby did not answer; asking again");
+      co_return;
+    }
+    if (!_saidReady) {
+      _saidReady = true;
+      Say("lobby ready");
+    }
+    if (lobby->State == MatchLobbyInfo::Play && !_matchPlays) {
+      _matchPlays = true;
+      Say("match plays");
+    }
   }
 
   void Watch() {
@@ -227,6 +295,12 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   bool _leaving = false;
   bool _playing = false;
   std::map<std::string, Seen> _seen;
+  double _resultAt = -1;
+  double _lobbyPostedAt = -1e9;
+  bool _lobbyPending = false;
+  bool _saidReady = false;
+  bool _matchPlays = false;
+  std::set<std::pair<int, int>> _shownWaves;  // (location, wave)
 };
 
 extern "C" void OnQuitSignal(int) { engine::Engine::QuitFromSignal(); }
@@ -253,6 +327,7 @@ int main(int argc, char** argv) {
                 (arg == "--stay" && seconds(options.staySeconds)) ||
                 (arg == "--timeout" && seconds(options.timeoutSeconds)) || (arg == "--walk" && (options.walk = true)) ||
                 (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true)) ||
+                (arg == "--play" && (options.play = true)) ||
                 (arg == "--road" && (options.road = true));
     if (!good) return Usage(("bad or incomplete option " + arg).c_str());
   }
