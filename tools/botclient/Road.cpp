@@ -26,10 +26,13 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "player/FirstPersonRig.h"
+#include "player/FirstPersonState.h"
 #include "player/PlayerInputController.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/OneButtonDialog.h"
 #include "seams/ResultStatistics.h"
+#include "tools/botclient/BotAim.h"
 
 namespace botclient {
 namespace {
@@ -124,6 +127,7 @@ class RoadDriver final : public engine::Component {
         WatchLobby();
         break;
       case Step::Match:
+        Play();
         if (_result) {
           Say(engine::Format("result: {0}, reward {1}", _result->Victory ? "victory" : "loss",
                              _result->Players.empty() ? 0 : _result->Players.front().Reward));
@@ -214,7 +218,38 @@ class RoadDriver final : public engine::Component {
     _step = Step::Match;
   }
 
-  void OnResult(const ResultStatistics& result) { _result = result; }
+  // Once the own rig is in the level: the bot's rifle in its hands and the aim on the controls.
+  void Play() {
+    if (_playing) return;
+    auto* state = engine::FindObjectOfType<FirstPersonState>();
+    if (state == nullptr) return;
+    _playing = true;
+    engine::Transform* holder = FirstPersonRig::WeaponHolder(*state->gameObject());
+    engine::GameObject* rifle = RifleTemplate();
+    if (holder == nullptr || rifle == nullptr) {
+      Say("plays without a rifle: the weapon assets are missing");
+    } else {
+      engine::Instantiate(rifle, holder);
+    }
+    gameObject()->AddComponent<BotAim>();
+    Say("plays with the bot's aim");
+  }
+
+  // The rifle model of an armed rig template, made once.
+  engine::GameObject* RifleTemplate() const {
+    static engine::GameObject* rifle = nullptr;
+    if (rifle != nullptr || !options.armRig) return rifle;
+    engine::GameObject* rig = FirstPersonRig::CreateTemplate();
+    engine::Transform* holder = FirstPersonRig::WeaponHolder(*rig);
+    if (!options.armRig(*rig) || holder == nullptr || holder->childCount() == 0) return nullptr;
+    rifle = holder->GetChild(0)->gameObject();
+    return rifle;
+  }
+
+  void OnResult(const ResultStatistics& result) {
+    _result = result;
+    if (auto* aim = GetComponent<BotAim>()) aim->SetEnabled(false);
+  }
 
   void Fail(const std::string& why) {
     Say(why);
@@ -230,6 +265,7 @@ class RoadDriver final : public engine::Component {
   Step _step = Step::Base;
   bool _done = false;
   bool _left = false;
+  bool _playing = false;
   double _resultAt = 0;
   std::size_t _lobbyPlayers = 0;
   std::optional<ResultStatistics> _result;

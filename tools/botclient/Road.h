@@ -5,7 +5,12 @@
 // result and back to the home base. It reads the window manager's records and presses their
 // buttons, and prints a line per step ("botclient: road: ...").
 
+#include <functional>
 #include <string>
+
+namespace engine {
+class GameObject;
+}
 
 namespace botclient {
 
@@ -14,6 +19,8 @@ struct RoadOptions {
   std::string player;      // the player's id and display name
   std::string scene = "TestLevel";
   double timeoutSeconds = 120;  // for the whole road
+  // Gives a rig template the bot's rifle (a bot has no loadout); false when it can't.
+  std::function<bool(engine::GameObject& rigTemplate)> armRig;
 };
 
 // Runs the road in this process; 0 when the player is back at the home base after a result,

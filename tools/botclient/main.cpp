@@ -327,8 +327,7 @@ int main(int argc, char** argv) {
                 (arg == "--stay" && seconds(options.staySeconds)) ||
                 (arg == "--timeout" && seconds(options.timeoutSeconds)) || (arg == "--walk" && (options.walk = true)) ||
                 (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true)) ||
-                (arg == "--play" && (options.play = true)) ||
-                (arg == "--road" && (options.road = true));
+                (arg == "--play" && (options.play = true)) || (arg == "--road" && (options.road = true));
     if (!good) return Usage(("bad or incomplete option " + arg).c_str());
   }
   if (options.matchmaker.empty() || options.player.empty()) return Usage("--matchmaker and --player are needed");
@@ -337,7 +336,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnQuitSignal);
   std::signal(SIGTERM, OnQuitSignal);
   if (options.road)
-    return botclient::RunRoad({options.matchmaker, options.player, options.scene, options.timeoutSeconds});
+    return botclient::RunRoad({options.matchmaker, options.player, options.scene, options.timeoutSeconds, ArmRig});
   engine::Engine engine;
   engine::Application::SetBatchMode(true);
   engine::Application::SetTargetFrameRate(30);
