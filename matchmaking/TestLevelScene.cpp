@@ -1,6 +1,7 @@
 #include "matchmaking/TestLevelScene.h"
 
 #include "match/AtackWavesManager.h"
+#include "match/ClientAvatar.h"
 #include "match/GameModeManager.h"
 #include "match/Location.h"
 #include "match/SpawnerPosition.h"
@@ -37,6 +38,18 @@ void AddWaypoints(engine::Transform* parent, const std::vector<engine::Vector3>&
   }
 }
 
+// The match record every player gets on the server, spawned on every peer: made once for the
+// process, so the records' cached template stays the one the managers know.
+engine::GameObject* RecordTemplate() {
+  static engine::Ref<engine::GameObject> made;
+  if (!made) {
+    made = engine::GameObject::CreateTemplate("MatchRecord");
+    made->AddComponent<engine::NetworkIdentity>();
+    made->AddComponent<ClientAvatar>();
+  }
+  return made.get();
+}
+
 }  // namespace
 
 const std::vector<TestLevelScene::LocationPlan>& TestLevelScene::Plan() {
@@ -63,16 +76,22 @@ const std::vector<TestLevelScene::LocationPlan>& TestLevelScene::Plan() {
   return plan;
 }
 
-LevelProgressManager* TestLevelScene::Build(bool server) {
+LevelProgressManager* TestLevelScene::Build(bool server, engine::GameObject* rigTemplate) {
   if (!engine::LoadLevel(kGeometry)) {
     engine::Debug::LogError(
         engine::Format("The test level's geometry {0} did not load: the level has no ground", kGeometry));
   }
 
   // The game mode manager numbers the networked objects under it when it starts: everything
-  // networked of the level lives under it, built in the same order on every peer.
+  // networked of the level lives under it, built in the same order on every peer. Objects start
+  // in hierarchy order, so the network manager, its first child, starts after the numbering
+  // (the server spawns the numbered objects) and before the level progress (which finds the
+  // network up).
   engine::GameObject* root = engine::GameObject::Create("[GameModeManager]");
   root->AddComponent<GameModeManager>();
+  VornhelmNetworkManager* manager = MatchServerScene::Build(rigTemplate);
+  manager->transform()->SetParent(root->transform(), false);
+  manager->spawnTemplates.push_back(RecordTemplate());
   engine::GameObject* arrangementObject = engine::GameObject::Create(kArrangement, root->transform());
   auto* arrangement = arrangementObject->AddComponent<Arrangement>();
   arrangement->GameMode = "Clearing";
@@ -102,8 +121,6 @@ LevelProgressManager* TestLevelScene::Build(bool server) {
     item.AtackWavesLocation = location;
     level->ProgressObjects.push_back(item);
   }
-
-  MatchServerScene::Build();
 
   if (server) {
     // Not networked: a client has none of these, and the scene ids above stay alike.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "match/LevelProgressManager.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 
 class TestLevelScene {
@@ -45,8 +46,10 @@ class TestLevelScene {
 
   // Builds the level in the scene being built (or the active one): its geometry and navigation
   // mesh, the game mode manager with the arrangement, the level progress and its locations, and
-  // the network manager. `server` adds the dedicated server's own parts after those.
-  static LevelProgressManager* Build(bool server);
+  // the network manager with the players' match records. `server` adds the dedicated server's
+  // own parts after those. A client's avatar builds `rigTemplate` for its owner (the plain
+  // first-person rig when null).
+  static LevelProgressManager* Build(bool server, engine::GameObject* rigTemplate = nullptr);
   // Registers "Server.TestLevel" (server) or "TestLevel" (client).
   static void Register(bool server);
 };

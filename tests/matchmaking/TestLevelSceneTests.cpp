@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -18,13 +20,17 @@
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavLevel.h"
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshSettings.h"
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkServer.h"
+#include "player/FirstPersonController.h"
 #include "tests/matchmaking/TestLevelFixture.h"
+#include "units/ZombieMetaType.h"
 #include "zombies/Waypoint.h"
 
 namespace {
@@ -44,6 +50,35 @@ std::map<std::string, std::uint32_t> SceneIds() {
     ids[path] = identity->sceneId();
   }
   return ids;
+}
+
+// The meta types of every shipped enemy type file.
+std::vector<std::string> ShippedKinds() {
+  std::vector<std::string> kinds;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(TARNBY_ASSETS) / "Resources" / "Zombies")) {
+    if (entry.path().extension() != ".unittype") continue;
+    std::ifstream in(entry.path());
+    nlohmann::json type = nlohmann::json::parse(in, nullptr, false);
+    if (type.is_object() && type.contains("MetaType")) kinds.push_back(type["MetaType"].get<std::string>());
+  }
+  std::sort(kinds.begin(), kinds.end());
+  kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  return kinds;
+}
+
+// The mesh and areas an enemy of that kind walks, as its AI picks them.
+engine::NavMeshQueryFilter WalkerOf(const std::string& kind) {
+  auto meta = ZombieTypeHelper::ParseEnum<ZombieMetaType>(kind);
+  auto has = [meta](ZombieTypeOptions option) { return ZombieTypeHelper::IsInclude(meta, option); };
+  if (has(ZombieTypeOptions::Big)) return {engine::NavAgentTypes::kBig, engine::NavAreas::kBigEnemy};
+  bool fast = has(ZombieTypeOptions::Fast) || has(ZombieTypeOptions::VeryFast);
+  return {engine::NavAgentTypes::kHumanoid, fast ? engine::NavAreas::kFastEnemy : engine::NavAreas::kOrdinaryEnemy};
+}
+
+template <class T>
+std::vector<T*> Under(engine::GameObject* go) {
+  return go->GetComponentsInChildren<T>(true);
 }
 
 TEST_F(TestLevelTest, ForcedSceneIdsAreEqualOnBothPeers) {
@@ -70,6 +105,65 @@ TEST_F(TestLevelTest, ForcedSceneIdsAreEqualOnBothPeers) {
   }
 }
 
+// Both peers in one process: the client's scene loaded beside the server's joins it, and the
+// server's level objects arrive on the client's own copies of them, matched by scene id.
+TEST_F(TestLevelTest, AClientOfTheServerSceneGetsEveryLevelObjectOnItsOwnCopy) {
+  ASSERT_NE(LoadLevel(true), nullptr);
+  VornhelmNetworkManager* server = manager;
+  ASSERT_NE(server->server(), nullptr);
+  VornhelmNetworkManager* client = nullptr;
+  engine::Scene* clientScene = nullptr;
+  int hook = engine::SceneManager::sceneLoaded().Add([&](engine::Scene& scene, engine::LoadSceneMode) {
+    clientScene = &scene;
+    for (auto* found : engine::FindObjectsOfType<VornhelmNetworkManager>(true)) {
+      if (found->gameObject()->scene() == &scene) client = found;
+    }
+    if (client == nullptr) return;
+    client->networkPort = server->server()->port();
+    client->sendInterval = 0.f;
+    client->transportFactory = [net = network] { return net->CreateTransport(); };
+  });
+  engine::SceneManager::LoadScene(TestLevelScene::kSceneName, engine::LoadSceneMode::Additive);
+  StepFrames(2);
+  engine::SceneManager::sceneLoaded().Remove(hook);
+  ASSERT_NE(client, nullptr);
+
+  auto inScene = [](engine::Scene* scene) {
+    std::map<std::string, engine::NetworkIdentity*> found;
+    for (engine::NetworkIdentity* identity : engine::FindObjectsOfType<engine::NetworkIdentity>(true)) {
+      if (identity->sceneId() == 0 || identity->gameObject()->scene() != scene) continue;
+      std::string path;
+      for (engine::Transform* t = identity->transform(); t != nullptr; t = t->parent()) {
+        path = "/" + t->gameObject()->name() + path;
+      }
+      found[path] = identity;
+    }
+    return found;
+  };
+  auto served = inScene(server->gameObject()->scene());
+  auto copies = inScene(clientScene);
+  ASSERT_EQ(served.size(), copies.size());
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        return std::all_of(copies.begin(), copies.end(), [](const auto& entry) { return entry.second->isClient(); });
+      },
+      100, 0.1f))
+      << "a level object never arrived";
+  for (const auto& [path, copy] : copies) {
+    ASSERT_TRUE(served.contains(path)) << path;
+    EXPECT_EQ(copy->netId(), served[path]->netId()) << path;
+  }
+  EXPECT_FALSE(logs().Has(engine::LogType::Warning, "dropped") || logs().Has(engine::LogType::Error, "dropped"));
+}
+
+// The dedicated server forwards its error lines to the launcher: a level that starts well
+// writes none (the network is up before the level progress first looks at it).
+TEST_F(TestLevelTest, TheServerSceneStartsWithoutAnErrorLine) {
+  ASSERT_NE(LoadLevel(true), nullptr);
+  StepFrames(10, 0.1f);
+  EXPECT_EQ(logs().ErrorCount(), 0) << (logs().messages().empty() ? "" : logs().messages().front());
+}
+
 TEST_F(TestLevelTest, OnlyTheServerHoldsTheRewardSenderAndTheOpening) {
   LoadLevel(true);
   EXPECT_NE(engine::FindObjectOfType<RecordingRewardSender>(), nullptr);
@@ -87,6 +181,103 @@ TEST_F(TestLevelTest, TheBakedNavigationMeshIsCurrentForTheGeometry) {
                                        engine::NavMeshBakeHash(*geometry));
   ASSERT_TRUE(baked.has_value()) << "bake it again with tools/navbake";
   EXPECT_EQ(baked->size(), engine::NavAgentTypeSettings().size());
+}
+
+TEST_F(TestLevelTest, EachLocationTakesEveryShippedKindAndEveryEnemyReachesEveryPlayerSpot) {
+  ASSERT_NE(LoadLevel(true), nullptr);
+  ASSERT_NE(level, nullptr);
+  ASSERT_EQ(level->ProgressObjects.size(), 2u);
+  const std::vector<std::string> kinds = ShippedKinds();
+  ASSERT_GE(kinds.size(), 6u) << "the shipped types were not found";
+
+  std::vector<Vector3> spots;  // every player spot of the level
+  for (const auto& item : level->ProgressObjects) {
+    ASSERT_TRUE(item.AtackWavesLocation);
+    ASSERT_TRUE(item.AtackWavesLocation->WavesManager) << item.AtackWavesLocation->gameObject()->name();
+    auto starts = Under<NetworkStartPosition>(item.AtackWavesLocation->gameObject());
+    ASSERT_EQ(starts.size(), 1u) << "one start per location: the level progress activates the first";
+    ASSERT_EQ(starts[0]->transform()->childCount(), TestLevelScene::kPlayerSpots);
+    for (int i = 0; i < starts[0]->transform()->childCount(); ++i) {
+      spots.push_back(starts[0]->transform()->GetChild(i)->position());
+    }
+  }
+
+  for (const auto& item : level->ProgressObjects) {
+    engine::GameObject* location = item.AtackWavesLocation->gameObject();
+    auto points = Under<SpawnerPosition>(location);
+    for (const std::string& kind : kinds) {
+      EXPECT_TRUE(std::any_of(points.begin(), points.end(), [&](SpawnerPosition* p) { return p->Accepts(kind); }))
+          << location->name() << " has no spawn point for " << kind;
+    }
+    for (SpawnerPosition* point : points) {
+      for (const std::string& kind : point->Units) {
+        const engine::NavMeshQueryFilter filter = WalkerOf(kind);
+        auto on = engine::NavMesh::SamplePosition(point->transform()->position(), 0.3f, filter);
+        ASSERT_TRUE(on.has_value()) << location->name() << "/" << point->gameObject()->name() << " off the mesh of "
+                                    << kind;
+        for (const Vector3& spot : spots) {
+          auto path = engine::NavMesh::CalculatePath(on->position, spot, filter);
+          EXPECT_EQ(path.status, engine::NavMeshPathStatus::PathComplete)
+              << kind << " from " << location->name() << "/" << point->gameObject()->name() << " to (" << spot.x << ", "
+              << spot.z << ")";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(TestLevelTest, EachLocationHasWaypointsOnTheMeshForBothEnemySides) {
+  ASSERT_NE(LoadLevel(true), nullptr);
+  for (const auto& item : level->ProgressObjects) {
+    engine::GameObject* location = item.AtackWavesLocation->gameObject();
+    std::map<Damageable::UnitSide, int> sides;
+    for (Waypoint* waypoint : Under<Waypoint>(location)) {
+      ++sides[waypoint->Side];
+      EXPECT_TRUE(engine::NavMesh::SamplePosition(waypoint->transform()->position(), 0.3f).has_value())
+          << location->name() << "/" << waypoint->gameObject()->name() << " off the mesh";
+    }
+    EXPECT_GE(sides[Damageable::UnitSide::Zombies], 2) << location->name();
+    EXPECT_GE(sides[Damageable::UnitSide::Marauders], 2) << location->name();
+  }
+}
+
+TEST_F(TestLevelTest, TheCrawlPassageFitsACrouchedPlayerButNoEnemy) {
+  ASSERT_NE(LoadLevel(false), nullptr);
+  auto geometry = engine::LevelGeometry::Load(TestLevelScene::kGeometry);
+  ASSERT_TRUE(geometry.has_value());
+  auto roof = std::find_if(geometry->pieces.begin(), geometry->pieces.end(),
+                           [](const engine::LevelPiece& piece) { return piece.name == "CrawlRoof"; });
+  ASSERT_NE(roof, geometry->pieces.end());
+  ASSERT_EQ(roof->shape.kind, engine::ColliderShape::Kind::Box);
+  const float clearance = roof->position.y - roof->shape.size.y / 2.f;
+  EXPECT_GT(clearance, FirstPersonController().crouchHeight + 0.2f);
+  for (const auto& settings : engine::NavAgentTypeSettings()) EXPECT_LT(clearance, settings.agentHeight);
+
+  const Vector3 under{roof->position.x, 0.f, roof->position.z};
+  for (const auto& settings : engine::NavAgentTypeSettings()) {
+    engine::NavMeshQueryFilter filter{settings.agentTypeID, engine::NavAreas::kAllAreas};
+    auto near = engine::NavMesh::SamplePosition(under, 0.4f, filter);
+    EXPECT_FALSE(near.has_value()) << engine::NavAgentTypeName(settings.agentTypeID) << " walks the passage";
+  }
+}
+
+TEST_F(TestLevelTest, TheBridgeDropIsAOneWayShortcutForJumpingEnemies) {
+  ASSERT_NE(LoadLevel(false), nullptr);
+  const Vector3 bridge{5.f, 1.5f, 1.f};
+  const Vector3 below{5.f, 0.f, 3.5f};
+  const engine::NavMeshQueryFilter jumper{engine::NavAgentTypes::kHumanoid, engine::NavAreas::kFastEnemy};
+  const engine::NavMeshQueryFilter walker{engine::NavAgentTypes::kHumanoid, engine::NavAreas::kOrdinaryEnemy};
+
+  auto down = engine::NavMesh::CalculatePath(bridge, below, jumper);
+  auto round = engine::NavMesh::CalculatePath(bridge, below, walker);
+  ASSERT_EQ(down.status, engine::NavMeshPathStatus::PathComplete);
+  ASSERT_EQ(round.status, engine::NavMeshPathStatus::PathComplete) << "the ramp leads down too";
+  EXPECT_LT(down.Length(), 4.f) << "a jumper drops off the bridge";
+  EXPECT_GT(round.Length(), 8.f) << "a walker goes round by the ramp";
+
+  auto up = engine::NavMesh::CalculatePath(below, bridge, jumper);
+  ASSERT_EQ(up.status, engine::NavMeshPathStatus::PathComplete);
+  EXPECT_GT(up.Length(), 8.f) << "nobody jumps up onto the bridge";
 }
 
 }  // namespace
