@@ -18,6 +18,7 @@
 #include "seams/AbstractUIManager.h"
 #include "zombies/LinkUnit.h"
 #include "zombies/LinkUnitSkin.h"
+#include "zombies/LinkUnitSkinFiles.h"
 #include "zombies/ZombieInstaller.h"
 
 namespace {
@@ -301,4 +302,5 @@ void LinkUnitType::RegisterKind() {
     return std::static_pointer_cast<UnitType>(type);
   });
   UnitType::RegisterFileLoader();
+  LinkUnitSkinFiles::RegisterFileLoader();  // the skins the types name
 }

@@ -291,11 +291,9 @@ void UniversalAI::Update() {
 }
 
 float UniversalAI::AgentTilt() const {
-  // The agent turns about the vertical only, so its tilt is the ground's under it.
-  const Vector3 feet = AgentPosition();
-  auto hit = engine::Physics::Raycast(feet + Vector3(0.f, 0.5f, 0.f), Vector3(0.f, -1.f, 0.f), 1.5f, kSightMask,
-                                      engine::QueryTriggerInteraction::Ignore);
-  return hit ? engine::math::Angle(hit->normal, engine::math::Up()) : 0.f;
+  // The agent's up follows the navigation mesh's surface under it.
+  engine::NavMeshAgent* agent = _agent.get();
+  return agent != nullptr ? engine::math::Angle(agent->up(), engine::math::Up()) : 0.f;
 }
 
 void UniversalAI::MoveToTarget(Damageable& target) {

@@ -482,6 +482,62 @@ void CrowdWorld::WriteTransform(const AgentState& state) const {
 
 // --- What agents report ---------------------------------------------------------------------
 
+namespace {
+
+// The unit normal of the triangle, turned to point up; none for a degenerate triangle.
+std::optional<Vector3> UpNormal(const float* a, const float* b, const float* c) {
+  Vector3 n = glm::cross(ToVector(b) - ToVector(a), ToVector(c) - ToVector(a));
+  float length = glm::length(n);
+  if (!(length > 1e-6f) || !std::isfinite(length)) return std::nullopt;
+  n /= length;
+  return n.y < 0.f ? -n : n;
+}
+
+}  // namespace
+
+Vector3 CrowdWorld::SurfaceUp(const AgentState& state) const {
+  if (state.crowd == nullptr) return math::Up();
+  const MeshImpl& mesh = state.crowd->data->impl();
+  dtPolyRef ref = 0;
+  if (const dtCrowdAgent* ag = CrowdAgent(state)) ref = ag->corridor.getFirstPoly();
+  if (ref == 0) {
+    // Waiting on a link, it stands at one of the link's ends, on a polygon of its own.
+    auto nearest = mesh.Nearest(state.position, mesh.PointExtents(), MakeFilter(state.agent->areaMask()));
+    if (!nearest) return math::Up();
+    ref = nearest->first;
+  }
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  if (dtStatusFailed(mesh.mesh->getTileAndPolyByRef(ref, &tile, &poly)) || poly->getType() != DT_POLYTYPE_GROUND)
+    return math::Up();
+  // The polygon's surface is its detail triangles: the one under the agent's point.
+  const auto index = static_cast<std::size_t>(poly - tile->polys);
+  if (tile->detailMeshes != nullptr) {
+    const dtPolyDetail& detail = tile->detailMeshes[index];
+    for (unsigned int j = 0; j < detail.triCount; ++j) {
+      const unsigned char* t = &tile->detailTris[(detail.triBase + j) * 4];
+      const float* v[3];
+      for (int k = 0; k < 3; ++k) {
+        v[k] = t[k] < poly->vertCount ? &tile->verts[poly->verts[t[k]] * 3]
+                                      : &tile->detailVerts[(detail.vertBase + (t[k] - poly->vertCount)) * 3];
+      }
+      float height = 0.f;
+      if (!dtClosestHeightPointTriangle(Ptr(state.position), v[0], v[1], v[2], height)) continue;
+      if (std::optional<Vector3> up = UpNormal(v[0], v[1], v[2])) return *up;
+    }
+  }
+  // Not over one of them (at an edge): the polygon's own plane, from a fan of its corners.
+  Vector3 sum(0.f);
+  const float* first = &tile->verts[poly->verts[0] * 3];
+  for (int k = 1; k + 1 < poly->vertCount; ++k) {
+    if (std::optional<Vector3> up =
+            UpNormal(first, &tile->verts[poly->verts[k] * 3], &tile->verts[poly->verts[k + 1] * 3]))
+      sum += *up;
+  }
+  float length = glm::length(sum);
+  return length > 1e-6f ? sum / length : math::Up();
+}
+
 NavMeshPathStatus CrowdWorld::PathStatus(const AgentState& state) const {
   if (!state.hasDestination || !state.destinationOnMesh) return NavMeshPathStatus::PathInvalid;
   if (state.arrived) return state.arrivedStatus;

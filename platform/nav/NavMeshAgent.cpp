@@ -196,6 +196,18 @@ void NavMeshAgent::SetRotation(const Quaternion& rotation) {
   if (_state != nullptr) Crowds()->Turn(*_state, rotation);
 }
 
+Vector3 NavMeshAgent::up() const { return _state != nullptr ? Crowds()->SurfaceUp(*_state) : math::Up(); }
+
+Quaternion NavMeshAgent::surfaceRotation() const {
+  const Vector3 n = up();
+  const Quaternion heading = rotation();
+  if (n.y < 1e-3f) return glm::rotation(math::Up(), n) * heading;  // a wall: no heading lies on it
+  // The heading tipped into the surface's plane, still facing the same way seen from above.
+  const Vector3 flat = heading * math::Forward();
+  const Vector3 forward = math::Normalized(Vector3(flat.x, -(flat.x * n.x + flat.z * n.z) / n.y, flat.z));
+  return glm::quat_cast(glm::mat3(glm::cross(n, forward), n, forward));
+}
+
 bool NavMeshAgent::isOnNavMesh() const { return _state != nullptr && _state->crowd != nullptr; }
 
 bool NavMeshAgent::isOnOffMeshLink() const { return _state != nullptr && _state->link != nav_detail::LinkState::None; }

@@ -101,6 +101,11 @@ class NavMeshAgent final : public Component {
   // Its heading (a turn about the vertical only); it turns on from there at its angular speed.
   Quaternion rotation() const;
   void SetRotation(const Quaternion& rotation);
+  // The upward normal of the mesh surface it stands on (a ramp tilts it); world up off the mesh.
+  // The transform keeps the heading only, so bodies and what they sync stay upright.
+  Vector3 up() const;
+  // Its heading turned so that its up is up(): its full orientation on the surface.
+  Quaternion surfaceRotation() const;
   bool isOnNavMesh() const;
 
   bool isOnOffMeshLink() const;

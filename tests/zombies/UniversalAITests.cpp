@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/nav/NavMeshBuilder.h"
+#include "platform/physics/LevelGeometry.h"
 #include "tests/zombies/ArenaFixture.h"
 
 namespace {
@@ -239,26 +241,56 @@ TEST_F(ArenaTest, OnlyJumpersCrossTheGapAndTheyJumpAtJumpSpeedThenPause) {
 }
 
 TEST_F(ArenaTest, ACrawlerCrawlsOnSteepGroundAndStandsUpNearItsTarget) {
+  // The arena's mesh with a ramp of 48 degrees, rising towards +z from the floor at z = -10:
+  // steeper than the default walkable slope, so the mesh is built for steeper ground.
+  std::optional<engine::LevelGeometry> geometry = engine::LevelGeometry::Load("levels/arena");
+  ASSERT_TRUE(geometry.has_value());
+  engine::LevelPiece ramp;
+  ramp.name = "SteepRamp";
+  ramp.shape.size = {6.f, 0.4f, 10.f};
+  ramp.position = {0.f, 3.72f, -6.65f};
+  ramp.rotation = {-48.f, 0.f, 0.f};
+  ramp.layer = engine::Layers::kGround;
+  ramp.navArea = engine::NavAreas::kOpen;
+  geometry->pieces.push_back(ramp);
+  engine::NavMeshBuildSettings settings = *engine::NavMesh::GetSettingsByID(engine::NavAgentTypes::kHumanoid);
+  settings.agentSlope = 60.f;
+  auto mesh = engine::NavMeshBuilder::Build(engine::NavMeshBuilder::SourcesOf(*geometry), settings);
+  ASSERT_NE(mesh, nullptr);
+  engine::NavMesh::AddNavMeshData(mesh);
+
   struct Case {
     const char* what;
     ZombieMetaType kind;
+    Vector3 start;
+    Vector3 target;
     bool crawls;
   };
-  for (const Case& c : {Case{"a crawler", ZombieMetaType::FAST_ZOMBIE2, true},
-                        Case{"a kind that cannot crawl", ZombieMetaType::FAST_ZOMBIE, false}}) {
+  const Case cases[] = {
+      {"a crawler on the steep ramp", ZombieMetaType::FAST_ZOMBIE2, {0.f, 3.85f, -6.8f}, {0.f, 0.f, -14.f}, true},
+      {"a kind that cannot crawl", ZombieMetaType::FAST_ZOMBIE, {0.f, 3.85f, -6.8f}, {0.f, 0.f, -14.f}, false},
+      {"a crawler on the arena's gentle ramp",
+       ZombieMetaType::FAST_ZOMBIE2,
+       {14.f, 0.4f, -2.f},
+       {14.f, 2.f, -12.f},
+       false},
+      {"a crawler on flat ground", ZombieMetaType::FAST_ZOMBIE2, {-9.f, 0.f, -12.f}, {9.f, 0.f, -12.f}, false},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // A steep slab along the enemy's way, crossing the ground at z = -12.
-    engine::GameObject* slab =
-        MakeBox({0.f, 0.f, -12.f}, {30.f, 0.1f, 2.f}, engine::Layers::kGround, engine::math::Euler(60.f, 0.f, 0.f));
-    Player player = MakePlayer({9.f, 0.f, -12.f});
-    UniversalAI* ai = SpawnAI({-9.f, 0.f, -12.f}, c.kind, 1.f);
+    Player player = MakePlayer(c.target);
+    UniversalAI* ai = SpawnAI(c.start, c.kind, 1.f);
     auto* state = ai->GetComponent<UnitState>();
     Run(0.5f);
+    ASSERT_TRUE(ai->agent()->isOnNavMesh());
     EXPECT_EQ(state->Crawl(), c.crawls);
-    engine::DestroyImmediate(slab);
-    player.MoveTo(ai->agent()->transform()->position() + Vector3(1.5f, 0.f, 0.f));
-    Run(0.3f);
-    EXPECT_FALSE(state->Crawl());
+    if (c.crawls) {
+      // Put on the flat floor next to its target, it gets up again.
+      player.MoveTo({-8.f, 0.f, -12.f});
+      ASSERT_TRUE(ai->agent()->Warp({-6.5f, 0.f, -12.f}));
+      Run(0.3f);
+      EXPECT_FALSE(state->Crawl());
+    }
     engine::DestroyImmediate(ai->gameObject());
     engine::DestroyImmediate(player.go());
     Run(0.2f);

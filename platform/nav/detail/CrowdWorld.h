@@ -142,6 +142,8 @@ class CrowdWorld {
   // The length of RestOfPath.
   float RestLength(const AgentState& state) const;
   OffMeshLinkData NextLink(const AgentState& state) const;
+  // The upward normal of the mesh surface at its point; world up off the mesh.
+  Vector3 SurfaceUp(const AgentState& state) const;
 
   const dtCrowdAgent* CrowdAgent(const AgentState& state) const;
   const std::map<int, std::unique_ptr<Crowd>>& crowds() const { return _crowds; }
