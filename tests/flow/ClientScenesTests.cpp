@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/HTTPConfigsController.h"
+#include "content/DLCManager.h"
 #include "content/MapsConfig.h"
 #include "content/PlayerConfig.h"
 #include "flow/BaseLevel.h"
@@ -184,6 +185,32 @@ TEST_F(ClientScenesTest, AReturningPlayersStartGoesThroughTheLoadingSceneToTheHo
   EXPECT_TRUE(LoadScene::Simple);
   // The test mirror has no texts: only their lookups fail.
   EXPECT_EQ(logs().ErrorCount(), logs().Count(engine::LogType::Error, "Localization error key"));
+}
+
+TEST_F(ClientScenesTest, LeavingALevelAndReopeningTheFirstSceneLeadBackToAFreshBaseWithTheRunsServicesKept) {
+  engine::SceneManager::RegisterScene("Level1", [](engine::Scene&) {});
+  ASSERT_TRUE(StartToBase());
+  BaseLevel* firstBase = BaseLevel::instance.get();
+  // A level's end (the result's leave, a lost connection) goes home through the loading scene;
+  // a kicked player is sent to the first scene, whose gates lead home again.
+  const std::vector<std::function<void()>> ways = {[] { LoadScene::LoadBase(); }, [] { LoadScene::LoadStartScene(); }};
+  for (const auto& leave : ways) {
+    engine::SceneManager::LoadScene("Level1");
+    Step();
+    scenes.clear();
+    leave();
+    ASSERT_TRUE(StepUntilWorkersFinish([this] {
+      return ActiveScene() == "LVL_BASE" && BaseLevel::instance && BaseLevel::instance->started().IsCompleted();
+    }));
+    EXPECT_EQ(scenes.back(), "LVL_BASE");
+    EXPECT_NE(BaseLevel::instance.get(), firstBase);
+    // One catalogue, one content manager and one set of progression rules for the whole run.
+    EXPECT_EQ(engine::FindObjectsOfType<MapsConfig>().size(), 1u);
+    EXPECT_EQ(engine::FindObjectsOfType<DLCManager>().size(), 1u);
+    EXPECT_EQ(engine::FindObjectsOfType<PlayerConfig>().size(), 1u);
+    EXPECT_EQ(engine::FindObjectsOfType<BaseLevel>().size(), 1u);
+  }
+  EXPECT_EQ(scenes, (std::vector<std::string>{"StartScene", "LoadingScene", "LVL_BASE"}));
 }
 
 TEST_F(ClientScenesTest, TheBasesWindowsArePressedFromTheMapToTheMissionStart) {
