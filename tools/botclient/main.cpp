@@ -4,7 +4,11 @@
 // and leaves.
 //
 //   botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]
-//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]
+//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--road]
+//
+// --road drives the whole client road instead (see Road.h): the game's own scenes from the
+// first scene to the home base, the map, the mission's Play, the lobby, the match, the result
+// and back; --timeout then bounds the whole road.
 //
 // --walk walks the bot's player forward and --fire holds the trigger of a rifle it is given
 // (a bot has no loadout), both through the scripted input; --watch prints, once each, when
@@ -63,13 +67,14 @@
 #include "player/WeaponSettings.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tools/botclient/BotAim.h"
+#include "tools/botclient/Road.h"
 #include "tools/common/ToolMain.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]\n"
-    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]";
+    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--road]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
 
 void Say(const std::string& line) {
@@ -88,6 +93,7 @@ struct Options {
   bool fire = false;
   bool watch = false;
   bool play = false;
+  bool road = false;
 };
 
 // Gives a rig template a shipped rifle: the model under the weapon holder, with its animator, its
@@ -353,7 +359,7 @@ int main(int argc, char** argv) {
                 (arg == "--stay" && seconds(options.staySeconds)) ||
                 (arg == "--timeout" && seconds(options.timeoutSeconds)) || (arg == "--walk" && (options.walk = true)) ||
                 (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true)) ||
-                (arg == "--play" && (options.play = true));
+                (arg == "--play" && (options.play = true)) || (arg == "--road" && (options.road = true));
     if (!good) return Usage(("bad or incomplete option " + arg).c_str());
   }
   if (options.matchmaker.empty() || options.player.empty()) return Usage("--matchmaker and --player are needed");
@@ -361,6 +367,8 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnQuitSignal);
   std::signal(SIGTERM, OnQuitSignal);
+  if (options.road)
+    return botclient::RunRoad({options.matchmaker, options.player, options.scene, options.timeoutSeconds, ArmRig});
   engine::Engine engine;
   engine::Application::SetBatchMode(true);
   engine::Application::SetTargetFrameRate(30);
