@@ -9,10 +9,12 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Json.h"
 #include "platform/core/Resources.h"
+#include "platform/nav/NavMeshAgent.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/render/MeshRenderer.h"
 #include "units/Damageable.h"
 #include "units/UnitHitpoints.h"
+#include "zombies/AssetFile.h"
 #include "zombies/SkinExporter.h"
 #include "zombies/SkinUnit.h"
 #include "zombies/UnitState.h"
@@ -54,6 +56,9 @@ T* UnitTemplate(const nlohmann::json& document, const std::string& source) {
     body->AddComponent<Damageable>();
     body->AddComponent<UnitState>();
     T* unit = body->AddComponent<T>();
+    // The server's AI walks it with this agent's settings (moved apart from the body); off, it
+    // does nothing on clients.
+    body->AddComponent<engine::NavMeshAgent>()->SetEnabled(false);
     // The skeleton is every transform of the body, so the bones need no list of their own.
     body->AddComponent<SkinExporter>()->AllCorpseBones = true;
     if (auto bones = field->find("Bones"); bones != field->end()) AddBones(body->transform(), *bones);
@@ -66,6 +71,12 @@ T* UnitTemplate(const nlohmann::json& document, const std::string& source) {
   }
   if (field == document.end() || !field->is_string()) {
     engine::Debug::LogError(engine::Format("Skin file {0} names no unit template", source));
+    return nullptr;
+  }
+  AssetLookup lookup(field->get<std::string>());
+  if (!lookup.entered()) {
+    engine::Debug::LogError(
+        engine::Format("Skin file {0}: unit template \"{1}\" leads back to itself", source, field->get<std::string>()));
     return nullptr;
   }
   auto* found = engine::Resources::Load<engine::GameObject>(field->get<std::string>());

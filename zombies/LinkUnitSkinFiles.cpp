@@ -1,11 +1,9 @@
 #include "zombies/LinkUnitSkinFiles.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "platform/anim/Animator.h"
@@ -19,6 +17,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "zombies/AssetFile.h"
 #include "zombies/LinkUnitSkin.h"
 #include "zombies/SkinExporter.h"
 
@@ -98,16 +97,9 @@ engine::GameObject* MakeCorpse(const nlohmann::json& corpse, const std::string& 
 void LinkUnitSkinFiles::RegisterFileLoader() {
   engine::Resources::RegisterFileLoader(
       ".linkskin", [](const std::filesystem::path& file) -> std::shared_ptr<engine::Object> {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        std::optional<nlohmann::json> parsed = engine::JsonUtility::Parse(text.str(), file.string(), &error);
+        std::optional<nlohmann::json> parsed = ReadAssetObject(file, "Linked skin file");
+        if (!parsed) return nullptr;
         const std::string source = file.string();
-        if (!parsed || !parsed->is_object()) {
-          engine::Debug::LogError(engine::Format("Linked skin file {0} is not a JSON object {1}", source, error));
-          return nullptr;
-        }
         const nlohmann::json& document = *parsed;
         const std::string name = file.stem().string();
         engine::GameObject* model = engine::GameObject::CreateTemplate(name);

@@ -1,11 +1,11 @@
 #include "zombies/RaceAssets.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
+#include <string>
+#include <utility>
 
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Debug.h"
@@ -13,6 +13,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
+#include "zombies/AssetFile.h"
 #include "zombies/MonstersRace.h"
 #include "zombies/SkinExporter.h"
 #include "zombies/SoldiersRace.h"
@@ -36,6 +37,12 @@ template <class T>
 T* LoadField(const nlohmann::json& document, const char* key, const std::string& source) {
   std::optional<std::string> path = PathField(document, key, source);
   if (!path) return nullptr;
+  AssetLookup lookup(*path);
+  if (!lookup.entered()) {
+    engine::Debug::LogError(
+        engine::Format("Race file {0}: {1} \"{2}\" leads back to itself; left empty", source, key, *path));
+    return nullptr;
+  }
   T* asset = engine::Resources::Load<T>(*path);
   if (asset == nullptr) {
     engine::Debug::LogError(
@@ -84,16 +91,9 @@ std::shared_ptr<StandardRace> MakeRace(const std::string& kind, const std::strin
 void RaceAssets::RegisterFileLoader() {
   engine::Resources::RegisterFileLoader(
       ".unitrace", [](const std::filesystem::path& file) -> std::shared_ptr<engine::Object> {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        std::optional<nlohmann::json> parsed = engine::JsonUtility::Parse(text.str(), file.string(), &error);
+        std::optional<nlohmann::json> parsed = ReadAssetObject(file, "Race file");
+        if (!parsed) return nullptr;
         const std::string source = file.string();
-        if (!parsed || !parsed->is_object()) {
-          engine::Debug::LogError(engine::Format("Race file {0} is not a JSON object {1}", source, error));
-          return nullptr;
-        }
         const nlohmann::json& document = *parsed;
         auto kindField = document.find("Kind");
         std::string kind = kindField != document.end() && kindField->is_string() ? kindField->get<std::string>() : "";
@@ -128,14 +128,8 @@ UnitRace* RaceAssets::FindRace(const nlohmann::json& document, std::string* reas
   if (field == document.end() || field->is_null()) return fail("it names no Race");
   if (!field->is_string()) return fail("Race must be the resource path of a race");
   const std::string path = field->get<std::string>();
-  // A type file whose race path leads back to a file being read (itself, or a type naming it)
-  // would load itself without end.
-  static std::set<std::string> resolving;
-  if (!resolving.insert(path).second) return fail(engine::Format("Race \"{0}\" leads back to itself", path));
-  struct Done {
-    const std::string& path;
-    ~Done() { resolving.erase(path); }
-  } done{path};
+  AssetLookup lookup(path);
+  if (!lookup.entered()) return fail(engine::Format("Race \"{0}\" leads back to itself", path));
   if (UnitRace* race = engine::Resources::Load<UnitRace>(path)) return race;
   if (engine::Resources::Load<engine::Object>(path) != nullptr)
     return fail(engine::Format("Race \"{0}\" is not a race", path));

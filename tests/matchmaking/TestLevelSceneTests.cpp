@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -38,17 +40,24 @@ namespace {
 using engine::Vector3;
 using leveltest::TestLevelTest;
 
-// Every numbered scene object of the loaded scene by its path of object names.
-std::map<std::string, std::uint32_t> SceneIds() {
-  std::map<std::string, std::uint32_t> ids;
+// Every numbered scene object of `scene` (of every loaded scene when null) by its path of
+// object names.
+std::map<std::string, engine::NetworkIdentity*> Numbered(engine::Scene* scene = nullptr) {
+  std::map<std::string, engine::NetworkIdentity*> found;
   for (engine::NetworkIdentity* identity : engine::FindObjectsOfType<engine::NetworkIdentity>(true)) {
-    if (identity->sceneId() == 0) continue;
+    if (identity->sceneId() == 0 || (scene != nullptr && identity->gameObject()->scene() != scene)) continue;
     std::string path;
     for (engine::Transform* t = identity->transform(); t != nullptr; t = t->parent()) {
       path = "/" + t->gameObject()->name() + path;
     }
-    ids[path] = identity->sceneId();
+    found[path] = identity;
   }
+  return found;
+}
+
+std::map<std::string, std::uint32_t> SceneIds() {
+  std::map<std::string, std::uint32_t> ids;
+  for (const auto& [path, identity] : Numbered()) ids[path] = identity->sceneId();
   return ids;
 }
 
@@ -128,20 +137,8 @@ TEST_F(TestLevelTest, AClientOfTheServerSceneGetsEveryLevelObjectOnItsOwnCopy) {
   engine::SceneManager::sceneLoaded().Remove(hook);
   ASSERT_NE(client, nullptr);
 
-  auto inScene = [](engine::Scene* scene) {
-    std::map<std::string, engine::NetworkIdentity*> found;
-    for (engine::NetworkIdentity* identity : engine::FindObjectsOfType<engine::NetworkIdentity>(true)) {
-      if (identity->sceneId() == 0 || identity->gameObject()->scene() != scene) continue;
-      std::string path;
-      for (engine::Transform* t = identity->transform(); t != nullptr; t = t->parent()) {
-        path = "/" + t->gameObject()->name() + path;
-      }
-      found[path] = identity;
-    }
-    return found;
-  };
-  auto served = inScene(server->gameObject()->scene());
-  auto copies = inScene(clientScene);
+  auto served = Numbered(server->gameObject()->scene());
+  auto copies = Numbered(clientScene);
   ASSERT_EQ(served.size(), copies.size());
   ASSERT_TRUE(StepUntil(
       [&] {
@@ -278,6 +275,23 @@ TEST_F(TestLevelTest, TheBridgeDropIsAOneWayShortcutForJumpingEnemies) {
   auto up = engine::NavMesh::CalculatePath(below, bridge, jumper);
   ASSERT_EQ(up.status, engine::NavMeshPathStatus::PathComplete);
   EXPECT_GT(up.Length(), 8.f) << "nobody jumps up onto the bridge";
+}
+
+TEST_F(TestLevelTest, WithoutItsGeometryTheLevelSaysSoAndStillBuildsItsObjectsAlike) {
+  const std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / ("tarnby-nolevel-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(empty);
+  engine::Application::SetDataPath(empty);
+  ASSERT_NE(LoadLevel(false), nullptr);
+  EXPECT_TRUE(logs().Has(engine::LogType::Error, "levels/testlevel did not load"));
+  EXPECT_EQ(engine::NavMesh::GetNavMeshData(engine::NavAgentTypes::kHumanoid), nullptr);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->ProgressObjects.size(), 2u);
+  std::map<std::string, std::uint32_t> without = SceneIds();
+  engine::Application::SetDataPath(TARNBY_ASSETS);
+  LoadLevel(false);
+  EXPECT_EQ(SceneIds(), without);
+  std::filesystem::remove_all(empty);
 }
 
 }  // namespace

@@ -190,7 +190,10 @@ TEST_F(RaceFilesTest, ARaceFieldThatNamesNothingStaysEmptyAndTheRaceStillLoads) 
       {"CorpseWithoutExporter", R"("CorpsePrefab": "Props/Plain")", "CorpsePrefab has no SkinExporter"},
       {"SkinAsCorpse", R"("CorpsePrefab": "Skins/Plain")", "CorpsePrefab \"Skins/Plain\" names nothing of its kind"},
       {"NullFields", R"("AnimatorController": null, "BloodPrefab": null)", nullptr},
+      {"SelfController", R"("AnimatorController": "Races/SelfController")", "leads back to itself"},
+      {"CorpseOfATypeNamingIt", R"("CorpsePrefab": "Zombies/Circular")", "leads back to itself"},
   };
+  WriteType("Circular", R"("Races/CorpseOfATypeNamingIt")");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write(std::string("Races/") + c.name + ".unitrace", std::string(R"({"Kind": "MonstersRace", )") + c.fields + "}");
@@ -224,6 +227,20 @@ TEST_F(RaceFilesTest, ASoldiersRaceReadsItsHandAndKeepsTheDefaultForABadOne) {
   ASSERT_TRUE(plain->CorpsePrefab);
   EXPECT_TRUE(plain->CorpsePrefab->AllCorpseBones);
   EXPECT_TRUE(HasBone(*plain->CorpsePrefab->gameObject(), "Spine"));
+}
+
+}  // namespace
+
+namespace {
+
+// The same guard keeps a skin file whose unit template leads back to itself from loading itself
+// without end.
+TEST_F(RaceFilesTest, ASkinWhoseUnitTemplateIsItselfLoadsWithoutATemplate) {
+  Write("Skins/Loop.unitskin", R"({"Kind": "SimpleMeshSkin", "Unit": "Skins/Loop"})");
+  auto* skin = engine::Resources::Load<SimpleMeshSkin>("Skins/Loop");
+  ASSERT_NE(skin, nullptr);
+  EXPECT_FALSE(skin->Unit);
+  EXPECT_TRUE(logs().Has(engine::LogType::Error, "leads back to itself"));
 }
 
 }  // namespace
