@@ -22,7 +22,9 @@
 // "botclient: result loss"), and leaves a few seconds after the result. --stay is then the
 // longest it plays: leaving without a result exits 1.
 //
-// The level defaults to the test level ("TestLevel", scenario "TestLevel").
+// The level defaults to the test level ("TestLevel", scenario "TestLevel"). When the program has
+// a client scene of the level's name, the bot loads it and joins through its network manager, so
+// that the level's networked objects match the server's; otherwise it joins without the level.
 // Prints "botclient: match <id> at <host>:<port>", "botclient: connected" and
 // "botclient: leaving". Exits 0 after leaving as planned; 1 when matchmaking gives no match or
 // the connection fails, is lost or is not made within the time-out; 2 for a bad command line.
@@ -53,6 +55,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
+#include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "player/FirstPersonRig.h"
 #include "player/FirstPersonState.h"
@@ -141,6 +144,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
 
   void OnDestroy() override {
     if (VornhelmNetworkManager::SceneRoutes == this) VornhelmNetworkManager::SceneRoutes = nullptr;
+    if (_sceneLoadedHandler >= 0) engine::SceneManager::sceneLoaded().Remove(_sceneLoadedHandler);
   }
 
   void Update() override {
@@ -188,7 +192,33 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
       rig = FirstPersonRig::CreateTemplate();
       if (!ArmRig(*rig)) Say("no rifle to fire: the weapon assets are missing");
     }
-    _manager = MatchServerScene::Build(rig);
+    if (!engine::SceneManager::IsSceneRegistered(options.scene)) {
+      Say("no client scene \"" + options.scene + "\": joining without the level");
+      _manager = MatchServerScene::Build(rig);
+      co_return;
+    }
+    // The level's client twin, so that the server's scene objects find theirs here; its network
+    // manager joins once it starts, with the bot's rig for the player.
+    _rig = rig;
+    _sceneLoadedHandler = engine::SceneManager::sceneLoaded().Add([self](engine::Scene&, engine::LoadSceneMode) {
+      if (BotClient* bot = self.get()) bot->OnLevelLoaded();
+    });
+    engine::SceneManager::LoadScene(options.scene);
+  }
+
+  // Before the level's objects start: the manager takes the bot's player template.
+  void OnLevelLoaded() {
+    if (_manager || _leaving) return;
+    engine::SceneManager::sceneLoaded().Remove(_sceneLoadedHandler);
+    _sceneLoadedHandler = -1;
+    auto* manager = engine::FindObjectOfType<VornhelmNetworkManager>();
+    if (manager == nullptr) {
+      Say("the scene \"" + options.scene + "\" has no network manager");
+      Leave(1);
+      return;
+    }
+    if (_rig != nullptr) manager->playerTemplate = MatchServerScene::PlayerTemplate(_rig);
+    _manager = manager;
   }
 
   // Once the own rig exists: walk and fire as asked.
@@ -291,6 +321,8 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   };
 
   engine::Ref<VornhelmNetworkManager> _manager;
+  engine::GameObject* _rig = nullptr;  // a template: never destroyed by a scene change
+  int _sceneLoadedHandler = -1;
   double _connectedAt = -1;
   bool _leaving = false;
   bool _playing = false;
@@ -344,6 +376,7 @@ int main(int argc, char** argv) {
   // and what the level's enemies name: the game's own asset kinds.
   GameProgram::RegisterAssetKinds();
 
+  GameProgram::RegisterScenes(false);  // the levels' client twins
   GameMatchServices::Register();
   engine::GameObject* bot = engine::GameObject::Create("[BotClient]");
   engine::DontDestroyOnLoad(bot);
