@@ -1,5 +1,8 @@
 #include "flow/ClientScenes.h"
 
+#include <string>
+#include <utility>
+
 #include "analytics/Metrica.h"
 #include "config/ConfigController.h"
 #include "content/DLCManager.h"
@@ -21,6 +24,7 @@
 #include "platform/ui/Text.h"
 #include "seams/AbstractUIManager.h"
 #include "seams/MatchSelection.h"
+#include "seams/OneButtonDialog.h"
 #include "seams/PlayerDataController.h"
 
 namespace {
@@ -207,6 +211,17 @@ engine::Button* ClientWindows::FindButton(const engine::GameObject& root, std::s
 }
 
 bool ClientWindows::Press(const engine::GameObject& root, std::string_view name) {
+  // A message box has its two buttons in code: its action by the action's text, and "Close".
+  if (auto* box = root.GetComponent<OneButtonDialog>()) {
+    if (box->ShowButton() && name == box->ButtonText()) {
+      box->ClickButton();
+      return true;
+    }
+    if (box->ShowCloseButton() && name == kCloseButton) {
+      box->ClickCloseButton();
+      return true;
+    }
+  }
   engine::Button* button = FindButton(root, name);
   if (button == nullptr) {
     engine::Debug::LogWarning(engine::Format("No button \"{0}\" in {1}", name, root.name()));
@@ -221,6 +236,11 @@ bool ClientWindows::Press(const engine::GameObject& root, std::string_view name)
 
 std::string ClientWindows::Describe(const engine::GameObject& root) {
   std::string line = root.name();
+  if (auto* box = root.GetComponent<OneButtonDialog>()) {
+    line += " \"" + box->Header() + "\" \"" + box->Message() + "\"";
+    if (box->ShowButton()) line += " [" + box->ButtonText() + "]";
+    if (box->ShowCloseButton()) line += std::string(" [") + kCloseButton + "]";
+  }
   CollectTexts(root, line);
   return line;
 }

@@ -70,8 +70,13 @@ class ClientWindows {
   // The active button under `root` (itself included) whose object is named `name` or whose
   // label reads `name`; null when none is.
   static engine::Button* FindButton(const engine::GameObject& root, std::string_view name);
-  // Presses that button; false (logged) when there is none or it takes no input.
+  // A message box's close button, as Press and Describe name it.
+  static constexpr const char* kCloseButton = "Close";
+
+  // Presses that button (on a message box: its action by its text, or kCloseButton); false
+  // (logged) when there is none or it takes no input.
   static bool Press(const engine::GameObject& root, std::string_view name);
-  // One line of what a player sees of `root`: its name, then its active texts and buttons.
+  // One line of what a player sees of `root`: its name, a message box's header, message and
+  // buttons, then its active texts and buttons.
   static std::string Describe(const engine::GameObject& root);
 };

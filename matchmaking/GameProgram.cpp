@@ -16,6 +16,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Sprite.h"
+#include "player/UnitsWeaponAsset.h"
 #include "player/WeaponItemAssetList.h"
 #include "player/WeaponSettings.h"
 #include "zombies/AbstractSkin.h"
@@ -55,7 +56,8 @@ void GameProgram::RegisterAssetKinds() {
   RegisterSoundAssetLoaders();  // with the audio layer's own
   WeaponSettings::RegisterFileLoader();
   WeaponItemAssetList::RegisterFileLoader();
-  UnitTypeV1::RegisterKind();  // the older enemy kinds' type files
+  UnitsWeaponAsset::RegisterFileLoader();  // the weapons third-person bodies and soldiers hold
+  UnitTypeV1::RegisterKind();              // the older enemy kinds' type files
   LinkUnitType::RegisterKind();
   AbstractSkin::RegisterFileLoader();
   RaceAssets::RegisterFileLoader();  // the races the skin-template types name

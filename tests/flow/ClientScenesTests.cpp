@@ -29,6 +29,7 @@
 #include "platform/core/Scene.h"
 #include "platform/ui/Text.h"
 #include "seams/EmptyPlayerDataConroller.h"
+#include "seams/OneButtonDialog.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/mirror/MirrorServer.h"
 
@@ -245,13 +246,47 @@ TEST_F(ClientScenesTest, TheBasesWindowsArePressedFromTheMapToTheMissionStart) {
   // No match: the offer of the offline game is a box among the records, over both windows.
   std::vector<engine::GameObject*> open = ClientWindows::Open();
   ASSERT_EQ(open.size(), 3u);
-  EXPECT_NE(ClientWindows::Describe(*open.back()).find("OneButtonDialog"), std::string::npos);
+  auto* box = open.back()->GetComponent<OneButtonDialog>();
+  ASSERT_NE(box, nullptr);
+  const std::string seen = ClientWindows::Describe(*open.back());
+  EXPECT_EQ(seen,
+            "OneButtonDialog \"" + box->Header() + "\" \"" + box->Message() + "\" [" + box->ButtonText() + "] [Close]");
+  EXPECT_FALSE(box->ButtonText().empty());
 
   // The back buttons close their windows.
   ASSERT_TRUE(ClientWindows::Press(*missions->gameObject(), "Back"));
   ASSERT_TRUE(ClientWindows::Press(*map->gameObject(), "Back"));
   Step();
-  EXPECT_EQ(ClientWindows::Open().size(), 1u);
+  ASSERT_EQ(ClientWindows::Open().size(), 1u);
+  // The box's action plays the level offline: through the lobby.
+  ASSERT_TRUE(ClientWindows::Press(*box->gameObject(), box->ButtonText()));
+  StepFrames(2);
+  EXPECT_EQ(ActiveScene(), "Lobby");
+  EXPECT_EQ(LoadScene::CurrentScene, "TestLevel");
+}
+
+TEST_F(ClientScenesTest, AMessageBoxIsPressedByItsActionOrClosedAndPressedOnlyOnce) {
+  struct Case {
+    const char* press;
+    bool pressed;
+    int actions;
+    int closes;
+  };
+  for (const Case& c : {Case{"RETRY", true, 1, 0}, Case{"Close", true, 0, 1}, Case{"Other", false, 0, 0}}) {
+    int actions = 0;
+    int closes = 0;
+    engine::GameObject* object = engine::GameObject::Create("OneButtonDialog");
+    auto* box = object->AddComponent<OneButtonDialog>();
+    box->Init("DOWNLOAD ERROR", "No settings", "RETRY", [&] { ++actions; });
+    box->CloseButtonCallback = [&] { ++closes; };
+    EXPECT_EQ(ClientWindows::Describe(*object), "OneButtonDialog \"DOWNLOAD ERROR\" \"No settings\" [RETRY] [Close]");
+    EXPECT_EQ(ClientWindows::Press(*object, c.press), c.pressed) << c.press;
+    ClientWindows::Press(*object, c.press);  // a second press of a closing box does nothing more
+    Step();
+    EXPECT_EQ(actions, c.actions) << c.press;
+    EXPECT_EQ(closes, c.closes) << c.press;
+    if (!c.pressed) engine::Destroy(object);
+  }
 }
 
 TEST_F(ClientScenesTest, AButtonThatIsMissingOrOffIsNotPressed) {

@@ -68,7 +68,8 @@ TEST_F(RecordingRewardSenderTest, KeepsAndLogsEachGrantPerPlayerAndRefusesWhatGr
     logs().Clear();
     const bool reported = Ask(c.player, c.what, c.amount);
     const std::string what(RecordingRewardSender::NameOf(c.what));
-    const std::string line = std::string("granted player ") + c.player + " " + std::to_string(c.amount) + " " + what;
+    const std::string line =
+        std::string("granted player \"") + c.player + "\" " + std::to_string(c.amount) + " " + what;
     SCOPED_TRACE(std::string("'") + c.player + "' " + what + " " + std::to_string(c.amount));
     EXPECT_EQ(logs().Count(engine::LogType::Log, line), c.kept ? 1 : 0);
     EXPECT_EQ(
@@ -89,6 +90,22 @@ TEST_F(RecordingRewardSenderTest, KeepsAndLogsEachGrantPerPlayerAndRefusesWhatGr
   EXPECT_EQ(sender->Total("p-1", Grant::Coins), 15);
   EXPECT_EQ(sender->Total("p-1", Grant::Rating), 0);
   EXPECT_EQ(sender->Total("p-2", Grant::Experience), 20);
+}
+
+// Player ids come from what clients announce: one cannot forge a line of the grant log.
+TEST_F(RecordingRewardSenderTest, APlayerIdShowsQuotedOnOneLineAndIsKeptAsGiven) {
+  const std::string forged = "p-9\nReward sender: granted player \"p-1\" 999 coins\t\"";
+  EXPECT_TRUE(Ask(forged, Grant::Coins, 3));
+  ASSERT_EQ(logs().Count(engine::LogType::Log, "granted player"), 1);
+  for (const std::string& line : logs().messages()) {
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+  }
+  EXPECT_TRUE(
+      logs().Has(engine::LogType::Log,
+                 "granted player \"p-9\\x0aReward sender: granted player \\\"p-1\\\" 999 coins\\x09\\\"\" 3 coins"));
+  EXPECT_EQ(sender->GrantsOf(forged), (std::vector<Record>{{Grant::Coins, 3}}));
+  EXPECT_TRUE(sender->GrantsOf("p-1").empty());
 }
 
 TEST_F(RecordingRewardSenderTest, TotalsHoldAtTheIntRange) {

@@ -29,8 +29,8 @@
 #include "tests/support/EngineFixture.h"
 #include "units/Damageable.h"
 #include "units/UnitHitpoints.h"
-#include "zombies/AbstractSkin.h"
 #include "zombies/DeathAnimator.h"
+#include "zombies/EnemySpawnTemplates.h"
 #include "zombies/SkinExporter.h"
 #include "zombies/SkinUnit.h"
 #include "zombies/SoldiersRace.h"
@@ -87,11 +87,8 @@ class RiflemanMatchTest : public testsupport::EngineTest {
     peer.manager->worldRoot = root->transform();
     peer.manager->playerTemplate = playerTemplate;
     peer.manager->spawnTemplates = {recordTemplate};
-    // The bodies the rifleman's skins make.
-    for (const auto& skin : rifleman->Skins) {
-      if (auto* skinned = dynamic_cast<SkinnedMeshSkin*>(skin.get()))
-        peer.manager->spawnTemplates.emplace_back(skinned->Unit->gameObject());
-    }
+    // The enemies' bodies, which both peers must know.
+    for (engine::GameObject* body : EnemySpawnTemplates()) peer.manager->spawnTemplates.emplace_back(body);
     peer.manager->networkPort = 0;
     peer.manager->sendInterval = 0.f;
     peer.manager->transportFactory = [net = network] { return net->CreateTransport(); };
@@ -172,6 +169,7 @@ TEST_F(RiflemanMatchTest, TheRiflemanChasesAndShootsThePlayerWhoKillsItAndTheCli
   engine::NetworkIdentity* seen = client.Find(unit->netId());
   ASSERT_NE(seen, nullptr);
   EXPECT_NE(seen->GetComponent<PersonObserver>(), nullptr);
+  EXPECT_NE(seen->GetComponent<UnitState>()->WeaponID(), 0);  // its rifle in hand
   EXPECT_EQ(seen->GetComponent<UniversalAI>(), nullptr);
 
   // It opens fire from afar (its scattered shots seldom hit from there), which the client sees,

@@ -30,6 +30,7 @@
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkServer.h"
+#include "platform/physics/Physics.h"
 #include "player/FirstPersonController.h"
 #include "tests/matchmaking/TestLevelFixture.h"
 #include "units/ZombieMetaType.h"
@@ -195,7 +196,11 @@ TEST_F(TestLevelTest, EachLocationTakesEveryShippedKindAndEveryEnemyReachesEvery
     ASSERT_EQ(starts.size(), 1u) << "one start per location: the level progress activates the first";
     ASSERT_EQ(starts[0]->transform()->childCount(), TestLevelScene::kPlayerSpots);
     for (int i = 0; i < starts[0]->transform()->childCount(); ++i) {
-      spots.push_back(starts[0]->transform()->GetChild(i)->position());
+      const Vector3 spot = starts[0]->transform()->GetChild(i)->position();
+      auto ground = engine::Physics::Raycast(spot + Vector3(0.f, 1.f, 0.f), {0.f, -1.f, 0.f}, 2.f);
+      ASSERT_TRUE(ground.has_value()) << "a player starts over nothing at (" << spot.x << ", " << spot.z << ")";
+      EXPECT_NEAR(ground->point.y, spot.y, 0.05f);
+      spots.push_back(spot);
     }
   }
 
@@ -250,11 +255,22 @@ TEST_F(TestLevelTest, TheCrawlPassageFitsACrouchedPlayerButNoEnemy) {
   EXPECT_GT(clearance, FirstPersonController().crouchHeight + 0.2f);
   for (const auto& settings : engine::NavAgentTypeSettings()) EXPECT_LT(clearance, settings.agentHeight);
 
+  // A player crawls from the yard into the depot on ground all the way.
+  for (float z = -3.f; z <= 5.f; z += 0.25f) {
+    auto ground = engine::Physics::Raycast({roof->position.x, 1.f, z}, {0.f, -1.f, 0.f}, 5.f);
+    ASSERT_TRUE(ground.has_value()) << "no ground at z " << z;
+    EXPECT_NEAR(ground->point.y, 0.f, 0.05f) << "at z " << z;
+  }
+
   const Vector3 under{roof->position.x, 0.f, roof->position.z};
   for (const auto& settings : engine::NavAgentTypeSettings()) {
     engine::NavMeshQueryFilter filter{settings.agentTypeID, engine::NavAreas::kAllAreas};
     auto near = engine::NavMesh::SamplePosition(under, 0.4f, filter);
     EXPECT_FALSE(near.has_value()) << engine::NavAgentTypeName(settings.agentTypeID) << " walks the passage";
+    // From one mouth of the passage to the other an enemy goes round by the bridge.
+    auto round = engine::NavMesh::CalculatePath({under.x, 0.f, -2.f}, {under.x, 0.f, 4.f}, filter);
+    ASSERT_EQ(round.status, engine::NavMeshPathStatus::PathComplete) << engine::NavAgentTypeName(settings.agentTypeID);
+    EXPECT_GT(round.Length(), 18.f) << engine::NavAgentTypeName(settings.agentTypeID) << " crawls through";
   }
 }
 

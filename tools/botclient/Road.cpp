@@ -127,6 +127,8 @@ class RoadDriver final : public engine::Component {
         WatchLobby();
         break;
       case Step::Match:
+        // A lost connection or a kick takes the player home (or to the first scene) without one.
+        if (ActiveScene() != options.scene && !_result) return Fail("left the match without a result");
         Play();
         if (_result) {
           Say(engine::Format("result: {0}, reward {1}", _result->Victory ? "victory" : "loss",
@@ -213,7 +215,8 @@ class RoadDriver final : public engine::Component {
       }
       return;
     }
-    if (ActiveScene() != options.scene) return;
+    if (ActiveScene() == LoadScene::LobbyScene) return;
+    if (ActiveScene() != options.scene) return Fail("the lobby ended in " + ActiveScene() + ", not in the level");
     Say("in the match");
     _step = Step::Match;
   }

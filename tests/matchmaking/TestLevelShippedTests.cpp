@@ -1,0 +1,110 @@
+// The dedicated server's road into the test level with what ships: the configuration served
+// from the shipped mirror, the scene loaded by the server's scene loader, the shipped enemy
+// types, and the first wave of the shipped scenario spawning at the yard's spawn points.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/HTTPConfigsController.h"
+#include "flow/LoadScene.h"
+#include "match/AtackWavesManager.h"
+#include "match/Location.h"
+#include "match/SpawnerPosition.h"
+#include "matchmaking/GameMatchServices.h"
+#include "matchmaking/GameProgram.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Resources.h"
+#include "platform/nav/NavMesh.h"
+#include "tests/matchmaking/TestLevelFixture.h"
+#include "tools/mirror/MirrorServer.h"
+#include "units/Unit.h"
+#include "units/UnitType.h"
+#include "units/UnitTypeManager.h"
+#include "units/ZombieMetaType.h"
+
+namespace {
+
+using LevelProgress = PlayerIndicatorsController::LevelProgress;
+
+class ShippedTestLevelTest : public leveltest::TestLevelTest {
+ protected:
+  ShippedTestLevelTest() {
+    GameProgram::RegisterAssetKinds();
+    GameMatchServices::Register();
+    mirror = std::make_unique<tools::MirrorServer>(
+        tools::MirrorOptions{.root = std::filesystem::path(TARNBY_ASSETS) / "mirror"});
+    EXPECT_TRUE(mirror->Start());
+    auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
+    engine::DontDestroyOnLoad(loader->gameObject());
+    loader->ConfigsUrls = {mirror->baseUrl()};
+  }
+  ~ShippedTestLevelTest() override {
+    MatchServices::Reset();
+    mirror->Stop();
+    engine::Resources::Clear();
+  }
+
+  std::unique_ptr<tools::MirrorServer> mirror;
+};
+
+TEST_F(ShippedTestLevelTest, TheServerLoadsTheLevelAndTheFirstWaveOfShippedKindsSpawnsAtTheYard) {
+  int hook = engine::SceneManager::sceneLoaded().Add([this](engine::Scene&, engine::LoadSceneMode) {
+    manager = engine::FindObjectOfType<VornhelmNetworkManager>(true);
+    if (manager == nullptr) return;
+    manager->Server = true;
+    manager->networkPort = 0;
+    manager->transportFactory = [net = network] { return net->CreateTransport(); };
+  });
+  engine::Task<void> load =
+      LoadScene::LoadServerScene(TestLevelScene::kServerSceneName, TestLevelScene::kSceneName,
+                                 std::string(TestLevelScene::kScenario), std::nullopt, std::nullopt);
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return load.IsCompleted() && manager != nullptr; }, 20.0, 0.1f)) << [&] {
+    std::string all;
+    for (const std::string& line : logs().messages()) all += line + "\n";
+    return all;
+  }();
+  engine::SceneManager::sceneLoaded().Remove(hook);
+  ASSERT_FALSE(load.IsFaulted());
+  ASSERT_TRUE(StepUntilWorkersFinish([] { return LevelProgressManager::instance() != nullptr; }, 5.0, 0.1f));
+  level = LevelProgressManager::instance();
+
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return level->State() == LevelProgress::Playing; }, 20.0, 0.1f))
+      << "state " << static_cast<int>(level->State());
+  AtackWavesManager* yard = level->ProgressObjects[0].AtackWavesLocation->WavesManager.get();
+  ASSERT_EQ(yard->Waves.size(), 2u) << "the shipped scenario's waves";
+  const int first = yard->Waves[0].MaxZombieCount;
+  // Where each enemy stood when it first showed: the server's AI walks it off its point at once.
+  std::map<Unit*, engine::Vector3> appeared;
+  ASSERT_TRUE(StepUntilWorkersFinish(
+      [&] {
+        for (const engine::Ref<Unit>& unit : yard->ActiveEnemy()) {
+          if (unit) appeared.try_emplace(unit.get(), unit->transform()->position());
+        }
+        return static_cast<int>(appeared.size()) >= first;
+      },
+      20.0, 0.1f))
+      << appeared.size() << " enemies";
+  EXPECT_EQ(static_cast<int>(appeared.size()), first);
+
+  std::vector<SpawnerPosition*> points =
+      level->ProgressObjects[0].AtackWavesLocation->gameObject()->GetComponentsInChildren<SpawnerPosition>(true);
+  for (const auto& [unit, at] : appeared) {
+    const ZombieMetaType kind = unit->GetUnitType()->MetaType();
+    bool fromAPoint = std::any_of(points.begin(), points.end(), [&](SpawnerPosition* point) {
+      bool takes = std::any_of(point->Units.begin(), point->Units.end(), [kind](const std::string& name) {
+        return ZombieTypeHelper::ParseEnum<ZombieMetaType>(name) == kind;
+      });
+      return takes && glm::distance(point->transform()->position(), at) < 1.f;
+    });
+    EXPECT_TRUE(fromAPoint) << unit->gameObject()->name() << " at (" << at.x << ", " << at.y << ", " << at.z << ")";
+    EXPECT_TRUE(engine::NavMesh::SamplePosition(at, 0.5f).has_value()) << unit->gameObject()->name();
+  }
+}
+
+}  // namespace
