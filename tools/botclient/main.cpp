@@ -16,7 +16,8 @@
 // to fire ("botclient: sees <id> fire").
 //
 // --play plays the match through: once connected the bot tells the lobby it is ready (repeated
-// each second until the match plays: "botclient: lobby ready", "botclient: match plays"), aims
+// each second until the match plays: "botclient: lobby ready", "botclient: match plays") and
+// the match server too (each second while the level prepares), aims
 // at the nearest enemy it sees and fires when on it (BotAim), prints each wave as it starts
 // ("botclient: wave N at location L") and the result ("botclient: result victory" or
 // "botclient: result loss"), and leaves a few seconds after the result. --stay is then the
@@ -47,6 +48,7 @@
 #include "matchmaking/Matchmaking.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "matchmaking/MatchmakingPlayerConroller.h"
+#include "net/NetworkCommands.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/audio/AudioSource.h"
@@ -240,6 +242,16 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
       _lobbyPostedAt = now;
       engine::Task<void> post = PostReady();  // runs on
     }
+    // The match server hears it from the player too: it refuses commands until the launcher
+    // has verified the player, so the bot says it again each second while the level prepares.
+    LevelProgressManager* level = LevelProgressManager::instance();
+    const bool preparing = level == nullptr || level->State() == LevelProgressManager::LevelProgress::Preparing;
+    if (preparing && now - _readyCommandAt >= kLobbyStateInterval) {
+      if (NetworkCommands* commands = LocalCommands()) {
+        _readyCommandAt = now;
+        commands->SetLobbyReady(true);
+      }
+    }
     for (AtackWavesManager* waves : engine::FindObjectsOfType<AtackWavesManager>()) {
       // A wave shows once its enemies are counted (the countdown has none).
       if (!waves->NetworkActive() || waves->EnemiesCount() <= 0) continue;
@@ -258,6 +270,14 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
         if (auto* aim = GetComponent<BotAim>()) aim->SetEnabled(false);
       }
     }
+  }
+
+  // This client's own player commands; null until its player object arrived.
+  static NetworkCommands* LocalCommands() {
+    for (NetworkCommands* commands : NetworkCommands::All()) {
+      if (commands != nullptr && commands->isLocalPlayer()) return commands;
+    }
+    return nullptr;
   }
 
   engine::Task<void> PostReady() {
@@ -328,6 +348,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   bool _playing = false;
   std::map<std::string, Seen> _seen;
   double _resultAt = -1;
+  double _readyCommandAt = -1e9;
   double _lobbyPostedAt = -1e9;
   bool _lobbyPending = false;
   bool _saidReady = false;
