@@ -1,10 +1,9 @@
 // The whole dedicated server frame of a running match at 10 frames a second, stepped through the
-// engine's own frame on a manual clock (0.1 s a frame): the test arena, 500 live enemies of the
-// older kinds (unit state, hit points, a body capsule and a head sphere on the enemies' layer, navigation
-// agent, the AI, the server's body follower)
-// chasing 4 players, and the 4 players as bot clients over the loopback transport: each has its
-// avatar, moves, turns its aim and fires every frame (the commands its first-person observer
-// sends), and receives every enemy's and avatar's changes.
+// engine's own frame on a manual clock (0.1 s a frame): the test level's geometry and navigation
+// mesh, 500 live enemies of the older kinds (unit state, hit points, a body capsule and a head sphere on the enemies'
+// layer, navigation agent, the AI, the server's body follower) in both of its locations, chasing 4 players in the yard,
+// and the 4 players as bot clients over the loopback transport: each has its avatar, moves, turns its aim and fires
+// every frame (the commands its first-person observer sends), and receives every enemy's and avatar's changes.
 //
 // The clients run in the same process and frame; their own work (their network managers and
 // their copies of the enemies) is timed apart and left out of the server's figures.
@@ -26,6 +25,7 @@
 //                  second, with the layer's framing
 //   matches_per_core   how many such matches one core holds at 10 frames a second
 //   chasing        enemies holding a target at the end
+//   on_mesh        enemies whose agent stands on the navigation mesh
 
 #include <benchmark/benchmark.h>
 
@@ -187,7 +187,7 @@ class UpdateEndMark final : public engine::Component {
   void Update() override { marks->MarkUpdateEnd(); }
 };
 
-// The players run circles in the arena's south: their bodies on the server (what the enemies
+// The players run circles in the test level's yard: their bodies on the server (what the enemies
 // chase), and each client's commands for its avatar along the same way, aiming ahead and firing.
 class PlayerRunner final : public engine::Component {
  public:
@@ -198,8 +198,8 @@ class PlayerRunner final : public engine::Component {
     float t = engine::Time::time();
     for (std::size_t i = 0; i < bodies.size(); ++i) {
       float angle = 0.3f * t + static_cast<float>(i) * 1.5708f;
-      float radius = 4.f + 2.f * static_cast<float>(i);
-      Vector3 at(radius * std::cos(angle), 0.f, -5.f + 0.6f * radius * std::sin(angle));
+      float radius = 2.f + 1.5f * static_cast<float>(i);
+      Vector3 at(radius * std::cos(angle), 0.f, -12.f + radius * std::sin(angle));
       bodies[i]->SetPosition(at);
       if (i < owners.size()) {
         owners[i]->CmdSetPosition(at);
@@ -258,13 +258,13 @@ void BM_MatchServerFrame(benchmark::State& state) {
   };
 
   auto* marks = engine::GameObject::Create("marks")->AddComponent<StageMarks>();
-  if (!engine::LoadLevel("levels/arena")) {
-    state.SkipWithError("the arena did not load");
+  if (!engine::LoadLevel("levels/testlevel")) {
+    state.SkipWithError("the test level did not load");
     return;
   }
   // The navigation world runs once an agent exists: one that stays put starts it before the
   // crowd's mark.
-  engine::GameObject::Create("starter")->AddComponent<engine::NavMeshAgent>();
+  engine::NavMeshAgent* starter = engine::GameObject::Create("starter")->AddComponent<engine::NavMeshAgent>();
   frame();
   marks->StartCrowdMark();
 
@@ -303,10 +303,11 @@ void BM_MatchServerFrame(benchmark::State& state) {
   }
 
   std::vector<UniversalAI*> enemies;
+  // Over both floors, the yard's and the depot's, clear of the dividing wall.
   std::mt19937 random(23);
-  std::uniform_real_distribution<float> x(-18.f, 18.f), z(-14.f, -8.f);
+  std::uniform_real_distribution<float> x(-11.f, 11.f), yard(-19.f, -1.f), depot(3.f, 21.f);
   for (int i = 0; i < kEnemies; ++i) {
-    const Vector3 at(x(random), 0.f, z(random));
+    const Vector3 at(x(random), 0.f, i % 2 == 0 ? yard(random) : depot(random));
     engine::GameObject* made = engine::Instantiate(serverEnemy, at, engine::math::Identity(), server->transform());
     auto* ai = made->GetComponent<UniversalAI>();
     ai->StartPosition = at;
@@ -377,6 +378,11 @@ void BM_MatchServerFrame(benchmark::State& state) {
   int chasing = 0;
   for (UniversalAI* ai : enemies) chasing += ai->target() != nullptr;
   state.counters["chasing"] = chasing;
+  // The AI keeps its agent under the agents' root, so they are counted there.
+  int onMesh = 0;
+  for (engine::NavMeshAgent* agent : engine::FindObjectsOfType<engine::NavMeshAgent>())
+    onMesh += agent != starter && agent->isOnNavMesh();
+  state.counters["on_mesh"] = onMesh;
 
   for (TimedNetworkManager* client : clients) client->StopClient();
   server->StopServer();
