@@ -88,6 +88,27 @@ class LocalRoad : public ::testing::Test {
     return *clients.back();
   }
 
+  // Two clients on the road, the second started once the first has its match so that it joins
+  // that match; each is waited for through `steps` in order, each step within `stepTimeout`.
+  std::vector<testsupport::ChildProcess*> TwoOnTheRoad(int roadSeconds, const std::vector<std::string>& steps,
+                                                       std::chrono::seconds stepTimeout) {
+    testsupport::ChildProcess& alice = Road("alice", roadSeconds);
+    EXPECT_TRUE(alice.WaitForLine("road: match ", 30s));
+    testsupport::ChildProcess& bob = Road("bob", roadSeconds);
+    for (testsupport::ChildProcess* client : {&alice, &bob}) {
+      for (const std::string& step : steps) {
+        EXPECT_TRUE(client->WaitForLine(step, stepTimeout)) << "no \"" << step << "\" after:\n" << Lines(*client);
+      }
+    }
+    return {&alice, &bob};
+  }
+
+  static std::string Lines(const testsupport::ChildProcess& client) {
+    std::string all;
+    for (const std::string& line : client.lines()) all += line + "\n";
+    return all;
+  }
+
   fs::path folder;
   std::vector<std::string> env;
   std::unique_ptr<testsupport::ChildProcess> mirror;
@@ -98,21 +119,7 @@ class LocalRoad : public ::testing::Test {
 
 TEST_F(LocalRoad, TwoClientsGoFromTheFirstSceneThroughTheMapAndTheLobbyIntoOneMatch) {
   ASSERT_TRUE(Start());
-  testsupport::ChildProcess& alice = Road("alice", 120);
-  // The second starts once the first has its match, so that it joins that match.
-  ASSERT_TRUE(alice.WaitForLine("road: match ", 30s));
-  testsupport::ChildProcess& bob = Road("bob", 120);
-  for (testsupport::ChildProcess* client : {&alice, &bob}) {
-    for (const std::string& step : kToTheMatch) {
-      EXPECT_TRUE(client->WaitForLine(step, 60s)) << "no \"" << step << "\" after:\n"
-                                                  << [&] {
-                                                       std::string all;
-                                                       for (const std::string& line : client->lines())
-                                                         all += line + "\n";
-                                                       return all;
-                                                     }();
-    }
-  }
+  std::vector<testsupport::ChildProcess*> both = TwoOnTheRoad(120, kToTheMatch, 60s);
   // Both are in the one match the matchmaker made.
   auto matchOf = [](const testsupport::ChildProcess& client) {
     for (const std::string& line : client.lines()) {
@@ -120,12 +127,25 @@ TEST_F(LocalRoad, TwoClientsGoFromTheFirstSceneThroughTheMapAndTheLobbyIntoOneMa
     }
     return std::string();
   };
-  EXPECT_FALSE(matchOf(alice).empty());
-  EXPECT_EQ(matchOf(alice), matchOf(bob));
+  EXPECT_FALSE(matchOf(*both[0]).empty());
+  EXPECT_EQ(matchOf(*both[0]), matchOf(*both[1]));
   // A player who quits mid-match leaves cleanly.
-  for (testsupport::ChildProcess* client : {&alice, &bob}) {
+  for (testsupport::ChildProcess* client : both) {
     client->Signal(SIGTERM);
     EXPECT_EQ(client->Wait(20s), 0);
+  }
+}
+
+// The whole road: after the match both see its result and come back to the home base, and end
+// with exit code 0. Off until a client can see and hit the level's enemies (the client's network
+// manager has no templates for the spawned enemies yet, so their spawns are dropped and the
+// waves cannot be won).
+TEST_F(LocalRoad, DISABLED_TwoClientsPlayTheMatchSeeTheResultAndComeBackToTheHomeBase) {
+  ASSERT_TRUE(Start());
+  std::vector<std::string> steps = kToTheMatch;
+  steps.insert(steps.end(), {"road: plays with the bot's aim", "road: result: victory", "road: back at the home base"});
+  for (testsupport::ChildProcess* client : TwoOnTheRoad(280, steps, 240s)) {
+    EXPECT_EQ(client->Wait(30s), 0) << Lines(*client);
   }
 }
 
