@@ -13,6 +13,7 @@
 #include "player/FirstPersonRig.h"
 #include "player/FirstPersonState.h"
 #include "player/PlayerInputController.h"
+#include "units/Damageable.h"
 #include "zombies/UnitState.h"
 
 namespace {
@@ -26,6 +27,12 @@ float Pitch(const engine::Vector3& d) { return std::atan2(d.y, std::hypot(d.x, d
 bool Placed(const UnitState& state) {
   engine::Quaternion r = state.AgentRotation();
   return glm::dot(r, r) > 0.5f;
+}
+
+// Allied soldiers are units too: the players' side is no target.
+bool OnPlayersSide(const UnitState& state) {
+  const auto* body = state.GetComponent<Damageable>();
+  return body != nullptr && body->Side == Damageable::UnitSide::Peoples;
 }
 
 }  // namespace
@@ -89,7 +96,7 @@ void BotAim::Update() {
   std::vector<UnitState*> enemies;
   std::vector<engine::Vector3> chests;
   for (UnitState* enemy : engine::FindObjectsOfType<UnitState>()) {
-    if (enemy->Health() <= 0 || !Placed(*enemy)) continue;
+    if (enemy->Health() <= 0 || !Placed(*enemy) || OnPlayersSide(*enemy)) continue;
     enemies.push_back(enemy);
     chests.push_back(enemy->AgentPosition() + engine::Vector3(0.f, kChestHeight, 0.f));
   }

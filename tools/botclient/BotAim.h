@@ -1,7 +1,7 @@
 #pragma once
-// The bot's hands on the controls: each frame it picks the nearest enemy it can see (an enemy
-// state the client holds, alive, with nothing of the level between the bot's eyes and the
-// enemy's chest), turns the rig's look toward it through the scripted mouse channels the player
+// The bot's hands on the controls: each frame it picks the nearest enemy it can see (a unit
+// state the client holds, alive, not of the players' side, with nothing of the level between
+// the bot's eyes and the enemy's chest), turns the rig's look toward it through the scripted mouse channels the player
 // input reads, and holds the trigger while the view is on it. Without a target it lets go of
 // both. It drives only what a player's hands would: the rig turns through its own camera look
 // and fires through its own weapon, so the server checks every hit as it checks a person's.

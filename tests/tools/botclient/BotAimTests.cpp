@@ -16,6 +16,7 @@
 #include "player/PlayerInputController.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/botclient/BotAim.h"
+#include "units/Damageable.h"
 #include "units/UnitHitpoints.h"
 #include "zombies/UnitState.h"
 
@@ -118,11 +119,13 @@ class BotAimScene : public testsupport::EngineTest {
   }
   void Run(float seconds) { StepFrames(static_cast<int>(seconds * 60.f + 0.5f)); }
 
-  UnitState* Enemy(const std::string& name, const Vector3& feet) {
+  UnitState* Enemy(const std::string& name, const Vector3& feet,
+                   Damageable::UnitSide side = Damageable::UnitSide::Zombies) {
     engine::GameObject* go = engine::GameObject::Create(name);
     go->transform()->SetPosition(feet);
     auto* hp = go->AddComponent<UnitHitpoints>();
     hp->MaxArmor = hp->CurrentArmor = 0.f;
+    go->AddComponent<Damageable>()->Side = side;
     return go->AddComponent<UnitState>();
   }
   static void Kill(UnitState* enemy) {
@@ -149,8 +152,10 @@ class BotAimScene : public testsupport::EngineTest {
 };
 
 TEST_F(BotAimScene, TurnsOntoTheNearestEnemyInSightAndFiresOnlyOnceOnIt) {
-  // Nearest: dead. Next: behind a wall. Then one far to the right and behind, in the open.
+  // Nearest: dead. Then an ally, in the open. Next: behind a wall. Then one far to the right and
+  // behind, in the open.
   Kill(Enemy("dead", {0.f, 0.f, 3.f}));
+  Enemy("ally", {2.f, 0.f, 3.f}, Damageable::UnitSide::Peoples);
   UnitState* hidden = Enemy("hidden", {-4.f, 0.f, 5.f});
   engine::GameObject* wall = Wall({-2.f, 2.f, 2.5f});
   wall->transform()->SetRotation(engine::math::Euler(0.f, -38.f, 0.f));
