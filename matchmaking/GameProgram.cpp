@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "flow/ClientScenes.h"
+#include "flow/LoadScene.h"
 #include "foundations/AnimationStateHooks.h"
 #include "foundations/CommandLineArgs.h"
 #include "foundations/SoundAssets.h"
+#include "matchmaking/LobbyScene.h"
 #include "matchmaking/MatchServerScene.h"
+#include "matchmaking/MissionStartService.h"
 #include "matchmaking/TestLevelScene.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Scene.h"
@@ -26,10 +30,22 @@ bool GameProgram::LevelGiven() {
 }
 
 void GameProgram::RegisterScenes(bool server) {
-  // The first scene; its controller comes with the game flow.
-  engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene&) {
-    if (server && !LevelGiven()) MatchServerScene::Build();
+  // The first scene, build index 0: the client's start-up gates; a server serves from it.
+  engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
+    if (!server) {
+      ClientScenes::BuildStartScene(scene);
+    } else if (!LevelGiven()) {
+      MatchServerScene::Build();
+    }
   });
+  if (!server) {
+    ClientScenes::RegisterWindowTemplates();
+    engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
+    engine::SceneManager::RegisterScene(LoadScene::LobbyScene, LobbyScene::Build);
+    engine::SceneManager::RegisterScene(LoadScene::BaseScene, ClientScenes::BuildBaseScene);
+    // The mission start asks the matchmaking service through this layer.
+    MissionStartService::Install();
+  }
   // The test level: "Server.TestLevel" on the dedicated server, its twin "TestLevel" on clients.
   TestLevelScene::Register(server);
 }

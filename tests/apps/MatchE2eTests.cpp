@@ -1,7 +1,8 @@
 // The whole local stack as processes: the configuration mirror, the matchmaker (the stand-in of
 // the matchmaking service and of the host's launcher), the dedicated server it starts, and two
 // headless clients that get their match over HTTP, connect, are verified through the launcher
-// link and leave; the server then stops the match and exits 0.
+// link and leave; the server then stops the match and exits 0. And the match itself: two bots
+// that play the test level.
 
 #include <chrono>
 #include <csignal>
@@ -137,6 +138,56 @@ TEST_F(LocalMatchStack, ASecondClientSeesTheFirstClientsAvatarMoveAndFire) {
   EXPECT_TRUE(watcher->WaitForLine(" fire", 30s));
   EXPECT_EQ(player->Wait(30s), 0);
   EXPECT_EQ(watcher->Wait(30s), 0);
+}
+
+// Into the match: both bots load the level's client scene, say they are ready, the match plays
+// and both see its first wave start.
+TEST_F(LocalMatchStack, TwoBotsSayTheyAreReadyAndSeeTheFirstWave) {
+  ASSERT_TRUE(Start());
+  auto alice = Bot("alice", {"--play", "--stay", "90"});
+  ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
+  auto bob = Bot("bob", {"--play", "--stay", "90"});
+  for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
+    for (const char* line : {"botclient: connected", "botclient: lobby ready", "botclient: match plays",
+                             "botclient: wave 1 at location 1"}) {
+      EXPECT_TRUE(client->WaitForLine(line, 60s)) << "no \"" << line << "\"";
+    }
+  }
+  for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
+    for (const std::string& line : client->lines()) {
+      EXPECT_EQ(line.find("there is no scene object"), std::string::npos) << "the level's objects differ: " << line;
+    }
+  }
+}
+
+// The whole match: both bots play it, the waves run, the bots' aimed fire kills the enemies
+// through the server's checked damage step until the last location is completed, both see the
+// victory and leave; the server records both players' grants, stops the match with its launcher
+// and exits 0. Off until a client can see and hit the enemies: its network manager has no
+// templates for the spawned enemies (their spawns are dropped), the players start at the level's
+// origin instead of the location's start, and the enemies' bodies have no colliders to shoot.
+TEST_F(LocalMatchStack, DISABLED_TwoBotsPlayTheTestLevelThroughToVictory) {
+  ASSERT_TRUE(Start());
+  auto alice = Bot("alice", {"--play", "--stay", "240"});
+  ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
+  auto bob = Bot("bob", {"--play", "--stay", "240"});
+  for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
+    for (const char* line :
+         {"botclient: connected", "botclient: lobby ready", "botclient: match plays", "botclient: wave 1 at location 1",
+          "botclient: wave 3 at location 2", "botclient: result victory", "botclient: leaving"}) {
+      EXPECT_TRUE(client->WaitForLine(line, 240s)) << "no \"" << line << "\"";
+    }
+    EXPECT_EQ(client->Wait(30s), 0);
+  }
+
+  std::string log = LogOfEndedServer(folder / "logs", 60s);
+  ASSERT_FALSE(log.empty()) << "the match's server did not end";
+  for (const char* line :
+       {"-scene TestLevel -scenario TestLevel", "GetClient alice: admitted", "GetClient bob: admitted",
+        "Reward sender: granted player alice ", "Reward sender: granted player bob ",
+        "match closed: stopped by its server", "exited with code 0"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << "the match's log lacks \"" << line << "\":\n" << log;
+  }
 }
 
 }  // namespace

@@ -4,14 +4,28 @@
 // and leaves.
 //
 //   botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]
-//             [--timeout SECONDS] [--walk] [--fire] [--watch]
+//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--road]
+//
+// --road drives the whole client road instead (see Road.h): the game's own scenes from the
+// first scene to the home base, the map, the mission's Play, the lobby, the match, the result
+// and back; --timeout then bounds the whole road.
 //
 // --walk walks the bot's player forward and --fire holds the trigger of a rifle it is given
 // (a bot has no loadout), both through the scripted input; --watch prints, once each, when
 // another player's avatar is seen to move more than a metre ("botclient: sees <id> move") and
 // to fire ("botclient: sees <id> fire").
 //
-// The level defaults to the test level ("TestLevel", scenario "TestLevel").
+// --play plays the match through: once connected the bot tells the lobby it is ready (repeated
+// each second until the match plays: "botclient: lobby ready", "botclient: match plays") and
+// the match server too (each second while the level prepares), aims
+// at the nearest enemy it sees and fires when on it (BotAim), prints each wave as it starts
+// ("botclient: wave N at location L") and the result ("botclient: result victory" or
+// "botclient: result loss"), and leaves a few seconds after the result. --stay is then the
+// longest it plays: leaving without a result exits 1.
+//
+// The level defaults to the test level ("TestLevel", scenario "TestLevel"). When the program has
+// a client scene of the level's name, the bot loads it and joins through its network manager, so
+// that the level's networked objects match the server's; otherwise it joins without the level.
 // Prints "botclient: match <id> at <host>:<port>", "botclient: connected" and
 // "botclient: leaving". Exits 0 after leaving as planned; 1 when matchmaking gives no match or
 // the connection fails, is lost or is not made within the time-out; 2 for a bad command line.
@@ -20,16 +34,21 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "match/AtackWavesManager.h"
+#include "match/LevelProgressManager.h"
 #include "matchmaking/GameMatchServices.h"
 #include "matchmaking/GameProgram.h"
 #include "matchmaking/MatchServerScene.h"
 #include "matchmaking/Matchmaking.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "matchmaking/MatchmakingPlayerConroller.h"
+#include "net/NetworkCommands.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/audio/AudioSource.h"
@@ -38,6 +57,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
+#include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "player/FirstPersonRig.h"
 #include "player/FirstPersonState.h"
@@ -48,13 +68,15 @@
 #include "player/WeaponComponentsLoader.h"
 #include "player/WeaponSettings.h"
 #include "seams/EmptyPlayerDataConroller.h"
+#include "tools/botclient/BotAim.h"
+#include "tools/botclient/Road.h"
 #include "tools/common/ToolMain.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]\n"
-    "                 [--timeout SECONDS] [--walk] [--fire] [--watch]";
+    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--road]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
 
 void Say(const std::string& line) {
@@ -72,6 +94,8 @@ struct Options {
   bool walk = false;
   bool fire = false;
   bool watch = false;
+  bool play = false;
+  bool road = false;
 };
 
 // Gives a rig template a shipped rifle: the model under the weapon holder, with its animator, its
@@ -110,6 +134,9 @@ class BotPlayerData final : public EmptyPlayerDataConroller {
 class BotClient final : public engine::Component, private VornhelmNetworkManager::SceneLoader {
  public:
   static constexpr double kPlayAfterSeconds = 2.0;
+  // After the result, long enough for the result to be sent and shown.
+  static constexpr double kLeaveAfterResultSeconds = 3.0;
+  static constexpr double kLobbyStateInterval = 1.0;
   Options options;
 
   void Start() override {
@@ -119,6 +146,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
 
   void OnDestroy() override {
     if (VornhelmNetworkManager::SceneRoutes == this) VornhelmNetworkManager::SceneRoutes = nullptr;
+    if (_sceneLoadedHandler >= 0) engine::SceneManager::sceneLoaded().Remove(_sceneLoadedHandler);
   }
 
   void Update() override {
@@ -131,8 +159,12 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     // second after connecting): the bot starts to play after that.
     if (_connectedAt >= 0 && !_leaving && now - _connectedAt >= kPlayAfterSeconds) Play();
     if (options.watch) Watch();
-    if (_connectedAt >= 0 && now - _connectedAt >= options.staySeconds) {
+    if (options.play && _connectedAt >= 0 && !_leaving) FollowMatch(now);
+    if (_resultAt >= 0 && now - _resultAt >= kLeaveAfterResultSeconds) {
       Leave(0);
+    } else if (_connectedAt >= 0 && now - _connectedAt >= options.staySeconds) {
+      if (options.play) Say("no result within " + std::to_string(static_cast<int>(options.staySeconds)) + " s");
+      Leave(options.play ? 1 : 0);
     } else if (_connectedAt < 0 && now >= options.timeoutSeconds) {
       Say("no connection within the time-out");
       Leave(1);
@@ -158,22 +190,114 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     MatchmakingPlayerConroller::ClientSideInfo = info;
     VornhelmNetworkManager::MatchAddress = VornhelmNetworkManager::MatchServerAddress{address.Host, address.Port};
     engine::GameObject* rig = nullptr;
-    if (options.fire) {
+    if (options.fire || options.play) {
       rig = FirstPersonRig::CreateTemplate();
       if (!ArmRig(*rig)) Say("no rifle to fire: the weapon assets are missing");
     }
-    _manager = MatchServerScene::Build(rig);
+    if (!engine::SceneManager::IsSceneRegistered(options.scene)) {
+      Say("no client scene \"" + options.scene + "\": joining without the level");
+      _manager = MatchServerScene::Build(rig);
+      co_return;
+    }
+    // The level's client twin, so that the server's scene objects find theirs here; its network
+    // manager joins once it starts, with the bot's rig for the player.
+    _rig = rig;
+    _sceneLoadedHandler = engine::SceneManager::sceneLoaded().Add([self](engine::Scene&, engine::LoadSceneMode) {
+      if (BotClient* bot = self.get()) bot->OnLevelLoaded();
+    });
+    engine::SceneManager::LoadScene(options.scene);
+  }
+
+  // Before the level's objects start: the manager takes the bot's player template.
+  void OnLevelLoaded() {
+    if (_manager || _leaving) return;
+    engine::SceneManager::sceneLoaded().Remove(_sceneLoadedHandler);
+    _sceneLoadedHandler = -1;
+    auto* manager = engine::FindObjectOfType<VornhelmNetworkManager>();
+    if (manager == nullptr) {
+      Say("the scene \"" + options.scene + "\" has no network manager");
+      Leave(1);
+      return;
+    }
+    if (_rig != nullptr) manager->playerTemplate = MatchServerScene::PlayerTemplate(_rig);
+    _manager = manager;
   }
 
   // Once the own rig exists: walk and fire as asked.
   void Play() {
-    if (_playing || !(options.walk || options.fire)) return;
+    if (_playing || !(options.walk || options.fire || options.play)) return;
     auto* state = engine::FindObjectOfType<FirstPersonState>();
     if (state == nullptr) return;  // the avatar builds the rig once it is the local player
     _playing = true;
     engine::ScriptedInput& input = engine::Input::Scripted();
     if (options.walk) input.SetAxis(engine::InputAxis::Vertical, 1.f);
     if (options.fire) input.SetKey(engine::KeyCode::Mouse0, true);
+    // The aim takes the look and the trigger from here on.
+    if (options.play) gameObject()->AddComponent<BotAim>();
+  }
+
+  // The lobby, the waves and the result of the match, as this client sees them.
+  void FollowMatch(double now) {
+    if (!_matchPlays && !_lobbyPending && now - _lobbyPostedAt >= kLobbyStateInterval) {
+      _lobbyPostedAt = now;
+      engine::Task<void> post = PostReady();  // runs on
+    }
+    // The match server hears it from the player too: it refuses commands until the launcher
+    // has verified the player, so the bot says it again each second while the level prepares.
+    LevelProgressManager* level = LevelProgressManager::instance();
+    const bool preparing = level == nullptr || level->State() == LevelProgressManager::LevelProgress::Preparing;
+    if (preparing && now - _readyCommandAt >= kLobbyStateInterval) {
+      if (NetworkCommands* commands = LocalCommands()) {
+        _readyCommandAt = now;
+        commands->SetLobbyReady(true);
+      }
+    }
+    for (AtackWavesManager* waves : engine::FindObjectsOfType<AtackWavesManager>()) {
+      // A wave shows once its enemies are counted (the countdown has none).
+      if (!waves->NetworkActive() || waves->EnemiesCount() <= 0) continue;
+      LevelProgressManager* progress = LevelProgressManager::instance();
+      const int location = progress != nullptr ? progress->CurrentLocation() + 1 : 0;
+      const int wave = waves->CurrentWave() + waves->WaveOffset;
+      if (_shownWaves.insert({location, wave}).second)
+        Say("wave " + std::to_string(wave) + " at location " + std::to_string(location));
+    }
+    LevelProgressManager* progress = LevelProgressManager::instance();
+    if (_resultAt < 0 && progress != nullptr) {
+      const auto state = progress->State();
+      if (state == LevelProgressManager::LevelProgress::Victory || state == LevelProgressManager::LevelProgress::Loss) {
+        _resultAt = now;
+        Say(std::string("result ") + (state == LevelProgressManager::LevelProgress::Victory ? "victory" : "loss"));
+        if (auto* aim = GetComponent<BotAim>()) aim->SetEnabled(false);
+      }
+    }
+  }
+
+  // This client's own player commands; null until its player object arrived.
+  static NetworkCommands* LocalCommands() {
+    for (NetworkCommands* commands : NetworkCommands::All()) {
+      if (commands != nullptr && commands->isLocalPlayer()) return commands;
+    }
+    return nullptr;
+  }
+
+  engine::Task<void> PostReady() {
+    engine::Ref<BotClient> self(this);
+    _lobbyPending = true;
+    std::optional<MatchLobbyInfo> lobby = co_await Matchmaking::LobbyState(1.f, true);
+    if (!self) co_return;
+    _lobbyPending = false;
+    if (!lobby) {
+      Say("the lobby did not answer; asking again");
+      co_return;
+    }
+    if (!_saidReady) {
+      _saidReady = true;
+      Say("lobby ready");
+    }
+    if (lobby->State == MatchLobbyInfo::Play && !_matchPlays) {
+      _matchPlays = true;
+      Say("match plays");
+    }
   }
 
   void Watch() {
@@ -217,10 +341,19 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   };
 
   engine::Ref<VornhelmNetworkManager> _manager;
+  engine::GameObject* _rig = nullptr;  // a template: never destroyed by a scene change
+  int _sceneLoadedHandler = -1;
   double _connectedAt = -1;
   bool _leaving = false;
   bool _playing = false;
   std::map<std::string, Seen> _seen;
+  double _resultAt = -1;
+  double _readyCommandAt = -1e9;
+  double _lobbyPostedAt = -1e9;
+  bool _lobbyPending = false;
+  bool _saidReady = false;
+  bool _matchPlays = false;
+  std::set<std::pair<int, int>> _shownWaves;  // (location, wave)
 };
 
 extern "C" void OnQuitSignal(int) { engine::Engine::QuitFromSignal(); }
@@ -246,7 +379,8 @@ int main(int argc, char** argv) {
                 (arg == "--scene" && text(options.scene)) || (arg == "--scenario" && text(options.scenario)) ||
                 (arg == "--stay" && seconds(options.staySeconds)) ||
                 (arg == "--timeout" && seconds(options.timeoutSeconds)) || (arg == "--walk" && (options.walk = true)) ||
-                (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true));
+                (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true)) ||
+                (arg == "--play" && (options.play = true)) || (arg == "--road" && (options.road = true));
     if (!good) return Usage(("bad or incomplete option " + arg).c_str());
   }
   if (options.matchmaker.empty() || options.player.empty()) return Usage("--matchmaker and --player are needed");
@@ -254,6 +388,8 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnQuitSignal);
   std::signal(SIGTERM, OnQuitSignal);
+  if (options.road)
+    return botclient::RunRoad({options.matchmaker, options.player, options.scene, options.timeoutSeconds, ArmRig});
   engine::Engine engine;
   engine::Application::SetBatchMode(true);
   engine::Application::SetTargetFrameRate(30);
@@ -261,6 +397,7 @@ int main(int argc, char** argv) {
   // and what the level's enemies name: the game's own asset kinds.
   GameProgram::RegisterAssetKinds();
 
+  GameProgram::RegisterScenes(false);  // the levels' client twins
   GameMatchServices::Register();
   engine::GameObject* bot = engine::GameObject::Create("[BotClient]");
   engine::DontDestroyOnLoad(bot);

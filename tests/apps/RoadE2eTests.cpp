@@ -1,0 +1,153 @@
+// The whole client road as processes: the configuration mirror, the matchmaker (the stand-in of
+// the matchmaking service and of the host's launcher, which starts the match's dedicated
+// server) and two headless clients started as a player starts the game, each driven by the bot
+// through the game's own scenes: the first scene, the home base, the map, the mission's Play,
+// the match from the matchmaker, the lobby with the other client, the match and its first wave.
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The road's lines up to the match, in the order a client prints them.
+const std::vector<std::string> kToTheMatch = {
+    "road: home base after", "road: sees MapWindow",   "road: sees MissionsWindow", "road: plays TestLevel",
+    "road: match ",          "road: lobby: 2 players", "road: in the match",        "road: plays with the bot's aim",
+    "road: first wave: 1",
+};
+
+// The address at the end of the line that says where a stand-in serves.
+std::string ServedAt(const testsupport::ChildProcess& process) {
+  for (const std::string& line : process.lines()) {
+    if (auto at = line.find(" at http"); at != std::string::npos) return line.substr(at + 4);
+  }
+  return {};
+}
+
+class LocalRoad : public ::testing::Test {
+ protected:
+  LocalRoad()
+      : folder(fs::temp_directory_path() / ("tarnby-road-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        env({"TARNBY_ASSETS_DIR=" ASSETS_DIR}) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  ~LocalRoad() override {
+    // The clients, then the matchmaker (on SIGTERM it ends the servers it started), then the
+    // mirror; each by its own id.
+    for (auto& client : clients) client->Signal(SIGTERM);
+    for (auto& client : clients) client->Wait(20s);
+    for (auto* process : {matchmaker.get(), mirror.get()}) {
+      if (process == nullptr) continue;
+      process->Signal(SIGTERM);
+      process->Wait(20s);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+
+  // Starts the mirror and the matchmaker; false when one did not say where it serves.
+  bool Start() {
+    mirror = std::make_unique<testsupport::ChildProcess>(MIRROR_BINARY,
+                                                         std::vector<std::string>{"--root", ASSETS_DIR "/mirror"}, env);
+    if (!mirror->WaitForLine("serving", 20s)) return false;
+    env.push_back("TARNBY_CONFIG_MIRRORS=" + ServedAt(*mirror));
+    matchmaker = std::make_unique<testsupport::ChildProcess>(
+        MATCHMAKER_BINARY,
+        // Servers from a range of this test program's own, apart from the other stack tests'.
+        std::vector<std::string>{"--port", "0", "--game", GAME_BINARY, "--log-dir", (folder / "logs").string(),
+                                 "--first-match-port", std::to_string(50000 + (getpid() % 1000) * 10)},
+        env);
+    if (!matchmaker->WaitForLine("matchmaker: serving at", 20s)) return false;
+    url = ServedAt(*matchmaker);
+    return true;
+  }
+
+  // A client on the road, with a data folder of its own as each player's phone has.
+  testsupport::ChildProcess& Road(const std::string& player, int timeoutSeconds) {
+    std::vector<std::string> clientEnv = env;
+    clientEnv.push_back("TARNBY_DATA_DIR=" + (folder / player).string());
+    clients.push_back(std::make_unique<testsupport::ChildProcess>(
+        BOTCLIENT_BINARY,
+        std::vector<std::string>{"--road", "--matchmaker", url, "--player", player, "--timeout",
+                                 std::to_string(timeoutSeconds)},
+        clientEnv));
+    return *clients.back();
+  }
+
+  // Two clients on the road, the second started once the first has its match so that it joins
+  // that match; each is waited for through `steps` in order, each step within `stepTimeout`.
+  std::vector<testsupport::ChildProcess*> TwoOnTheRoad(int roadSeconds, const std::vector<std::string>& steps,
+                                                       std::chrono::seconds stepTimeout) {
+    testsupport::ChildProcess& alice = Road("alice", roadSeconds);
+    EXPECT_TRUE(alice.WaitForLine("road: match ", 30s));
+    testsupport::ChildProcess& bob = Road("bob", roadSeconds);
+    for (testsupport::ChildProcess* client : {&alice, &bob}) {
+      for (const std::string& step : steps) {
+        EXPECT_TRUE(client->WaitForLine(step, stepTimeout)) << "no \"" << step << "\" after:\n" << Lines(*client);
+      }
+    }
+    return {&alice, &bob};
+  }
+
+  static std::string Lines(const testsupport::ChildProcess& client) {
+    std::string all;
+    for (const std::string& line : client.lines()) all += line + "\n";
+    return all;
+  }
+
+  fs::path folder;
+  std::vector<std::string> env;
+  std::unique_ptr<testsupport::ChildProcess> mirror;
+  std::unique_ptr<testsupport::ChildProcess> matchmaker;
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> clients;
+  std::string url;
+};
+
+TEST_F(LocalRoad, TwoClientsGoFromTheFirstSceneThroughTheMapAndTheLobbyIntoOneMatch) {
+  ASSERT_TRUE(Start());
+  std::vector<testsupport::ChildProcess*> both = TwoOnTheRoad(120, kToTheMatch, 60s);
+  // Both are in the one match the matchmaker made.
+  auto matchOf = [](const testsupport::ChildProcess& client) {
+    for (const std::string& line : client.lines()) {
+      if (auto at = line.find("road: match "); at != std::string::npos) return line.substr(at, line.find(" at ") - at);
+    }
+    return std::string();
+  };
+  EXPECT_FALSE(matchOf(*both[0]).empty());
+  EXPECT_EQ(matchOf(*both[0]), matchOf(*both[1]));
+  // A player who quits mid-match leaves cleanly.
+  for (testsupport::ChildProcess* client : both) {
+    client->Signal(SIGTERM);
+    EXPECT_EQ(client->Wait(20s), 0);
+  }
+}
+
+// The whole road: after the match both see its result and come back to the home base, and end
+// with exit code 0. Off until a client can see and hit the level's enemies (the client's network
+// manager has no templates for the spawned enemies yet, so their spawns are dropped and the
+// waves cannot be won).
+TEST_F(LocalRoad, DISABLED_TwoClientsPlayTheMatchSeeTheResultAndComeBackToTheHomeBase) {
+  ASSERT_TRUE(Start());
+  std::vector<std::string> steps = kToTheMatch;
+  steps.insert(steps.end(), {"road: result: victory", "road: back at the home base"});
+  for (testsupport::ChildProcess* client : TwoOnTheRoad(280, steps, 240s)) {
+    EXPECT_EQ(client->Wait(30s), 0) << Lines(*client);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The bot's aim: which enemy it picks, how it steers, and a rig in a small scene that turns onto
+// the nearest enemy it sees and fires only while on it.
+
+#include <cmath>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "player/FirstPersonRig.h"
+#include "player/PlayerInputController.h"
+#include "tests/support/EngineFixture.h"
+#include "tools/botclient/BotAim.h"
+#include "units/Damageable.h"
+#include "units/UnitHitpoints.h"
+#include "zombies/UnitState.h"
+
+namespace {
+
+using engine::Vector3;
+
+TEST(BotAimNearest, PicksTheNearestPointInSight) {
+  struct Case {
+    const char* what;
+    std::vector<Vector3> points;
+    std::set<std::size_t> hidden;
+    std::optional<std::size_t> expected;
+  };
+  const std::vector<Vector3> three = {{0.f, 0.f, 9.f}, {0.f, 0.f, 3.f}, {5.f, 0.f, 5.f}};
+  const Case cases[] = {
+      {"nearest wins, whatever the order", three, {}, 1},
+      {"a hidden nearest gives way to the next", three, {1}, 2},
+      {"only the farthest in sight", three, {1, 2}, 0},
+      {"none in sight", three, {0, 1, 2}, std::nullopt},
+      {"no enemies", {}, {}, std::nullopt},
+      {"behind counts as near as ahead", {{0.f, 0.f, 4.f}, {0.f, 0.f, -2.f}}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    auto sight = [&](const Vector3&, const Vector3& point) {
+      for (std::size_t i : c.hidden)
+        if (c.points[i] == point) return false;
+      return true;
+    };
+    EXPECT_EQ(BotAim::Nearest(Vector3(0.f), c.points, sight), c.expected) << c.what;
+  }
+}
+
+TEST(BotAimSteer, TurnsTowardTheTargetAndIsOnTargetOnlyWithinItsWidth) {
+  const float unit = 10.f;  // degrees a frame per unit of the channel
+  struct Case {
+    const char* what;
+    Vector3 toward;
+    float lookX, lookY;  // expected channels
+    bool onTarget;
+  };
+  const float max = BotAim::kMaxTurnDegrees / unit;
+  auto at = [](float yawDegrees, float pitchDegrees, float distance) {
+    float yaw = yawDegrees * 3.14159265f / 180.f, pitch = pitchDegrees * 3.14159265f / 180.f;
+    return Vector3(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)) * distance;
+  };
+  const Case cases[] = {
+      {"dead ahead", at(0.f, 0.f, 10.f), 0.f, 0.f, true},
+      {"20 degrees right", at(20.f, 0.f, 10.f), 20.f * BotAim::kTurnShare / unit, 0.f, false},
+      {"20 degrees left", at(-20.f, 0.f, 10.f), -20.f * BotAim::kTurnShare / unit, 0.f, false},
+      {"10 degrees up", at(0.f, 10.f, 10.f), 0.f, 10.f * BotAim::kTurnShare / unit, false},
+      {"10 degrees down", at(0.f, -10.f, 10.f), 0.f, -10.f * BotAim::kTurnShare / unit, false},
+      {"right behind: the quickest turn, no faster", at(170.f, 0.f, 10.f), max, 0.f, false},
+      {"across the back the short way", at(-170.f, 0.f, 10.f), -max, 0.f, false},
+      {"2 degrees off, near: on its body", at(2.f, 0.f, 4.f), 2.f * BotAim::kTurnShare / unit, 0.f, true},
+      {"2 degrees off, far: beside it", at(2.f, 0.f, 40.f), 2.f * BotAim::kTurnShare / unit, 0.f, false},
+  };
+  for (const Case& c : cases) {
+    BotAim::Steer steer = BotAim::SteerToward({0.f, 0.f, 1.f}, c.toward, unit);
+    EXPECT_NEAR(steer.look.x, c.lookX, 1e-3f) << c.what;
+    EXPECT_NEAR(steer.look.y, c.lookY, 1e-3f) << c.what;
+    EXPECT_EQ(steer.onTarget, c.onTarget) << c.what;
+  }
+  // Nothing to steer by: no turn, no fire.
+  for (auto [forward, toward, perUnit] :
+       {std::tuple{Vector3(0.f, 0.f, 1.f), Vector3(0.f), unit}, std::tuple{Vector3(0.f), Vector3(0.f, 0.f, 5.f), unit},
+        std::tuple{Vector3(0.f, 0.f, 1.f), Vector3(3.f, 0.f, 5.f), 0.f}}) {
+    BotAim::Steer steer = BotAim::SteerToward(forward, toward, perUnit);
+    EXPECT_EQ(steer.look, engine::Vector2(0.f));
+    EXPECT_FALSE(steer.onTarget);
+  }
+}
+
+// A rig on a floor with the aim beside its input source (mouse and keyboard, as the bot's), and
+// enemy states around it. Frames of 1/60 s.
+class BotAimScene : public testsupport::EngineTest {
+ protected:
+  BotAimScene() {
+    engine::Input::Scripted().Clear();
+    engine::Time::SetFixedDeltaTime(0.02f);
+    input = engine::GameObject::Create("Input")->AddComponent<PlayerInputController>();
+    input->UseMobileInput = false;
+    Box("Floor", {0.f, -0.5f, 0.f}, {60.f, 1.f, 60.f});
+    _template = FirstPersonRig::CreateTemplate();
+    rig = engine::Instantiate(_template, Vector3(0.f, FirstPersonRig::kHeight * 0.5f + 0.08f, 0.f),
+                              engine::math::Identity());
+    StepFrames(30);  // it settles on the floor
+    aim = input->gameObject()->AddComponent<BotAim>();
+  }
+  ~BotAimScene() override {
+    engine::Input::Scripted().Clear();
+    engine::DestroyImmediate(_template);
+  }
+
+  static engine::GameObject* Box(const std::string& name, const Vector3& center, const Vector3& size) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->transform()->SetPosition(center);
+    go->AddComponent<engine::BoxCollider>()->SetSize(size);
+    return go;
+  }
+  void Run(float seconds) { StepFrames(static_cast<int>(seconds * 60.f + 0.5f)); }
+
+  UnitState* Enemy(const std::string& name, const Vector3& feet,
+                   Damageable::UnitSide side = Damageable::UnitSide::Zombies) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->transform()->SetPosition(feet);
+    auto* hp = go->AddComponent<UnitHitpoints>();
+    hp->MaxArmor = hp->CurrentArmor = 0.f;
+    go->AddComponent<Damageable>()->Side = side;
+    return go->AddComponent<UnitState>();
+  }
+  static void Kill(UnitState* enemy) {
+    auto* hp = enemy->GetComponent<UnitHitpoints>();
+    hp->HP.Health = 0;
+    hp->OnHPChanged.Invoke(hp->HP);
+  }
+  engine::GameObject* Wall(const Vector3& center) { return Box("Wall", center, {4.f, 4.f, 0.5f}); }
+
+  // The angle between the view and the enemy's chest, in degrees.
+  float OffAim(const UnitState* enemy) const {
+    engine::Transform* camera = FirstPersonRig::Camera(*rig);
+    Vector3 chest = enemy->AgentPosition() + Vector3(0.f, BotAim::kChestHeight, 0.f);
+    return engine::math::Angle(camera->forward(), chest - camera->position());
+  }
+  bool TriggerHeld() const { return engine::Input::Scripted().IsKeyHeld(engine::KeyCode::Mouse0); }
+
+  PlayerInputController* input = nullptr;
+  engine::GameObject* rig = nullptr;
+  BotAim* aim = nullptr;
+
+ private:
+  engine::GameObject* _template = nullptr;
+};
+
+TEST_F(BotAimScene, TurnsOntoTheNearestEnemyInSightAndFiresOnlyOnceOnIt) {
+  // Nearest: dead. Then an ally, in the open. Next: behind a wall. Then one far to the right and
+  // behind, in the open.
+  Kill(Enemy("dead", {0.f, 0.f, 3.f}));
+  Enemy("ally", {2.f, 0.f, 3.f}, Damageable::UnitSide::Peoples);
+  UnitState* hidden = Enemy("hidden", {-4.f, 0.f, 5.f});
+  engine::GameObject* wall = Wall({-2.f, 2.f, 2.5f});
+  wall->transform()->SetRotation(engine::math::Euler(0.f, -38.f, 0.f));
+  UnitState* open = Enemy("open", {10.f, 0.f, -6.f});
+
+  StepFrames(3);  // the states take their pose in their first frames
+  EXPECT_EQ(aim->target(), open);
+  EXPECT_FALSE(TriggerHeld()) << "fires before it faces the enemy";
+  ASSERT_GT(OffAim(open), 90.f);
+  Run(2.f);
+  EXPECT_EQ(aim->target(), open);
+  EXPECT_LT(OffAim(open), 2.f);
+  EXPECT_TRUE(aim->firing());
+  EXPECT_TRUE(TriggerHeld());
+  EXPECT_TRUE(input->Shoot()) << "the player input does not read the held trigger";
+
+  // It dies: the trigger is let go and the aim moves to what is left in sight (nothing).
+  Kill(open);
+  Step();
+  Step();
+  EXPECT_EQ(aim->target(), nullptr);
+  EXPECT_FALSE(TriggerHeld());
+
+  // The wall goes: the hidden one is the nearest in sight now.
+  engine::DestroyImmediate(wall);
+  Run(2.f);
+  EXPECT_EQ(aim->target(), hidden);
+  EXPECT_LT(OffAim(hidden), 2.f);
+  EXPECT_TRUE(TriggerHeld());
+}
+
+TEST_F(BotAimScene, FollowsAMovingEnemyAndPitchesToOneAbove) {
+  UnitState* walker = Enemy("walker", {-6.f, 0.f, 8.f});
+  Run(1.5f);
+  ASSERT_LT(OffAim(walker), 2.f);
+  // It walks across; the aim stays on it, frame after frame, up to a few degrees of lag.
+  float worst = 0.f;
+  for (int i = 0; i < 120; ++i) {
+    walker->SetAgentPosition(walker->AgentPosition() + Vector3(0.1f, 0.f, 0.f));
+    Step();
+    if (i > 30) worst = std::max(worst, OffAim(walker));
+  }
+  EXPECT_LT(worst, BotAim::kMaxAimDegrees);
+  EXPECT_TRUE(TriggerHeld());
+
+  // One on a ledge close by: the head pitches up to it.
+  Kill(walker);
+  UnitState* high = Enemy("high", {0.f, 4.f, 3.f});
+  Run(2.f);
+  EXPECT_EQ(aim->target(), high);
+  EXPECT_LT(OffAim(high), 2.f);
+}
+
+TEST_F(BotAimScene, WithoutARigItHoldsNothing) {
+  engine::DestroyImmediate(rig);
+  Enemy("open", {0.f, 0.f, 5.f});
+  Run(0.5f);
+  EXPECT_EQ(aim->target(), nullptr);
+  EXPECT_FALSE(TriggerHeld());
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "tools/botclient/BotAim.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsLayers.h"
+#include "player/FirstPersonCameraLook.h"
+#include "player/FirstPersonRig.h"
+#include "player/FirstPersonState.h"
+#include "player/PlayerInputController.h"
+#include "units/Damageable.h"
+#include "zombies/UnitState.h"
+
+namespace {
+
+constexpr float kDegrees = 180.f / std::numbers::pi_v<float>;
+
+float Yaw(const engine::Vector3& d) { return std::atan2(d.x, d.z) * kDegrees; }
+float Pitch(const engine::Vector3& d) { return std::atan2(d.y, std::hypot(d.x, d.z)) * kDegrees; }
+
+// A state the server has written a pose into: its rotation is no longer all zero.
+bool Placed(const UnitState& state) {
+  engine::Quaternion r = state.AgentRotation();
+  return glm::dot(r, r) > 0.5f;
+}
+
+// Allied soldiers are units too: the players' side is no target.
+bool OnPlayersSide(const UnitState& state) {
+  const auto* body = state.GetComponent<Damageable>();
+  return body != nullptr && body->Side == Damageable::UnitSide::Peoples;
+}
+
+}  // namespace
+
+std::optional<std::size_t> BotAim::Nearest(const engine::Vector3& eye, const std::vector<engine::Vector3>& points,
+                                           const SightTest& inSight) {
+  std::vector<std::size_t> order(points.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto distance = [&](std::size_t i) { return glm::length(points[i] - eye); };
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return distance(a) < distance(b); });
+  // Nearest first, so that the rays stop at the first enemy in sight.
+  for (std::size_t i : order) {
+    if (inSight(eye, points[i])) return i;
+  }
+  return std::nullopt;
+}
+
+bool BotAim::InSight(const engine::Vector3& eye, const engine::Vector3& point) {
+  engine::Vector3 toward = point - eye;
+  float distance = glm::length(toward);
+  if (!(distance > 1e-3f)) return true;
+  return !engine::Physics::Raycast(eye, toward / distance, distance, engine::LayerMasks::kLevelGeometry,
+                                   engine::QueryTriggerInteraction::Ignore)
+              .has_value();
+}
+
+BotAim::Steer BotAim::SteerToward(const engine::Vector3& forward, const engine::Vector3& toward, float degreesPerUnit) {
+  Steer steer;
+  float distance = glm::length(toward);
+  if (!(distance > 1e-3f) || !(glm::length(forward) > 1e-3f) || !(degreesPerUnit > 0.f)) return steer;
+  auto turn = [](float error) { return std::clamp(error * kTurnShare, -kMaxTurnDegrees, kMaxTurnDegrees); };
+  float yawError = std::remainder(Yaw(toward) - Yaw(forward), 360.f);
+  float pitchError = Pitch(toward) - Pitch(forward);
+  steer.look = engine::Vector2(turn(yawError), turn(pitchError)) / degreesPerUnit;
+  float tolerance = std::clamp(std::atan(kHalfWidth / distance) * kDegrees, kMinAimDegrees, kMaxAimDegrees);
+  steer.onTarget = engine::math::Angle(forward, toward) <= tolerance;
+  return steer;
+}
+
+float BotAim::DegreesPerUnit(bool firing) const {
+  // The camera look turns by its smoothed input times its sensitivity over 10 a frame; the
+  // input is the channel times the mouse sensitivity.
+  const FirstPersonCameraLook* look = _look.get();
+  const PlayerInputController* input = _input.get();
+  if (look == nullptr || input == nullptr) return 0.f;
+  float sensitivity = firing ? look->ShootSensitivity : look->LookSensitivity;
+  return static_cast<float>(input->keyboardInputs.MouseSensitivity) * sensitivity / 10.f;
+}
+
+void BotAim::Update() {
+  if (!_input) _input = PlayerInputController::Instance();
+  auto* state = engine::FindObjectOfType<FirstPersonState>();
+  engine::Transform* camera = state != nullptr ? FirstPersonRig::Camera(*state->gameObject()) : nullptr;
+  if (camera == nullptr || !_input) {
+    Release();
+    return;
+  }
+  if (!_look || _look->gameObject()->transform()->root() != state->transform()->root())
+    _look = state->gameObject()->GetComponentInChildren<FirstPersonCameraLook>();
+
+  std::vector<UnitState*> enemies;
+  std::vector<engine::Vector3> chests;
+  for (UnitState* enemy : engine::FindObjectsOfType<UnitState>()) {
+    if (enemy->Health() <= 0 || !Placed(*enemy) || OnPlayersSide(*enemy)) continue;
+    enemies.push_back(enemy);
+    chests.push_back(enemy->AgentPosition() + engine::Vector3(0.f, kChestHeight, 0.f));
+  }
+  const engine::Vector3 eye = camera->position();
+  std::optional<std::size_t> nearest = Nearest(eye, chests, &BotAim::InSight);
+  if (!nearest) {
+    Release();
+    return;
+  }
+  _target = enemies[*nearest];
+  const engine::Vector3 toward = chests[*nearest] - eye;
+  Steer steer = SteerToward(camera->forward(), toward, DegreesPerUnit(false));
+  // The look turns slower while the trigger is held: the same turn takes more of the channel.
+  if (steer.onTarget) steer = SteerToward(camera->forward(), toward, DegreesPerUnit(true));
+  if (!(DegreesPerUnit(false) > 0.f)) steer = Steer{};
+
+  engine::ScriptedInput& input = engine::Input::Scripted();
+  input.SetAxis(engine::InputAxis::MouseX, steer.look.x);
+  input.SetAxis(engine::InputAxis::MouseY, steer.look.y);
+  _firing = steer.onTarget;
+  input.SetKey(_input->keyboardInputs.ShootKeyDesktop, _firing);
+}
+
+void BotAim::OnDisable() { Release(); }
+
+void BotAim::Release() {
+  _target = nullptr;
+  engine::ScriptedInput& input = engine::Input::Scripted();
+  input.SetAxis(engine::InputAxis::MouseX, 0.f);
+  input.SetAxis(engine::InputAxis::MouseY, 0.f);
+  // Only a trigger this aim holds: another part of the bot may hold it for its own reasons.
+  if (_firing) input.ReleaseKey(_input ? _input->keyboardInputs.ShootKeyDesktop : engine::KeyCode::Mouse0);
+  _firing = false;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The bot's hands on the controls: each frame it picks the nearest enemy it can see (a unit
+// state the client holds, alive, not of the players' side, with nothing of the level between
+// the bot's eyes and the enemy's chest), turns the rig's look toward it through the scripted mouse channels the player
+// input reads, and holds the trigger while the view is on it. Without a target it lets go of
+// both. It drives only what a player's hands would: the rig turns through its own camera look
+// and fires through its own weapon, so the server checks every hit as it checks a person's.
+//
+//   bot->AddComponent<BotAim>();  // beside the PlayerInputController, with UseMobileInput off
+//
+// The rig is the local player's (found by its FirstPersonState); until there is one, it waits.
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+
+class FirstPersonCameraLook;
+class PlayerInputController;
+class UnitState;
+
+class BotAim final : public engine::Component {
+ public:
+  // Where the bot aims on an enemy: this high above its feet.
+  static constexpr float kChestHeight = 1.2f;
+  // The share of the remaining angle the bot turns in one frame: less than all of it, so the
+  // look's smoothing does not carry it past the target.
+  static constexpr float kTurnShare = 0.5f;
+  // At most this many degrees a frame, as a quick hand turns.
+  static constexpr float kMaxTurnDegrees = 25.f;
+  // The trigger is held while the view points within this much of an enemy's half width...
+  static constexpr float kHalfWidth = 0.3f;
+  // ...but never closer than this many degrees (far enemies), nor wider than the maximum (near).
+  static constexpr float kMinAimDegrees = 0.5f;
+  static constexpr float kMaxAimDegrees = 6.f;
+
+  // Line of sight from an eye to a point.
+  using SightTest = std::function<bool(const engine::Vector3& eye, const engine::Vector3& point)>;
+
+  // The index of the nearest of `points` from `eye` that `inSight` passes; none when none does.
+  static std::optional<std::size_t> Nearest(const engine::Vector3& eye, const std::vector<engine::Vector3>& points,
+                                            const SightTest& inSight);
+  // No level geometry on the straight line from the eye to the point.
+  static bool InSight(const engine::Vector3& eye, const engine::Vector3& point);
+
+  // One frame of steering: the look channels ("Mouse X", "Mouse Y") that turn a view looking
+  // along `forward` toward `toward` (a direction from the eye), and whether it is on target.
+  // `degreesPerUnit` is how far one unit of the channel turns the view in a frame.
+  struct Steer {
+    engine::Vector2 look{0.f};
+    bool onTarget = false;
+  };
+  static Steer SteerToward(const engine::Vector3& forward, const engine::Vector3& toward, float degreesPerUnit);
+
+  // The enemy aimed at in the last frame (null when none), and whether the trigger is held.
+  UnitState* target() const { return _target.get(); }
+  bool firing() const { return _firing; }
+
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  // How far one unit of the look channel turns the rig's view in a frame, firing or not.
+  float DegreesPerUnit(bool firing) const;
+  void Release();
+
+  engine::Ref<UnitState> _target;
+  engine::Ref<FirstPersonCameraLook> _look;
+  engine::Ref<PlayerInputController> _input;
+  bool _firing = false;
+};

@@ -1,0 +1,328 @@
+#include "tools/botclient/Road.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "config/HTTPConfigsController.h"
+#include "content/MapsConfig.h"
+#include "flow/BaseLevel.h"
+#include "flow/ClientScenes.h"
+#include "flow/LoadScene.h"
+#include "flow/MissionItem.h"
+#include "flow/MissionsWindow.h"
+#include "match/AtackWavesManager.h"
+#include "match/MatchServices.h"
+#include "matchmaking/GameMatchServices.h"
+#include "matchmaking/GameProgram.h"
+#include "matchmaking/Lobby.h"
+#include "matchmaking/MatchmakingConfig.h"
+#include "matchmaking/MatchmakingPlayerConroller.h"
+#include "net/VornhelmNetworkManager.h"
+#include "platform/core/Application.h"
+#include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "player/FirstPersonRig.h"
+#include "player/FirstPersonState.h"
+#include "player/PlayerInputController.h"
+#include "seams/EmptyPlayerDataConroller.h"
+#include "seams/OneButtonDialog.h"
+#include "seams/ResultStatistics.h"
+#include "tools/botclient/BotAim.h"
+
+namespace botclient {
+namespace {
+
+constexpr int kClientFrameRate = 60;
+// The result shows this long before the player leaves it for the home base.
+constexpr double kResultReadSeconds = 1.0;
+
+void Say(const std::string& line) {
+  std::printf("botclient: road: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string ActiveScene() {
+  engine::Scene* active = engine::SceneManager::GetActiveScene();
+  return active != nullptr ? active->name() : std::string();
+}
+
+// A player who finished the tutorial, logged in at once: the start goes to the home base.
+class RoadPlayer final : public EmptyPlayerDataConroller {
+ public:
+  void SetUp(std::string playerId) {
+    _id = std::move(playerId);
+    ActualDisplayName.SetValue(_id);
+    for (const char* key : {"TutorialArenaCompleted", "TutorialMPLevel1", "TutorialMPLevel2"}) {
+      TutorialMainState.MutableValue().Add(key);
+    }
+  }
+  std::string ID() const override { return _id; }
+
+ private:
+  std::string _id;
+};
+
+class RoadDriver final : public engine::Component {
+ public:
+  RoadOptions options;
+
+  void Start() override {
+    engine::Ref<RoadDriver> self(this);
+    // The result window's place: the road reads the result there.
+    MatchServices::StartResult = [self](const ResultStatistics& result) {
+      if (self) self->OnResult(result);
+    };
+  }
+
+  void OnDestroy() override { MatchServices::StartResult = {}; }
+
+  void Update() override {
+    if (_done) return;
+    const double now = engine::Time::realtimeSinceStartup();
+    if (now > options.timeoutSeconds) return Fail("stuck at " + std::string(StepName()) + " after the time-out");
+    if (OneButtonDialog* box = OpenBox()) {
+      return Fail("a message box: \"" + box->Header() + "\": " + box->Message());
+    }
+    switch (_step) {
+      case Step::Base:
+        if (AtBase()) {
+          Say(engine::Format("home base after {0} ms", static_cast<long long>(now * 1000)));
+          _step = Step::Map;
+        }
+        break;
+      case Step::Map:
+        if (auto* menu = engine::FindObjectOfType<BaseMenu>()) {
+          if (!ClientWindows::Press(*menu->gameObject(), "MAP")) return Fail("the base has no map button");
+          _step = Step::Chapter;
+        }
+        break;
+      case Step::Chapter:
+        if (auto* map = ClientWindows::Find<MapWindow>()) {
+          Say("sees " + ClientWindows::Describe(*map->gameObject()));
+          std::optional<std::string> chapter = ChapterOfScene();
+          if (!chapter) return Fail("the maps catalogue has no mission in " + options.scene);
+          if (!ClientWindows::Press(*map->gameObject(), *chapter)) return Fail("the map has no chapter " + *chapter);
+          _step = Step::Mission;
+        }
+        break;
+      case Step::Mission:
+        PressPlay();
+        break;
+      case Step::Matched:
+        if (ActiveScene() == LoadScene::LobbyScene) {
+          const auto& address = VornhelmNetworkManager::MatchAddress;
+          const auto& info = MatchmakingPlayerConroller::ClientSideInfo;
+          if (!address || !info) return Fail("the lobby opened without a match");
+          Say("match " + info->MatchPublicInfo.MatchPublicID + " at " + address->Host + ":" +
+              std::to_string(address->Port) + "; in the lobby");
+          _step = Step::Lobby;
+        }
+        break;
+      case Step::Lobby:
+        WatchLobby();
+        break;
+      case Step::Match:
+        // A lost connection or a kick takes the player home (or to the first scene) without one.
+        if (ActiveScene() != options.scene && !_result) return Fail("left the match without a result");
+        Play();
+        WatchWaves();
+        if (_result) {
+          Say(engine::Format("result: {0}, reward {1}", _result->Victory ? "victory" : "loss",
+                             _result->Players.empty() ? 0 : _result->Players.front().Reward));
+          _resultAt = now;
+          _step = Step::Result;
+        }
+        break;
+      case Step::Result:
+        // The result window's leave, unless the closed connection already took the player home.
+        if (!_left && now - _resultAt >= kResultReadSeconds && ActiveScene() == options.scene) {
+          _left = true;
+          LoadScene::LoadBase();
+        }
+        if (ActiveScene() == MatchSelection::BaseScene && AtBase()) {
+          Say("back at the home base");
+          Finish(0);
+        }
+        break;
+    }
+  }
+
+ private:
+  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result };
+
+  const char* StepName() const {
+    constexpr const char* kNames[] = {"the start",   "the home base", "the map",   "the missions",
+                                      "matchmaking", "the lobby",     "the match", "the result"};
+    return kNames[static_cast<int>(_step)];
+  }
+
+  static bool AtBase() {
+    return ActiveScene() == MatchSelection::BaseScene && BaseLevel::instance &&
+           BaseLevel::instance->gameObject()->scene() == engine::SceneManager::GetActiveScene() &&
+           BaseLevel::instance->started().IsCompleted();
+  }
+
+  static OneButtonDialog* OpenBox() {
+    for (engine::GameObject* window : ClientWindows::Open()) {
+      if (auto* box = window->GetComponent<OneButtonDialog>()) return box;
+    }
+    return nullptr;
+  }
+
+  std::optional<std::string> ChapterOfScene() const {
+    MapsConfig* maps = MapsConfig::Instanse();
+    if (maps == nullptr) return std::nullopt;
+    for (const MapsConfig::Chapter& chapter : maps->Chapters) {
+      for (const MapsConfig::Mission& mission : chapter.Missions) {
+        if (mission.Scene == options.scene && chapter.Name != MapsConfig::SystemChapterName) return chapter.Name;
+      }
+    }
+    return std::nullopt;
+  }
+
+  void PressPlay() {
+    auto* missions = ClientWindows::Find<MissionsWindow>();
+    if (missions == nullptr) return;
+    for (MissionItem* item : missions->GetComponentsInChildren<MissionItem>()) {
+      if (item->Data.Scene != options.scene || item->modes().empty()) continue;
+      Say("sees " + ClientWindows::Describe(*missions->gameObject()));
+      for (const engine::Ref<MissionItemGameMode>& mode : item->modes()) {
+        if (!mode || mode->IsLocked) continue;
+        Say("plays " + mode->Data.Scene + " " + mode->Data.GameMode);
+        engine::Button* button = mode->GetComponent<engine::Button>();
+        if (button == nullptr || !button->Press()) return Fail("the game mode's button takes no input");
+        _step = Step::Matched;
+        return;
+      }
+      return Fail("every game mode of " + options.scene + " is locked");
+    }
+  }
+
+  void WatchLobby() {
+    if (auto* lobby = engine::FindObjectOfType<Lobby>()) {
+      const std::size_t players = lobby->lobbyState() ? lobby->lobbyState()->Players.size() : 0;
+      if (players != _lobbyPlayers) {
+        _lobbyPlayers = players;
+        std::string names;
+        for (const MatchLobbyInfo::PlayerInfo& player : lobby->lobbyState()->Players) {
+          names += (names.empty() ? "" : ", ") + player.Name;
+        }
+        Say(engine::Format("lobby: {0} players ({1})", static_cast<long long>(players), names));
+      }
+      return;
+    }
+    if (ActiveScene() == LoadScene::LobbyScene) return;
+    if (ActiveScene() != options.scene) return Fail("the lobby ended in " + ActiveScene() + ", not in the level");
+    Say("in the match");
+    _step = Step::Match;
+  }
+
+  // Once the own rig is in the level: the bot's rifle in its hands and the aim on the controls.
+  void Play() {
+    if (_playing) return;
+    auto* state = engine::FindObjectOfType<FirstPersonState>();
+    if (state == nullptr) return;
+    _playing = true;
+    engine::Transform* holder = FirstPersonRig::WeaponHolder(*state->gameObject());
+    engine::GameObject* rifle = RifleTemplate();
+    if (holder == nullptr || rifle == nullptr) {
+      Say("plays without a rifle: the weapon assets are missing");
+    } else {
+      engine::Instantiate(rifle, holder);
+    }
+    gameObject()->AddComponent<BotAim>();
+    Say("plays with the bot's aim");
+  }
+
+  // The first wave this client sees: the server started the level, so every player's ready
+  // reached it.
+  void WatchWaves() {
+    if (_waveSeen) return;
+    for (AtackWavesManager* waves : engine::FindObjectsOfType<AtackWavesManager>()) {
+      if (!waves->NetworkActive() || waves->EnemiesCount() <= 0) continue;  // a countdown has none
+      _waveSeen = true;
+      Say(engine::Format("first wave: {0}, {1} enemies",
+                         static_cast<long long>(waves->CurrentWave() + waves->WaveOffset),
+                         static_cast<long long>(waves->EnemiesCount())));
+      return;
+    }
+  }
+
+  // The rifle model of an armed rig template, made once.
+  engine::GameObject* RifleTemplate() const {
+    static engine::GameObject* rifle = nullptr;
+    if (rifle != nullptr || !options.armRig) return rifle;
+    engine::GameObject* rig = FirstPersonRig::CreateTemplate();
+    engine::Transform* holder = FirstPersonRig::WeaponHolder(*rig);
+    if (!options.armRig(*rig) || holder == nullptr || holder->childCount() == 0) return nullptr;
+    rifle = holder->GetChild(0)->gameObject();
+    return rifle;
+  }
+
+  void OnResult(const ResultStatistics& result) {
+    _result = result;
+    if (auto* aim = GetComponent<BotAim>()) aim->SetEnabled(false);
+  }
+
+  void Fail(const std::string& why) {
+    Say(why);
+    Finish(1);
+  }
+
+  void Finish(int exitCode) {
+    _done = true;
+    VornhelmNetworkManager::Close();
+    engine::Application::Quit(exitCode);
+  }
+
+  Step _step = Step::Base;
+  bool _done = false;
+  bool _left = false;
+  bool _playing = false;
+  bool _waveSeen = false;
+  double _resultAt = 0;
+  std::size_t _lobbyPlayers = 0;
+  std::optional<ResultStatistics> _result;
+};
+
+// Where preferences live, as the program sets it.
+void ApplyDataFolder() {
+  if (const char* dataDir = std::getenv("TARNBY_DATA_DIR"); dataDir != nullptr && *dataDir != '\0') {
+    engine::Application::SetPersistentDataPath(dataDir);
+  }
+  std::error_code error;
+  std::filesystem::create_directories(engine::Application::persistentDataPath(), error);
+}
+
+}  // namespace
+
+int RunRoad(const RoadOptions& options) {
+  engine::Engine engine;
+  ApplyDataFolder();
+  GameProgram::RegisterAssetKinds();
+  engine::Application::SetTargetFrameRate(kClientFrameRate);
+
+  // The bot's own objects, found by the game's services before they would make stand-ins.
+  engine::GameObject* bot = engine::GameObject::Create("[RoadBot]");
+  engine::DontDestroyOnLoad(bot);
+  bot->AddComponent<RoadPlayer>()->SetUp(options.player);
+  bot->AddComponent<MatchmakingConfig>()->MatchmakingHost = options.matchmaker;
+  bot->AddComponent<PlayerInputController>()->UseMobileInput = false;
+  bot->AddComponent<RoadDriver>()->options = options;
+
+  // As the program starts a client.
+  GameMatchServices::Register();
+  GameProgram::RegisterScenes(false);
+  engine::SceneManager::LoadScene("StartScene");
+  HTTPConfigsController::Instanse();
+  Say("start as " + options.player);
+  return engine.Run();
+}
+
+}  // namespace botclient

@@ -1,0 +1,30 @@
+#pragma once
+// The whole client road of one player, driven by a bot as a player would drive it: the game's
+// own client scenes, set up as the program sets them up, from the first scene to the home base,
+// the map, a mission's Play, the match from the matchmaking service, the lobby, the match, the
+// result and back to the home base. It reads the window manager's records and presses their
+// buttons, and prints a line per step ("botclient: road: ...").
+
+#include <functional>
+#include <string>
+
+namespace engine {
+class GameObject;
+}
+
+namespace botclient {
+
+struct RoadOptions {
+  std::string matchmaker;  // the service's base address, ending in '/'
+  std::string player;      // the player's id and display name
+  std::string scene = "TestLevel";
+  double timeoutSeconds = 120;  // for the whole road
+  // Gives a rig template the bot's rifle (a bot has no loadout); false when it can't.
+  std::function<bool(engine::GameObject& rigTemplate)> armRig;
+};
+
+// Runs the road in this process; 0 when the player is back at the home base after a result,
+// 1 when a step failed or the road did not end within the time-out.
+int RunRoad(const RoadOptions& options);
+
+}  // namespace botclient
