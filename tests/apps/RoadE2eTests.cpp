@@ -2,7 +2,7 @@
 // the matchmaking service and of the host's launcher, which starts the match's dedicated
 // server) and two headless clients started as a player starts the game, each driven by the bot
 // through the game's own scenes: the first scene, the home base, the map, the mission's Play,
-// the match from the matchmaker, the lobby with the other client, the match.
+// the match from the matchmaker, the lobby with the other client, the match and its first wave.
 
 #include <chrono>
 #include <csignal>
@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 // The road's lines up to the match, in the order a client prints them.
 const std::vector<std::string> kToTheMatch = {
     "road: home base after", "road: sees MapWindow",   "road: sees MissionsWindow", "road: plays TestLevel",
-    "road: match ",          "road: lobby: 2 players", "road: in the match",
+    "road: match ",          "road: lobby: 2 players", "road: in the match",        "road: plays with the bot's aim",
+    "road: first wave: 1",
 };
 
 // The address at the end of the line that says where a stand-in serves.
@@ -143,7 +144,7 @@ TEST_F(LocalRoad, TwoClientsGoFromTheFirstSceneThroughTheMapAndTheLobbyIntoOneMa
 TEST_F(LocalRoad, DISABLED_TwoClientsPlayTheMatchSeeTheResultAndComeBackToTheHomeBase) {
   ASSERT_TRUE(Start());
   std::vector<std::string> steps = kToTheMatch;
-  steps.insert(steps.end(), {"road: plays with the bot's aim", "road: result: victory", "road: back at the home base"});
+  steps.insert(steps.end(), {"road: result: victory", "road: back at the home base"});
   for (testsupport::ChildProcess* client : TwoOnTheRoad(280, steps, 240s)) {
     EXPECT_EQ(client->Wait(30s), 0) << Lines(*client);
   }

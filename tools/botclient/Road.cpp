@@ -14,6 +14,7 @@
 #include "flow/LoadScene.h"
 #include "flow/MissionItem.h"
 #include "flow/MissionsWindow.h"
+#include "match/AtackWavesManager.h"
 #include "match/MatchServices.h"
 #include "matchmaking/GameMatchServices.h"
 #include "matchmaking/GameProgram.h"
@@ -130,6 +131,7 @@ class RoadDriver final : public engine::Component {
         // A lost connection or a kick takes the player home (or to the first scene) without one.
         if (ActiveScene() != options.scene && !_result) return Fail("left the match without a result");
         Play();
+        WatchWaves();
         if (_result) {
           Say(engine::Format("result: {0}, reward {1}", _result->Victory ? "victory" : "loss",
                              _result->Players.empty() ? 0 : _result->Players.front().Reward));
@@ -238,6 +240,20 @@ class RoadDriver final : public engine::Component {
     Say("plays with the bot's aim");
   }
 
+  // The first wave this client sees: the server started the level, so every player's ready
+  // reached it.
+  void WatchWaves() {
+    if (_waveSeen) return;
+    for (AtackWavesManager* waves : engine::FindObjectsOfType<AtackWavesManager>()) {
+      if (!waves->NetworkActive() || waves->EnemiesCount() <= 0) continue;  // a countdown has none
+      _waveSeen = true;
+      Say(engine::Format("first wave: {0}, {1} enemies",
+                         static_cast<long long>(waves->CurrentWave() + waves->WaveOffset),
+                         static_cast<long long>(waves->EnemiesCount())));
+      return;
+    }
+  }
+
   // The rifle model of an armed rig template, made once.
   engine::GameObject* RifleTemplate() const {
     static engine::GameObject* rifle = nullptr;
@@ -269,6 +285,7 @@ class RoadDriver final : public engine::Component {
   bool _done = false;
   bool _left = false;
   bool _playing = false;
+  bool _waveSeen = false;
   double _resultAt = 0;
   std::size_t _lobbyPlayers = 0;
   std::optional<ResultStatistics> _result;
