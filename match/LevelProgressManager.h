@@ -18,6 +18,7 @@
 #include "platform/core/Routine.h"
 #include "platform/core/Task.h"
 #include "platform/net/NetworkBehaviour.h"
+#include "platform/net/NetworkStartPosition.h"
 #include "platform/net/SyncVars.h"
 #include "rules/Arrangement.h"
 
@@ -25,7 +26,7 @@ class AtackWavesManager;
 
 // A player start position of a level scene; the level progress lets players start only at the
 // current location's one.
-class NetworkStartPosition : public engine::Component {};
+using NetworkStartPosition = engine::NetworkStartPosition;
 
 // A volume that makes a location current when a player enters it. Level props derive their
 // trigger from it and raise OnEnter.

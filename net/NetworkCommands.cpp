@@ -40,6 +40,7 @@ void NetworkCommands::OnEnable() {
 
 void NetworkCommands::OnDisable() {
   engine::LiveRegistry<NetworkCommands>::Leave(this);
+  _readyWaits = false;  // its routines stop with it
   LeaveSenders();
 }
 
@@ -86,8 +87,26 @@ bool NetworkCommands::SenderMayPlay() const {
 }
 
 void NetworkCommands::ServerLobbyReady(bool ready) {
-  if (!SenderMayPlay()) return;
+  engine::NetworkConnection* connection = connectionToClient();
+  if (VornhelmNetworkManager::DedicatedServer.IsDedicatedServer && connection != nullptr && !connection->verified) {
+    // A client says it once, when its level has loaded, which may be before the launcher has
+    // answered: kept until the player is verified, or the level would wait for it for ever.
+    _readyAsked = ready;
+    if (!_readyWaits) StartRoutine(ApplyReadyOnceVerified());
+    return;
+  }
   SetSyncVar(_sync.ready, ready);
+}
+
+engine::Routine NetworkCommands::ApplyReadyOnceVerified() {
+  _readyWaits = true;
+  co_await engine::WaitUntil{[this] {
+    engine::NetworkConnection* connection = connectionToClient();
+    return connection == nullptr || connection->verified;
+  }};
+  _readyWaits = false;
+  engine::NetworkConnection* connection = connectionToClient();
+  if (connection != nullptr) SetSyncVar(_sync.ready, _readyAsked);
 }
 
 void NetworkCommands::ServerSetDamage(engine::NetworkIdentity* id, DamageImpact impact) {

@@ -7,6 +7,7 @@
 
 #include "platform/core/Event.h"
 #include "platform/core/Object.h"
+#include "platform/core/Routine.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkIdentity.h"
 #include "units/DamageImpact.h"
@@ -55,6 +56,7 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
 
  private:
   void ServerLobbyReady(bool ready);
+  engine::Routine ApplyReadyOnceVerified();
   // On a dedicated server only a player the launcher verified plays (a kicked one no longer is):
   // false, with the refusal line, for anyone else.
   bool SenderMayPlay() const;
@@ -68,5 +70,7 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
   static inline const engine::TargetRpc<&NetworkCommands::ClientSetDamage> kTargetSetDamage{"TargetSetDamage"};
 
   SyncState _sync;
+  bool _readyAsked = false;  // the last readiness an unverified player sent
+  bool _readyWaits = false;
   engine::Ref<engine::NetworkIdentity> _identity;
 };

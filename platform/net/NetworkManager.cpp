@@ -1,5 +1,7 @@
 #include "platform/net/NetworkManager.h"
 
+#include "platform/net/NetworkStartPosition.h"
+
 #include <map>
 
 #include "platform/core/Application.h"
@@ -7,6 +9,7 @@
 #include "platform/net/EnetTransport.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkMessages.h"
+#include "platform/net/NetworkStartPosition.h"
 
 namespace engine {
 
@@ -190,7 +193,25 @@ void NetworkManager::OnServerDisconnect(NetworkConnection& connection) {
 void NetworkManager::OnServerAddPlayer(NetworkConnection& connection, short playerControllerId) {
   if (playerTemplate == nullptr || _server == nullptr) return;
   GameObject* player = Instantiate(playerTemplate.get(), worldRoot.get());
+  if (Transform* start = GetStartPosition()) {
+    player->transform()->SetPositionAndRotation(start->position(), start->rotation());
+  }
   if (!_server->AddPlayerForConnection(connection, player, playerControllerId)) Destroy(player);
+}
+
+Transform* NetworkManager::GetStartPosition() {
+  std::vector<Transform*> places;
+  for (NetworkStartPosition* start : LiveRegistry<NetworkStartPosition>::All()) {
+    Transform* at = start->transform();
+    if (worldRoot && !at->IsChildOf(worldRoot.get())) continue;
+    if (at->childCount() == 0) {
+      places.push_back(at);
+    } else {
+      for (int i = 0; i < at->childCount(); ++i) places.push_back(at->GetChild(i));
+    }
+  }
+  if (places.empty()) return nullptr;
+  return places[_nextStart++ % places.size()];
 }
 
 void NetworkManager::OnClientDisconnect(NetworkConnection& /*connection*/) { StopClient(); }

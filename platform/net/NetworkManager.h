@@ -92,8 +92,12 @@ class NetworkManager : public Component {
   virtual void OnServerConnect(NetworkConnection& /*connection*/) {}
   // A client's connection closed; the default removes its player objects.
   virtual void OnServerDisconnect(NetworkConnection& connection);
-  // Makes the player object of a new connection; the default instantiates playerTemplate.
+  // Makes the player object of a new connection; the default instantiates playerTemplate at
+  // the next start position (where the template stands when the world has none).
   virtual void OnServerAddPlayer(NetworkConnection& connection, short playerControllerId);
+  // The next place for a player: the enabled start positions under worldRoot and their spots,
+  // in turn; null when there are none.
+  Transform* GetStartPosition();
   // This client is connected to its server.
   virtual void OnClientConnect(NetworkConnection& /*connection*/) {}
   // This client's connection closed; the default stops the client.
@@ -108,6 +112,7 @@ class NetworkManager : public Component {
   void RunPendingStops();
 
   std::unique_ptr<NetworkServer> _server;
+  unsigned _nextStart = 0;
   std::unique_ptr<NetworkClient> _client;
   bool _inNetworkStep = false;
   bool _stopServerPending = false;

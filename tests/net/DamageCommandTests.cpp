@@ -339,6 +339,26 @@ TEST_F(ServerAndClient, ADedicatedServerTakesCommandsOnlyFromVerifiedPlayers) {
   VornhelmNetworkManager::DedicatedServer = {};
 }
 
+TEST_F(ServerAndClient, AReadinessSentBeforeTheLauncherVerifiedThePlayerCountsOnceItHas) {
+  VornhelmNetworkManager::DedicatedServer.IsDedicatedServer = true;
+  engine::NetworkConnection* connection = playerOnServer->connectionToClient();
+  ASSERT_NE(connection, nullptr);
+  auto* onServer = playerOnServer->GetComponent<NetworkCommands>();
+  connection->verified = false;
+  bool ready = !onServer->LobbyReady();
+  mine->SetLobbyReady(ready);
+  mine->SetLobbyReady(!ready);
+  mine->SetLobbyReady(ready);  // the last word counts
+  StepFrames(3);
+  EXPECT_NE(onServer->LobbyReady(), ready) << "not before the player is verified";
+
+  connection->verified = true;
+  StepFrames(3);
+  EXPECT_EQ(onServer->LobbyReady(), ready);
+  EXPECT_EQ(mine->LobbyReady(), ready) << "and every peer sees it";
+  VornhelmNetworkManager::DedicatedServer = {};
+}
+
 TEST_F(ServerAndClient, LobbyReadyTravelsAndLocalPlayerIsFound) {
   EXPECT_TRUE(mine->LobbyReady());  // no lobby when the client started
   EXPECT_TRUE(playerOnServer->GetComponent<NetworkCommands>()->LobbyReady());

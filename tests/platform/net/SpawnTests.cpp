@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Application.h"
+#include "platform/net/NetworkStartPosition.h"
 #include "tests/platform/net/NetTestSupport.h"
 
 namespace {
@@ -60,6 +61,33 @@ TEST_F(SpawnTest, ClientCopyStartsWithItsStateAndTheLocalPlayerHearsItLast) {
   EXPECT_TRUE(mine->hasAuthority());
   EXPECT_FALSE(server.Get<TestAvatar>(mine->netId())->hasAuthority());
   EXPECT_EQ(mine->transform()->parent(), client.root->transform());  // made in this peer's world
+}
+
+TEST_F(SpawnTest, NewPlayersStandAtTheEnabledStartPositionsOfTheServersWorldInTurn) {
+  Peer server = StartServer();
+  auto start = [&](const char* name, engine::Vector3 at, engine::Transform* parent) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->transform()->SetPosition(at);
+    go->AddComponent<engine::NetworkStartPosition>();
+    return go;
+  };
+  // A start with two spots, a plain one, a disabled one and one in another world.
+  GameObject* yard = start("Yard", {10.f, 0.f, 0.f}, server.root->transform());
+  GameObject::Create("Spot1", yard->transform())->transform()->SetPosition({11.f, 0.f, 0.f});
+  GameObject::Create("Spot2", yard->transform())->transform()->SetPosition({12.f, 0.f, 0.f});
+  start("Gate", {20.f, 0.f, 0.f}, server.root->transform());
+  start("Closed", {30.f, 0.f, 0.f}, server.root->transform())->SetActive(false);
+  start("Elsewhere", {40.f, 0.f, 0.f}, nullptr);
+
+  std::vector<float> placed;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    Peer client = StartClient(server, name);
+    std::uint32_t netId = client.LocalPlayer()->netId();
+    placed.push_back(server.Find(netId)->transform()->position().x);
+    EXPECT_EQ(client.LocalPlayer()->transform()->position(), server.Find(netId)->transform()->position())
+        << "the client's copy stands where the server put it";
+  }
+  EXPECT_EQ(placed, (std::vector<float>{11.f, 12.f, 20.f, 11.f}));
 }
 
 TEST_F(SpawnTest, DestroyOnTheServerReachesEveryClient) {
