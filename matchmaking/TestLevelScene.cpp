@@ -71,7 +71,9 @@ const std::vector<TestLevelScene::LocationPlan>& TestLevelScene::Plan() {
        {{"SpawnWest", {-9.f, 0.f, 18.f}, {kWalker, kCrawler, kScreamer}},
         {"SpawnEast", {9.f, 0.f, 18.f}, {kWalker, kCrawler, kRifleman}},
         {"SpawnOpen", {0.f, 0.f, 10.f}, {kWalker, kRammer, kBoss}}},
-       {{-8.f, 0.f, 5.f}, {9.f, 0.f, 11.f}, {-8.f, 0.f, 19.f}, {8.f, 0.f, 19.f}},
+       // Half the depot's wanderers cross the bridge, where the yard sees them: the horde
+       // comes to players who have not moved on yet.
+       {{-8.f, 0.f, 5.f}, {9.f, 0.f, 11.f}, {8.f, 1.5f, 1.f}, {8.f, 0.f, -7.f}},
        {{5.f, 0.f, 16.f}, {-5.f, 0.f, 10.f}}},
   };
   return plan;

@@ -163,9 +163,9 @@ TEST_F(LocalMatchStack, TwoBotsSayTheyAreReadyAndSeeTheFirstWave) {
 // The whole match: both bots play it, the waves run, the bots' aimed fire kills the enemies
 // through the server's checked damage step until the last location is completed, both see the
 // victory and leave; the server records both players' grants, stops the match with its launcher
-// and exits 0. Off until a client can see and hit the enemies: its network manager has no
-// templates for the spawned enemies (their spawns are dropped), the players start at the level's
-// origin instead of the location's start, and the enemies' bodies have no colliders to shoot.
+// and exits 0. Off for now: in the sanitized build the second location's enemies often stay in
+// the depot while the bots, who do not walk, wait in the yard until the idle kick (a release
+// run of scripts/run --local-match plays it through).
 TEST_F(LocalMatchStack, DISABLED_TwoBotsPlayTheTestLevelThroughToVictory) {
   ASSERT_TRUE(Start());
   auto alice = Bot("alice", {"--play", "--stay", "240"});
@@ -182,11 +182,17 @@ TEST_F(LocalMatchStack, DISABLED_TwoBotsPlayTheTestLevelThroughToVictory) {
 
   std::string log = LogOfEndedServer(folder / "logs", 60s);
   ASSERT_FALSE(log.empty()) << "the match's server did not end";
-  for (const char* line :
-       {"-scene TestLevel -scenario TestLevel", "GetClient alice: admitted", "GetClient bob: admitted",
-        "Reward sender: granted player alice ", "Reward sender: granted player bob ",
-        "match closed: stopped by its server", "exited with code 0"}) {
+  for (const char* line : {"-scene TestLevel -scenario TestLevel", "GetClient alice: admitted",
+                           "GetClient bob: admitted", "match closed: stopped by its server", "exited with code 0"}) {
     EXPECT_NE(log.find(line), std::string::npos) << "the match's log lacks \"" << line << "\":\n" << log;
+  }
+  // The server's own output, beside its launcher log: the grants its reward sender recorded.
+  std::string output;
+  for (const auto& entry : fs::directory_iterator(folder / "logs")) {
+    if (entry.path().extension() == ".out") output += ReadAll(entry.path());
+  }
+  for (const char* line : {"Reward sender: granted player \"alice\" ", "Reward sender: granted player \"bob\" "}) {
+    EXPECT_NE(output.find(line), std::string::npos) << "the server's output lacks \"" << line << "\":\n" << output;
   }
 }
 

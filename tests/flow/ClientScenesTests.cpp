@@ -7,11 +7,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/HTTPConfigsController.h"
@@ -25,6 +28,7 @@
 #include "flow/MatchmakingStart.h"
 #include "flow/MissionItem.h"
 #include "flow/StartScene.h"
+#include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Text.h"
@@ -76,6 +80,12 @@ class NoMatch final : public MatchmakingStart {
 class ClientScenesTest : public testsupport::EngineTest {
  protected:
   ClientScenesTest() : _root(fs::temp_directory_path() / ("tarnby-client-scenes-" + std::to_string(getpid()))) {
+    // The shipped resources, wherever the test runs from; preferences and downloads of this
+    // test's own, apart from the other tests running at the same time.
+    engine::Application::SetDataPath(TARNBY_ASSETS);
+    _oldData = engine::Application::persistentDataPath();
+    fs::create_directories(_root / "data");
+    engine::Application::SetPersistentDataPath(_root / "data");
     Write("Android.json", R"({"NeedUpdate": false, "DLCVersion": "A"})");
     Write("A/MapsConfig.json", kCatalogue);
     Write("A/PlayerLevelRewardsConfig.json", kLevelRewards);
@@ -111,6 +121,8 @@ class ClientScenesTest : public testsupport::EngineTest {
     LoadScene::CurrentScene.clear();
     mirror->Stop();
     fs::remove_all(_root);
+    engine::Application::SetDataPath({});
+    engine::Application::SetPersistentDataPath(_oldData);
   }
 
   void Write(const std::string& file, const std::string& text) {
@@ -126,15 +138,34 @@ class ClientScenesTest : public testsupport::EngineTest {
 
   // From the first scene to the home base, its start sequence done and the progression rules in
   // (they open the game modes of the missions window).
+  // Steps frames until `done`, the game clock going no faster than the wall's: the start's
+  // downloads run on real workers, and a clock racing ahead on a loaded machine would time
+  // them out in game time before they could answer.
+  template <class Pred>
+  bool StepAlongWorkers(Pred done, double wallSeconds = 30.0) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(wallSeconds);
+    auto last = Clock::now();
+    while (!done() && Clock::now() < deadline) {
+      const auto now = Clock::now();
+      const float elapsed = std::chrono::duration<float>(now - last).count();
+      last = now;
+      Step(std::min(elapsed, 1.f / 60.f));
+      std::this_thread::yield();
+    }
+    return done();
+  }
+
   bool StartToBase() {
     engine::SceneManager::LoadScene("StartScene");
-    return StepUntilWorkersFinish([this] {
+    return StepAlongWorkers([this] {
       return ActiveScene() == "LVL_BASE" && BaseLevel::instance && BaseLevel::instance->started().IsCompleted() &&
              PlayerConfig::instanse() != nullptr && PlayerConfig::instanse()->Loaded();
     });
   }
 
   std::unique_ptr<tools::MirrorServer> mirror;
+  fs::path _oldData;
   NoMatch matchmaking;
   std::vector<std::string> scenes;
 
@@ -200,7 +231,7 @@ TEST_F(ClientScenesTest, LeavingALevelAndReopeningTheFirstSceneLeadBackToAFreshB
     Step();
     scenes.clear();
     leave();
-    ASSERT_TRUE(StepUntilWorkersFinish([this] {
+    ASSERT_TRUE(StepAlongWorkers([this] {
       return ActiveScene() == "LVL_BASE" && BaseLevel::instance && BaseLevel::instance->started().IsCompleted();
     }));
     EXPECT_EQ(scenes.back(), "LVL_BASE");

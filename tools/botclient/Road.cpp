@@ -19,6 +19,7 @@
 #include "matchmaking/GameMatchServices.h"
 #include "matchmaking/GameProgram.h"
 #include "matchmaking/Lobby.h"
+#include "matchmaking/MatchServerScene.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "matchmaking/MatchmakingPlayerConroller.h"
 #include "net/VornhelmNetworkManager.h"
@@ -78,9 +79,23 @@ class RoadDriver final : public engine::Component {
     MatchServices::StartResult = [self](const ResultStatistics& result) {
       if (self) self->OnResult(result);
     };
+    _sceneLoadedHandler = engine::SceneManager::sceneLoaded().Add([self](engine::Scene& scene, engine::LoadSceneMode) {
+      if (self && scene.name() == self->options.scene) self->ArmTheLevelsPlayer();
+    });
   }
 
-  void OnDestroy() override { MatchServices::StartResult = {}; }
+  void OnDestroy() override {
+    MatchServices::StartResult = {};
+    if (_sceneLoadedHandler >= 0) engine::SceneManager::sceneLoaded().Remove(_sceneLoadedHandler);
+  }
+
+  // Before the level's objects start: its network manager makes the player with the bot's
+  // armed rig (a rig collects its weapons when it wakes).
+  void ArmTheLevelsPlayer() {
+    auto* manager = engine::FindObjectOfType<VornhelmNetworkManager>();
+    engine::GameObject* rig = ArmedRig();
+    if (manager != nullptr && rig != nullptr) manager->playerTemplate = MatchServerScene::PlayerTemplate(rig);
+  }
 
   void Update() override {
     if (_done) return;
@@ -229,13 +244,7 @@ class RoadDriver final : public engine::Component {
     auto* state = engine::FindObjectOfType<FirstPersonState>();
     if (state == nullptr) return;
     _playing = true;
-    engine::Transform* holder = FirstPersonRig::WeaponHolder(*state->gameObject());
-    engine::GameObject* rifle = RifleTemplate();
-    if (holder == nullptr || rifle == nullptr) {
-      Say("plays without a rifle: the weapon assets are missing");
-    } else {
-      engine::Instantiate(rifle, holder);
-    }
+    if (state->SelectedWeapon() == nullptr) Say("plays without a rifle: the weapon assets are missing");
     gameObject()->AddComponent<BotAim>();
     Say("plays with the bot's aim");
   }
@@ -254,15 +263,14 @@ class RoadDriver final : public engine::Component {
     }
   }
 
-  // The rifle model of an armed rig template, made once.
-  engine::GameObject* RifleTemplate() const {
-    static engine::GameObject* rifle = nullptr;
-    if (rifle != nullptr || !options.armRig) return rifle;
-    engine::GameObject* rig = FirstPersonRig::CreateTemplate();
-    engine::Transform* holder = FirstPersonRig::WeaponHolder(*rig);
-    if (!options.armRig(*rig) || holder == nullptr || holder->childCount() == 0) return nullptr;
-    rifle = holder->GetChild(0)->gameObject();
-    return rifle;
+  // The first-person rig with the bot's rifle, made once (a template: no scene change ends it).
+  engine::GameObject* ArmedRig() const {
+    static engine::GameObject* rig = nullptr;
+    if (rig != nullptr || !options.armRig) return rig;
+    engine::GameObject* made = FirstPersonRig::CreateTemplate();
+    if (!options.armRig(*made)) return nullptr;
+    rig = made;
+    return rig;
   }
 
   void OnResult(const ResultStatistics& result) {
@@ -288,6 +296,7 @@ class RoadDriver final : public engine::Component {
   bool _waveSeen = false;
   double _resultAt = 0;
   std::size_t _lobbyPlayers = 0;
+  int _sceneLoadedHandler = -1;
   std::optional<ResultStatistics> _result;
 };
 

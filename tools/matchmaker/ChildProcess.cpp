@@ -34,7 +34,8 @@ std::string ExitStatus::Describe() const {
   return "exited with code " + std::to_string(value);
 }
 
-std::optional<pid_t> StartProcess(const std::string& path, const std::vector<std::string>& args, std::string* error) {
+std::optional<pid_t> StartProcess(const std::string& path, const std::vector<std::string>& args, std::string* error,
+                                  const std::string& output) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -55,6 +56,10 @@ std::optional<pid_t> StartProcess(const std::string& path, const std::vector<std
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (!output.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
 
   pid_t pid = 0;
   int result = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);

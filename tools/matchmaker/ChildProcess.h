@@ -21,9 +21,11 @@ struct ExitStatus {
 
 // Starts `path` with `args` (not through a shell) in a process group of its own, so that a
 // terminal's Ctrl-C reaches the matchmaker alone and the matchmaker ends its servers in
-// order; stdin is /dev/null, stdout and stderr are the matchmaker's. None, with the reason
-// in `error`, when it cannot be started.
-std::optional<pid_t> StartProcess(const std::string& path, const std::vector<std::string>& args, std::string* error);
+// order; stdin is /dev/null, stdout and stderr go to the file `output` (made anew) when one
+// is named, else they are the matchmaker's. None, with the reason in `error`, when it cannot
+// be started.
+std::optional<pid_t> StartProcess(const std::string& path, const std::vector<std::string>& args, std::string* error,
+                                  const std::string& output = {});
 
 // Without waiting: the process's status once it has ended (it is reaped then), else none.
 std::optional<ExitStatus> ReapIfEnded(pid_t pid);

@@ -397,7 +397,9 @@ bool MatchmakerServer::StartServer(Match& match, std::unique_ptr<Provider>& disc
 
   std::vector<std::string> args = ServerArguments(match.info, server);
   std::string error;
-  std::optional<pid_t> pid = StartProcess(_options.gamePath, args, &error);
+  // The server's own output beside the launcher's log of it, so that each match keeps its own.
+  std::string output = (std::filesystem::path(_options.logDirectory) / (server.serverId.ToString() + ".out")).string();
+  std::optional<pid_t> pid = StartProcess(_options.gamePath, args, &error, output);
   if (!pid) {
     std::fprintf(stderr, "matchmaker: match %s: %s\n", match.info.MatchPublicID.c_str(), error.c_str());
     discard = std::move(launcher);

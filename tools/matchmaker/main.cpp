@@ -7,8 +7,8 @@
 // Prints "matchmaker: serving at <base url>" once it listens, then runs until SIGINT/SIGTERM,
 // when it ends the servers it started. With --game each new match starts PATH as the match's
 // dedicated server and answers its launcher link, logging to DIR/<server id>.log
-// (default matchmaker-logs); without it no servers are started and each new match gets the
-// next port from --first-match-port.
+// (default matchmaker-logs), with the server's own output in DIR/<server id>.out; without it no servers are started and
+// each new match gets the next port from --first-match-port.
 
 #include <chrono>
 #include <cstdio>
