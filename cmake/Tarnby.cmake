@@ -25,9 +25,8 @@ function(tarnby_library name)
 endfunction()
 
 # tarnby_test(<name> DEPS <targets...>): one GoogleTest program of every .cpp in the calling folder.
-# SERIAL runs the program's tests with no other test beside them.
 function(tarnby_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -35,11 +34,6 @@ function(tarnby_test name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${TARNBY_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  set(serial FALSE)
-  if(ARG_SERIAL)
-    set(serial TRUE)
-  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-               RUN_SERIAL ${serial})
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()

@@ -105,7 +105,7 @@ class ClientScenesTest : public testsupport::EngineTest {
     auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
     loader->ConfigsUrls = {mirror->baseUrl()};
     engine::DontDestroyOnLoad(loader->gameObject());
-    EXPECT_TRUE(StepUntilWorkersFinish([] { return HTTPConfigsController::Instanse()->IsReady(); }));
+    EXPECT_TRUE(StepAlongWorkers([] { return HTTPConfigsController::Instanse()->IsReady(); }));
 
     engine::SceneManager::RegisterScene("StartScene", ClientScenes::BuildStartScene);
     engine::SceneManager::RegisterScene("LoadingScene", ClientScenes::BuildLoadingScene);
