@@ -163,9 +163,8 @@ TEST_F(LocalMatchStack, TwoBotsSayTheyAreReadyAndSeeTheFirstWave) {
 // The whole match: both bots play it, the waves run, the bots' aimed fire kills the enemies
 // through the server's checked damage step until the last location is completed, both see the
 // victory and leave; the server records both players' grants, stops the match with its launcher
-// and exits 0. Off for now: in the sanitized build the second location's enemies often stay in
-// the depot while the bots, who do not walk, wait in the yard until the idle kick (a release
-// run of scripts/run --local-match plays it through).
+// and exits 0. The second location's enemies come from behind the dividing wall: the bots walk
+// round to them when none is in sight.
 TEST_F(LocalMatchStack, DISABLED_TwoBotsPlayTheTestLevelThroughToVictory) {
   ASSERT_TRUE(Start());
   auto alice = Bot("alice", {"--play", "--stay", "240"});
@@ -175,7 +174,11 @@ TEST_F(LocalMatchStack, DISABLED_TwoBotsPlayTheTestLevelThroughToVictory) {
     for (const char* line :
          {"botclient: connected", "botclient: lobby ready", "botclient: match plays", "botclient: wave 1 at location 1",
           "botclient: wave 3 at location 2", "botclient: result victory", "botclient: leaving"}) {
-      EXPECT_TRUE(client->WaitForLine(line, 240s)) << "no \"" << line << "\"";
+      if (client->WaitForLine(line, 240s)) continue;
+      std::string said;
+      for (const std::string& l : client->lines()) said += l + "\n";
+      ADD_FAILURE() << "no \"" << line << "\"; the bot said:\n" << said;
+      break;
     }
     EXPECT_EQ(client->Wait(30s), 0);
   }

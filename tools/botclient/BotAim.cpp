@@ -4,9 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
+#include "platform/nav/NavMesh.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "player/FirstPersonCameraLook.h"
@@ -72,6 +74,14 @@ BotAim::Steer BotAim::SteerToward(const engine::Vector3& forward, const engine::
   return steer;
 }
 
+std::optional<engine::Vector3> BotAim::NextCorner(const engine::Vector3& feet,
+                                                  const std::vector<engine::Vector3>& corners) {
+  for (const engine::Vector3& corner : corners) {
+    if (glm::length(engine::Vector2(corner.x - feet.x, corner.z - feet.z)) > kCornerReach) return corner;
+  }
+  return std::nullopt;
+}
+
 float BotAim::DegreesPerUnit(bool firing) const {
   // The camera look turns by its smoothed input times its sensitivity over 10 a frame; the
   // input is the channel times the mouse sensitivity.
@@ -88,6 +98,7 @@ void BotAim::Update() {
   engine::Transform* camera = state != nullptr ? FirstPersonRig::Camera(*state->gameObject()) : nullptr;
   if (camera == nullptr || !_input) {
     Release();
+    StopWalking();
     return;
   }
   if (!_look || _look->gameObject()->transform()->root() != state->transform()->root())
@@ -101,11 +112,21 @@ void BotAim::Update() {
     chests.push_back(enemy->AgentPosition() + engine::Vector3(0.f, kChestHeight, 0.f));
   }
   const engine::Vector3 eye = camera->position();
+  // The nearest known by the straight line from the feet, in sight or not.
+  const engine::Vector3 feet =
+      state->transform()->position() - engine::Vector3(0.f, FirstPersonRig::kHeight * 0.5f, 0.f);
+  std::optional<std::size_t> known =
+      Nearest(feet, chests, [](const engine::Vector3&, const engine::Vector3&) { return true; });
+  _known = static_cast<int>(enemies.size());
+  _nearestKnown = known ? enemies[*known] : nullptr;
   std::optional<std::size_t> nearest = Nearest(eye, chests, &BotAim::InSight);
   if (!nearest) {
     Release();
+    // None in sight: toward the nearest one known.
+    if (!known || !WalkToward(feet, enemies[*known]->AgentPosition(), *camera)) StopWalking();
     return;
   }
+  StopWalking();
   _target = enemies[*nearest];
   const engine::Vector3 toward = chests[*nearest] - eye;
   Steer steer = SteerToward(camera->forward(), toward, DegreesPerUnit(false));
@@ -120,7 +141,40 @@ void BotAim::Update() {
   input.SetKey(_input->keyboardInputs.ShootKeyDesktop, _firing);
 }
 
-void BotAim::OnDisable() { Release(); }
+bool BotAim::WalkToward(const engine::Vector3& feet, const engine::Vector3& enemy, engine::Transform& camera) {
+  const double now = engine::Time::time();
+  if (_path.empty() || now - _pathAt >= kRepathSeconds) {
+    _pathAt = now;
+    std::optional<engine::NavMeshHit> ground = engine::NavMesh::SamplePosition(feet, 2.f);
+    engine::NavMeshPath path = engine::NavMesh::CalculatePath(ground ? ground->position : feet, enemy);
+    _path = path.status == engine::NavMeshPathStatus::PathInvalid ? std::vector<engine::Vector3>{} : path.corners;
+  }
+  std::optional<engine::Vector3> corner = NextCorner(feet, _path);
+  if (!corner) return false;
+  // Level with the eye, so the view turns only about the vertical while it walks.
+  const engine::Vector3 eye = camera.position();
+  const engine::Vector3 toward(corner->x - eye.x, 0.f, corner->z - eye.z);
+  Steer steer = SteerToward(camera.forward(), toward, DegreesPerUnit(false));
+  engine::Vector3 flat(camera.forward().x, 0.f, camera.forward().z);
+  const bool facing = glm::length(flat) > 1e-3f && engine::math::Angle(flat, toward) <= kWalkDegrees;
+  engine::ScriptedInput& input = engine::Input::Scripted();
+  input.SetAxis(engine::InputAxis::MouseX, steer.look.x);
+  input.SetAxis(engine::InputAxis::MouseY, steer.look.y);
+  input.SetAxis(engine::InputAxis::Vertical, facing ? 1.f : 0.f);
+  _walking = true;
+  return true;
+}
+
+void BotAim::StopWalking() {
+  if (_walking) engine::Input::Scripted().SetAxis(engine::InputAxis::Vertical, 0.f);
+  _walking = false;
+  _path.clear();
+}
+
+void BotAim::OnDisable() {
+  Release();
+  StopWalking();
+}
 
 void BotAim::Release() {
   _target = nullptr;

@@ -2,9 +2,11 @@
 // The bot's hands on the controls: each frame it picks the nearest enemy it can see (a unit
 // state the client holds, alive, not of the players' side, with nothing of the level between
 // the bot's eyes and the enemy's chest), turns the rig's look toward it through the scripted mouse channels the player
-// input reads, and holds the trigger while the view is on it. Without a target it lets go of
-// both. It drives only what a player's hands would: the rig turns through its own camera look
-// and fires through its own weapon, so the server checks every hit as it checks a person's.
+// input reads, and holds the trigger while the view is on it. With none in sight it walks
+// toward the nearest enemy it knows of, along the level's navigation mesh, until one comes into
+// sight (enemies that wander behind walls would otherwise keep a wave open for ever); with none
+// at all it lets go of everything. It drives only what a player's hands would: the rig turns through its own camera
+// look and fires through its own weapon, so the server checks every hit as it checks a person's.
 //
 //   bot->AddComponent<BotAim>();  // beside the PlayerInputController, with UseMobileInput off
 //
@@ -17,6 +19,10 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+
+namespace engine {
+class Transform;
+}
 
 class FirstPersonCameraLook;
 class PlayerInputController;
@@ -55,9 +61,27 @@ class BotAim final : public engine::Component {
   };
   static Steer SteerToward(const engine::Vector3& forward, const engine::Vector3& toward, float degreesPerUnit);
 
+  // Walking: a corner nearer than this (flat metres) is reached and the next one is aimed at.
+  static constexpr float kCornerReach = 0.6f;
+  // The path is asked for again this often, seconds: the enemy walks on.
+  static constexpr float kRepathSeconds = 1.f;
+  // Forward is held only while the view is within this many degrees of the way; wider, the bot
+  // turns on the spot first.
+  static constexpr float kWalkDegrees = 40.f;
+
+  // The first corner of a path (from the feet on) that is farther than the reach from `feet`
+  // on the ground plane; none when every corner is reached.
+  static std::optional<engine::Vector3> NextCorner(const engine::Vector3& feet,
+                                                   const std::vector<engine::Vector3>& corners);
+
   // The enemy aimed at in the last frame (null when none), and whether the trigger is held.
   UnitState* target() const { return _target.get(); }
   bool firing() const { return _firing; }
+  // Whether it walks toward an enemy out of sight.
+  bool walking() const { return _walking; }
+  // The living enemies it knew of in the last frame, and the nearest of them, in sight or not.
+  int known() const { return _known; }
+  UnitState* nearestKnown() const { return _nearestKnown.get(); }
 
   void Update() override;
   void OnDisable() override;
@@ -66,9 +90,17 @@ class BotAim final : public engine::Component {
   // How far one unit of the look channel turns the rig's view in a frame, firing or not.
   float DegreesPerUnit(bool firing) const;
   void Release();
+  // One frame of walking toward `enemy` (out of sight); false when there is no way.
+  bool WalkToward(const engine::Vector3& feet, const engine::Vector3& enemy, engine::Transform& camera);
+  void StopWalking();
 
   engine::Ref<UnitState> _target;
   engine::Ref<FirstPersonCameraLook> _look;
   engine::Ref<PlayerInputController> _input;
   bool _firing = false;
+  bool _walking = false;
+  int _known = 0;
+  engine::Ref<UnitState> _nearestKnown;
+  std::vector<engine::Vector3> _path;
+  double _pathAt = -1e9;
 };

@@ -20,7 +20,8 @@
 // the match server too (each second while the level prepares), aims
 // at the nearest enemy it sees and fires when on it (BotAim), prints each wave as it starts
 // ("botclient: wave N at location L") and the result ("botclient: result victory" or
-// "botclient: result loss"), and leaves a few seconds after the result. --stay is then the
+// "botclient: result loss"), every 10 s where it stands and what it makes of the enemies it knows
+// of ("botclient: at (x, y, z), N enemies known, ..."), and leaves a few seconds after the result. --stay is then the
 // longest it plays: leaving without a result exits 1.
 //
 // The level defaults to the test level ("TestLevel", scenario "TestLevel"). When the program has
@@ -71,6 +72,7 @@
 #include "tools/botclient/BotAim.h"
 #include "tools/botclient/Road.h"
 #include "tools/common/ToolMain.h"
+#include "zombies/UnitState.h"
 
 namespace {
 
@@ -137,6 +139,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   // After the result, long enough for the result to be sent and shown.
   static constexpr double kLeaveAfterResultSeconds = 3.0;
   static constexpr double kLobbyStateInterval = 1.0;
+  static constexpr double kStatusInterval = 10.0;
   Options options;
 
   void Start() override {
@@ -261,6 +264,10 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
       if (_shownWaves.insert({location, wave}).second)
         Say("wave " + std::to_string(wave) + " at location " + std::to_string(location));
     }
+    if (now - _statusAt >= kStatusInterval) {
+      _statusAt = now;
+      SayStatus();
+    }
     LevelProgressManager* progress = LevelProgressManager::instance();
     if (_resultAt < 0 && progress != nullptr) {
       const auto state = progress->State();
@@ -270,6 +277,26 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
         if (auto* aim = GetComponent<BotAim>()) aim->SetEnabled(false);
       }
     }
+  }
+
+  // Where the bot is and what it makes of the enemies, so that a stalled wave can be read.
+  void SayStatus() {
+    auto* aim = GetComponent<BotAim>();
+    auto* state = engine::FindObjectOfType<FirstPersonState>();
+    if (aim == nullptr || state == nullptr || aim->known() == 0) return;
+    auto at = [](const engine::Vector3& p) {
+      char text[64];
+      std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", p.x, p.y, p.z);
+      return std::string(text);
+    };
+    std::string line =
+        "at " + at(state->transform()->position()) + ", " + std::to_string(aim->known()) + " enemies known";
+    if (UnitState* nearest = aim->nearestKnown()) {
+      line += ", the nearest " + nearest->gameObject()->name() + " with " + std::to_string(nearest->Health()) +
+              " health at " + at(nearest->AgentPosition());
+    }
+    line += aim->target() != nullptr ? ", one in sight" : aim->walking() ? ", walking to it" : ", no way to it";
+    Say(line);
   }
 
   // This client's own player commands; null until its player object arrived.
@@ -349,6 +376,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   std::map<std::string, Seen> _seen;
   double _resultAt = -1;
   double _readyCommandAt = -1e9;
+  double _statusAt = 0;
   double _lobbyPostedAt = -1e9;
   bool _lobbyPending = false;
   bool _saidReady = false;

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
+#include "platform/nav/NavLevel.h"
 #include "platform/physics/Collider.h"
 #include "player/FirstPersonRig.h"
 #include "player/PlayerInputController.h"
@@ -90,18 +92,44 @@ TEST(BotAimSteer, TurnsTowardTheTargetAndIsOnTargetOnlyWithinItsWidth) {
   }
 }
 
+TEST(BotAimWalk, AimsAtTheFirstCornerNotYetReached) {
+  struct Case {
+    const char* what;
+    std::vector<Vector3> corners;
+    std::optional<Vector3> expected;
+  };
+  const Vector3 feet(0.f, 0.f, 0.f);
+  const Case cases[] = {
+      {"the start under the feet is passed over", {{0.f, 0.f, 0.f}, {0.f, 0.f, 5.f}}, Vector3(0.f, 0.f, 5.f)},
+      {"a corner within reach is passed over", {{0.3f, 0.f, 0.3f}, {4.f, 0.f, 4.f}}, Vector3(4.f, 0.f, 4.f)},
+      {"height does not count: a corner above the feet is reached", {{0.f, 3.f, 0.2f}}, std::nullopt},
+      {"just beyond reach",
+       {{0.f, 0.f, BotAim::kCornerReach + 0.05f}},
+       Vector3(0.f, 0.f, BotAim::kCornerReach + 0.05f)},
+      {"every corner reached", {{0.f, 0.f, 0.f}, {0.2f, 0.f, 0.f}}, std::nullopt},
+      {"no path", {}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BotAim::NextCorner(feet, c.corners), c.expected) << c.what;
+}
+
 // A rig on a floor with the aim beside its input source (mouse and keyboard, as the bot's), and
 // enemy states around it. Frames of 1/60 s.
 class BotAimScene : public testsupport::EngineTest {
  protected:
-  BotAimScene() {
+  // On a floor of its own, or on a level's geometry and navigation meshes.
+  explicit BotAimScene(const char* levelPath = nullptr, const Vector3& feet = Vector3(0.f)) {
     engine::Input::Scripted().Clear();
     engine::Time::SetFixedDeltaTime(0.02f);
     input = engine::GameObject::Create("Input")->AddComponent<PlayerInputController>();
     input->UseMobileInput = false;
-    Box("Floor", {0.f, -0.5f, 0.f}, {60.f, 1.f, 60.f});
+    if (levelPath == nullptr) {
+      Box("Floor", {0.f, -0.5f, 0.f}, {60.f, 1.f, 60.f});
+    } else {
+      engine::Application::SetDataPath(TARNBY_ASSETS);
+      level = engine::LoadLevel(levelPath).has_value();
+    }
     _template = FirstPersonRig::CreateTemplate();
-    rig = engine::Instantiate(_template, Vector3(0.f, FirstPersonRig::kHeight * 0.5f + 0.08f, 0.f),
+    rig = engine::Instantiate(_template, feet + Vector3(0.f, FirstPersonRig::kHeight * 0.5f + 0.08f, 0.f),
                               engine::math::Identity());
     StepFrames(30);  // it settles on the floor
     aim = input->gameObject()->AddComponent<BotAim>();
@@ -146,6 +174,7 @@ class BotAimScene : public testsupport::EngineTest {
   PlayerInputController* input = nullptr;
   engine::GameObject* rig = nullptr;
   BotAim* aim = nullptr;
+  bool level = false;
 
  private:
   engine::GameObject* _template = nullptr;
@@ -207,6 +236,40 @@ TEST_F(BotAimScene, FollowsAMovingEnemyAndPitchesToOneAbove) {
   Run(2.f);
   EXPECT_EQ(aim->target(), high);
   EXPECT_LT(OffAim(high), 2.f);
+}
+
+// The test level instead of the floor: the yard and the depot behind a dividing wall, crossed
+// by a ramp and bridge at its east side. The rig stands at the yard's start.
+class BotAimLevel : public BotAimScene {
+ protected:
+  BotAimLevel() : BotAimScene("levels/testlevel", {0.f, 0.f, -17.f}) {}
+};
+
+TEST_F(BotAimLevel, AnEnemyBehindTheWallIsWalkedToTheWayRoundUntilItIsInSight) {
+  ASSERT_TRUE(level) << "the test level did not load";
+  UnitState* depot = Enemy("depot", {0.f, 0.f, 12.f});
+  StepFrames(3);
+  ASSERT_EQ(aim->target(), nullptr) << "the wall should hide it";
+  EXPECT_TRUE(aim->walking());
+  EXPECT_FALSE(TriggerHeld());
+  for (int second = 0; second < 40 && aim->target() == nullptr; ++second) Run(1.f);
+  // The way round is the ramp up to the bridge, at the east side: the enemy shows above it.
+  const Vector3 at = rig->transform()->position();
+  ASSERT_EQ(aim->target(), depot) << "it never came into sight; the rig is at " << at.x << " " << at.z;
+  EXPECT_GT(at.x, 4.f) << "it did not go the way round";
+  EXPECT_GT(at.z, -8.f) << "it did not go the way round";
+  EXPECT_FALSE(aim->walking()) << "it walks on with the enemy in sight";
+  Step();
+  EXPECT_EQ(engine::Input::GetAxisRaw("Vertical"), 0.f);
+  Run(2.f);
+  EXPECT_TRUE(TriggerHeld());
+
+  // Dead, there is nothing left to walk to.
+  Kill(depot);
+  Step();
+  Step();
+  EXPECT_FALSE(aim->walking());
+  EXPECT_EQ(engine::Input::GetAxisRaw("Vertical"), 0.f);
 }
 
 TEST_F(BotAimScene, WithoutARigItHoldsNothing) {
