@@ -21,45 +21,21 @@
 #include "platform/net/NetworkServer.h"
 #include "platform/ui/InputField.h"
 #include "seams/Performance.h"
-#include "tests/support/AnalyticsFixture.h"
+#include "tests/net/NetPeersFixture.h"
 
 namespace {
 
-class DeveloperNetToolsTest : public testsupport::AnalyticsTest {
+class DeveloperNetToolsTest : public netpeers::PeersTest {
  protected:
   DeveloperNetToolsTest() {
-    engine::Debug::SetConsoleOutput(false);
     Performance::DeveloperGUI = true;
-    playerTemplate = engine::GameObject::CreateTemplate("Player");
-    playerTemplate->AddComponent<engine::NetworkIdentity>();
-    anchorTemplate = engine::GameObject::CreateTemplate("Anchor");
-    anchorTemplate->AddComponent<engine::NetworkIdentity>();
-    spawnerTemplate = engine::GameObject::CreateTemplate("Spawned");
-    spawnerTemplate->AddComponent<engine::NetworkIdentity>();
+    anchorTemplate = AddSpawnTemplate("Anchor");
+    spawnerTemplate = AddSpawnTemplate("Spawned");
     spawnerTemplate->AddComponent<NetworkSpawner>();
   }
-  ~DeveloperNetToolsTest() override {
-    for (auto* t : {playerTemplate, anchorTemplate, spawnerTemplate}) engine::DestroyImmediate(t);
-    Performance::DeveloperGUI = false;
-    engine::Debug::SetConsoleOutput(true);
-  }
+  ~DeveloperNetToolsTest() override { Performance::DeveloperGUI = false; }
 
-  engine::NetworkManager* MakeManager(const std::string& name) {
-    auto* root = engine::GameObject::Create(name);
-    auto* manager = root->AddComponent<engine::NetworkManager>();
-    manager->worldRoot = root->transform();
-    manager->playerTemplate = playerTemplate;
-    manager->spawnTemplates = {anchorTemplate, spawnerTemplate};
-    manager->networkPort = 0;
-    manager->sendInterval = 0.f;
-    manager->transportFactory = [net = network] { return net->CreateTransport(); };
-    return manager;
-  }
-  engine::NetworkManager* StartServer() {
-    engine::NetworkManager* server = MakeManager("server");
-    EXPECT_TRUE(server->StartServer());
-    return server;
-  }
+  engine::NetworkManager* MakeManager(const std::string& name) { return MakePeer(name).manager; }
   // A panel on a new object, driving `manager`, with an address field.
   NetHud* MakeHud(engine::NetworkManager* manager, int port) {
     auto* object = engine::GameObject::Create("NetHud");
@@ -69,14 +45,7 @@ class DeveloperNetToolsTest : public testsupport::AnalyticsTest {
     hud->ipText = engine::GameObject::Create("IpField")->AddComponent<engine::InputField>();
     return hud;
   }
-  engine::NetworkIdentity* Spawn(engine::NetworkManager* server, engine::GameObject* tmpl) {
-    engine::GameObject* made = engine::Instantiate(tmpl, server->transform());
-    EXPECT_TRUE(server->server()->Spawn(made));
-    return made->GetComponent<engine::NetworkIdentity>();
-  }
 
-  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
-  engine::GameObject* playerTemplate = nullptr;
   engine::GameObject* anchorTemplate = nullptr;
   engine::GameObject* spawnerTemplate = nullptr;
 };
@@ -90,7 +59,7 @@ TEST_F(DeveloperNetToolsTest, JoiningUsesTheTypedAddressOrThisMachineAndRemember
   };
   for (const Case& c : {Case{"", "localhost"}, Case{"127.0.0.1", "127.0.0.1"}, Case{"devbox.test", "devbox.test"}}) {
     SCOPED_TRACE(c.typed);
-    engine::NetworkManager* server = StartServer();
+    engine::NetworkManager* server = StartServer().manager;
     engine::NetworkManager* client = MakeManager("client");
     NetHud* hud = MakeHud(client, server->server()->port());
     hud->ipText->SetText(c.typed);
@@ -181,7 +150,7 @@ TEST_F(DeveloperNetToolsTest, WithTheDeveloperSwitchOffThePanelHidesAndItsButton
 // --- NetMigration ---
 
 TEST_F(DeveloperNetToolsTest, AClientThatLosesItsHostSaysNoNewHostCanBePickedAndKeepsWhatItKnew) {
-  engine::NetworkManager* server = StartServer();
+  engine::NetworkManager* server = StartServer().manager;
   engine::NetworkManager* client = MakeManager("client");
   client->networkAddress = "devbox.test";
   client->networkPort = server->server()->port();
@@ -216,8 +185,8 @@ TEST_F(DeveloperNetToolsTest, AHostsOwnClientIsNoMigrationCase) {
 
 TEST_F(DeveloperNetToolsTest, ASpawnerGoesUnderItsParentOnClientsAtScaleOneOnlyWhenTheParentIsKnown) {
   spawnerTemplate->transform()->SetLocalScale(engine::Vector3(2.f));  // each client's copy starts at 2
-  engine::NetworkManager* server = StartServer();
-  engine::NetworkIdentity* anchor = Spawn(server, anchorTemplate);
+  engine::NetworkManager* server = StartServer().manager;
+  engine::NetworkIdentity* anchor = Spawn({server}, anchorTemplate);
   struct Case {
     const char* what;
     std::function<std::uint32_t(engine::NetworkIdentity& spawner)> parent;
@@ -232,15 +201,12 @@ TEST_F(DeveloperNetToolsTest, ASpawnerGoesUnderItsParentOnClientsAtScaleOneOnlyW
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     logs().Clear();
-    engine::GameObject* made = engine::Instantiate(spawnerTemplate, server->transform());
-    ASSERT_TRUE(server->server()->Spawn(made));
-    auto* identity = made->GetComponent<engine::NetworkIdentity>();
+    engine::NetworkIdentity* identity = Spawn({server}, spawnerTemplate);
+    engine::GameObject* made = identity->gameObject();
     made->GetComponent<NetworkSpawner>()->SetParentNetId(c.parent(*identity));
     StepFrames(2);
     // A client that joins now gets the id in the spawner's initial state.
-    engine::NetworkManager* client = MakeManager("client");
-    client->networkPort = server->server()->port();
-    ASSERT_NE(client->StartClient(), nullptr);
+    engine::NetworkManager* client = StartClient({server}, "client").manager;
     ASSERT_TRUE(StepUntil([&] { return client->client()->FindLocalObject(identity->netId()) != nullptr; }, 20));
     engine::Transform* copy = client->client()->FindLocalObject(identity->netId())->transform();
     engine::Transform* anchorCopy = client->client()->FindLocalObject(anchor->netId())->transform();
@@ -254,14 +220,11 @@ TEST_F(DeveloperNetToolsTest, ASpawnerGoesUnderItsParentOnClientsAtScaleOneOnlyW
 }
 
 TEST_F(DeveloperNetToolsTest, ASpawnerWhoseParentComesLaterStaysUnparented) {
-  engine::NetworkManager* server = StartServer();
-  engine::NetworkManager* client = MakeManager("client");
-  client->networkPort = server->server()->port();
-  ASSERT_NE(client->StartClient(), nullptr);
-  StepFrames(5);
-  auto* spawner = Spawn(server, spawnerTemplate)->GetComponent<NetworkSpawner>();
+  engine::NetworkManager* server = StartServer().manager;
+  engine::NetworkManager* client = StartClient({server}, "client").manager;
+  auto* spawner = Spawn({server}, spawnerTemplate)->GetComponent<NetworkSpawner>();
   spawner->SetParentNetId(spawner->netId() + 1);  // the next object, not spawned yet
-  engine::NetworkIdentity* anchor = Spawn(server, anchorTemplate);
+  engine::NetworkIdentity* anchor = Spawn({server}, anchorTemplate);
   ASSERT_EQ(anchor->netId(), spawner->netId() + 1);
   StepFrames(5);
   engine::NetworkIdentity* copy = client->client()->FindLocalObject(spawner->netId());
