@@ -298,6 +298,14 @@ TEST_F(TwoClientsAndATrigger, ReportsGoNowhereOnTheServerAndFailLoudlyWithoutASe
   EXPECT_TRUE(HasLog(engine::LogType::Error, "nothing sends trigger reports to the server"));
   EXPECT_TRUE(calls().empty());
   EXPECT_EQ(gate->ServerEntries(), 0);
+
+  // Without its own player a client reports nothing, not even through another client's.
+  engine::DestroyImmediate(a.LocalCommands());
+  gateOnA->OnTriggerEnter(*bodyCollider);
+  Settle();
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "LocalPlayer not found in NetworkCommands"));
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(gate->ServerEntries(), 0);
 }
 
 TEST_F(NetworkTriggerTest, OnAHostAnEntryRunsAtOnceWithTheClientHandlerFirst) {
