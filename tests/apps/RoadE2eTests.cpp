@@ -138,9 +138,8 @@ TEST_F(LocalRoad, TwoClientsGoFromTheFirstSceneThroughTheMapAndTheLobbyIntoOneMa
 }
 
 // The whole road: after the match both see its result and come back to the home base, and end
-// with exit code 0. Off for now: the road's bots reach the first wave but are kicked as idle
-// before a kill (their fire does not count yet), so no result comes.
-TEST_F(LocalRoad, DISABLED_TwoClientsPlayTheMatchSeeTheResultAndComeBackToTheHomeBase) {
+// with exit code 0.
+TEST_F(LocalRoad, TwoClientsPlayTheMatchSeeTheResultAndComeBackToTheHomeBase) {
   ASSERT_TRUE(Start());
   std::vector<std::string> steps = kToTheMatch;
   steps.insert(steps.end(), {"road: result: victory", "road: back at the home base"});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "platform/core/Engine.h"
@@ -129,6 +130,13 @@ void BotAim::Update() {
   StopWalking();
   _target = enemies[*nearest];
   const engine::Vector3 toward = chests[*nearest] - eye;
+  // An enemy right under the bot (it pushed in and the bot stepped onto it) is beyond the
+  // look's reach down: the bot backs off until the view can reach it.
+  const float lowest = _look ? _look->MinimumY : -60.f;
+  if (Pitch(toward) < lowest + kBackOffMarginDegrees) {
+    engine::Input::Scripted().SetAxis(engine::InputAxis::Vertical, -1.f);
+    _walking = true;
+  }
   Steer steer = SteerToward(camera->forward(), toward, DegreesPerUnit(false));
   // The look turns slower while the trigger is held: the same turn takes more of the channel.
   if (steer.onTarget) steer = SteerToward(camera->forward(), toward, DegreesPerUnit(true));
@@ -169,6 +177,25 @@ void BotAim::StopWalking() {
   if (_walking) engine::Input::Scripted().SetAxis(engine::InputAxis::Vertical, 0.f);
   _walking = false;
   _path.clear();
+}
+
+std::string BotAim::Status() const {
+  auto* state = engine::FindObjectOfType<FirstPersonState>();
+  if (state == nullptr || _known == 0) return {};
+  auto at = [](const engine::Vector3& p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", p.x, p.y, p.z);
+    return std::string(text);
+  };
+  std::string line = "at " + at(state->transform()->position()) + ", " + std::to_string(_known) + " enemies known";
+  if (UnitState* nearest = _nearestKnown.get()) {
+    line += ", the nearest " + nearest->gameObject()->name() + " with " + std::to_string(nearest->Health()) +
+            " health at " + at(nearest->AgentPosition());
+  }
+  line += _target    ? (_firing ? ", one in sight, firing" : ", one in sight")
+          : _walking ? ", walking to it"
+                     : ", no way to it";
+  return line;
 }
 
 void BotAim::OnDisable() {

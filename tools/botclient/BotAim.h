@@ -4,8 +4,9 @@
 // the bot's eyes and the enemy's chest), turns the rig's look toward it through the scripted mouse channels the player
 // input reads, and holds the trigger while the view is on it. With none in sight it walks
 // toward the nearest enemy it knows of, along the level's navigation mesh, until one comes into
-// sight (enemies that wander behind walls would otherwise keep a wave open for ever); with none
-// at all it lets go of everything. It drives only what a player's hands would: the rig turns through its own camera
+// sight (enemies that wander behind walls would otherwise keep a wave open for ever), and it
+// backs off an enemy under its feet, out of the view's reach; with none at all it lets go of
+// everything. It drives only what a player's hands would: the rig turns through its own camera
 // look and fires through its own weapon, so the server checks every hit as it checks a person's.
 //
 //   bot->AddComponent<BotAim>();  // beside the PlayerInputController, with UseMobileInput off
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -69,6 +71,10 @@ class BotAim final : public engine::Component {
   // turns on the spot first.
   static constexpr float kWalkDegrees = 40.f;
 
+  // An enemy in sight further below the view than the look's lowest pitch less this margin is
+  // under the bot's feet: it backs off.
+  static constexpr float kBackOffMarginDegrees = 5.f;
+
   // The first corner of a path (from the feet on) that is farther than the reach from `feet`
   // on the ground plane; none when every corner is reached.
   static std::optional<engine::Vector3> NextCorner(const engine::Vector3& feet,
@@ -77,11 +83,15 @@ class BotAim final : public engine::Component {
   // The enemy aimed at in the last frame (null when none), and whether the trigger is held.
   UnitState* target() const { return _target.get(); }
   bool firing() const { return _firing; }
-  // Whether it walks toward an enemy out of sight.
+  // Whether it walks: toward an enemy out of sight, or back from one under its feet.
   bool walking() const { return _walking; }
   // The living enemies it knew of in the last frame, and the nearest of them, in sight or not.
   int known() const { return _known; }
   UnitState* nearestKnown() const { return _nearestKnown.get(); }
+  // Where the rig stands and what the aim makes of the enemies, for a person to read:
+  // "at (x, y, z), N enemies known, the nearest <name> with H health at (x, y, z), one in sight"
+  // (or "walking to it", "no way to it"). Empty without a rig or an enemy.
+  std::string Status() const;
 
   void Update() override;
   void OnDisable() override;

@@ -41,6 +41,7 @@ namespace {
 
 constexpr int kClientFrameRate = 60;
 // The result shows this long before the player leaves it for the home base.
+constexpr double kStatusSeconds = 10.0;
 constexpr double kResultReadSeconds = 1.0;
 
 void Say(const std::string& line) {
@@ -147,6 +148,10 @@ class RoadDriver final : public engine::Component {
         if (ActiveScene() != options.scene && !_result) return Fail("left the match without a result");
         Play();
         WatchWaves();
+        if (now - _statusAt >= kStatusSeconds) {
+          _statusAt = now;
+          if (auto* aim = GetComponent<BotAim>(); aim != nullptr && !aim->Status().empty()) Say(aim->Status());
+        }
         if (_result) {
           Say(engine::Format("result: {0}, reward {1}", _result->Victory ? "victory" : "loss",
                              _result->Players.empty() ? 0 : _result->Players.front().Reward));
@@ -295,6 +300,7 @@ class RoadDriver final : public engine::Component {
   bool _playing = false;
   bool _waveSeen = false;
   double _resultAt = 0;
+  double _statusAt = 0;
   std::size_t _lobbyPlayers = 0;
   int _sceneLoadedHandler = -1;
   std::optional<ResultStatistics> _result;

@@ -72,7 +72,6 @@
 #include "tools/botclient/BotAim.h"
 #include "tools/botclient/Road.h"
 #include "tools/common/ToolMain.h"
-#include "zombies/UnitState.h"
 
 namespace {
 
@@ -282,21 +281,8 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   // Where the bot is and what it makes of the enemies, so that a stalled wave can be read.
   void SayStatus() {
     auto* aim = GetComponent<BotAim>();
-    auto* state = engine::FindObjectOfType<FirstPersonState>();
-    if (aim == nullptr || state == nullptr || aim->known() == 0) return;
-    auto at = [](const engine::Vector3& p) {
-      char text[64];
-      std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", p.x, p.y, p.z);
-      return std::string(text);
-    };
-    std::string line =
-        "at " + at(state->transform()->position()) + ", " + std::to_string(aim->known()) + " enemies known";
-    if (UnitState* nearest = aim->nearestKnown()) {
-      line += ", the nearest " + nearest->gameObject()->name() + " with " + std::to_string(nearest->Health()) +
-              " health at " + at(nearest->AgentPosition());
-    }
-    line += aim->target() != nullptr ? ", one in sight" : aim->walking() ? ", walking to it" : ", no way to it";
-    Say(line);
+    std::string status = aim != nullptr ? aim->Status() : std::string();
+    if (!status.empty()) Say(status);
   }
 
   // This client's own player commands; null until its player object arrived.

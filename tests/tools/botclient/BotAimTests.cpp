@@ -14,6 +14,7 @@
 #include "platform/input/Input.h"
 #include "platform/nav/NavLevel.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsLayers.h"
 #include "player/FirstPersonRig.h"
 #include "player/PlayerInputController.h"
 #include "tests/support/EngineFixture.h"
@@ -145,6 +146,12 @@ class BotAimScene : public testsupport::EngineTest {
     go->AddComponent<engine::BoxCollider>()->SetSize(size);
     return go;
   }
+  // A new rig standing at `feet`.
+  void PlaceRig(const Vector3& feet) {
+    engine::DestroyImmediate(rig);
+    rig = engine::Instantiate(_template, feet + Vector3(0.f, FirstPersonRig::kHeight * 0.5f + 0.08f, 0.f),
+                              engine::math::Identity());
+  }
   void Run(float seconds) { StepFrames(static_cast<int>(seconds * 60.f + 0.5f)); }
 
   UnitState* Enemy(const std::string& name, const Vector3& feet,
@@ -270,6 +277,24 @@ TEST_F(BotAimLevel, AnEnemyBehindTheWallIsWalkedToTheWayRoundUntilItIsInSight) {
   Step();
   EXPECT_FALSE(aim->walking());
   EXPECT_EQ(engine::Input::GetAxisRaw("Vertical"), 0.f);
+}
+
+TEST_F(BotAimScene, BacksOffAnEnemyUnderItsFeetUntilTheViewReachesIt) {
+  // It pushed in and the rig stepped onto its body: right under the view, beyond its lowest pitch.
+  UnitState* under = Enemy("under", {5.f, 0.f, 0.f});
+  engine::GameObject* body = Box("Body", {5.f, 0.9f, 0.f}, {0.8f, 1.8f, 0.8f});
+  body->SetLayer(engine::Layers::kZombies);
+  PlaceRig({5.f, 1.8f, 0.f});
+  StepFrames(4);  // the state takes its pose in its first frames
+  ASSERT_EQ(aim->target(), under);
+  EXPECT_TRUE(aim->walking()) << "it does not back off";
+  EXPECT_FALSE(TriggerHeld());
+  Run(4.f);
+  EXPECT_LT(rig->transform()->position().y, 1.5f) << "it is still on the enemy";
+  EXPECT_EQ(aim->target(), under);
+  EXPECT_LT(OffAim(under), 2.f);
+  EXPECT_TRUE(TriggerHeld());
+  EXPECT_FALSE(aim->walking()) << "it backs on with the enemy in reach";
 }
 
 TEST_F(BotAimScene, WithoutARigItHoldsNothing) {
