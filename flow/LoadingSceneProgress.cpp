@@ -62,6 +62,17 @@ engine::Task<void> LoadingSceneProgress::Run(engine::Ref<LoadingSceneProgress> s
     DLCManager* manager = DLCManagerSingleton::Instanse();
     bool active = false;
     if (manager != nullptr) {
+      // A scene whose content is all there may be reached before the manager has hashed its
+      // files; it refuses every activation until then, so the scene waits for it (a failed
+      // content list asks the player behind its own box meanwhile).
+      while (!manager->Initialized()) {
+        co_await engine::Yield();
+        if (!self) co_return;
+        manager = DLCManagerSingleton::Instanse();
+        if (manager == nullptr) break;
+      }
+    }
+    if (manager != nullptr) {
       engine::Task<bool> activation = manager->TrySetActiveDLCTask(*content, [self](float progress) {
         if (self) self->SetFill(progress * 0.005f);
       });

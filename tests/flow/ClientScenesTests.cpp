@@ -206,10 +206,7 @@ TEST_F(ClientScenesTest, EachSceneHoldsItsControllerWithItsWidgets) {
   }
 }
 
-// The three tests through the start to the home base are off for now: in a whole CI run (never
-// alone) the loading scene's content activation now and then fails ("CONTENT ERROR") and the
-// start stays in the loading scene; the cause is not found yet.
-TEST_F(ClientScenesTest, DISABLED_AReturningPlayersStartGoesThroughTheLoadingSceneToTheHomeBase) {
+TEST_F(ClientScenesTest, AReturningPlayersStartGoesThroughTheLoadingSceneToTheHomeBase) {
   ASSERT_TRUE(StartToBase()) << "stuck in " << ActiveScene();
   EXPECT_EQ(scenes, (std::vector<std::string>{"StartScene", "LoadingScene", "LVL_BASE"}));
   // The catalogue from the mirror and the progression rules outlive the first scene.
@@ -222,7 +219,7 @@ TEST_F(ClientScenesTest, DISABLED_AReturningPlayersStartGoesThroughTheLoadingSce
   EXPECT_EQ(logs().ErrorCount(), logs().Count(engine::LogType::Error, "Localization error key"));
 }
 
-TEST_F(ClientScenesTest, DISABLED_LeavingALevelAndReopeningTheFirstSceneLeadBackToAFreshBaseWithTheRunsServicesKept) {
+TEST_F(ClientScenesTest, LeavingALevelAndReopeningTheFirstSceneLeadBackToAFreshBaseWithTheRunsServicesKept) {
   engine::SceneManager::RegisterScene("Level1", [](engine::Scene&) {});
   ASSERT_TRUE(StartToBase());
   BaseLevel* firstBase = BaseLevel::instance.get();
@@ -248,7 +245,30 @@ TEST_F(ClientScenesTest, DISABLED_LeavingALevelAndReopeningTheFirstSceneLeadBack
   EXPECT_EQ(scenes, (std::vector<std::string>{"StartScene", "LoadingScene", "LVL_BASE"}));
 }
 
-TEST_F(ClientScenesTest, DISABLED_TheBasesWindowsArePressedFromTheMapToTheMissionStart) {
+// A base without content may be reached before the content manager has hashed its files, when
+// it refuses every activation: the loading scene waits for it rather than fail the load.
+TEST_F(ClientScenesTest, TheLoadingSceneWaitsForTheContentManagerToStartUp) {
+  ASSERT_TRUE(StartToBase());
+  for (DLCManager* started : engine::FindObjectsOfType<DLCManager>()) engine::DestroyImmediate(started->gameObject());
+  engine::GameObject* holder = engine::GameObject::Create("DLCManager");
+  engine::DontDestroyOnLoad(holder);
+  auto* manager = holder->AddComponent<DLCManager>();
+  ASSERT_FALSE(manager->Initialized());
+  scenes.clear();
+  LoadScene::LoadBase();
+  StepFrames(30);
+  EXPECT_EQ(ActiveScene(), "LoadingScene");
+  EXPECT_TRUE(ClientWindows::Open().empty())
+      << "a box over the loading scene: " << ClientWindows::Describe(*ClientWindows::Open().back());
+  engine::Task<void> init = manager->Init({});
+  ASSERT_TRUE(StepAlongWorkers([this] {
+    return ActiveScene() == "LVL_BASE" && BaseLevel::instance && BaseLevel::instance->started().IsCompleted();
+  })) << "stuck in "
+      << ActiveScene();
+  EXPECT_EQ(scenes, (std::vector<std::string>{"LoadingScene", "LVL_BASE"}));
+}
+
+TEST_F(ClientScenesTest, TheBasesWindowsArePressedFromTheMapToTheMissionStart) {
   ASSERT_TRUE(StartToBase());
   auto* menu = engine::FindObjectOfType<BaseMenu>();
   ASSERT_NE(menu, nullptr);
