@@ -2,6 +2,8 @@
 
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
+#include "platform/net/NetworkIdentity.h"
+#include "player/RemotePersonConroller.h"
 
 void AbstractArea::ActionFromClient() {
   const float now = engine::Time::time();
@@ -29,4 +31,11 @@ bool AbstractArea::ContainsForServer(const engine::Vector3& position) const {
   const engine::Vector3 offset = position - transform()->position();
   const float reach = Radius + kServerRadiusTolerance;
   return engine::math::Finite(position) && glm::dot(offset, offset) < reach * reach;
+}
+
+const char* AbstractArea::ActionRefusal(const engine::NetworkIdentity& player) const {
+  auto* avatar = player.GetComponent<RemotePersonConroller>();
+  if (avatar == nullptr) return "the sender has no avatar";
+  if (!ContainsForServer(avatar->Position())) return "the sender is outside the area";
+  return nullptr;
 }

@@ -52,6 +52,9 @@ class AbstractArea : public engine::Component {
   bool Contains(const engine::Vector3& position) const;
   // Inside the radius with the server's tolerance: where the server lets a request count.
   bool ContainsForServer(const engine::Vector3& position) const;
+  // Server: why the action may not run for the player whose object is `player` (no avatar, or
+  // its synchronised position outside ContainsForServer); null when it may.
+  const char* ActionRefusal(const engine::NetworkIdentity& player) const;
 
   void RemapReferences(const engine::ObjectRemap& map) override { map.Remap(Visual); }
 

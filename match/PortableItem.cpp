@@ -1,6 +1,7 @@
 #include "match/PortableItem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundations/ObjectsPool.h"
 #include "hud/PlayerIndicatorsController.h"
@@ -148,6 +149,50 @@ int PortableItem::CountCarriedBy(const engine::NetworkIdentity* player) {
   return static_cast<int>(std::count_if(LiveItems().begin(), LiveItems().end(), [player](const PortableItem* item) {
     return !item->_inPool && item->_sync.targetPlayerID.get() == player;
   }));
+}
+
+const char* PortableItem::TakeRefusal(const engine::NetworkIdentity& player) const {
+  auto* avatar = player.GetComponent<RemotePersonConroller>();
+  if (avatar == nullptr) return "the sender has no avatar";
+  if (avatar->Health() <= 0) return "the sender is dead";
+  switch (CurrentState()) {
+    case State::Ground:
+      break;
+    case State::Pool:
+      return "the item is in the pool";
+    case State::Fresh:
+      return "the item has not been handed out";
+    case State::Unit:
+    case State::Player:
+      return "the item is carried";
+  }
+  if (CountCarriedBy(&player) >= MaxTakenItems()) return "the sender carries as many items as the rules allow";
+  const engine::Vector3 offset = _sync.groundPosition - avatar->Position();
+  const float reach = kTakeDistance + kServerReachTolerance;
+  if (!(glm::dot(offset, offset) <= reach * reach)) return "the item is out of the sender's reach";
+  return nullptr;
+}
+
+PortableItem* PortableItem::FirstCarriedBy(const engine::NetworkIdentity& player) {
+  auto* avatar = player.GetComponent<RemotePersonConroller>();
+  if (avatar == nullptr) return nullptr;
+  for (const engine::Ref<IPortableItem>& entry : avatar->TakenItems) {
+    auto* item = dynamic_cast<PortableItem*>(entry.get());
+    if (item != nullptr && item->CurrentState() == State::Player && item->TargetPlayerID() == &player) return item;
+  }
+  return nullptr;
+}
+
+engine::Vector3 PortableItem::DropPointOf(const engine::NetworkIdentity& player) {
+  auto* avatar = player.GetComponent<RemotePersonConroller>();
+  if (avatar == nullptr) return engine::Vector3(0.f);
+  const engine::Vector3 position = avatar->Position();
+  engine::Vector3 direction = avatar->Target() - position;
+  direction.y = 0.f;
+  const float length = glm::length(direction);
+  // Looking straight up or down (or no aim yet) gives no way to face: the world's forward then.
+  direction = std::isfinite(length) && length > 1e-4f ? direction / length : engine::math::Forward();
+  return position + direction * kDropDistance;
 }
 
 void PortableItem::UpdateGround() {

@@ -56,6 +56,11 @@ class PortableItem : public engine::NetworkBehaviour, public IPortableItem {
 
   // How close in front of the player an item must lie to be taken.
   static constexpr float kTakeDistance = 3.5f;
+  // What the server allows beyond that for the player's reported position, which lags behind
+  // the client's by up to a send interval of running.
+  static constexpr float kServerReachTolerance = 1.5f;
+  // How far in front of the player a dropped item lands.
+  static constexpr float kDropDistance = 1.5f;
   // The ground below a point: a ray from kGroundRayRise above it, kGroundRayLength down, on the
   // layers 0 and 21 to 26.
   static constexpr int kGroundLayerMask = 132120577;
@@ -90,6 +95,17 @@ class PortableItem : public engine::NetworkBehaviour, public IPortableItem {
   static PortableItem* FindNearbyItem(const engine::Transform& player, float distance);
   // Server: the items whose synchronised carrier is that player, changes of this frame included.
   static int CountCarriedBy(const engine::NetworkIdentity* player);
+  // Server: why the player whose object is `player` may not take this item now (no living
+  // avatar, the item not on the ground, the rules' MaxTakenItems reached, out of reach of the
+  // avatar's synchronised position); null when it may.
+  const char* TakeRefusal(const engine::NetworkIdentity& player) const;
+  // Server: the first item the player's avatar lists that the player still carries; null when
+  // none is.
+  static PortableItem* FirstCarriedBy(const engine::NetworkIdentity& player);
+  // Server: kDropDistance from the synchronised position of the player's avatar toward where it
+  // looks, on the level; along the world's forward when it looks straight up or down. The
+  // world's origin for a player object without an avatar.
+  static engine::Vector3 DropPointOf(const engine::NetworkIdentity& player);
   // Lays the item on the ground again, at most once a second.
   void UpdateGround();
 

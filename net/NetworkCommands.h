@@ -79,11 +79,6 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
   // than the rules' MaxTakenItems; an area's action only for a player inside its radius. Each
   // refusal is one line within the sender's limit.
  public:
-  // What the server allows beyond the reach of an item for the player's reported position.
-  static constexpr float kItemReachTolerance = 1.5f;
-  // How far in front of the player a dropped item lands.
-  static constexpr float kDropDistance = 1.5f;
-
   // Client: asks for the area's action for this player (loading and unloading alike).
   void ActionInArea(class AbstractArea* area);
   // Client: drops this player's first carried item in front of the player.
