@@ -251,10 +251,12 @@ void PortableItem::OnDisable() {
 }
 
 void PortableItem::LateUpdate() {
+  if (isServer()) LandIfCarrierGone();
   ApplyUnitCarrier();
   ApplyGround();
   ApplyPlayerCarrier();
   ApplyIconPicture();
+  FollowTarget();
   if (isServer() && _targetUnit && !_targetUnit->Alive()) SpawnLandPos(_targetUnit->transform()->position());
 }
 
@@ -318,14 +320,33 @@ void PortableItem::ApplyIconPicture() {
 void PortableItem::SetTergetIcon(engine::Transform* target) {
   engine::Transform* icon = UnitIcon.get();
   if (icon == nullptr || target == nullptr) return;
+  _iconTarget = target;
   icon->gameObject()->SetActive(true);
-  icon->SetPosition(target->position() + kIconHeight * engine::math::Up());
-  icon->SetParent(target, true);
+  FollowTarget();
 }
 
 void PortableItem::ClearTargetIcon() {
+  _iconTarget = nullptr;
   engine::Transform* icon = UnitIcon.get();
   if (icon == nullptr) return;
   icon->gameObject()->SetActive(false);
-  icon->SetParent(transform(), true);
+  icon->SetPosition(transform()->position());
+}
+
+void PortableItem::FollowTarget() {
+  engine::Transform* icon = UnitIcon.get();
+  engine::Transform* target = _iconTarget.get();
+  if (icon == nullptr || target == nullptr) return;
+  icon->SetPosition(target->position() + kIconHeight * engine::math::Up());
+}
+
+void PortableItem::LandIfCarrierGone() {
+  if (RemotePersonConroller* player = _targetPlayer.get()) {
+    _lastCarrierPosition = player->Position();
+  } else if (Unit* unit = _targetUnit.get()) {
+    _lastCarrierPosition = unit->transform()->position();
+  }
+  const bool playerGone = _sync.targetPlayerID.netId() != 0 && _sync.targetPlayerID.get() == nullptr;
+  const bool unitGone = _sync.targetUnitID.netId() != 0 && _sync.targetUnitID.get() == nullptr;
+  if (playerGone || unitGone) SpawnLandPos(_lastCarrierPosition);
 }

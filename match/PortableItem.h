@@ -66,7 +66,7 @@ class PortableItem : public engine::NetworkBehaviour, public IPortableItem {
   static constexpr int kGroundLayerMask = 132120577;
   static constexpr float kGroundRayRise = 2.f;
   static constexpr float kGroundRayLength = 10.f;
-  // The icon floats this high above its carrier.
+  // The icon floats this high above its carrier, whom it follows.
   static constexpr float kIconHeight = 2.f;
 
   // Scene data of the item's template.
@@ -158,8 +158,14 @@ class PortableItem : public engine::NetworkBehaviour, public IPortableItem {
   void ApplyGround();
   void ApplyPlayerCarrier();
   void ApplyIconPicture();
+  // The icon follows its carrier from the item's own hierarchy, so that a carrier destroyed
+  // with its children never takes the icon with it.
   void SetTergetIcon(engine::Transform* target);
   void ClearTargetIcon();
+  void FollowTarget();
+  // Server: a carrier that went away without dying (a player who left, a unit destroyed) leaves
+  // the item on the ground where it was last seen.
+  void LandIfCarrierGone();
 
   SyncState _sync;
   engine::NetworkIdentityRef _oldTargetUnitID;
@@ -169,4 +175,6 @@ class PortableItem : public engine::NetworkBehaviour, public IPortableItem {
   bool _oldInGround = false;
   bool _inPool = false;
   float _lastGroundUpdate = 0.f;
+  engine::Ref<engine::Transform> _iconTarget;
+  engine::Vector3 _lastCarrierPosition{0.f};
 };

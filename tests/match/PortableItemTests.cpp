@@ -199,10 +199,15 @@ TEST_F(PortableItemTest, TheIconFollowsAUnitCarrierAndAPlayerOnlyWhereOneCrateIs
   ASSERT_NE(unitCopy, nullptr);
   for (PortableItem* peer : {item, copy}) {
     EXPECT_TRUE(peer->UnitIcon->gameObject()->activeSelf());
-    EXPECT_EQ(peer->UnitIcon->parent(), peer == item ? unit->transform() : unitCopy->transform());
-    EXPECT_NEAR(peer->UnitIcon->position().y, 2.f, 1e-4f);
+    EXPECT_NEAR(peer->UnitIcon->position().x, 4.f, 1e-4f);
+    EXPECT_NEAR(peer->UnitIcon->position().y, 2.f, 1e-4f) << "above the carrier";
+    EXPECT_NEAR(peer->UnitIcon->position().z, -2.f, 1e-4f);
     for (const auto& picture : peer->Icons) EXPECT_EQ(picture->sprite(), suppliesSprite.get()) << "the mode's picture";
   }
+  unit->transform()->SetPosition({6.f, 1.f, 0.f});
+  Step();
+  EXPECT_NEAR(item->UnitIcon->position().x, 6.f, 1e-4f) << "it follows the carrier";
+  EXPECT_NEAR(item->UnitIcon->position().y, 3.f, 1e-4f);
 
   struct Case {
     int limit;
@@ -218,14 +223,14 @@ TEST_F(PortableItemTest, TheIconFollowsAUnitCarrierAndAPlayerOnlyWhereOneCrateIs
     ASSERT_NE(ServerAvatar()->ViewObject(), nullptr);
     EXPECT_EQ(crate->UnitIcon->gameObject()->activeSelf(), c.iconAbovePlayer);
     if (c.iconAbovePlayer) {
-      EXPECT_EQ(crate->UnitIcon->parent(), ServerAvatar()->ViewObject()->transform());
+      const engine::Vector3 above = ServerAvatar()->ViewObject()->transform()->position() + engine::math::Up() * 2.f;
+      EXPECT_NEAR(glm::length(crate->UnitIcon->position() - above), 0.f, 1e-4f);
     }
     EXPECT_FALSE(CopyOf<PortableItem>(crate)->UnitIcon->gameObject()->activeSelf());
 
     crate->SpawnLandPos({0.f, 0.f, 0.f});
     Sync();
     EXPECT_FALSE(crate->UnitIcon->gameObject()->activeSelf()) << "dropped, it shows no icon";
-    EXPECT_EQ(crate->UnitIcon->parent(), crate->transform());
   }
 
   PortableItem* unknown = SpawnItem("Boss");  // a mode without a picture leaves the renderers alone
@@ -332,6 +337,30 @@ TEST_F(PortableItemTest, AnItemThatGoesAwayLeavesItsCarriersListAndTheGround) {
   EXPECT_TRUE(ClientAvatarCopy()->TakenItems.empty());
   EXPECT_EQ(HudCount(), 0);
   EXPECT_TRUE(PortableItem::AllGroundItems().empty());
+}
+
+TEST_F(PortableItemTest, ACarrierThatGoesAwayWithoutDyingLeavesTheItemWhereItWasLastSeen) {
+  SetRules(1);  // the crate's icon floats above the player's body on the server
+  ServerAvatar()->CmdSetPosition({7.f, 0.f, -3.f});
+  PortableItem* crate = SpawnItem("Supplies");
+  crate->SetPlayer(ServerPlayer());
+  unittest::TestUnit* unit = SpawnUnit({-4.f, 0.f, 6.f});
+  PortableItem* sample = SpawnItem("Samples");
+  sample->SetTarget(unit);
+  Sync();
+  ASSERT_TRUE(crate->UnitIcon->gameObject()->activeSelf());
+
+  client->StopClient();  // the player leaves: the server removes its objects, body included
+  server->server()->Destroy(unit->gameObject());
+  StepFrames(6);
+  EXPECT_EQ(crate->CurrentState(), State::Ground);
+  EXPECT_NEAR(crate->GroundPosition().x, 7.f, 1e-4f);
+  EXPECT_NEAR(crate->GroundPosition().z, -3.f, 1e-4f);
+  EXPECT_EQ(sample->CurrentState(), State::Ground);
+  EXPECT_NEAR(sample->GroundPosition().x, -4.f, 1e-4f);
+  EXPECT_NEAR(sample->GroundPosition().z, 6.f, 1e-4f);
+  ASSERT_TRUE(crate->UnitIcon) << "the icon did not go with the body";
+  EXPECT_FALSE(crate->UnitIcon->gameObject()->activeSelf());
 }
 
 }  // namespace
