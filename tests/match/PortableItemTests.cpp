@@ -9,7 +9,9 @@
 
 #include "match/PlayersManager.h"
 #include "match/PortableItem.h"
+#include "match/SupplyVisual.h"
 #include "platform/core/GameObject.h"
+#include "platform/io/NetworkWriter.h"
 #include "platform/physics/Collider.h"
 #include "tests/match/ItemNetFixture.h"
 
@@ -361,6 +363,47 @@ TEST_F(PortableItemTest, ACarrierThatGoesAwayWithoutDyingLeavesTheItemWhereItWas
   EXPECT_NEAR(sample->GroundPosition().z, 6.f, 1e-4f);
   ASSERT_TRUE(crate->UnitIcon) << "the icon did not go with the body";
   EXPECT_FALSE(crate->UnitIcon->gameObject()->activeSelf());
+}
+
+std::vector<std::uint8_t> Written(engine::NetworkBehaviour& component, bool initialState, bool* wrote = nullptr) {
+  engine::NetworkWriter writer;
+  const bool any = component.OnSerialize(writer, initialState);
+  if (wrote != nullptr) *wrote = any;
+  return std::vector<std::uint8_t>(writer.data().begin(), writer.data().end());
+}
+
+TEST_F(PortableItemTest, UpdatesCarryTheMaskThenOnlyTheChangedValuesInBitOrder) {
+  PortableItem* item = SpawnItem("");
+  Sync();
+  item->ClearAllDirtyBits();
+  bool wrote = true;
+  EXPECT_EQ(Written(*item, false, &wrote), std::vector<std::uint8_t>{0x00});
+  EXPECT_FALSE(wrote) << "nothing dirty: the mask alone, and no data";
+
+  const std::uint8_t player = static_cast<std::uint8_t>(ServerPlayer()->netId());
+  ASSERT_LT(ServerPlayer()->netId(), 128u) << "packed in one byte";
+  item->SetPlayer(ServerPlayer());
+  EXPECT_EQ(Written(*item, false, &wrote), (std::vector<std::uint8_t>{0x02, player}));
+  EXPECT_TRUE(wrote);
+  item->ClearAllDirtyBits();
+
+  item->SpawnLandPos({1.f, 0.f, 0.f});  // player none (0x2), position (0x4), on the ground (0x8)
+  const std::vector<std::uint8_t> landed = Written(*item, false);
+  ASSERT_EQ(landed.size(), 1u + 1u + 12u + 1u);
+  EXPECT_EQ(landed[0], 0x0E);
+  EXPECT_EQ(landed[1], 0x00) << "no player";
+  EXPECT_EQ(landed[2 + 12], 0x01) << "on the ground";
+
+  // The initial state: all five, no mask.
+  const std::vector<std::uint8_t> initial = Written(*item, true);
+  ASSERT_EQ(initial.size(), 1u + 1u + 12u + 1u + 2u);
+  EXPECT_EQ(initial[0], 0x00) << "no unit";
+  EXPECT_EQ(initial[14], 0x01);
+
+  auto* stack = engine::GameObject::Create("stack")->AddComponent<SupplyVisual>();
+  stack->SetCountObjects(3);
+  EXPECT_EQ(Written(*stack, true), std::vector<std::uint8_t>{0x03});
+  EXPECT_EQ(Written(*stack, false), (std::vector<std::uint8_t>{0x01, 0x03}));
 }
 
 }  // namespace
