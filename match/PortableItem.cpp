@@ -42,11 +42,6 @@ engine::NetworkManager* RunningServer() {
   return nullptr;
 }
 
-int MaxTakenItems() {
-  const auto& rules = PlayerIndicatorsController::Instance()->GameRules.Value();
-  return rules ? rules->MaxTakenItems : Arrangement::GameRulesConfig().MaxTakenItems;
-}
-
 void ShowCount(RemotePersonConroller& player) {
   if (!player.isLocalPlayer()) return;
   PlayerIndicatorsController::Instance()->PortableItems.CountTakenItems.SetValue(
@@ -56,6 +51,11 @@ void ShowCount(RemotePersonConroller& player) {
 }  // namespace
 
 const std::vector<PortableItem*>& PortableItem::AllGroundItems() { return GroundItems(); }
+
+int PortableItem::MaxTakenItems() {
+  const auto& rules = PlayerIndicatorsController::Instance()->GameRules.Value();
+  return rules ? rules->MaxTakenItems : Arrangement::GameRulesConfig().MaxTakenItems;
+}
 const std::vector<PortableItem*>& PortableItem::AllPortableItems() { return LiveItems(); }
 
 PortableItem* PortableItem::Create(const Arrangement* arrangement) {

@@ -93,6 +93,8 @@ class PortableItem : public engine::NetworkBehaviour, public IPortableItem {
   // Every peer: the first item on the ground closer than `distance` to the player and less than
   // 90 degrees off the player's forward direction; null when none is.
   static PortableItem* FindNearbyItem(const engine::Transform& player, float distance);
+  // The rules' MaxTakenItems (the defaults' before a level sets its rules).
+  static int MaxTakenItems();
   // Server: the items whose synchronised carrier is that player, changes of this frame included.
   static int CountCarriedBy(const engine::NetworkIdentity* player);
   // Server: why the player whose object is `player` may not take this item now (no living
