@@ -439,3 +439,34 @@ TEST_F(ItemCommandsTest, ADeliveryRunFromTheLocalPlayersSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemCommandsTest, OnAHostTheLocalPlayersRequestsRunAtOnce) {
+  engine::NetworkManager* host = MakePeer("host");
+  ASSERT_NE(host->StartHost(), nullptr);
+  NetworkCommands* own = nullptr;
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        for (engine::NetworkIdentity* identity : host->client()->objects()->All()) {
+          if (identity->isLocalPlayer()) own = identity->GetComponent<NetworkCommands>();
+        }
+        return own != nullptr;
+      },
+      60));
+  engine::NetworkIdentity* hostPlayer = own->netIdentity();
+  own->GetComponent<RemotePersonConroller>()->CmdSetPosition({0.f, 0.f, 0.f});
+  PortableItem* item = PortableItem::Create(nullptr);
+  ASSERT_TRUE(host->server()->Spawn(item->gameObject()));
+  item->SpawnLandPos({0.f, 0.f, 1.f});
+  Step();
+
+  own->TakePortableItem(item->netIdentity());
+  EXPECT_EQ(item->TargetPlayerID(), hostPlayer) << "no message, no frame in between";
+  Step();
+  EXPECT_EQ(HudCount(), 1);
+  own->DropPortableItem();
+  EXPECT_EQ(item->CurrentState(), State::Ground);
+}
+
+}  // namespace
