@@ -74,6 +74,27 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
   bool _readyWaits = false;
   engine::Ref<engine::NetworkIdentity> _identity;
 
+  // Network triggers (NetworkCommandsTriggers.cpp): the local player's entries into and exits
+  // from trigger volumes. The server refuses, with one line each, a trigger it does not know
+  // or that is not active, and an exit of this player with no entry before it.
+ public:
+  void CmdEnterNetworkTrigger(engine::NetworkIdentity* trigger);
+  void CmdExitNetworkTrigger(engine::NetworkIdentity* trigger);
+
+ private:
+  // Fills NetworkTrigger's hook with these commands, once, as the program starts.
+  static bool HookTriggerReports();
+  void ServerEnterNetworkTrigger(engine::NetworkIdentity* id);
+  void ServerExitNetworkTrigger(engine::NetworkIdentity* id);
+  // The trigger a command names, or null with the command's line.
+  class NetworkTrigger* TriggerOfCommand(engine::NetworkIdentity* id, const char* command) const;
+
+  static inline const engine::Command<&NetworkCommands::ServerEnterNetworkTrigger> kCmdEnterNetworkTrigger{
+      "CmdEnterNetworkTrigger"};
+  static inline const engine::Command<&NetworkCommands::ServerExitNetworkTrigger> kCmdExitNetworkTrigger{
+      "CmdExitNetworkTrigger"};
+  static inline const bool kTriggerReportsHooked = HookTriggerReports();
+
   // Portable items and areas (NetworkCommandsItems.cpp). The server takes a request only from a
   // player who may play; a ground item only for a living player within reach who carries fewer
   // than the rules' MaxTakenItems; an area's action only for a player inside its radius. Each
