@@ -132,14 +132,14 @@ engine::Task<engine::Ref<Unit>> Herd::SpawnNewMob(MobSpawnInfo mobInfo) {
 // ---------------------------------------------------------------------------------------------
 // Waking
 
-void Herd::EnterServerHandler() {
+void Herd::EnterServerHandler(engine::NetworkIdentity& /*player*/) {
   ++_playerEntered;
   AllActivate();
 }
 
-void Herd::ExitServerHandler() {
-  // A leave without its entry (a player who joined inside the volume) must not drive the count
-  // below zero, or the next entry would not count as a player inside.
+void Herd::ExitServerHandler(engine::NetworkIdentity& /*player*/) {
+  // The trigger lets through only exits that follow an entry of the same player; the floor
+  // keeps the count sound should a subclass or a test call this directly.
   if (_playerEntered > 0) --_playerEntered;
 }
 

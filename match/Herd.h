@@ -1,6 +1,7 @@
 #pragma once
 // A herd of a location, known by its scene object's name: passive enemies around a point that
-// wake when a player comes near, or (as the herd is set up) when one of them is hurt or killed.
+// wake when a player comes into the herd's trigger volume, or (as the herd is set up) when one
+// of them is hurt or killed.
 // The server spawns the group from the unit pool once every player has left the lobby, keeps
 // the units for the location's wave director (its waves count them and wait for the spawn),
 // and spawns the group anew after every player died when the rules allow wave respawn.
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "match/MobSpawnInfo.h"
-#include "platform/core/Component.h"
+#include "match/NetworkTrigger.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
@@ -19,7 +20,7 @@
 class AbstractHitPoints;
 class Unit;
 
-class Herd : public engine::Component {
+class Herd : public NetworkTrigger {
  public:
   float spawnRadius = 5.f;            // world units: the units appear on a circle of this radius
   engine::Vector3 centerOffset{0.f};  // the circle's centre relative to the herd's position
@@ -37,9 +38,7 @@ class Herd : public engine::Component {
   // The last spawn has finished.
   bool Spawned() const { return _spawned; }
 
-  // Server handlers of the trigger volume: a player came in or went out.
-  void EnterServerHandler();
-  void ExitServerHandler();
+  // Players inside the trigger volume (server).
   int PlayersInside() const { return _playerEntered; }
 
   // Wakes every held unit that still exists.
@@ -65,6 +64,13 @@ class Herd : public engine::Component {
   void OnDisable() override;
   void OnDestroy() override;
 
+ protected:
+  // A player came in: every held unit wakes. Leaving only lowers the count.
+  void EnterServerHandler(engine::NetworkIdentity& player) override;
+  void ExitServerHandler(engine::NetworkIdentity& player) override;
+  void EnterClientHandler() override {}
+  void ExitClientHandler() override {}
+
  private:
   // The hit points listeners installed on a unit, taken off when the herd lets its units go.
   struct Watch {
@@ -81,7 +87,7 @@ class Herd : public engine::Component {
   static bool AnyAlive(const std::vector<engine::Ref<Unit>>& units);
 
   bool _firstSpawn = true;
-  int _playerEntered = 0;  // players inside the trigger volume (server)
+  int _playerEntered = 0;
   bool _spawned = false;
   bool _spawnRunning = false;  // a spawn routine has not yet reported Spawned
   bool _spawnPending = false;  // asked for while the object was inactive

@@ -73,6 +73,9 @@ class HerdTest : public testsupport::EngineTest {
     directorTemplate = engine::GameObject::CreateTemplate("Director");
     directorTemplate->AddComponent<engine::NetworkIdentity>();
     directorTemplate->AddComponent<AtackWavesManager>();
+    herdTemplate = engine::GameObject::CreateTemplate("Herd");
+    herdTemplate->AddComponent<engine::NetworkIdentity>();
+    herdTemplate->AddComponent<Herd>();
     server = MakePeer("server");
     EXPECT_TRUE(server->StartServer());
 
@@ -82,7 +85,7 @@ class HerdTest : public testsupport::EngineTest {
     MatchServices::PersonLobbyReady = [this](const RemotePersonConroller*) { return lobbyReady; };
   }
   ~HerdTest() override {
-    for (auto* t : {playerTemplate, directorTemplate}) engine::DestroyImmediate(t);
+    for (auto* t : {playerTemplate, directorTemplate, herdTemplate}) engine::DestroyImmediate(t);
     engine::Resources::Clear();
     MatchServices::Reset();
     engine::Debug::SetConsoleOutput(true);
@@ -93,7 +96,7 @@ class HerdTest : public testsupport::EngineTest {
     auto* manager = root->AddComponent<engine::NetworkManager>();
     manager->worldRoot = root->transform();
     manager->playerTemplate = playerTemplate;
-    manager->spawnTemplates = {directorTemplate};
+    manager->spawnTemplates = {directorTemplate, herdTemplate};
     manager->networkPort = 0;
     manager->sendInterval = 0.f;
     manager->transportFactory = [net = network] { return net->CreateTransport(); };
@@ -101,11 +104,27 @@ class HerdTest : public testsupport::EngineTest {
   }
   // A client connected to the server, once it holds its copy of every networked object.
   engine::NetworkManager* ConnectClient() {
-    auto* client = MakePeer("client");
+    auto* client = MakePeer("client" + std::to_string(++clients));
     client->networkPort = server->server()->port();
     EXPECT_NE(client->StartClient(), nullptr);
-    EXPECT_TRUE(StepUntil([&] { return client->client()->objects()->All().size() >= 2; }, 60));
+    EXPECT_TRUE(StepUntil(
+        [&] {
+          return server->server()->connections().size() == static_cast<std::size_t>(clients) &&
+                 client->client()->objects()->All().size() == server->server()->objects()->All().size();
+        },
+        60));
     return client;
+  }
+  // The server's player object of the n-th client (zero-based), as its trigger command names it.
+  engine::NetworkIdentity* PlayerOf(int n) {
+    auto connections = server->server()->connections();
+    if (n >= static_cast<int>(connections.size()) || connections[n]->playerControllers().empty()) return nullptr;
+    return connections[n]->playerControllers().front().get();
+  }
+  template <class T>
+  static T* CopyOn(engine::NetworkManager* client, const T* original) {
+    engine::NetworkIdentity* copy = client->client()->objects()->Find(original->netIdentity()->netId());
+    return copy != nullptr ? copy->GetComponent<T>() : nullptr;
   }
   std::shared_ptr<TestUnitType> AddType(const std::string& name, const std::string& kind, const std::string& icon,
                                         bool canPark) {
@@ -131,10 +150,13 @@ class HerdTest : public testsupport::EngineTest {
   void KillPlayers() {
     for (PlayerHitPoints* player : players) player->SetHealth(0);
   }
+  // A herd spawned on the server (a trigger volume is a networked object).
   Herd* MakeHerd(std::vector<std::string> mobs, engine::Vector3 position = {10.f, 0.f, -4.f}) {
-    auto* herd = engine::GameObject::Create("Herd")->AddComponent<Herd>();
+    engine::GameObject* made = engine::Instantiate(herdTemplate, server->transform());
+    auto* herd = made->GetComponent<Herd>();
     herd->transform()->SetPosition(position);
     herd->Mobs = std::move(mobs);
+    EXPECT_TRUE(server->server()->Spawn(made));
     return herd;
   }
   AtackWavesManager* StartDirector(std::vector<AtackWavesManager::AtackWave> waves) {
@@ -182,7 +204,9 @@ class HerdTest : public testsupport::EngineTest {
   std::shared_ptr<TestUnitType> parked;
   engine::GameObject* playerTemplate = nullptr;
   engine::GameObject* directorTemplate = nullptr;
+  engine::GameObject* herdTemplate = nullptr;
   engine::NetworkManager* server = nullptr;
+  int clients = 0;
   std::vector<PlayerHitPoints*> players;
   bool lobbyReady = true;
 };
@@ -316,35 +340,45 @@ TEST_F(HerdTest, AnInactiveHerdSpawnsWhenItsObjectComesBack) {
 TEST_F(HerdTest, APlayerEnteringWakesTheGroupAndLeavingChangesNothing) {
   SetPlayers(2);
   Herd* herd = MakeHerd({"Walker", "Runner"});
+  engine::NetworkManager* first = ConnectClient();
+  ConnectClient();
+  Herd* copy = CopyOn(first, herd);
+  ASSERT_NE(copy, nullptr);
   herd->Spawn();
   Run(0.2f);
-  ASSERT_EQ(Awake(herd), (std::vector<bool>{false, false}));
-  herd->EnterServerHandler();
+  ASSERT_EQ(Awake(herd), (std::vector<bool>{false, false})) << "asleep until somebody comes";
+
+  EXPECT_EQ(herd->ServerEnter(*PlayerOf(0)), nullptr);
   EXPECT_EQ(Awake(herd), (std::vector<bool>{true, true}));
-  herd->EnterServerHandler();
-  herd->ExitServerHandler();
+  EXPECT_EQ(herd->ServerEnter(*PlayerOf(1)), nullptr);
+  EXPECT_EQ(herd->ServerExit(*PlayerOf(0)), nullptr);
   EXPECT_EQ(herd->PlayersInside(), 1);
   EXPECT_EQ(Awake(herd), (std::vector<bool>{true, true})) << "woken units stay awake";
+  Run(0.2f);
+  EXPECT_EQ(copy->ClientEntries(), 1) << "every client heard both entries and the exit";
+  EXPECT_TRUE(copy->Units.empty()) << "a client's copy holds no units: the server spawns them";
 }
 
 TEST_F(HerdTest, APlayerInsideWhileTheGroupIsOnItsWayWakesItWhenItArrives) {
   parked->holdAssembly = true;
   SetPlayers(1);
   Herd* herd = MakeHerd({"Parked", "Parked"});
+  ConnectClient();
   herd->Spawn();
   Run(0.2f);
-  herd->EnterServerHandler();
+  herd->ServerEnter(*PlayerOf(0));
   FinishAssemblies(2);
   ASSERT_TRUE(herd->Spawned());
   EXPECT_EQ(Awake(herd), (std::vector<bool>{true, true}));
 }
 
-TEST_F(HerdTest, AnUnmatchedLeaveDoesNotCountBelowNobody) {
+TEST_F(HerdTest, ALeaveWithoutAnEntryDoesNotCountBelowNobody) {
   SetPlayers(1);
   Herd* herd = MakeHerd({"Walker"});
-  herd->ExitServerHandler();
+  ConnectClient();
+  EXPECT_NE(herd->ServerExit(*PlayerOf(0)), nullptr) << "refused by the trigger";
   EXPECT_EQ(herd->PlayersInside(), 0);
-  herd->EnterServerHandler();
+  herd->ServerEnter(*PlayerOf(0));
   herd->Spawn();
   Run(0.2f);
   EXPECT_EQ(Awake(herd), (std::vector<bool>{true})) << "the player who came in counts as inside";
