@@ -33,6 +33,11 @@ bool WaveCanRespawn() {
 // Spawning
 
 void Herd::Spawn() {
+  // Units come from the server's pool only; a client's copy of the herd holds none.
+  if (isClient() && !isServer()) {
+    engine::Debug::LogError(engine::Format("Herd {0} cannot spawn on a client", gameObject()->name()), this);
+    return;
+  }
   ++_generation;
   StopAllRoutines();
   _spawnRunning = false;

@@ -357,6 +357,13 @@ TEST_F(HerdTest, APlayerEnteringWakesTheGroupAndLeavingChangesNothing) {
   Run(0.2f);
   EXPECT_EQ(copy->ClientEntries(), 1) << "every client heard both entries and the exit";
   EXPECT_TRUE(copy->Units.empty()) << "a client's copy holds no units: the server spawns them";
+
+  const int made = walker->made + runner->made;
+  copy->Spawn();
+  Run(0.2f);
+  EXPECT_EQ(walker->made + runner->made, made);
+  EXPECT_FALSE(copy->Spawned());
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "cannot spawn on a client"));
 }
 
 TEST_F(HerdTest, APlayerInsideWhileTheGroupIsOnItsWayWakesItWhenItArrives) {
