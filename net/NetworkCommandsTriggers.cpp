@@ -2,6 +2,7 @@
 
 #include "match/NetworkTrigger.h"
 #include "net/NetworkCommands.h"
+#include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkIdentity.h"
 
@@ -12,8 +13,10 @@ bool NetworkCommands::HookTriggerReports() {
     for (NetworkCommands* commands : All()) {
       if (commands->isLocalPlayer() && commands->netIdentity()->client() == trigger.client()) local = commands;
     }
-    if (local == nullptr) local = LocalPlayer();  // logs when there is none
-    if (local == nullptr) return;
+    if (local == nullptr) {
+      engine::Debug::LogError("LocalPlayer not found in NetworkCommands");
+      return;
+    }
     if (enter) {
       local->CmdEnterNetworkTrigger(&trigger);
     } else {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,15 +16,12 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/NetworkWriter.h"
-#include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkCalls.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkConnection.h"
-#include "platform/net/NetworkManager.h"
-#include "platform/net/NetworkServer.h"
 #include "platform/physics/Collider.h"
 #include "seams/MatchSelection.h"
-#include "tests/support/AnalyticsFixture.h"
+#include "tests/net/NetPeersFixture.h"
 
 namespace {
 
@@ -67,87 +63,32 @@ class RunnerProbe : public engine::Component {
   }
 };
 
-struct Peer {
-  engine::NetworkManager* manager = nullptr;
-  std::string name;
+using netpeers::Peer;
 
-  engine::NetworkIdentity* Find(std::uint32_t netId) const {
-    return manager->client() != nullptr ? manager->client()->FindLocalObject(netId)
-                                        : manager->server()->FindLocalObject(netId);
-  }
-  template <class T>
-  T* Get(std::uint32_t netId) const {
-    engine::NetworkIdentity* identity = Find(netId);
-    return identity != nullptr ? identity->GetComponent<T>() : nullptr;
-  }
-  NetworkCommands* LocalCommands() const {
-    for (engine::NetworkIdentity* identity : manager->client()->objects()->All()) {
-      if (identity->isLocalPlayer()) return identity->GetComponent<NetworkCommands>();
-    }
-    return nullptr;
-  }
-};
-
-class NetworkTriggerTest : public testsupport::AnalyticsTest {
+class NetworkTriggerTest : public netpeers::PeersTest {
  protected:
   NetworkTriggerTest() {
-    engine::Debug::SetConsoleOutput(false);
     RecordingTrigger::Log = &calls();
-    playerTemplate = engine::GameObject::CreateTemplate("Player");
-    playerTemplate->AddComponent<engine::NetworkIdentity>();
     playerTemplate->AddComponent<NetworkCommands>();
-    triggerTemplate = engine::GameObject::CreateTemplate("Gate");
-    triggerTemplate->AddComponent<engine::NetworkIdentity>();
+    triggerTemplate = AddSpawnTemplate("Gate");
     triggerTemplate->AddComponent<RecordingTrigger>();
-    propTemplate = engine::GameObject::CreateTemplate("Prop");  // networked, but no trigger
-    propTemplate->AddComponent<engine::NetworkIdentity>();
-    runnerTemplate = engine::GameObject::CreateTemplate("Runner");
-    runnerTemplate->AddComponent<engine::NetworkIdentity>();
+    propTemplate = AddSpawnTemplate("Prop");  // networked, but no trigger
+    runnerTemplate = AddSpawnTemplate("Runner");
     runnerTemplate->AddComponent<TriggerRunnerFromServer>();
     runnerTemplate->AddComponent<RunnerProbe>();
     body = engine::GameObject::Create("Body");
     bodyCollider = body->AddComponent<engine::BoxCollider>();
   }
   ~NetworkTriggerTest() override {
-    for (auto* t : {playerTemplate, triggerTemplate, propTemplate, runnerTemplate}) engine::DestroyImmediate(t);
     RecordingTrigger::Log = nullptr;
     MatchSelection::CurrentScene.clear();
     VornhelmNetworkManager::DedicatedServer = {};
-    engine::Debug::SetConsoleOutput(true);
   }
 
-  Peer MakePeer(const std::string& name) {
-    auto* root = engine::GameObject::Create(name);
-    Peer peer{root->AddComponent<engine::NetworkManager>(), name};
-    peer.manager->worldRoot = root->transform();
-    peer.manager->playerTemplate = playerTemplate;
-    peer.manager->spawnTemplates = {triggerTemplate, propTemplate, runnerTemplate};
-    peer.manager->networkPort = 0;
-    peer.manager->sendInterval = 0.f;
-    peer.manager->transportFactory = [net = network] { return net->CreateTransport(); };
-    return peer;
-  }
-  Peer StartServer() {
-    Peer server = MakePeer("server");
-    EXPECT_TRUE(server.manager->StartServer());
-    return server;
-  }
-  Peer StartClient(const Peer& server, const std::string& name) {
-    Peer client = MakePeer(name);
-    client.manager->networkPort = server.manager->server()->port();
-    EXPECT_NE(client.manager->StartClient(), nullptr);
-    EXPECT_TRUE(StepUntil([&] { return client.LocalCommands() != nullptr; }, 20));
-    return client;
-  }
-  engine::NetworkIdentity* Spawn(const Peer& server, engine::GameObject* tmpl) {
-    engine::GameObject* made = engine::Instantiate(tmpl, server.manager->transform());
-    EXPECT_TRUE(server.manager->server()->Spawn(made));
-    return made->GetComponent<engine::NetworkIdentity>();
-  }
   // The lines of the log that one peer wrote, without the peer's name.
-  std::vector<std::string> LinesOf(const std::string& peer) const {
+  std::vector<std::string> LinesOf(const std::string& peer) {
     std::vector<std::string> lines;
-    for (const std::string& line : const_cast<NetworkTriggerTest*>(this)->calls()) {
+    for (const std::string& line : calls()) {
       if (line.rfind(peer + ": ", 0) == 0) lines.push_back(line.substr(peer.size() + 2));
     }
     return lines;
@@ -157,8 +98,6 @@ class NetworkTriggerTest : public testsupport::AnalyticsTest {
                                           [](const auto& event) { return event.name == "MoveTrigger"; }));
   }
 
-  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
-  engine::GameObject* playerTemplate = nullptr;
   engine::GameObject* triggerTemplate = nullptr;
   engine::GameObject* propTemplate = nullptr;
   engine::GameObject* runnerTemplate = nullptr;
@@ -359,13 +298,21 @@ TEST_F(TwoClientsAndATrigger, ReportsGoNowhereOnTheServerAndFailLoudlyWithoutASe
   EXPECT_TRUE(HasLog(engine::LogType::Error, "nothing sends trigger reports to the server"));
   EXPECT_TRUE(calls().empty());
   EXPECT_EQ(gate->ServerEntries(), 0);
+
+  // Without its own player a client reports nothing, not even through another client's.
+  engine::DestroyImmediate(a.LocalCommands());
+  gateOnA->OnTriggerEnter(*bodyCollider);
+  Settle();
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "LocalPlayer not found in NetworkCommands"));
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(gate->ServerEntries(), 0);
 }
 
 TEST_F(NetworkTriggerTest, OnAHostAnEntryRunsAtOnceWithTheClientHandlerFirst) {
   Peer host = MakePeer("host");
   ASSERT_NE(host.manager->StartHost(), nullptr);
   auto* gate = Spawn(host, triggerTemplate)->GetComponent<RecordingTrigger>();
-  Peer remote = StartClient(host, "remote");
+  StartClient(host, "remote");
   StepFrames(3);
   std::uint32_t hostPlayer = NetworkCommands::LocalPlayer()->netId();
   gate->OnTriggerEnter(*bodyCollider);
