@@ -54,8 +54,9 @@ class Herd : public NetworkTrigger {
   static engine::Vector3 GetPointInRadius(engine::Vector3 center, float radius);
 
   // One unit of the record's type from the pool, asleep on the first spawn (and on later ones
-  // unless AwakenWhenRespawning); none when nothing could be had. A unit that arrives after its
-  // spawn was replaced, or after the herd went, goes back to the pool.
+  // unless AwakenWhenRespawning), carrying a sample when the record says so; none when nothing
+  // could be had. A unit that arrives after its spawn was replaced, or after the herd went,
+  // goes back to the pool.
   engine::Task<engine::Ref<Unit>> SpawnNewMob(MobSpawnInfo mobInfo);
   // Installs the damage or kill wake-up on one unit.
   void ActivationFromDamage(Unit* unit);
@@ -81,6 +82,8 @@ class Herd : public NetworkTrigger {
   };
 
   engine::Routine SpawnRoutine();
+  // A sample item of the arrangement above the herd, carried by the unit.
+  void GiveSample(Unit* unit);
   void StartSpawnRoutine();
   void RemoveWatches();
   bool Holds(const Unit* unit) const;

@@ -17,6 +17,7 @@
 #include "match/AtackWavesManager.h"
 #include "match/Herd.h"
 #include "match/MatchServices.h"
+#include "match/PortableItem.h"
 #include "match/SpawnerPosition.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
@@ -27,6 +28,7 @@
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
 #include "player/RemotePersonConroller.h"
+#include "rules/Arrangement.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "units/AbstractHitPoints.h"
@@ -61,6 +63,24 @@ class DeathOnlyHitPoints : public AbstractHitPoints {
   }
 };
 
+// Units spawned on the network from a template, so that items can name them as carriers.
+class NetworkedUnitType : public TestUnitType {
+ public:
+  NetworkedUnitType(std::string name, engine::GameObject* unitTemplate, engine::NetworkManager** server)
+      : TestUnitType(std::move(name)), _template(unitTemplate), _server(server) {}
+  Unit* SpawnNewUnit(engine::Vector3 position, engine::Quaternion rotation, bool passive) override {
+    auto* unit = engine::Instantiate(_template.get(), (*_server)->transform())->GetComponent<TestUnit>();
+    unit->SetUnitType(this);
+    unit->Activate(position, rotation, !passive);
+    EXPECT_TRUE((*_server)->server()->Spawn(unit->gameObject()));
+    return unit;
+  }
+
+ private:
+  engine::Ref<engine::GameObject> _template;
+  engine::NetworkManager** _server;
+};
+
 class HerdTest : public testsupport::EngineTest {
  protected:
   HerdTest() {
@@ -76,6 +96,18 @@ class HerdTest : public testsupport::EngineTest {
     herdTemplate = engine::GameObject::CreateTemplate("Herd");
     herdTemplate->AddComponent<engine::NetworkIdentity>();
     herdTemplate->AddComponent<Herd>();
+    unitTemplate = engine::GameObject::CreateTemplate("Carrier");
+    unitTemplate->AddComponent<engine::NetworkIdentity>();
+    unitTemplate->AddComponent<unittest::PlainHitPoints>();
+    unitTemplate->AddComponent<TestUnit>();
+    itemTemplate = engine::GameObject::CreateTemplate("Item");
+    itemTemplate->AddComponent<engine::NetworkIdentity>();
+    itemTemplate->AddComponent<PortableItem>();
+    carrier = std::make_shared<NetworkedUnitType>("Carrier", unitTemplate, &server);
+    carrier->canPark = false;
+    carrier->SetMetaTypeName("SIMPLE_ZOMBIE");
+    carrier->IconName = "carrier";
+    engine::Resources::Register("Zombies/Carrier", carrier);
     server = MakePeer("server");
     EXPECT_TRUE(server->StartServer());
 
@@ -85,7 +117,8 @@ class HerdTest : public testsupport::EngineTest {
     MatchServices::PersonLobbyReady = [this](const RemotePersonConroller*) { return lobbyReady; };
   }
   ~HerdTest() override {
-    for (auto* t : {playerTemplate, directorTemplate, herdTemplate}) engine::DestroyImmediate(t);
+    for (auto* t : {playerTemplate, directorTemplate, herdTemplate, unitTemplate, itemTemplate})
+      engine::DestroyImmediate(t);
     engine::Resources::Clear();
     MatchServices::Reset();
     engine::Debug::SetConsoleOutput(true);
@@ -96,7 +129,7 @@ class HerdTest : public testsupport::EngineTest {
     auto* manager = root->AddComponent<engine::NetworkManager>();
     manager->worldRoot = root->transform();
     manager->playerTemplate = playerTemplate;
-    manager->spawnTemplates = {directorTemplate, herdTemplate};
+    manager->spawnTemplates = {directorTemplate, herdTemplate, unitTemplate, itemTemplate};
     manager->networkPort = 0;
     manager->sendInterval = 0.f;
     manager->transportFactory = [net = network] { return net->CreateTransport(); };
@@ -151,8 +184,9 @@ class HerdTest : public testsupport::EngineTest {
     for (PlayerHitPoints* player : players) player->SetHealth(0);
   }
   // A herd spawned on the server (a trigger volume is a networked object).
-  Herd* MakeHerd(std::vector<std::string> mobs, engine::Vector3 position = {10.f, 0.f, -4.f}) {
-    engine::GameObject* made = engine::Instantiate(herdTemplate, server->transform());
+  Herd* MakeHerd(std::vector<std::string> mobs, engine::Vector3 position = {10.f, 0.f, -4.f},
+                 engine::Transform* parent = nullptr) {
+    engine::GameObject* made = engine::Instantiate(herdTemplate, parent != nullptr ? parent : server->transform());
     auto* herd = made->GetComponent<Herd>();
     herd->transform()->SetPosition(position);
     herd->Mobs = std::move(mobs);
@@ -205,6 +239,9 @@ class HerdTest : public testsupport::EngineTest {
   engine::GameObject* playerTemplate = nullptr;
   engine::GameObject* directorTemplate = nullptr;
   engine::GameObject* herdTemplate = nullptr;
+  engine::GameObject* unitTemplate = nullptr;
+  engine::GameObject* itemTemplate = nullptr;
+  std::shared_ptr<NetworkedUnitType> carrier;
   engine::NetworkManager* server = nullptr;
   int clients = 0;
   std::vector<PlayerHitPoints*> players;
@@ -258,6 +295,40 @@ TEST_F(HerdTest, EveryRecordSpawnsAsleepOnTheCircleWhateverThePlayerCount) {
     EXPECT_FLOAT_EQ(offset.y, 0.f);
     EXPECT_NEAR(std::hypot(offset.x, offset.z), 3.f, 1e-4f) << "on the circle, not inside it";
   }
+}
+
+TEST_F(HerdTest, ARecordWithSamplesGivesItsUnitASampleOfTheArrangementsMode) {
+  SetPlayers(1);
+  auto* level = engine::GameObject::Create("Arrangement", server->transform());
+  level->AddComponent<Arrangement>()->GameMode = "Samples";
+  Herd* herd = MakeHerd({"Carrier::samples", "Carrier", "Carrier:2:samples"}, {0.f, 0.f, 0.f}, level->transform());
+  engine::NetworkManager* client = ConnectClient();
+  herd->Spawn();
+  Run(0.2f);
+  ASSERT_EQ(herd->Units.size(), 3u);
+
+  std::vector<engine::NetworkIdentity*> carried;
+  for (PortableItem* item : PortableItem::AllPortableItems()) {
+    if (!item->isServer()) continue;
+    EXPECT_EQ(item->SpriteIconName(), "Samples");
+    EXPECT_TRUE(item->IsSpawned());
+    carried.push_back(item->TargetUnitID());
+  }
+  EXPECT_EQ(carried,
+            (std::vector<engine::NetworkIdentity*>{herd->Units[0]->netIdentity(), herd->Units[2]->netIdentity()}));
+
+  // Every client learns which of its unit copies carries an item.
+  Run(0.3f);
+  int seen = 0;
+  for (PortableItem* item : PortableItem::AllPortableItems()) {
+    if (item->isServer()) continue;
+    ASSERT_NE(item->TargetUnit(), nullptr);
+    EXPECT_EQ(item->TargetUnit()->netIdentity()->netId(), herd->Units[seen == 0 ? 0 : 2]->netIdentity()->netId());
+    EXPECT_EQ(item->TargetUnit(), CopyOn(client, herd->Units[seen == 0 ? 0 : 2].get()));
+    ++seen;
+  }
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
 TEST_F(HerdTest, PointsInTheRadiusLieOnTheCircleAllAround) {
