@@ -53,6 +53,8 @@ class AbstractArea : public engine::Component {
   // Inside the radius with the server's tolerance: where the server lets a request count.
   bool ContainsForServer(const engine::Vector3& position) const;
 
+  void RemapReferences(const engine::ObjectRemap& map) override { map.Remap(Visual); }
+
  private:
   // The first request is never held back.
   float _lastTimeAction = -std::numeric_limits<float>::infinity();

@@ -176,6 +176,12 @@ bool PortableItem::IsSpawned() const { return netId() != 0; }
 
 void PortableItem::Awake() { ClearTargetIcon(); }
 
+void PortableItem::RemapReferences(const engine::ObjectRemap& map) {
+  map.Remap(UnitIcon);
+  map.Remap(GroundObject);
+  for (engine::Ref<engine::SpriteRenderer>& icon : Icons) map.Remap(icon);
+}
+
 void PortableItem::OnEnable() {
   if (std::find(LiveItems().begin(), LiveItems().end(), this) == LiveItems().end()) LiveItems().push_back(this);
 }

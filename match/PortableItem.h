@@ -113,6 +113,7 @@ class PortableItem : public engine::NetworkBehaviour, public IPortableItem {
 
   void Awake() override;
   void LateUpdate() override;
+  void RemapReferences(const engine::ObjectRemap& map) override;
 
  protected:
   struct SyncState {

@@ -22,6 +22,9 @@ class SupplyVisual : public engine::NetworkBehaviour {
   void SetCountObjects(int value) { SetSyncVar(_sync.countObjects, value); }
 
   void Update() override;
+  void RemapReferences(const engine::ObjectRemap& map) override {
+    for (engine::Ref<engine::GameObject>& crate : VisualObjects) map.Remap(crate);
+  }
 
  protected:
   struct SyncState {
