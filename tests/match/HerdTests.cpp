@@ -370,26 +370,39 @@ TEST_F(HerdTest, TheSpawnWaitsForUnitsStillAssemblingAndKeepsTheRecordOrder) {
   EXPECT_EQ(herd->Units[2]->GetUnitType(), parked.get());
 }
 
-TEST_F(HerdTest, AUnitArrivingAfterItsSpawnWasReplacedGoesBackToThePool) {
+// A unit the pool delivers once nobody waits for it any more.
+class HerdLateUnitTest : public HerdTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HerdLateUnitTest, AUnitArrivingForAReplacedSpawnOrAGoneHerdGoesBackToThePool) {
+  const bool herdDestroyed = GetParam();
   parked->holdAssembly = true;
   SetPlayers(1);
   Herd* herd = MakeHerd({"Parked"});
   herd->Spawn();
   Run(0.2f);
-  herd->Mobs = {"Walker"};
-  herd->Spawn();
+  if (herdDestroyed) {
+    engine::Destroy(herd->gameObject());
+    herd = nullptr;
+  } else {
+    herd->Mobs = {"Walker"};
+    herd->Spawn();
+  }
   Run(0.2f);
-  ASSERT_TRUE(herd->Spawned());
   parked->FinishAssembly();  // the first spawn's unit, too late
   Run(0.5f);
-  ASSERT_EQ(herd->Units.size(), 1u);
-  EXPECT_EQ(herd->Units[0]->GetUnitType(), walker.get());
-  for (Unit* unit : Unit::All()) {
-    if (unit->GetUnitType() == parked.get()) {
-      EXPECT_TRUE(unit->InPool) << "not left standing in the level";
-    }
+  EXPECT_EQ(parked->made, 1);
+  ASSERT_EQ(UnitsPool::Instance()->GetUnitsQueue(parked.get()).size(), 1u) << "parked, not left in the level";
+  EXPECT_TRUE(UnitsPool::Instance()->GetUnitsQueue(parked.get()).front()->InPool);
+  if (herd != nullptr) {
+    ASSERT_TRUE(herd->Spawned());
+    ASSERT_EQ(herd->Units.size(), 1u);
+    EXPECT_EQ(herd->Units[0]->GetUnitType(), walker.get());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Late, HerdLateUnitTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "HerdDestroyed" : "SpawnReplaced";
+});
 
 TEST_F(HerdTest, AnInactiveHerdSpawnsWhenItsObjectComesBack) {
   SetPlayers(1);
