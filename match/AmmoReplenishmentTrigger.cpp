@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "match/InTriggerController.h"
+#include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 
 void AmmoReplenishmentTrigger::OnTriggerEnter(engine::Collider& other) {

@@ -14,7 +14,7 @@ class SupplyUnloadingArea : public AbstractAreaOf<SupplyUnloadingArea> {
   void ActionFromClientInServer(engine::NetworkIdentity& player) override;
 
   // The stack on the same object, taken when the area wakes; null without one.
-  SupplyVisual* Visual() const { return _visual.get(); }
+  SupplyVisual* Stack() const { return _visual.get(); }
 
   void Awake() override;
 
