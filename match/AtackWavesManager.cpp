@@ -85,17 +85,6 @@ std::vector<MobSpawnInfo> ParseRecords(const std::vector<std::string>& records, 
   return parsed;
 }
 
-// What the director needs of its herds: their spawn, whether it finished, and their units.
-// Herds do not spawn units yet (their behaviour comes later): each holds none and counts as
-// spawned, so a location with herds runs its waves as one without.
-std::vector<engine::Ref<Unit>>& HerdUnits(Herd&) {
-  static std::vector<engine::Ref<Unit>> none;
-  none.clear();
-  return none;
-}
-void SpawnHerd(Herd&) {}
-bool HerdSpawned(const Herd&) { return true; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -159,7 +148,7 @@ void AtackWavesManager::SetHerds(std::vector<engine::Ref<Herd>> herds) {
 
 void AtackWavesManager::SpawnHerds() {
   for (const engine::Ref<Herd>& herd : _herds) {
-    if (herd) SpawnHerd(*herd);
+    if (herd) herd->Spawn();
   }
 }
 
@@ -188,7 +177,7 @@ void AtackWavesManager::RespawnAllPlayers() {
   }
 }
 
-bool AtackWavesManager::AllPlayerDead() const {
+bool AtackWavesManager::AllPlayerDead() {
   for (const RemotePersonConroller* avatar : RemotePersonConroller::All()) {
     if (!IsDead(*avatar)) return false;
   }
@@ -216,7 +205,7 @@ engine::Routine AtackWavesManager::StartWave() {
   auto active = [this] { return NetworkActive(); };
   auto herdsSpawned = [this] {
     return std::all_of(_herds.begin(), _herds.end(),
-                       [](const engine::Ref<Herd>& herd) { return !herd || HerdSpawned(*herd); });
+                       [](const engine::Ref<Herd>& herd) { return !herd || herd->Spawned(); });
   };
   if (!enabled()) co_await engine::WaitUntil{enabled};
   if (!active()) co_await engine::WaitUntil{active};
@@ -278,10 +267,10 @@ engine::Task<void> AtackWavesManager::WaveLoop() {
   const std::vector<engine::Ref<Herd>> herds = _herds;
   for (const engine::Ref<Herd>& herd : herds) {
     if (!herd) continue;
-    int units = static_cast<int>(HerdUnits(*herd).size());
+    int units = static_cast<int>(herd->Units.size());
     NetworkRemainedEnemies(RemainedEnemies() + units);
     if (units == 0) continue;
-    while (herd && !HerdSpawned(*herd)) {
+    while (herd && !herd->Spawned()) {
       co_await engine::Delay(kHerdPollMs);
       if (!self) co_return;
     }
@@ -299,7 +288,7 @@ engine::Task<void> AtackWavesManager::WaveLoop() {
     RemoveOldActiveEnemy(_activeInfiniteEnemy, false);
     RemoveOldActiveEnemy(_activeAllies, false);
     for (const engine::Ref<Herd>& herd : _herds) {
-      if (herd) RemoveOldActiveEnemy(HerdUnits(*herd), true);
+      if (herd) RemoveOldActiveEnemy(herd->Units, true);
     }
     bool changed = RemainedEnemies() != remainedBefore;
     bool spawned = false;
@@ -507,7 +496,7 @@ void AtackWavesManager::RemoveUnit(float seconds, Unit* unit) {
   drop(_activeInfiniteEnemy);
   drop(_activeAllies);
   for (const engine::Ref<Herd>& herd : _herds) {
-    if (herd) drop(HerdUnits(*herd));
+    if (herd) drop(herd->Units);
   }
   if (gameObject()->activeInHierarchy()) {
     _dyingUnits.emplace_back(unit);
@@ -556,7 +545,7 @@ void AtackWavesManager::ZombieChanged(const std::vector<engine::Ref<Unit>>& acti
   };
   for (const engine::Ref<Herd>& herd : _herds) {
     if (!herd) continue;
-    for (const engine::Ref<Unit>& unit : HerdUnits(*herd)) {
+    for (const engine::Ref<Unit>& unit : herd->Units) {
       if (!unit) {
         engine::Debug::LogError("Null in herds", this);
         continue;

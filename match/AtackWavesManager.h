@@ -76,7 +76,7 @@ class AtackWavesManager : public engine::NetworkBehaviour {
   // Respawns every enabled, active player avatar that is dead.
   void RespawnAllPlayers();
   // True when every player avatar is dead, and when there is none.
-  bool AllPlayerDead() const;
+  static bool AllPlayerDead();
 
   // The wave loop of the running wave (server); started only by the wave starter.
   void StartWaveTask();
