@@ -10,11 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/NetworkWriter.h"
-#include "platform/net/LoopbackTransport.h"
-#include "platform/net/NetworkClient.h"
-#include "platform/net/NetworkIdentity.h"
-#include "platform/net/NetworkManager.h"
-#include "platform/net/NetworkServer.h"
+#include "tests/match/LoopbackPeers.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -25,57 +21,28 @@ class HelicopterTest : public testsupport::EngineTest {
  protected:
   HelicopterTest() {
     engine::Debug::SetConsoleOutput(false);
-    playerTemplate = engine::GameObject::CreateTemplate("Player");
-    playerTemplate->AddComponent<engine::NetworkIdentity>();
-    helicopterTemplate = engine::GameObject::CreateTemplate("Helicopter");
-    helicopterTemplate->AddComponent<engine::NetworkIdentity>();
+    helicopterTemplate = peers.AddSpawnTemplate("Helicopter");
     helicopterTemplate->AddComponent<EvacuationHelicopter>();
     for (const char* rotor : {"RotorMain", "RotorTail"})
       engine::GameObject::Create(rotor, helicopterTemplate->transform());
   }
-  ~HelicopterTest() override {
-    for (auto* t : {playerTemplate, helicopterTemplate}) engine::DestroyImmediate(t);
-    engine::Debug::SetConsoleOutput(true);
-  }
+  ~HelicopterTest() override { engine::Debug::SetConsoleOutput(true); }
 
-  engine::NetworkManager* MakePeer(const char* name) {
-    auto* root = engine::GameObject::Create(name);
-    auto* manager = root->AddComponent<engine::NetworkManager>();
-    manager->worldRoot = root->transform();
-    manager->playerTemplate = playerTemplate;
-    manager->spawnTemplates = {helicopterTemplate};
-    manager->networkPort = 0;
-    manager->sendInterval = 0.f;
-    manager->transportFactory = [net = network] { return net->CreateTransport(); };
-    return manager;
-  }
   static void WireRotors(EvacuationHelicopter* helicopter) {
     helicopter->RotorMain = helicopter->transform()->Find("RotorMain");
     helicopter->RotorTail = helicopter->transform()->Find("RotorTail");
   }
   EvacuationHelicopter* SpawnOnServer(const Vector3& at) {
-    server = MakePeer("server");
-    EXPECT_TRUE(server->StartServer());
-    engine::GameObject* made = engine::Instantiate(helicopterTemplate, server->transform());
-    made->transform()->SetPosition(at);
-    auto* helicopter = made->GetComponent<EvacuationHelicopter>();
+    peers.StartServer();
+    auto* helicopter = peers.Spawn(helicopterTemplate, at)->GetComponent<EvacuationHelicopter>();
     WireRotors(helicopter);
-    EXPECT_TRUE(server->server()->Spawn(made));
     return helicopter;
   }
   EvacuationHelicopter* ConnectClient() {
-    auto* client = MakePeer("client");
-    client->networkPort = server->server()->port();
-    EXPECT_NE(client->StartClient(), nullptr);
+    engine::NetworkManager* client = peers.StartClient("client");
     EvacuationHelicopter* copy = nullptr;
-    EXPECT_TRUE(StepUntil(
-        [&] {
-          for (engine::NetworkIdentity* identity : client->client()->objects()->All()) {
-            if (auto* found = identity->GetComponent<EvacuationHelicopter>()) copy = found;
-          }
-          return copy != nullptr;
-        },
-        60));
+    EXPECT_TRUE(
+        StepUntil([&] { return (copy = matchtest::LoopbackPeers::FindCopy<EvacuationHelicopter>(client)); }, 60));
     if (copy != nullptr) WireRotors(copy);
     return copy;
   }
@@ -84,10 +51,8 @@ class HelicopterTest : public testsupport::EngineTest {
   static constexpr float kFrame = 1.f / 60.f;
   static constexpr float kAbove = 10.f * kFrame;
 
-  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
-  engine::GameObject* playerTemplate = nullptr;
+  matchtest::LoopbackPeers peers;
   engine::GameObject* helicopterTemplate = nullptr;
-  engine::NetworkManager* server = nullptr;
 };
 
 TEST_F(HelicopterTest, EveryPeerFliesTheStepsTheServerSets) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,12 +13,9 @@
 #include "match/NetworkTrigger.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/net/LoopbackTransport.h"
-#include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkIdentity.h"
-#include "platform/net/NetworkManager.h"
-#include "platform/net/NetworkServer.h"
 #include "platform/physics/Collider.h"
+#include "tests/match/LoopbackPeers.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -46,15 +42,11 @@ class NetworkPropsTest : public testsupport::EngineTest {
  protected:
   NetworkPropsTest() {
     engine::Debug::SetConsoleOutput(false);
-    playerTemplate = engine::GameObject::CreateTemplate("Player");
-    playerTemplate->AddComponent<engine::NetworkIdentity>();
-    playerTemplate->AddComponent<TriggerRelay>();
-    collisionTemplate = engine::GameObject::CreateTemplate("StartVolume");
-    collisionTemplate->AddComponent<engine::NetworkIdentity>();
+    peers.playerTemplate->AddComponent<TriggerRelay>();
+    collisionTemplate = peers.AddSpawnTemplate("StartVolume");
     collisionTemplate->AddComponent<CollisionTrigger>();
     collisionTemplate->AddComponent<LocationStartTrigger>();
-    animatorTemplate = engine::GameObject::CreateTemplate("GateVolume");
-    animatorTemplate->AddComponent<engine::NetworkIdentity>();
+    animatorTemplate = peers.AddSpawnTemplate("GateVolume");
     animatorTemplate->AddComponent<AnimatorBoolTrigger>();
     // A report goes out through the local player of the peer that holds the trigger's copy.
     NetworkTrigger::SendToServer = [](engine::NetworkIdentity& trigger, bool enter) {
@@ -63,47 +55,27 @@ class NetworkPropsTest : public testsupport::EngineTest {
         if (relay->isLocalPlayer() && relay->transform()->root() == peer) relay->CmdTrigger(&trigger, enter);
       }
     };
-    server = MakePeer("server");
-    EXPECT_TRUE(server->StartServer());
+    peers.StartServer();
   }
   ~NetworkPropsTest() override {
     NetworkTrigger::SendToServer = {};
-    for (auto* t : {playerTemplate, collisionTemplate, animatorTemplate}) engine::DestroyImmediate(t);
     engine::Debug::SetConsoleOutput(true);
   }
 
-  engine::NetworkManager* MakePeer(const std::string& name) {
-    auto* root = engine::GameObject::Create(name);
-    auto* manager = root->AddComponent<engine::NetworkManager>();
-    manager->worldRoot = root->transform();
-    manager->playerTemplate = playerTemplate;
-    manager->spawnTemplates = {collisionTemplate, animatorTemplate};
-    manager->networkPort = 0;
-    manager->sendInterval = 0.f;
-    manager->transportFactory = [net = network] { return net->CreateTransport(); };
-    return manager;
-  }
   template <class T>
   T* Spawn(engine::GameObject* original) {
-    engine::GameObject* made = engine::Instantiate(original, server->transform());
-    EXPECT_TRUE(server->server()->Spawn(made));
-    return made->GetComponent<T>();
+    return peers.Spawn(original)->GetComponent<T>();
   }
   // A client connected to the server, once it holds its player and a copy of `T`.
   template <class T>
   T* ConnectClient(const std::string& name) {
-    engine::NetworkManager* client = MakePeer(name);
-    client->networkPort = server->server()->port();
-    EXPECT_NE(client->StartClient(), nullptr);
+    engine::NetworkManager* client = peers.StartClient(name);
     T* copy = nullptr;
     EXPECT_TRUE(StepUntil(
         [&] {
-          bool player = false;
-          for (engine::NetworkIdentity* identity : client->client()->objects()->All()) {
-            if (auto* found = identity->GetComponent<T>()) copy = found;
-            if (auto* relay = identity->GetComponent<TriggerRelay>()) player = player || relay->isLocalPlayer();
-          }
-          return copy != nullptr && player;
+          copy = matchtest::LoopbackPeers::FindCopy<T>(client);
+          auto* relay = matchtest::LoopbackPeers::FindCopy<TriggerRelay>(client);
+          return copy != nullptr && relay != nullptr && relay->isLocalPlayer();
         },
         60));
     return copy;
@@ -118,11 +90,9 @@ class NetworkPropsTest : public testsupport::EngineTest {
     StepFrames(4);
   }
 
-  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
-  engine::GameObject* playerTemplate = nullptr;
+  matchtest::LoopbackPeers peers;
   engine::GameObject* collisionTemplate = nullptr;
   engine::GameObject* animatorTemplate = nullptr;
-  engine::NetworkManager* server = nullptr;
   engine::Collider* body = engine::GameObject::Create("Body")->AddComponent<engine::BoxCollider>();
 };
 
