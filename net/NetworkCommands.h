@@ -73,4 +73,40 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
   bool _readyAsked = false;  // the last readiness an unverified player sent
   bool _readyWaits = false;
   engine::Ref<engine::NetworkIdentity> _identity;
+
+  // Portable items and areas (NetworkCommandsItems.cpp). The server takes a request only from a
+  // player who may play; a ground item only for a living player within reach who carries fewer
+  // than the rules' MaxTakenItems; an area's action only for a player inside its radius. Each
+  // refusal is one line within the sender's limit.
+ public:
+  // What the server allows beyond the reach of an item for the player's reported position.
+  static constexpr float kItemReachTolerance = 1.5f;
+  // How far in front of the player a dropped item lands.
+  static constexpr float kDropDistance = 1.5f;
+
+  // Client: asks for the area's action for this player (loading and unloading alike).
+  void ActionInArea(class AbstractArea* area);
+  // Client: drops this player's first carried item in front of the player.
+  void DropPortableItem() { SendCommand(kCmdDropPortableItem); }
+  // Client: takes the item lying on the ground.
+  void TakePortableItem(engine::NetworkIdentity* item) { SendCommand(kCmdTakePortableItem, item); }
+
+ private:
+  void ServerTakePortableItemFromArea(engine::NetworkIdentity* area);
+  void ServerDropPortableItem();
+  void ServerTakePortableItem(engine::NetworkIdentity* item);
+  // Match play's item and area requests go out through the local player's instance.
+  static bool InstallItemSeams();
+
+  static inline const engine::Command<&NetworkCommands::ServerTakePortableItemFromArea> kCmdTakePortableItemFromArea{
+      "CmdTakePortableItemFromArea"};
+  static inline const engine::Command<&NetworkCommands::ServerDropPortableItem> kCmdDropPortableItem{
+      "CmdDropPortableItem"};
+  static inline const engine::Command<&NetworkCommands::ServerTakePortableItem> kCmdTakePortableItem{
+      "CmdTakePortableItem"};
+  static inline const bool kItemSeamsInstalled = InstallItemSeams();
+
+  // The server's time of this player's last accepted action per area: a client asks at most
+  // once per area cooldown, so a faster stream is refused.
+  std::vector<std::pair<engine::Ref<engine::Component>, float>> _lastAreaActions;
 };
