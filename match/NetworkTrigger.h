@@ -11,7 +11,6 @@
 //
 // The base has no synchronised variables: its state writes nothing and reports nothing written.
 
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -23,10 +22,11 @@
 
 class NetworkTrigger : public engine::NetworkBehaviour, public engine::ITriggerListener {
  public:
-  // How a client's report reaches the server: the game's network objects fill it in with the
-  // local player's trigger commands (enter true, exit false). Empty: the report is dropped with
-  // an error line.
-  static inline std::function<void(engine::NetworkIdentity& trigger, bool enter)> SendToServer;
+  // How a client's report reaches the server: the game's network objects fill it in, when the
+  // program starts, with the local player's trigger commands (enter true, exit false). A plain
+  // pointer, so that no start-up order can reset it. Null: the report is dropped with an error.
+  using Sender = void (*)(engine::NetworkIdentity& trigger, bool enter);
+  static inline Sender SendToServer = nullptr;
 
   // Client: every report is the local player's, whichever body the physics names: the volumes
   // are meant to be reached by a client's own player body only. The first entry on a client

@@ -109,4 +109,25 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
   // The server's time of this player's last accepted action per area: a client asks at most
   // once per area cooldown, so a faster stream is refused.
   std::vector<std::pair<engine::Ref<engine::Component>, float>> _lastAreaActions;
+
+  // Network triggers (NetworkCommandsTriggers.cpp): the local player's entries into and exits
+  // from trigger volumes. The server refuses, with one line each, a trigger it does not know
+  // or that is not active, and an exit of this player with no entry before it.
+ public:
+  void CmdEnterNetworkTrigger(engine::NetworkIdentity* trigger);
+  void CmdExitNetworkTrigger(engine::NetworkIdentity* trigger);
+
+ private:
+  // Fills NetworkTrigger's hook with these commands, once, as the program starts.
+  static bool HookTriggerReports();
+  void ServerEnterNetworkTrigger(engine::NetworkIdentity* id);
+  void ServerExitNetworkTrigger(engine::NetworkIdentity* id);
+  // The trigger a command names, or null with the command's line.
+  class NetworkTrigger* TriggerOfCommand(engine::NetworkIdentity* id, const char* command) const;
+
+  static inline const engine::Command<&NetworkCommands::ServerEnterNetworkTrigger> kCmdEnterNetworkTrigger{
+      "CmdEnterNetworkTrigger"};
+  static inline const engine::Command<&NetworkCommands::ServerExitNetworkTrigger> kCmdExitNetworkTrigger{
+      "CmdExitNetworkTrigger"};
+  static inline const bool kTriggerReportsHooked = HookTriggerReports();
 };
