@@ -15,6 +15,7 @@
 #include "player/FirstPersonCameraLook.h"
 #include "player/FirstPersonRig.h"
 #include "player/FirstPersonState.h"
+#include "player/FirstPersonWeaponController.h"
 #include "player/PlayerInputController.h"
 #include "units/Damageable.h"
 #include "zombies/UnitState.h"
@@ -102,6 +103,11 @@ void BotAim::Update() {
     StopWalking();
     return;
   }
+  // The level has no ammunition shop the bot could visit: it takes a magazine the way the shop
+  // hands one over whenever its pack runs dry, so that a long match does not leave it with an
+  // empty gun, and the server idle-kicking it.
+  if (FirstPersonWeaponController* weapon = state->SelectedWeapon(); weapon != nullptr && weapon->AmmoInPack() == 0)
+    weapon->AddMag();
   if (!_look || _look->gameObject()->transform()->root() != state->transform()->root())
     _look = state->gameObject()->GetComponentInChildren<FirstPersonCameraLook>();
 
@@ -195,6 +201,9 @@ std::string BotAim::Status() const {
   line += _target    ? (_firing ? ", one in sight, firing" : ", one in sight")
           : _walking ? ", walking to it"
                      : ", no way to it";
+  if (const FirstPersonWeaponController* weapon = state->SelectedWeapon()) {
+    line += ", ammunition " + std::to_string(weapon->AmmoInMag()) + " + " + std::to_string(weapon->AmmoInPack());
+  }
   return line;
 }
 

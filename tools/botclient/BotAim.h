@@ -1,13 +1,15 @@
 #pragma once
 // The bot's hands on the controls: each frame it picks the nearest enemy it can see (a unit
 // state the client holds, alive, not of the players' side, with nothing of the level between
-// the bot's eyes and the enemy's chest), turns the rig's look toward it through the scripted mouse channels the player
-// input reads, and holds the trigger while the view is on it. With none in sight it walks
-// toward the nearest enemy it knows of, along the level's navigation mesh, until one comes into
-// sight (enemies that wander behind walls would otherwise keep a wave open for ever), and it
-// backs off an enemy under its feet, out of the view's reach; with none at all it lets go of
-// everything. It drives only what a player's hands would: the rig turns through its own camera
-// look and fires through its own weapon, so the server checks every hit as it checks a person's.
+// the bot's eyes and the enemy's chest), turns the rig's look toward it through the scripted
+// mouse channels the player input reads, and holds the trigger while the view is on it. With
+// none in sight it walks toward the nearest enemy it knows of, along the level's navigation
+// mesh, until one comes into sight (enemies that wander behind walls would otherwise keep a
+// wave open for ever), and it backs off an enemy under its feet, out of the view's reach; with
+// none at all it lets go of everything. Its weapon's pack takes a magazine whenever it runs dry
+// (a stand-in for the ammunition shop a headless bot cannot visit). Otherwise it drives only
+// what a player's hands would: the rig turns through its own camera look and fires through its
+// own weapon, so the server checks every hit as it checks a person's.
 //
 //   bot->AddComponent<BotAim>();  // beside the PlayerInputController, with UseMobileInput off
 //
