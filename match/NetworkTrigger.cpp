@@ -59,6 +59,12 @@ const char* NetworkTrigger::ServerExit(engine::NetworkIdentity& player) {
   return nullptr;
 }
 
+void NetworkTrigger::ServerPlayerLeft(engine::NetworkIdentity& player) {
+  for (NetworkTrigger* trigger : engine::FindObjectsOfType<NetworkTrigger>()) {
+    for (int open = trigger->ServerEntriesOf(player); open > 0; --open) trigger->ServerExit(player);
+  }
+}
+
 int NetworkTrigger::ServerEntries() const {
   int total = 0;
   for (const auto& entry : _serverEntries) total += entry.second;

@@ -40,6 +40,9 @@ class NetworkTrigger : public engine::NetworkBehaviour, public engine::ITriggerL
   const char* ServerEnter(engine::NetworkIdentity& player);
   const char* ServerExit(engine::NetworkIdentity& player);
 
+  // Server: a player who left the match (its player object goes) leaves every volume it was in,
+  // as if it had walked out: a herd or a door would otherwise count it inside for ever.
+  static void ServerPlayerLeft(engine::NetworkIdentity& player);
   // Server: open entries of every player, and of one player.
   int ServerEntries() const;
   int ServerEntriesOf(const engine::NetworkIdentity& player) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "match/ClientAvatar.h"
+#include "match/NetworkTrigger.h"
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
@@ -57,6 +58,11 @@ NetworkCommands* NetworkCommands::LocalPlayer() {
   }
   engine::Debug::LogError("LocalPlayer not found in NetworkCommands");
   return nullptr;
+}
+
+void NetworkCommands::OnNetworkDestroy() {
+  // The player left the match: it leaves every volume it stood in.
+  if (isServer() && _identity) NetworkTrigger::ServerPlayerLeft(*_identity);
 }
 
 void NetworkCommands::OnStartClient() {

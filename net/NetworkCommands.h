@@ -44,6 +44,7 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
   engine::Event<DamageImpact> OnTargetDamage;
 
   void OnStartClient() override;
+  void OnNetworkDestroy() override;
 
  protected:
   struct SyncState {

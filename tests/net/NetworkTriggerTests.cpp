@@ -158,6 +158,22 @@ TEST_F(TwoClientsAndATrigger, AnEntryIsToldToEveryClientBeforeTheServerHandlerRu
   EXPECT_EQ(logs().Count(engine::LogType::Warning, "refused"), 0);
 }
 
+TEST_F(TwoClientsAndATrigger, APlayerWhoLeavesTheMatchLeavesTheVolumesItWasIn) {
+  gateOnA->OnTriggerEnter(*bodyCollider);
+  gateOnB->OnTriggerEnter(*bodyCollider);
+  Settle();
+  ASSERT_EQ(gate->ServerEntries(), 2);
+  calls().clear();
+  a.manager->StopClient();
+  Settle();
+  EXPECT_EQ(server.Find(playerA), nullptr) << "the server kept the player's object";
+  EXPECT_EQ(gate->ServerEntries(), 1);
+  EXPECT_EQ(gate->ServerEntriesOf(*server.Find(playerB)), 1);
+  EXPECT_EQ(LinesOf("server"), std::vector<std::string>{Line("server exit", playerA)});
+  EXPECT_EQ(LinesOf("b"), (std::vector<std::string>{"client exit", "handled"}));
+  EXPECT_EQ(gateOnB->ClientEntries(), 1);
+}
+
 TEST_F(TwoClientsAndATrigger, TheFirstEntryOnAClientReportsMoveTriggerOnceAndEveryEntryIsSent) {
   MatchSelection::CurrentScene = "TestLevel";
   gateOnA->OnTriggerEnter(*bodyCollider);
