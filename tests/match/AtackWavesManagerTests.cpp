@@ -23,6 +23,7 @@
 #include "platform/net/NetworkServer.h"
 #include "player/RemotePersonConroller.h"
 #include "seams/Performance.h"
+#include "tests/match/WaveTestSupport.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "units/AbstractHitPoints.h"
@@ -33,16 +34,7 @@ using unittest::TestUnit;
 using unittest::TestUnitType;
 using Wave = AtackWavesManager::AtackWave;
 
-// A player's hit points that a respawn restores.
-class PlayerHitPoints : public SimpleHitPoints {
- public:
-  void Respawn() override {
-    ++respawns;
-    SetHealth(100);
-    SimpleHitPoints::Respawn();
-  }
-  int respawns = 0;
-};
+using wavetest::PlayerHitPoints;
 
 Wave MakeWave(std::vector<std::string> zombies, std::vector<std::string> infinite = {},
               std::vector<std::string> allies = {}, int maxZombieCount = 15, int startTimer = 0) {
@@ -89,13 +81,9 @@ class WaveLoopTest : public testsupport::EngineTest {
     engine::Debug::SetConsoleOutput(true);
   }
 
-  std::shared_ptr<TestUnitType> AddType(const std::string& name, const std::string& kind, const std::string& icon) {
-    auto type = std::make_shared<TestUnitType>(name);
-    type->canPark = false;
-    type->SetMetaTypeName(kind);
-    type->IconName = icon;
-    engine::Resources::Register("Zombies/" + name, type);
-    return type;
+  static std::shared_ptr<TestUnitType> AddType(const std::string& name, const std::string& kind,
+                                               const std::string& icon) {
+    return wavetest::AddType(name, kind, icon);
   }
   SpawnerPosition* AddPoint(std::vector<std::string> kinds, int weight = 0) {
     auto* point = engine::GameObject::Create("point")->AddComponent<SpawnerPosition>();
@@ -103,18 +91,8 @@ class WaveLoopTest : public testsupport::EngineTest {
     point->Weight = weight;
     return point;
   }
-  void SetRules(bool waveCanRespawn) {
-    auto rules = std::make_shared<Arrangement::GameRulesConfig>();
-    rules->WaveCanRespawn = waveCanRespawn;
-    PlayerIndicatorsController::Instance()->GameRules.SetValue(rules);
-  }
-  void SetPlayers(int count) {
-    while (static_cast<int>(players.size()) < count) {
-      auto* go = engine::GameObject::Create("avatar");
-      players.push_back(go->AddComponent<PlayerHitPoints>());
-      go->AddComponent<RemotePersonConroller>();
-    }
-  }
+  static void SetRules(bool waveCanRespawn) { wavetest::SetRules(waveCanRespawn); }
+  void SetPlayers(int count) { wavetest::SetPlayers(players, count); }
   // A director of these waves spawned on the server and made active.
   AtackWavesManager* StartDirector(std::vector<Wave> waves, bool repeatLastWave = true) {
     engine::GameObject* made = engine::Instantiate(directorTemplate, server->transform());

@@ -19,6 +19,7 @@
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
 #include "seams/TutorialAPI.h"
+#include "tests/match/WaveTestSupport.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/units/TestUnitKind.h"
 
@@ -51,14 +52,9 @@ class WaveSyncTest : public testsupport::EngineTest {
     engine::Debug::SetConsoleOutput(true);
   }
 
-  std::shared_ptr<unittest::TestUnitType> AddType(const std::string& name, const std::string& kind,
-                                                  const std::string& icon) {
-    auto type = std::make_shared<unittest::TestUnitType>(name);
-    type->canPark = false;
-    type->SetMetaTypeName(kind);
-    type->IconName = icon;
-    engine::Resources::Register("Zombies/" + name, type);
-    return type;
+  static std::shared_ptr<unittest::TestUnitType> AddType(const std::string& name, const std::string& kind,
+                                                         const std::string& icon) {
+    return wavetest::AddType(name, kind, icon);
   }
   engine::NetworkManager* MakePeer(const std::string& name) {
     auto* root = engine::GameObject::Create(name);

@@ -29,6 +29,7 @@
 #include "platform/net/NetworkServer.h"
 #include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
+#include "tests/match/WaveTestSupport.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "units/AbstractHitPoints.h"
@@ -40,14 +41,8 @@ using unittest::TestUnit;
 using unittest::TestUnitType;
 using Composition = std::vector<AtackWavesManager::ZombiMetaTypeCount>;
 
-// A player's hit points that a respawn restores.
-class PlayerHitPoints : public SimpleHitPoints {
- public:
-  void Respawn() override {
-    SetHealth(100);
-    SimpleHitPoints::Respawn();
-  }
-};
+using wavetest::AddType;
+using wavetest::PlayerHitPoints;
 
 // Hit points of a kind whose death arrives without a change of health first (a death decided
 // elsewhere and only announced here).
@@ -159,27 +154,8 @@ class HerdTest : public testsupport::EngineTest {
     engine::NetworkIdentity* copy = client->client()->objects()->Find(original->netIdentity()->netId());
     return copy != nullptr ? copy->GetComponent<T>() : nullptr;
   }
-  std::shared_ptr<TestUnitType> AddType(const std::string& name, const std::string& kind, const std::string& icon,
-                                        bool canPark) {
-    auto type = std::make_shared<TestUnitType>(name);
-    type->canPark = canPark;
-    type->SetMetaTypeName(kind);
-    type->IconName = icon;
-    engine::Resources::Register("Zombies/" + name, type);
-    return type;
-  }
-  void SetRules(bool waveCanRespawn) {
-    auto rules = std::make_shared<Arrangement::GameRulesConfig>();
-    rules->WaveCanRespawn = waveCanRespawn;
-    PlayerIndicatorsController::Instance()->GameRules.SetValue(rules);
-  }
-  void SetPlayers(int count) {
-    while (static_cast<int>(players.size()) < count) {
-      auto* go = engine::GameObject::Create("avatar");
-      players.push_back(go->AddComponent<PlayerHitPoints>());
-      go->AddComponent<RemotePersonConroller>();
-    }
-  }
+  static void SetRules(bool waveCanRespawn) { wavetest::SetRules(waveCanRespawn); }
+  void SetPlayers(int count) { wavetest::SetPlayers(players, count); }
   void KillPlayers() {
     for (PlayerHitPoints* player : players) player->SetHealth(0);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Task.h"
 #include "units/AbstractHitPoints.h"
