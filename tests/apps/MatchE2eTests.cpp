@@ -19,20 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/apps/LocalStack.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// The text after " at " on the line that says where a stand-in serves.
-std::string ServedAt(const testsupport::ChildProcess& process) {
-  for (const std::string& line : process.lines()) {
-    if (auto at = line.find(" at http"); at != std::string::npos) return line.substr(at + 4);
-  }
-  return {};
-}
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file);
@@ -53,43 +46,12 @@ std::string LogOfEndedServer(const fs::path& folder, std::chrono::seconds timeou
   return {};
 }
 
-// The mirror and the matchmaker, started for one test in a folder of its own.
-class LocalMatchStack : public ::testing::Test {
+// The mirror and the matchmaker, started for one test in a folder of its own; the bots share one
+// data folder.
+class LocalMatchStack : public localstack::LocalStack {
  protected:
-  LocalMatchStack()
-      : folder(fs::temp_directory_path() / ("tarnby-stack-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        env({"TARNBY_DATA_DIR=" + (folder / "data").string(), "TARNBY_ASSETS_DIR=" ASSETS_DIR}) {
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  ~LocalMatchStack() override {
-    // The matchmaker first: on SIGTERM it ends the servers it started.
-    for (auto* process : {matchmaker.get(), mirror.get()}) {
-      if (process == nullptr) continue;
-      process->Signal(SIGTERM);
-      process->Wait(20s);
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-
-  // Starts both; false when one did not say where it serves.
-  bool Start() {
-    mirror = std::make_unique<testsupport::ChildProcess>(MIRROR_BINARY,
-                                                         std::vector<std::string>{"--root", ASSETS_DIR "/mirror"}, env);
-    if (!mirror->WaitForLine("serving", 20s)) return false;
-    std::vector<std::string> stackEnv = env;
-    stackEnv.push_back("TARNBY_CONFIG_MIRRORS=" + ServedAt(*mirror));
-    matchmaker = std::make_unique<testsupport::ChildProcess>(
-        MATCHMAKER_BINARY,
-        // Each test's servers from their own range: tests run side by side.
-        std::vector<std::string>{"--port", "0", "--game", GAME_BINARY, "--log-dir", (folder / "logs").string(),
-                                 "--first-match-port", std::to_string(30000 + (getpid() % 2000) * 10)},
-        stackEnv);
-    if (!matchmaker->WaitForLine("matchmaker: serving at", 20s)) return false;
-    url = ServedAt(*matchmaker);
-    return true;
+  LocalMatchStack() : LocalStack("tarnby-stack-", 30000) {
+    env.push_back("TARNBY_DATA_DIR=" + (folder / "data").string());
   }
 
   std::unique_ptr<testsupport::ChildProcess> Bot(const std::string& player, std::vector<std::string> more) {
@@ -97,12 +59,6 @@ class LocalMatchStack : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     return std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, env);
   }
-
-  fs::path folder;
-  std::vector<std::string> env;
-  std::unique_ptr<testsupport::ChildProcess> mirror;
-  std::unique_ptr<testsupport::ChildProcess> matchmaker;
-  std::string url;
 };
 
 TEST_F(LocalMatchStack, TwoClientsGetAMatchAreVerifiedAndLeaveAndTheServerEndsCleanly) {

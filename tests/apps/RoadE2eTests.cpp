@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/apps/LocalStack.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -29,52 +30,13 @@ const std::vector<std::string> kToTheMatch = {
     "road: first wave: 1",
 };
 
-// The address at the end of the line that says where a stand-in serves.
-std::string ServedAt(const testsupport::ChildProcess& process) {
-  for (const std::string& line : process.lines()) {
-    if (auto at = line.find(" at http"); at != std::string::npos) return line.substr(at + 4);
-  }
-  return {};
-}
-
-class LocalRoad : public ::testing::Test {
+class LocalRoad : public localstack::LocalStack {
  protected:
-  LocalRoad()
-      : folder(fs::temp_directory_path() / ("tarnby-road-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        env({"TARNBY_ASSETS_DIR=" ASSETS_DIR}) {
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
+  LocalRoad() : LocalStack("tarnby-road-", 50000) {}
   ~LocalRoad() override {
-    // The clients, then the matchmaker (on SIGTERM it ends the servers it started), then the
-    // mirror; each by its own id.
+    // The clients first, each by its own id; then the stand-ins.
     for (auto& client : clients) client->Signal(SIGTERM);
     for (auto& client : clients) client->Wait(20s);
-    for (auto* process : {matchmaker.get(), mirror.get()}) {
-      if (process == nullptr) continue;
-      process->Signal(SIGTERM);
-      process->Wait(20s);
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-
-  // Starts the mirror and the matchmaker; false when one did not say where it serves.
-  bool Start() {
-    mirror = std::make_unique<testsupport::ChildProcess>(MIRROR_BINARY,
-                                                         std::vector<std::string>{"--root", ASSETS_DIR "/mirror"}, env);
-    if (!mirror->WaitForLine("serving", 20s)) return false;
-    env.push_back("TARNBY_CONFIG_MIRRORS=" + ServedAt(*mirror));
-    matchmaker = std::make_unique<testsupport::ChildProcess>(
-        MATCHMAKER_BINARY,
-        // Servers from a range of this test program's own, apart from the other stack tests'.
-        std::vector<std::string>{"--port", "0", "--game", GAME_BINARY, "--log-dir", (folder / "logs").string(),
-                                 "--first-match-port", std::to_string(50000 + (getpid() % 1000) * 10)},
-        env);
-    if (!matchmaker->WaitForLine("matchmaker: serving at", 20s)) return false;
-    url = ServedAt(*matchmaker);
-    return true;
   }
 
   // A client on the road, with a data folder of its own as each player's phone has.
@@ -110,12 +72,7 @@ class LocalRoad : public ::testing::Test {
     return all;
   }
 
-  fs::path folder;
-  std::vector<std::string> env;
-  std::unique_ptr<testsupport::ChildProcess> mirror;
-  std::unique_ptr<testsupport::ChildProcess> matchmaker;
   std::vector<std::unique_ptr<testsupport::ChildProcess>> clients;
-  std::string url;
 };
 
 TEST_F(LocalRoad, TwoClientsGoFromTheFirstSceneThroughTheMapAndTheLobbyIntoOneMatch) {

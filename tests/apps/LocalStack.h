@@ -1,0 +1,81 @@
+#pragma once
+// The local stack's two stand-ins as processes, for one test in a folder of its own: the
+// configuration mirror and the matchmaker (the matchmaking service and the host's launcher,
+// which starts a dedicated server per match). The matchmaker is ended first, by its id: on
+// SIGTERM it ends the servers it started.
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ChildProcess.h"
+
+namespace localstack {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The address at the end of the line that says where a stand-in serves.
+inline std::string ServedAt(const testsupport::ChildProcess& process) {
+  for (const std::string& line : process.lines()) {
+    if (auto at = line.find(" at http"); at != std::string::npos) return line.substr(at + 4);
+  }
+  return {};
+}
+
+class LocalStack : public ::testing::Test {
+ protected:
+  // `prefix` names the test's folder; `firstPortBase` starts the range of its servers' ports,
+  // apart from the other stack tests' (they run side by side).
+  LocalStack(const std::string& prefix, int firstPortBase)
+      : folder(fs::temp_directory_path() / (prefix + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        env({"TARNBY_ASSETS_DIR=" ASSETS_DIR}),
+        _firstPort(firstPortBase + (getpid() % 1000) * 10) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  ~LocalStack() override {
+    for (auto* process : {matchmaker.get(), mirror.get()}) {
+      if (process == nullptr) continue;
+      process->Signal(SIGTERM);
+      process->Wait(20s);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+
+  // Starts both; false when one did not say where it serves. From then on `env` names the mirror.
+  bool Start() {
+    mirror = std::make_unique<testsupport::ChildProcess>(MIRROR_BINARY,
+                                                         std::vector<std::string>{"--root", ASSETS_DIR "/mirror"}, env);
+    if (!mirror->WaitForLine("serving", 20s)) return false;
+    env.push_back("TARNBY_CONFIG_MIRRORS=" + ServedAt(*mirror));
+    matchmaker = std::make_unique<testsupport::ChildProcess>(
+        MATCHMAKER_BINARY,
+        std::vector<std::string>{"--port", "0", "--game", GAME_BINARY, "--log-dir", (folder / "logs").string(),
+                                 "--first-match-port", std::to_string(_firstPort)},
+        env);
+    if (!matchmaker->WaitForLine("matchmaker: serving at", 20s)) return false;
+    url = ServedAt(*matchmaker);
+    return true;
+  }
+
+  fs::path folder;
+  std::vector<std::string> env;
+  std::unique_ptr<testsupport::ChildProcess> mirror;
+  std::unique_ptr<testsupport::ChildProcess> matchmaker;
+  std::string url;
+
+ private:
+  int _firstPort;
+};
+
+}  // namespace localstack
