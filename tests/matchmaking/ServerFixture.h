@@ -51,10 +51,11 @@ class ServerTest : public testsupport::EngineTest {
     return args;
   }
 
-  // Steps frames without moving the clock until `done`; the bound is for a stuck test only.
+  // Steps frames without moving the clock until `done`; the bound is for a stuck test only, wide
+  // enough for the link's requests on a machine loaded by the whole suite.
   template <class Pred>
   bool Settle(Pred done) {
-    return StepUntilWorkersFinish(done, 10.0, 0.f);
+    return StepUntilWorkersFinish(done, 30.0, 0.f);
   }
   // Steps frames without moving the clock for a short while, for what must not happen; the
   // link's requests to this machine finish well inside it.
