@@ -354,40 +354,49 @@ TEST_F(GoalMatchTest, DeliveringTheScenariosCratesWinsTheDeliveryMatch) {
   EXPECT_EQ(logs().Count(engine::LogType::Warning, "refused"), 0) << "an honest client is never refused";
 }
 
-TEST_F(GoalMatchTest, SamplesPickedUpFromTheCarriersWinTheSamplesMatchWhenTheTimeRunsOut) {
-  Start(TestLevelScene::Samples());
-  ASSERT_TRUE(document->Samples);
-  ASSERT_LE(document->Samples->Duration, 40.f) << "a short match";
-  Herd* herd = level->ProgressObjects[0].Herds.at(0).get();
-  ASSERT_NE(herd, nullptr);
-  const std::size_t carriers = document->WavesManagers.at(0).Herds.at(0).Mobs.size();
-  ASSERT_GE(carriers, 1u);
-  auto carried = [] {
-    std::vector<PortableItem*> items;
-    for (PortableItem* item : PortableItem::AllPortableItems()) {
-      if (item->isServer() && item->CurrentState() == PortableItem::State::Unit) items.push_back(item);
+// The samples level started, its herd's carriers asleep, each with a sample: the samples.
+class SamplesMatchTest : public GoalMatchTest {
+ protected:
+  std::vector<PortableItem*> StartWithCarriers() {
+    Start(TestLevelScene::Samples());
+    EXPECT_TRUE(document->Samples);
+    if (!document->Samples) return {};
+    EXPECT_LE(document->Samples->Duration, 40.f) << "a short match";
+    Herd* herd = level->ProgressObjects[0].Herds.at(0).get();
+    const std::size_t carriers = document->WavesManagers.at(0).Herds.at(0).Mobs.size();
+    EXPECT_GE(carriers, 1u);
+    auto carried = [] {
+      std::vector<PortableItem*> items;
+      for (PortableItem* item : PortableItem::AllPortableItems()) {
+        if (item->isServer() && item->CurrentState() == PortableItem::State::Unit) items.push_back(item);
+      }
+      return items;
+    };
+    EXPECT_TRUE(RunUntil([&] { return herd->Units.size() == carriers && carried().size() == carriers; }, 5.f))
+        << "the herd's carriers never came";
+    for (const engine::Ref<Unit>& unit : herd->Units) {
+      auto* standIn = dynamic_cast<TestUnit*>(unit.get());
+      EXPECT_TRUE(standIn != nullptr && !standIn->awake) << "the carriers sleep";
     }
-    return items;
-  };
-  ASSERT_TRUE(RunUntil([&] { return herd->Units.size() == carriers && carried().size() == carriers; }, 5.f))
-      << "the herd's carriers never came";
-  for (const engine::Ref<Unit>& unit : herd->Units) {
-    auto* standIn = dynamic_cast<TestUnit*>(unit.get());
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_FALSE(standIn->awake) << "the carriers sleep";
+    return carried();
   }
-
-  // Each carrier dies, its sample lands where it stood, and the player runs up to it.
-  std::vector<PortableItem*> samples = carried();
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    SCOPED_TRACE(i);
-    PortableItem* sample = samples[i];
+  // The sample's carrier dies; the sample lands where it stood.
+  void KillCarrierOf(PortableItem* sample) {
     auto* carrier = dynamic_cast<TestUnit*>(sample->TargetUnit());
     ASSERT_NE(carrier, nullptr);
     carrier->active = false;
     ASSERT_TRUE(RunUntil([&] { return sample->CurrentState() == PortableItem::State::Ground; }, 1.f));
-    const Vector3 at = sample->GroundPosition();
-    Walk(at - Vector3(0.f, 0.f, 1.5f));  // from the south: the sample lies ahead
+  }
+};
+
+TEST_F(SamplesMatchTest, SamplesPickedUpFromTheCarriersWinTheMatchWhenTheTimeRunsOut) {
+  std::vector<PortableItem*> samples = StartWithCarriers();
+  ASSERT_FALSE(samples.empty());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    SCOPED_TRACE(i);
+    PortableItem* sample = samples[i];
+    KillCarrierOf(sample);
+    Walk(sample->GroundPosition() - Vector3(0.f, 0.f, 1.5f));  // from the south: the sample lies ahead
     ASSERT_TRUE(RunUntil([&] { return sample->TargetPlayerID() == player; }, 3.f)) << "the sample was not taken";
     ASSERT_TRUE(RunUntil([&] { return record->Samples() == static_cast<int>(i + 1); }, 2.f));
     EXPECT_EQ(HudCount(), static_cast<int>(i + 1));
@@ -398,12 +407,23 @@ TEST_F(GoalMatchTest, SamplesPickedUpFromTheCarriersWinTheSamplesMatchWhenTheTim
       << "state " << static_cast<int>(level->State());
   ExpectGrantsKept();
   EXPECT_GE(sender->Total("player-1", Grant::Coins),
-            static_cast<int>(carriers) * document->Samples->OneSamplesRewardCoins)
+            static_cast<int>(samples.size()) * document->Samples->OneSamplesRewardCoins)
       << "each sample held pays";
   // The client asks for a sample every frame until it sees it taken: the requests still in
   // flight then find it carried, and only those are refused.
   EXPECT_EQ(logs().Count(engine::LogType::Warning, "refused"),
             logs().Count(engine::LogType::Warning, "refused: the item is carried"));
+}
+
+TEST_F(SamplesMatchTest, SamplesLeftOnTheGroundLoseTheMatchWhenTheTimeRunsOut) {
+  std::vector<PortableItem*> samples = StartWithCarriers();
+  ASSERT_FALSE(samples.empty());
+  for (PortableItem* sample : samples) KillCarrierOf(sample);
+  // The player stays at its start, out of reach.
+  ASSERT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Loss; }, document->Samples->Duration + 2.f))
+      << "state " << static_cast<int>(level->State());
+  EXPECT_EQ(record->Samples(), 0);
+  for (PortableItem* sample : samples) EXPECT_EQ(sample->CurrentState(), PortableItem::State::Ground);
 }
 
 }  // namespace
