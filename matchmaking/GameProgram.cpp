@@ -46,8 +46,9 @@ void GameProgram::RegisterScenes(bool server) {
     // The mission start asks the matchmaking service through this layer.
     MissionStartService::Install();
   }
-  // The test level: "Server.TestLevel" on the dedicated server, its twin "TestLevel" on clients.
-  TestLevelScene::Register(server);
+  // The test levels: "Server.<name>" on the dedicated server, the twin "<name>" on clients, for
+  // TestLevel, TestDelivery and TestSamples.
+  TestLevelScene::RegisterAll(server);
 }
 
 void GameProgram::RegisterAssetKinds() {

@@ -3,8 +3,13 @@
 #include "match/AtackWavesManager.h"
 #include "match/ClientAvatar.h"
 #include "match/GameModeManager.h"
+#include "match/Herd.h"
 #include "match/Location.h"
+#include "match/PortableItem.h"
 #include "match/SpawnerPosition.h"
+#include "match/SupplyLoadingArea.h"
+#include "match/SupplyUnloadingArea.h"
+#include "match/SupplyVisual.h"
 #include "matchmaking/MatchServerScene.h"
 #include "matchmaking/RecordingRewardSender.h"
 #include "platform/core/Debug.h"
@@ -51,35 +56,109 @@ engine::GameObject* RecordTemplate() {
   return made.get();
 }
 
+// The portable item of the levels with items (crates, samples), made once for the process like
+// the records: an icon shown above a carrier and a marker shown while it lies on the ground.
+engine::GameObject* ItemTemplate() {
+  static engine::Ref<engine::GameObject> made;
+  if (!made) {
+    made = engine::GameObject::CreateTemplate("PortableItem");
+    made->AddComponent<engine::NetworkIdentity>();
+    auto* item = made->AddComponent<PortableItem>();
+    item->UnitIcon = engine::GameObject::Create("Icon", made->transform())->transform();
+    item->UnitIcon->gameObject()->SetActive(false);
+    item->GroundObject = engine::GameObject::Create("Ground", made->transform());
+    item->GroundObject->SetActive(false);
+  }
+  return made.get();
+}
+
+void AddArea(engine::Transform* parent, const TestLevelScene::AreaPlan& plan) {
+  engine::GameObject* go = Place(plan.name, parent, plan.position);
+  go->AddComponent<engine::NetworkIdentity>();
+  engine::GameObject* visual = engine::GameObject::Create("Visual", go->transform());
+  if (plan.kind == TestLevelScene::AreaPlan::Kind::Loading) {
+    go->AddComponent<SupplyLoadingArea>()->Visual = visual;
+    return;
+  }
+  // The stack before the area, which takes it when it wakes.
+  auto* stack = go->AddComponent<SupplyVisual>();
+  for (int i = 0; i < TestLevelScene::kStackCrates; ++i) {
+    engine::GameObject* crate = engine::GameObject::Create("Crate" + std::to_string(i + 1), go->transform());
+    crate->SetActive(false);
+    stack->VisualObjects.emplace_back(crate);
+  }
+  go->AddComponent<SupplyUnloadingArea>()->Visual = visual;
+}
+
+// The yard (z -20 to 0) and the depot (z 2 to 22), the dividing wall between them; the ramps
+// and the bridge are at x 4 to 12, the crawl passage at x -6 to -4.
+TestLevelScene::LocationPlan Yard(std::vector<TestLevelScene::HerdPlan> herds = {}) {
+  return {"Yard",
+          {0.f, 0.f, -17.f},
+          {{{-3.f, 0.f, -17.f}, {-1.f, 0.f, -17.f}, {1.f, 0.f, -17.f}, {3.f, 0.f, -17.f}}},
+          {{"SpawnWest", {-10.f, 0.f, -4.f}, {kWalker, kCrawler, kScreamer}},
+           {"SpawnEast", {10.f, 0.f, -10.f}, {kWalker, kScreamer, kRifleman}},
+           {"SpawnOpen", {0.f, 0.f, -5.f}, {kWalker, kRammer, kBoss}}},
+          {{-8.f, 0.f, -16.f}, {8.f, 0.f, -16.f}, {-8.f, 0.f, -6.f}, {4.f, 0.f, -6.f}},
+          {{6.f, 0.f, -13.f}, {-6.f, 0.f, -13.f}},
+          std::move(herds)};
+}
+
+TestLevelScene::LocationPlan Depot() {
+  return {"Depot",
+          {-2.f, 0.f, 6.f},
+          {{{-5.f, 0.f, 6.f}, {-3.f, 0.f, 6.f}, {-1.f, 0.f, 6.f}, {1.f, 0.f, 6.f}}},
+          {{"SpawnWest", {-9.f, 0.f, 18.f}, {kWalker, kCrawler, kScreamer}},
+           {"SpawnEast", {9.f, 0.f, 18.f}, {kWalker, kCrawler, kRifleman}},
+           {"SpawnOpen", {0.f, 0.f, 10.f}, {kWalker, kRammer, kBoss}}},
+          // Half the depot's wanderers cross the bridge, where the yard sees them: the horde
+          // comes to players who have not moved on yet.
+          {{-8.f, 0.f, 5.f}, {9.f, 0.f, 11.f}, {8.f, 1.5f, 1.f}, {8.f, 0.f, -7.f}},
+          {{5.f, 0.f, 16.f}, {-5.f, 0.f, 10.f}},
+          {}};
+}
+
 }  // namespace
 
-const std::vector<TestLevelScene::LocationPlan>& TestLevelScene::Plan() {
-  // The yard (z -20 to 0) and the depot (z 2 to 22), the dividing wall between them; the ramps
-  // and the bridge are at x 4 to 12, the crawl passage at x -6 to -4.
-  static const std::vector<LocationPlan> plan = {
-      {"Yard",
-       {0.f, 0.f, -17.f},
-       {{{-3.f, 0.f, -17.f}, {-1.f, 0.f, -17.f}, {1.f, 0.f, -17.f}, {3.f, 0.f, -17.f}}},
-       {{"SpawnWest", {-10.f, 0.f, -4.f}, {kWalker, kCrawler, kScreamer}},
-        {"SpawnEast", {10.f, 0.f, -10.f}, {kWalker, kScreamer, kRifleman}},
-        {"SpawnOpen", {0.f, 0.f, -5.f}, {kWalker, kRammer, kBoss}}},
-       {{-8.f, 0.f, -16.f}, {8.f, 0.f, -16.f}, {-8.f, 0.f, -6.f}, {4.f, 0.f, -6.f}},
-       {{6.f, 0.f, -13.f}, {-6.f, 0.f, -13.f}}},
-      {"Depot",
-       {-2.f, 0.f, 6.f},
-       {{{-5.f, 0.f, 6.f}, {-3.f, 0.f, 6.f}, {-1.f, 0.f, 6.f}, {1.f, 0.f, 6.f}}},
-       {{"SpawnWest", {-9.f, 0.f, 18.f}, {kWalker, kCrawler, kScreamer}},
-        {"SpawnEast", {9.f, 0.f, 18.f}, {kWalker, kCrawler, kRifleman}},
-        {"SpawnOpen", {0.f, 0.f, 10.f}, {kWalker, kRammer, kBoss}}},
-       // Half the depot's wanderers cross the bridge, where the yard sees them: the horde
-       // comes to players who have not moved on yet.
-       {{-8.f, 0.f, 5.f}, {9.f, 0.f, 11.f}, {8.f, 1.5f, 1.f}, {8.f, 0.f, -7.f}},
-       {{5.f, 0.f, 16.f}, {-5.f, 0.f, 10.f}}},
-  };
+const TestLevelScene::LevelPlan& TestLevelScene::TestLevel() {
+  static const LevelPlan plan{kSceneName, kServerSceneName,  kArrangement, kScenario,
+                              "Clearing", {Yard(), Depot()}, {},           false};
   return plan;
 }
 
-LevelProgressManager* TestLevelScene::Build(bool server, engine::GameObject* rigTemplate) {
+const TestLevelScene::LevelPlan& TestLevelScene::Delivery() {
+  // The whole match in the yard: crates from its south-west corner, by the start, to the foot
+  // of the ramp, some 15 m away round the cover.
+  static const LevelPlan plan{"TestDelivery",
+                              "Server.TestDelivery",
+                              "TestDelivery",
+                              "TestDelivery",
+                              "Supplies",
+                              {Yard()},
+                              {{AreaPlan::Kind::Loading, "LoadingArea", {-8.f, 0.f, -15.f}},
+                               {AreaPlan::Kind::Unloading, "UnloadingArea", {5.f, 0.f, -7.f}}},
+                              true};
+  return plan;
+}
+
+const TestLevelScene::LevelPlan& TestLevelScene::Samples() {
+  // The carriers sleep in the open east of the cover, in sight of the start.
+  static const LevelPlan plan{"TestSamples",
+                              "Server.TestSamples",
+                              "TestSamples",
+                              "TestSamples",
+                              "Samples",
+                              {Yard({{"Carriers", {4.f, 0.f, -11.f}, 1.5f}})},
+                              {},
+                              true};
+  return plan;
+}
+
+std::vector<const TestLevelScene::LevelPlan*> TestLevelScene::Levels() {
+  return {&TestLevel(), &Delivery(), &Samples()};
+}
+
+LevelProgressManager* TestLevelScene::Build(const LevelPlan& levelPlan, bool server, engine::GameObject* rigTemplate) {
   if (!engine::LoadLevel(kGeometry)) {
     engine::Debug::LogError(
         engine::Format("The test level's geometry {0} did not load: the level has no ground", kGeometry));
@@ -95,17 +174,18 @@ LevelProgressManager* TestLevelScene::Build(bool server, engine::GameObject* rig
   VornhelmNetworkManager* manager = MatchServerScene::Build(rigTemplate);
   manager->transform()->SetParent(root->transform(), false);
   manager->spawnTemplates.push_back(RecordTemplate());
+  if (levelPlan.portableItems) manager->spawnTemplates.push_back(ItemTemplate());
   // The enemies the waves spawn: a client makes its copy of each from the same template.
   for (engine::GameObject* enemy : EnemySpawnTemplates()) manager->spawnTemplates.push_back(enemy);
-  engine::GameObject* arrangementObject = engine::GameObject::Create(kArrangement, root->transform());
+  engine::GameObject* arrangementObject = engine::GameObject::Create(levelPlan.arrangement, root->transform());
   auto* arrangement = arrangementObject->AddComponent<Arrangement>();
-  arrangement->GameMode = "Clearing";
-  arrangement->DefaultScenario = kScenario;
+  arrangement->GameMode = levelPlan.gameMode;
+  arrangement->DefaultScenario = levelPlan.scenario;
 
   engine::GameObject* levelObject = engine::GameObject::Create("LevelProgress", arrangementObject->transform());
   levelObject->AddComponent<engine::NetworkIdentity>();
   auto* level = levelObject->AddComponent<LevelProgressManager>();
-  for (const LocationPlan& plan : Plan()) {
+  for (const LocationPlan& plan : levelPlan.locations) {
     engine::GameObject* go = engine::GameObject::Create(plan.name, levelObject->transform());
     go->AddComponent<engine::NetworkIdentity>();
     auto* location = go->AddComponent<Location>();
@@ -124,8 +204,16 @@ LevelProgressManager* TestLevelScene::Build(bool server, engine::GameObject* rig
 
     LevelProgressManager::ProgressItem item;
     item.AtackWavesLocation = location;
+    for (const HerdPlan& herdPlan : plan.herds) {
+      engine::GameObject* herdObject = Place(herdPlan.name, go->transform(), herdPlan.position);
+      herdObject->AddComponent<engine::NetworkIdentity>();
+      auto* herd = herdObject->AddComponent<Herd>();
+      herd->spawnRadius = herdPlan.radius;
+      item.Herds.emplace_back(herd);
+    }
     level->ProgressObjects.push_back(item);
   }
+  for (const AreaPlan& area : levelPlan.areas) AddArea(arrangementObject->transform(), area);
 
   if (server) {
     // Not networked: a client has none of these, and the scene ids above stay alike.
@@ -136,9 +224,13 @@ LevelProgressManager* TestLevelScene::Build(bool server, engine::GameObject* rig
   return level;
 }
 
-void TestLevelScene::Register(bool server) {
-  engine::SceneManager::RegisterScene(server ? kServerSceneName : kSceneName,
-                                      [server](engine::Scene&) { Build(server); });
+void TestLevelScene::Register(const LevelPlan& plan, bool server) {
+  engine::SceneManager::RegisterScene(server ? plan.serverSceneName : plan.sceneName,
+                                      [&plan, server](engine::Scene&) { Build(plan, server); });
+}
+
+void TestLevelScene::RegisterAll(bool server) {
+  for (const LevelPlan* plan : Levels()) Register(*plan, server);
 }
 
 void TestLevelOpening::Update() {

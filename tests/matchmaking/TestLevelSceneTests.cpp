@@ -39,28 +39,9 @@
 namespace {
 
 using engine::Vector3;
+using leveltest::Numbered;
+using leveltest::SceneIds;
 using leveltest::TestLevelTest;
-
-// Every numbered scene object of `scene` (of every loaded scene when null) by its path of
-// object names.
-std::map<std::string, engine::NetworkIdentity*> Numbered(engine::Scene* scene = nullptr) {
-  std::map<std::string, engine::NetworkIdentity*> found;
-  for (engine::NetworkIdentity* identity : engine::FindObjectsOfType<engine::NetworkIdentity>(true)) {
-    if (identity->sceneId() == 0 || (scene != nullptr && identity->gameObject()->scene() != scene)) continue;
-    std::string path;
-    for (engine::Transform* t = identity->transform(); t != nullptr; t = t->parent()) {
-      path = "/" + t->gameObject()->name() + path;
-    }
-    found[path] = identity;
-  }
-  return found;
-}
-
-std::map<std::string, std::uint32_t> SceneIds() {
-  std::map<std::string, std::uint32_t> ids;
-  for (const auto& [path, identity] : Numbered()) ids[path] = identity->sceneId();
-  return ids;
-}
 
 // The meta types of every shipped enemy type file.
 std::vector<std::string> ShippedKinds() {
