@@ -1,25 +1,49 @@
 // The delivery and samples test levels: both peers build them alike, the delivery level's areas
-// lie on the mesh a short walk apart, and each level's item travels as a spawn template.
+// lie on the mesh a short walk apart, each level's item travels as a spawn template, and each
+// goal's match is won with the server's and a client's scenes in one process, the client's
+// player walking where the match needs it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "hud/PlayerIndicatorsController.h"
+#include "match/AtackWavesManager.h"
+#include "match/ClientAvatar.h"
 #include "match/Herd.h"
+#include "match/InTriggerController.h"
+#include "match/Location.h"
+#include "match/MatchServices.h"
 #include "match/PortableItem.h"
 #include "match/SupplyLoadingArea.h"
 #include "match/SupplyUnloadingArea.h"
 #include "match/SupplyVisual.h"
+#include "matchmaking/GameMatchServices.h"
+#include "matchmaking/MatchmakingPlayerConroller.h"
+#include "matchmaking/RecordingRewardSender.h"
 #include "matchmaking/TestLevelScene.h"
+#include "net/NetworkCommands.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
+#include "platform/core/Resources.h"
 #include "platform/nav/NavMesh.h"
+#include "platform/net/NetworkClient.h"
+#include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkIdentity.h"
+#include "platform/net/NetworkServer.h"
+#include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
 #include "tests/matchmaking/TestLevelFixture.h"
+#include "tests/support/units/TestUnitKind.h"
+#include "units/Damageable.h"
+#include "units/Unit.h"
 
 namespace {
 
@@ -117,6 +141,289 @@ TEST_F(TestLevelTest, TheDeliveryAreasLieOnTheMeshAShortWalkApart) {
   EXPECT_LT(fromStart.Length(), 15.f);
   EXPECT_GT(glm::distance(from, to), loading->Radius + unloading->Radius + 2.f * AbstractArea::kServerRadiusTolerance)
       << "no spot serves both areas";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Goals won
+
+using LevelProgress = PlayerIndicatorsController::LevelProgress;
+using Grant = RecordingRewardSender::Grant;
+using unittest::TestUnit;
+
+// A stand-in of an enemy type the scenarios name, spawned on the server's network, so that a
+// sample can name its carrier to every peer.
+class NetworkedStandIn : public unittest::TestUnitType {
+ public:
+  NetworkedStandIn(std::string name, engine::GameObject* unitTemplate, VornhelmNetworkManager** server)
+      : TestUnitType(std::move(name)), _template(unitTemplate), _server(server) {
+    canPark = false;
+    SetMetaTypeName("SIMPLE_ZOMBIE");
+  }
+  Unit* SpawnNewUnit(engine::Vector3 position, engine::Quaternion rotation, bool passive) override {
+    auto* unit = engine::Instantiate(_template.get(), (*_server)->transform())->GetComponent<TestUnit>();
+    unit->SetUnitType(this);
+    unit->Activate(position, rotation, !passive);
+    EXPECT_TRUE((*_server)->server()->Spawn(unit->gameObject()));
+    return unit;
+  }
+
+ private:
+  engine::Ref<engine::GameObject> _template;
+  VornhelmNetworkManager** _server;
+};
+
+// The level's server scene with its shipped scenario, the game's match services, and a client's
+// scene beside it whose player has joined and holds a match record on the server.
+class GoalMatchTest : public TestLevelTest {
+ protected:
+  ~GoalMatchTest() override {
+    RemotePersonConroller::links = {};
+    engine::Resources::Clear();
+    if (unitTemplate != nullptr) engine::DestroyImmediate(unitTemplate);
+  }
+
+  void Start(const Plan& plan) {
+    GameMatchServices::Register();
+    // The scene flow's download of the scenario is no part of these tests: the shipped
+    // document is read here.
+    MatchServices::LoadSelectedConfig = {};
+    std::ifstream in(std::filesystem::path(TARNBY_ASSETS) / "mirror" / "tarnby" / "1.0.0" / "1" / "scenarios" /
+                     (std::string(plan.scenario) + ".json"));
+    document = std::make_shared<LevelsConfig::LevelConfig>(
+        nlohmann::json::parse(in, nullptr, false).get<LevelsConfig::LevelConfig>());
+    MatchServices::CurrentConfig = [doc = document] { return doc; };
+
+    unitTemplate = engine::GameObject::CreateTemplate("StandIn");
+    unitTemplate->AddComponent<engine::NetworkIdentity>();
+    unitTemplate->AddComponent<unittest::PlainHitPoints>()->HP.Health = 100;
+    unitTemplate->AddComponent<TestUnit>();
+    unitTemplate->AddComponent<Damageable>();
+    for (const char* name : {"Walker", "Crawler"}) {
+      auto type = std::make_shared<NetworkedStandIn>(name, unitTemplate, &server);
+      engine::Resources::Register(std::string("Zombies/") + name, type);
+      types.push_back(type);
+    }
+
+    int hook = engine::SceneManager::sceneLoaded().Add([this](engine::Scene&, engine::LoadSceneMode) {
+      for (auto* found : engine::FindObjectsOfType<VornhelmNetworkManager>(true)) {
+        found->spawnTemplates.emplace_back(unitTemplate);
+        // No launcher answers here: the player is marked verified below instead, and its
+        // authentication must not run out meanwhile.
+        found->playerTemplate->GetComponent<MatchmakingPlayerConroller>()->AuthenticationTimeoutInterval = 1e6f;
+      }
+    });
+    server = LoadLevel(true, plan);
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(server->server(), nullptr);
+    engine::SceneManager::sceneLoaded().Remove(hook);
+    hook = engine::SceneManager::sceneLoaded().Add([this](engine::Scene& scene, engine::LoadSceneMode) {
+      for (auto* found : engine::FindObjectsOfType<VornhelmNetworkManager>(true)) {
+        if (found->gameObject()->scene() != &scene) continue;
+        client = found;
+        client->spawnTemplates.emplace_back(unitTemplate);
+        client->networkPort = server->server()->port();
+        client->sendInterval = 0.f;
+        client->transportFactory = [net = network] { return net->CreateTransport(); };
+      }
+    });
+    engine::SceneManager::LoadScene(plan.sceneName, engine::LoadSceneMode::Additive);
+    StepFrames(2);
+    engine::SceneManager::sceneLoaded().Remove(hook);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          mine = nullptr;
+          if (client->client() == nullptr) return false;
+          for (engine::NetworkIdentity* identity : client->client()->objects()->All()) {
+            if (identity->isLocalPlayer()) mine = identity->GetComponent<RemotePersonConroller>();
+          }
+          return mine != nullptr;
+        },
+        5.f))
+        << "the client's player never joined";
+    player = server->server()->FindLocalObject(mine->netId());
+    ASSERT_NE(player, nullptr);
+    // What the launcher's answer does for an admitted player.
+    ASSERT_NE(player->connectionToClient(), nullptr);
+    player->connectionToClient()->verified = true;
+    record = ClientAvatar::CreateInServer("player-1", player, "One", "", 0);
+    ASSERT_NE(record, nullptr);
+    sender = engine::FindObjectOfType<RecordingRewardSender>();
+    ASSERT_NE(sender, nullptr);
+    // The client's first-person body, which reports where it is; it notices the areas too.
+    ASSERT_TRUE(RunUntil([&] { return Body() != nullptr; }, 2.f)) << "the client's player has no first-person body";
+    ASSERT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Playing; }, 5.f))
+        << (logs().messages().empty() ? "" : logs().messages().back());
+  }
+
+  // Runs the client's player body to `to` in a straight line, a frame at a time; the server
+  // hears of it from the body's own reports.
+  void Walk(Vector3 to) {
+    constexpr float kStep = 0.5f;  // 5 m/s at 10 frames a second
+    for (int frame = 0; frame < 600; ++frame) {
+      engine::GameObject* body = Body();
+      ASSERT_NE(body, nullptr) << "the client's player went away" << [&] {
+        std::string all;
+        for (const auto& m : logs().messages()) all += m + "\n";
+        return all;
+      }();
+      // Along the ground: the body keeps its own height.
+      const Vector3 at = body->transform()->position();
+      const Vector3 goal(to.x, at.y, to.z);
+      const float left = glm::distance(at, goal);
+      if (left < 0.05f) return;
+      body->transform()->SetPosition(left <= kStep ? goal : at + (goal - at) / left * kStep);
+      Step(0.1f);
+    }
+  }
+  // The client's first-person body, which notices the areas (a respawn builds a new one).
+  engine::GameObject* Body() {
+    engine::GameObject* body = mine ? mine->LocalPlayerObject() : nullptr;
+    if (body != nullptr && body->GetComponent<InTriggerController>() == nullptr) {
+      body->AddComponent<InTriggerController>();
+    }
+    return body;
+  }
+  template <class Done>
+  bool RunUntil(Done done, float seconds) {
+    return StepUntil(done, static_cast<int>(seconds * 10.f), 0.1f);
+  }
+  void Run(float seconds) {
+    RunUntil([] { return false; }, seconds);
+  }
+  static int HudCount() { return PlayerIndicatorsController::Instance()->PortableItems.CountTakenItems.Value(); }
+  void ExpectGrantsKept() {
+    ASSERT_TRUE(RunUntil([&] { return !sender->GrantsOf("player-1").empty(); }, 3.f));
+    Run(1.f);
+    EXPECT_GT(record->Reward(), 0);
+    EXPECT_EQ(sender->Total("player-1", Grant::Coins), record->SendedReward()) << "kept exactly what was sent";
+    EXPECT_GT(sender->Total("player-1", Grant::Experience), 0);
+    EXPECT_EQ(sender->All().size(), 1u);
+  }
+
+  std::shared_ptr<LevelsConfig::LevelConfig> document;
+  std::vector<std::shared_ptr<NetworkedStandIn>> types;
+  engine::GameObject* unitTemplate = nullptr;
+  VornhelmNetworkManager* server = nullptr;
+  VornhelmNetworkManager* client = nullptr;
+  RemotePersonConroller* mine = nullptr;      // the client's own avatar
+  engine::NetworkIdentity* player = nullptr;  // its player object on the server
+  ClientAvatar* record = nullptr;
+  RecordingRewardSender* sender = nullptr;
+};
+
+TEST_F(GoalMatchTest, DeliveringTheScenariosCratesWinsTheDeliveryMatch) {
+  Start(TestLevelScene::Delivery());
+  ASSERT_TRUE(document->Supplies);
+  ASSERT_GT(document->Supplies->DeliveredObjectsWoWin, 0);
+  ASSERT_LE(document->Supplies->DeliveredObjectsWoWin, 5) << "a short match";
+  // Every peer lists its copy of each record: in this one process the client's copy stands
+  // beside the server's, which counts as a second player, who adds one delivery to the goal.
+  ASSERT_TRUE(RunUntil([] { return ClientAvatar::ClientAll().size() == 2u; }, 2.f));
+  const int toWin = document->Supplies->DeliveredObjectsWoWin + 1;
+  const Vector3 loading = SupplyLoadingArea::All().at(0)->transform()->position();
+  const Vector3 unloading = SupplyUnloadingArea::All().at(0)->transform()->position();
+  SupplyVisual* stack = SupplyUnloadingArea::All().at(0)->Stack();
+
+  const float remainingAtStart = level->RemainingTime();
+  for (int crate = 1; crate <= toWin; ++crate) {
+    SCOPED_TRACE(crate);
+    Walk(loading);
+    ASSERT_TRUE(RunUntil([&] { return HudCount() == 1; }, 3.f)) << "no crate at the loading area" << [&] {
+      std::string all;
+      for (const auto& m : logs().messages()) all += m + "\n";
+      return all;
+    }();
+    Run(1.5f);
+    EXPECT_EQ(HudCount(), 1) << "one crate at a time, however long the player stands there";
+    EXPECT_EQ(PortableItem::CountCarriedBy(player), 1);
+    Walk(unloading);
+    ASSERT_TRUE(RunUntil([&] { return HudCount() == 0; }, 3.f)) << "the crate was not handed in";
+    ASSERT_TRUE(RunUntil([&] { return record->UnloadedItemsCount() == crate; }, 1.f));
+    if (crate < toWin) {
+      Run(1.f);
+      EXPECT_EQ(level->State(), LevelProgress::Playing) << "won before the last crate";
+    }
+  }
+  ASSERT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Victory; }, 2.f))
+      << "state " << static_cast<int>(level->State());
+  EXPECT_EQ(stack->CountObjects(), toWin);
+  EXPECT_GT(remainingAtStart - level->RemainingTime(), 0.f);
+  EXPECT_GT(level->RemainingTime(), 0.f) << "won inside the match's time";
+  ExpectGrantsKept();
+  EXPECT_EQ(logs().Count(engine::LogType::Warning, "refused"), 0) << "an honest client is never refused";
+}
+
+// The samples level started, its herd's carriers asleep, each with a sample: the samples.
+class SamplesMatchTest : public GoalMatchTest {
+ protected:
+  std::vector<PortableItem*> StartWithCarriers() {
+    Start(TestLevelScene::Samples());
+    EXPECT_TRUE(document->Samples);
+    if (!document->Samples) return {};
+    EXPECT_LE(document->Samples->Duration, 40.f) << "a short match";
+    Herd* herd = level->ProgressObjects[0].Herds.at(0).get();
+    const std::size_t carriers = document->WavesManagers.at(0).Herds.at(0).Mobs.size();
+    EXPECT_GE(carriers, 1u);
+    auto carried = [] {
+      std::vector<PortableItem*> items;
+      for (PortableItem* item : PortableItem::AllPortableItems()) {
+        if (item->isServer() && item->CurrentState() == PortableItem::State::Unit) items.push_back(item);
+      }
+      return items;
+    };
+    EXPECT_TRUE(RunUntil([&] { return herd->Units.size() == carriers && carried().size() == carriers; }, 5.f))
+        << "the herd's carriers never came";
+    for (const engine::Ref<Unit>& unit : herd->Units) {
+      auto* standIn = dynamic_cast<TestUnit*>(unit.get());
+      EXPECT_TRUE(standIn != nullptr && !standIn->awake) << "the carriers sleep";
+    }
+    return carried();
+  }
+  // The sample's carrier dies; the sample lands where it stood.
+  void KillCarrierOf(PortableItem* sample) {
+    auto* carrier = dynamic_cast<TestUnit*>(sample->TargetUnit());
+    ASSERT_NE(carrier, nullptr);
+    carrier->active = false;
+    ASSERT_TRUE(RunUntil([&] { return sample->CurrentState() == PortableItem::State::Ground; }, 1.f));
+  }
+};
+
+TEST_F(SamplesMatchTest, SamplesPickedUpFromTheCarriersWinTheMatchWhenTheTimeRunsOut) {
+  std::vector<PortableItem*> samples = StartWithCarriers();
+  ASSERT_FALSE(samples.empty());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    SCOPED_TRACE(i);
+    PortableItem* sample = samples[i];
+    KillCarrierOf(sample);
+    Walk(sample->GroundPosition() - Vector3(0.f, 0.f, 1.5f));  // from the south: the sample lies ahead
+    ASSERT_TRUE(RunUntil([&] { return sample->TargetPlayerID() == player; }, 3.f)) << "the sample was not taken";
+    ASSERT_TRUE(RunUntil([&] { return record->Samples() == static_cast<int>(i + 1); }, 2.f));
+    EXPECT_EQ(HudCount(), static_cast<int>(i + 1));
+  }
+  EXPECT_EQ(level->State(), LevelProgress::Playing) << "samples win only when the time runs out";
+
+  ASSERT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Victory; }, document->Samples->Duration + 2.f))
+      << "state " << static_cast<int>(level->State());
+  ExpectGrantsKept();
+  EXPECT_GE(sender->Total("player-1", Grant::Coins),
+            static_cast<int>(samples.size()) * document->Samples->OneSamplesRewardCoins)
+      << "each sample held pays";
+  // The client asks for a sample every frame until it sees it taken: the requests still in
+  // flight then find it carried, and only those are refused.
+  EXPECT_EQ(logs().Count(engine::LogType::Warning, "refused"),
+            logs().Count(engine::LogType::Warning, "refused: the item is carried"));
+}
+
+TEST_F(SamplesMatchTest, SamplesLeftOnTheGroundLoseTheMatchWhenTheTimeRunsOut) {
+  std::vector<PortableItem*> samples = StartWithCarriers();
+  ASSERT_FALSE(samples.empty());
+  for (PortableItem* sample : samples) KillCarrierOf(sample);
+  // The player stays at its start, out of reach.
+  ASSERT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Loss; }, document->Samples->Duration + 2.f))
+      << "state " << static_cast<int>(level->State());
+  EXPECT_EQ(record->Samples(), 0);
+  for (PortableItem* sample : samples) EXPECT_EQ(sample->CurrentState(), PortableItem::State::Ground);
 }
 
 }  // namespace
