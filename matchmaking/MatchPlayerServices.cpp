@@ -15,26 +15,11 @@ namespace {
 
 class StandInServices final : public IMatchPlayerServices {
  public:
-  void CreateInServer(const std::string& clientId, engine::NetworkIdentity* player, const std::string& /*name*/,
-                      const std::string& /*skin*/, PremiumStatus /*grantStatus*/) override {
-    for (ClientAvatar* record : ClientAvatar::ServerAll()) {
-      if (record != nullptr && record->ID() == clientId) {
-        record->SetPlayerIdentity(player);
-        return;
-      }
-    }
-    auto* manager = engine::FindObjectOfType<engine::NetworkManager>();
-    engine::GameObject* made = manager != nullptr ? manager->FindSpawnTemplate<ClientAvatar>() : nullptr;
-    if (made == nullptr || manager->server() == nullptr) {
-      engine::Debug::LogWarning(
-          engine::Format("No match record template: player {0} plays without a match record", clientId));
-      return;
-    }
-    engine::GameObject* copy = engine::Instantiate(made);
-    auto* record = copy->GetComponent<ClientAvatar>();
-    record->SetID(clientId);
-    record->SetPlayerIdentity(player);
-    manager->server()->Spawn(copy);
+  // The match's own record keeping: it also ties the record to the player's avatar, through which
+  // the areas credit deliveries to the record (a record made here without it counted none).
+  void CreateInServer(const std::string& clientId, engine::NetworkIdentity* player, const std::string& name,
+                      const std::string& skin, PremiumStatus grantStatus) override {
+    ClientAvatar::CreateInServer(clientId, player, name, skin, static_cast<int>(grantStatus));
   }
 
   engine::Task<AnnouncedPlayer> LocalPlayer() override {

@@ -2,8 +2,9 @@
 // the matchmaking service and of the host's launcher), the dedicated server it starts, and two
 // headless clients that get their match over HTTP, connect, are verified through the launcher
 // link and leave; the server then stops the match and exits 0. And the match itself: two bots
-// that play the test level.
+// that play the test level, and two that win the delivery level by carrying crates.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -54,10 +55,33 @@ class LocalMatchStack : public localstack::LocalStack {
     env.push_back("TARNBY_DATA_DIR=" + (folder / "data").string());
   }
 
+  // The bot reads the game's configuration from the mirror, as a client does: the match's rules
+  // on its side (its goal among them) come from there.
   std::unique_ptr<testsupport::ChildProcess> Bot(const std::string& player, std::vector<std::string> more) {
     std::vector<std::string> args = {"--matchmaker", url, "--player", player};
     args.insert(args.end(), more.begin(), more.end());
     return std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, env);
+  }
+
+  // The match of `level` (scene and scenario of that name) ended as a played-through match does:
+  // both players admitted, the match stopped by its server, which exited 0, and the grants its
+  // reward sender recorded for both in the server's own output, beside its launcher log.
+  void ExpectTheServerEndedTheMatchWithGrants(const std::string& level) {
+    std::string log = LogOfEndedServer(folder / "logs", 60s);
+    ASSERT_FALSE(log.empty()) << "the match's server did not end";
+    const std::string launched = "-scene " + level + " -scenario " + level;
+    for (const std::string& line :
+         {launched, std::string("GetClient alice: admitted"), std::string("GetClient bob: admitted"),
+          std::string("match closed: stopped by its server"), std::string("exited with code 0")}) {
+      EXPECT_NE(log.find(line), std::string::npos) << "the match's log lacks \"" << line << "\":\n" << log;
+    }
+    std::string output;
+    for (const auto& entry : fs::directory_iterator(folder / "logs")) {
+      if (entry.path().extension() == ".out") output += ReadAll(entry.path());
+    }
+    for (const char* line : {"Reward sender: granted player \"alice\" ", "Reward sender: granted player \"bob\" "}) {
+      EXPECT_NE(output.find(line), std::string::npos) << "the server's output lacks \"" << line << "\":\n" << output;
+    }
   }
 };
 
@@ -139,20 +163,49 @@ TEST_F(LocalMatchStack, TwoBotsPlayTheTestLevelThroughToVictory) {
     EXPECT_EQ(client->Wait(30s), 0);
   }
 
-  std::string log = LogOfEndedServer(folder / "logs", 60s);
-  ASSERT_FALSE(log.empty()) << "the match's server did not end";
-  for (const char* line : {"-scene TestLevel -scenario TestLevel", "GetClient alice: admitted",
-                           "GetClient bob: admitted", "match closed: stopped by its server", "exited with code 0"}) {
-    EXPECT_NE(log.find(line), std::string::npos) << "the match's log lacks \"" << line << "\":\n" << log;
+  ExpectTheServerEndedTheMatchWithGrants("TestLevel");
+}
+
+// The delivery match: both bots walk to the loading area, each is handed a crate, carries it to
+// the unloading area and hands it in, fighting what comes into sight on the way, until enough
+// crates are delivered for the victory; the server records both players' grants, stops the
+// match and exits 0.
+TEST_F(LocalMatchStack, TwoBotsWinTheDeliveryLevelByCarryingCrates) {
+  ASSERT_TRUE(Start());
+  const std::vector<std::string> play = {"--play",       "--scene", "TestDelivery", "--scenario",
+                                         "TestDelivery", "--stay",  "240"};
+  auto alice = Bot("alice", play);
+  ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
+  auto bob = Bot("bob", play);
+  auto said = [](const testsupport::ChildProcess& client) {
+    std::string text;
+    for (const std::string& l : client.lines()) text += l + "\n";
+    return text;
+  };
+  // One bound for the whole match, beyond the bots' own --stay.
+  const auto until = std::chrono::steady_clock::now() + 260s;
+  auto left = [&] {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
+  };
+  int deliveries = 0;
+  for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
+    for (const char* line : {"botclient: connected", "botclient: match plays", "botclient: took a crate",
+                             "botclient: result victory", "botclient: leaving"}) {
+      if (client->WaitForLine(line, left())) continue;
+      ADD_FAILURE() << "no \"" << line << "\"; the bot said:\n" << said(*client);
+      break;
+    }
+    EXPECT_EQ(client->Wait(30s), 0);
+    for (const std::string& l : client->lines()) deliveries += l.find("botclient: delivered ") != std::string::npos;
+    for (const std::string& l : client->lines()) {
+      EXPECT_EQ(l.find("there is no scene object"), std::string::npos) << "the level's objects differ: " << l;
+    }
   }
-  // The server's own output, beside its launcher log: the grants its reward sender recorded.
-  std::string output;
-  for (const auto& entry : fs::directory_iterator(folder / "logs")) {
-    if (entry.path().extension() == ".out") output += ReadAll(entry.path());
-  }
-  for (const char* line : {"Reward sender: granted player \"alice\" ", "Reward sender: granted player \"bob\" "}) {
-    EXPECT_NE(output.find(line), std::string::npos) << "the server's output lacks \"" << line << "\":\n" << output;
-  }
+  // One bot may be quicker at every crate the goal needs; between them they delivered.
+  EXPECT_GT(deliveries, 0) << "alice said:\n" << said(*alice) << "bob said:\n" << said(*bob);
+
+  ExpectTheServerEndedTheMatchWithGrants("TestDelivery");
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ void BotAim::Update() {
   if (camera == nullptr || !_input) {
     Release();
     StopWalking();
+    _onErrand = false;
     return;
   }
   // The level has no ammunition shop the bot could visit: it takes a magazine the way the shop
@@ -127,12 +128,20 @@ void BotAim::Update() {
   _known = static_cast<int>(enemies.size());
   _nearestKnown = known ? enemies[*known] : nullptr;
   std::optional<std::size_t> nearest = Nearest(eye, chests, &BotAim::InSight);
+  // Every frame, fighting or not: the errand follows the carried items as they change.
+  const std::optional<BotErrand::Way> way = _errand.Next(*state);
   if (!nearest) {
     Release();
-    // None in sight: toward the nearest one known.
-    if (!known || !WalkToward(feet, enemies[*known]->AgentPosition(), *camera)) StopWalking();
+    // None in sight: the errand of a delivery match, or else toward the nearest one known.
+    _onErrand = way.has_value();
+    if (way) {
+      if (way->arrived || !WalkToward(feet, way->to, *camera)) StopWalking();
+    } else if (!known || !WalkToward(feet, enemies[*known]->AgentPosition(), *camera)) {
+      StopWalking();
+    }
     return;
   }
+  _onErrand = false;
   StopWalking();
   _target = enemies[*nearest];
   const engine::Vector3 toward = chests[*nearest] - eye;
@@ -155,14 +164,18 @@ void BotAim::Update() {
   input.SetKey(_input->keyboardInputs.ShootKeyDesktop, _firing);
 }
 
-bool BotAim::WalkToward(const engine::Vector3& feet, const engine::Vector3& enemy, engine::Transform& camera) {
+bool BotAim::WalkToward(const engine::Vector3& feet, const engine::Vector3& destination, engine::Transform& camera) {
   const double now = engine::Time::time();
-  if (_path.empty() || now - _pathAt >= kRepathSeconds) {
+  if (_path.empty() || now - _pathAt >= kRepathSeconds || glm::length(destination - _pathTo) > kRepathDistance) {
     _pathAt = now;
+    _pathTo = destination;
     std::optional<engine::NavMeshHit> ground = engine::NavMesh::SamplePosition(feet, 2.f);
-    engine::NavMeshPath path = engine::NavMesh::CalculatePath(ground ? ground->position : feet, enemy);
+    engine::NavMeshPath path = engine::NavMesh::CalculatePath(ground ? ground->position : feet, destination);
     _path = path.status == engine::NavMeshPathStatus::PathInvalid ? std::vector<engine::Vector3>{} : path.corners;
   }
+  // A corner once reached is done with: left in the path, the walk would turn back to it (the
+  // path's start) as soon as it is a step behind.
+  while (!_path.empty() && !NextCorner(feet, {_path.front()})) _path.erase(_path.begin());
   std::optional<engine::Vector3> corner = NextCorner(feet, _path);
   if (!corner) return false;
   // Level with the eye, so the view turns only about the vertical while it walks.
@@ -187,7 +200,8 @@ void BotAim::StopWalking() {
 
 std::string BotAim::Status() const {
   auto* state = engine::FindObjectOfType<FirstPersonState>();
-  if (state == nullptr || _known == 0) return {};
+  const std::string errand = _errand.Status();
+  if (state == nullptr || (_known == 0 && errand.empty())) return {};
   auto at = [](const engine::Vector3& p) {
     char text[64];
     std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", p.x, p.y, p.z);
@@ -198,9 +212,12 @@ std::string BotAim::Status() const {
     line += ", the nearest " + nearest->gameObject()->name() + " with " + std::to_string(nearest->Health()) +
             " health at " + at(nearest->AgentPosition());
   }
-  line += _target    ? (_firing ? ", one in sight, firing" : ", one in sight")
-          : _walking ? ", walking to it"
-                     : ", no way to it";
+  if (_target) {
+    line += _firing ? ", one in sight, firing" : ", one in sight";
+  } else if (!_onErrand && _known > 0) {
+    line += _walking ? ", walking to it" : ", no way to it";
+  }
+  if (!errand.empty()) line += ", " + errand;
   if (const FirstPersonWeaponController* weapon = state->SelectedWeapon()) {
     line += ", ammunition " + std::to_string(weapon->AmmoInMag()) + " + " + std::to_string(weapon->AmmoInPack());
   }

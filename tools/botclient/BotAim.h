@@ -6,7 +6,8 @@
 // none in sight it walks toward the nearest enemy it knows of, along the level's navigation
 // mesh, until one comes into sight (enemies that wander behind walls would otherwise keep a
 // wave open for ever), and it backs off an enemy under its feet, out of the view's reach; with
-// none at all it lets go of everything. Its weapon's pack takes a magazine whenever it runs dry
+// none at all it lets go of everything. In a supply-delivery match it runs the delivery errand
+// (BotErrand) instead while no enemy is in sight. Its weapon's pack takes a magazine whenever it runs dry
 // (a stand-in for the ammunition shop a headless bot cannot visit). Otherwise it drives only
 // what a player's hands would: the rig turns through its own camera look and fires through its
 // own weapon, so the server checks every hit as it checks a person's.
@@ -23,6 +24,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "tools/botclient/BotErrand.h"
 
 namespace engine {
 class Transform;
@@ -67,8 +69,10 @@ class BotAim final : public engine::Component {
 
   // Walking: a corner nearer than this (flat metres) is reached and the next one is aimed at.
   static constexpr float kCornerReach = 0.6f;
-  // The path is asked for again this often, seconds: the enemy walks on.
+  // The path is asked for again this often, seconds: the enemy walks on...
   static constexpr float kRepathSeconds = 1.f;
+  // ...and at once when the destination jumps this far, metres (the errand's next area).
+  static constexpr float kRepathDistance = 2.f;
   // Forward is held only while the view is within this many degrees of the way; wider, the bot
   // turns on the spot first.
   static constexpr float kWalkDegrees = 40.f;
@@ -90,9 +94,14 @@ class BotAim final : public engine::Component {
   // The living enemies it knew of in the last frame, and the nearest of them, in sight or not.
   int known() const { return _known; }
   UnitState* nearestKnown() const { return _nearestKnown.get(); }
+  // The delivery errand: its news goes through errand().Say.
+  BotErrand& errand() { return _errand; }
+  // Whether the last frame was spent on the errand (no enemy in sight, a delivery match).
+  bool onErrand() const { return _onErrand; }
   // Where the rig stands and what the aim makes of the enemies, for a person to read:
   // "at (x, y, z), N enemies known, the nearest <name> with H health at (x, y, z), one in sight"
-  // (or "walking to it", "no way to it"). Empty without a rig or an enemy.
+  // (or "walking to it", "no way to it"), then the errand's part ("carrying 1, going to the
+  // unloading area"). Empty without a rig, or with neither an enemy nor an errand.
   std::string Status() const;
 
   void Update() override;
@@ -102,8 +111,9 @@ class BotAim final : public engine::Component {
   // How far one unit of the look channel turns the rig's view in a frame, firing or not.
   float DegreesPerUnit(bool firing) const;
   void Release();
-  // One frame of walking toward `enemy` (out of sight); false when there is no way.
-  bool WalkToward(const engine::Vector3& feet, const engine::Vector3& enemy, engine::Transform& camera);
+  // One frame of walking toward `destination` (an enemy out of sight, an area); false when
+  // there is no way.
+  bool WalkToward(const engine::Vector3& feet, const engine::Vector3& destination, engine::Transform& camera);
   void StopWalking();
 
   engine::Ref<UnitState> _target;
@@ -114,5 +124,8 @@ class BotAim final : public engine::Component {
   int _known = 0;
   engine::Ref<UnitState> _nearestKnown;
   std::vector<engine::Vector3> _path;
+  engine::Vector3 _pathTo{0.f};
   double _pathAt = -1e9;
+  BotErrand _errand;
+  bool _onErrand = false;
 };

@@ -250,7 +250,7 @@ class RoadDriver final : public engine::Component {
     if (state == nullptr) return;
     _playing = true;
     if (state->SelectedWeapon() == nullptr) Say("plays without a rifle: the weapon assets are missing");
-    gameObject()->AddComponent<BotAim>();
+    gameObject()->AddComponent<BotAim>()->errand().Say = Say;
     Say("plays with the bot's aim");
   }
 

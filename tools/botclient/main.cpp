@@ -18,7 +18,9 @@
 // --play plays the match through: once connected the bot tells the lobby it is ready (repeated
 // each second until the match plays: "botclient: lobby ready", "botclient: match plays") and
 // the match server too (each second while the level prepares), aims
-// at the nearest enemy it sees and fires when on it (BotAim), prints each wave as it starts
+// at the nearest enemy it sees and fires when on it (BotAim), in a delivery match carries crates
+// from the loading area to the unloading area while none is in sight ("botclient: took a crate",
+// "botclient: delivered a crate"), prints each wave as it starts
 // ("botclient: wave N at location L") and the result ("botclient: result victory" or
 // "botclient: result loss"), every 10 s where it stands and what it makes of the enemies it knows
 // of ("botclient: at (x, y, z), N enemies known, ..."), and leaves a few seconds after the result. --stay is then the
@@ -235,7 +237,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     if (options.walk) input.SetAxis(engine::InputAxis::Vertical, 1.f);
     if (options.fire) input.SetKey(engine::KeyCode::Mouse0, true);
     // The aim takes the look and the trigger from here on.
-    if (options.play) gameObject()->AddComponent<BotAim>();
+    if (options.play) gameObject()->AddComponent<BotAim>()->errand().Say = Say;
   }
 
   // The lobby, the waves and the result of the match, as this client sees them.

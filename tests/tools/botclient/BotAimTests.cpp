@@ -1,7 +1,10 @@
 // The bot's aim: which enemy it picks, how it steers, and a rig in a small scene that turns onto
-// the nearest enemy it sees and fires only while on it.
+// the nearest enemy it sees and fires only while on it; and its delivery errand on the test level.
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "hud/PlayerIndicatorsController.h"
+#include "match/AbstractArea.h"
+#include "match/ArrowController3D.h"
+#include "match/InTriggerController.h"
+#include "match/SupplyLoadingArea.h"
+#include "match/SupplyUnloadingArea.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
@@ -17,6 +26,7 @@
 #include "platform/physics/PhysicsLayers.h"
 #include "player/FirstPersonRig.h"
 #include "player/PlayerInputController.h"
+#include "rules/Arrangement.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/botclient/BotAim.h"
 #include "units/Damageable.h"
@@ -306,3 +316,181 @@ TEST_F(BotAimScene, WithoutARigItHoldsNothing) {
 }
 
 }  // namespace
+
+// The delivery errand on the test level: a loading area behind the yard's cover, an unloading
+// area near the yard's east wall, and the rig at the yard's start. The server's side is played
+// by the test: it hears the area requests the rig's trigger controller sends and sets the
+// carried count as the server's item changes would.
+class BotErrandLevel : public BotAimLevel {
+ protected:
+  static constexpr Vector3 kLoading{-3.f, 0.f, -5.f};
+  static constexpr Vector3 kUnloading{8.f, 0.f, -14.f};
+
+  BotErrandLevel() {
+    _send = AbstractArea::SendActionInArea;
+    AbstractArea::SendActionInArea = [](AbstractArea& area) { requests.push_back(&area); };
+    requests.clear();
+    aim->errand().Say = [this](const std::string& line) { said.push_back(line); };
+    Carry(0);
+  }
+  ~BotErrandLevel() override {
+    AbstractArea::SendActionInArea = _send;
+    requests.clear();
+  }
+
+  template <class Area>
+  static Area* AddArea(const char* name, const Vector3& at, bool enabled = true) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    auto* area = go->AddComponent<Area>();
+    area->SetEnabled(enabled);
+    return area;
+  }
+  static void SetRules(Arrangement::Goal goal) {
+    auto rules = std::make_shared<Arrangement::GameRulesConfig>();
+    rules->Goal = goal;
+    rules->MaxTakenItems = goal == Arrangement::Goal::DeliveredObjects ? 1 : INT_MAX;
+    rules->AutoTakeItems = true;
+    PlayerIndicatorsController::Instance()->GameRules.SetValue(rules);
+  }
+  static void Carry(int items) {
+    PlayerIndicatorsController::Instance()->PortableItems.CountTakenItems.SetValue(items);
+  }
+  // Runs until the rig has asked `area` for its action, at most `seconds`.
+  bool RunUntilAsked(const AbstractArea* area, float seconds) {
+    for (int frame = 0; frame < static_cast<int>(seconds * 60.f); ++frame) {
+      if (std::find(requests.begin(), requests.end(), area) != requests.end()) return true;
+      Step();
+    }
+    return false;
+  }
+  std::string Where() const {
+    const Vector3 at = rig->transform()->position();
+    return "the rig is at " + std::to_string(at.x) + " " + std::to_string(at.z) + "; " + aim->Status();
+  }
+  float FlatDistanceTo(const Vector3& point) const {
+    const Vector3 at = rig->transform()->position();
+    return std::hypot(at.x - point.x, at.z - point.z);
+  }
+
+  static inline std::vector<AbstractArea*> requests;
+  std::vector<std::string> said;
+
+ private:
+  void (*_send)(AbstractArea&) = nullptr;
+};
+
+TEST_F(BotErrandLevel, CarriesACrateFromTheLoadingAreaToTheUnloadingAreaAndBack) {
+  ASSERT_TRUE(level) << "the test level did not load";
+  auto* loading = AddArea<SupplyLoadingArea>("Loading", kLoading);
+  auto* unloading = AddArea<SupplyUnloadingArea>("Unloading", kUnloading);
+  SetRules(Arrangement::Goal::DeliveredObjects);
+  Step();
+  EXPECT_TRUE(aim->onErrand());
+  EXPECT_TRUE(aim->walking());
+  ASSERT_NE(rig->GetComponent<InTriggerController>(), nullptr) << "nothing would ask the area for its action";
+
+  // Round the cover to the loading area, where it stands until the area acts.
+  ASSERT_TRUE(RunUntilAsked(loading, 30.f)) << Where();
+  EXPECT_TRUE(std::find(requests.begin(), requests.end(), unloading) == requests.end());
+  Run(1.f);
+  EXPECT_LT(FlatDistanceTo(kLoading), loading->Radius * BotErrand::kStandShare + 0.3f) << Where();
+  EXPECT_FALSE(aim->walking()) << Where();
+  EXPECT_EQ(engine::Input::GetAxisRaw("Vertical"), 0.f);
+  EXPECT_NE(aim->Status().find("standing in the loading area"), std::string::npos) << aim->Status();
+  EXPECT_TRUE(said.empty()) << "nothing was taken yet";
+
+  // The server hands it a crate: off to the unloading area.
+  requests.clear();
+  Carry(1);
+  Step();
+  ASSERT_EQ(said, std::vector<std::string>{"took a crate"});
+  EXPECT_TRUE(aim->walking());
+  ASSERT_TRUE(RunUntilAsked(unloading, 30.f)) << Where();
+  EXPECT_TRUE(std::find(requests.begin(), requests.end(), loading) == requests.end())
+      << "it asked the loading area for a second crate";
+  Run(1.f);
+  EXPECT_FALSE(aim->walking()) << Where();
+
+  // Delivered: back to the loading area for the next.
+  requests.clear();
+  Carry(0);
+  Step();
+  EXPECT_EQ(said.back(), "delivered a crate");
+  EXPECT_TRUE(aim->walking());
+  ASSERT_TRUE(RunUntilAsked(loading, 30.f)) << Where();
+
+  // Crates lost away from the unloading area are no delivery.
+  Carry(2);
+  Step();
+  Carry(0);
+  Step();
+  EXPECT_EQ(said, (std::vector<std::string>{"took a crate", "delivered a crate", "took 2 crates", "dropped 2 crates"}));
+}
+
+// Where the errand goes, or that there is none, by the match's rules and what the scene has.
+TEST_F(BotErrandLevel, GoesWhereTheArrowsChoicePointsOnlyInADeliveryMatch) {
+  ASSERT_TRUE(level) << "the test level did not load";
+  struct Case {
+    const char* what;
+    Arrangement::Goal goal;
+    bool sceneArrow;     // the level has its own arrow, already pointing
+    bool disabledFirst;  // a disabled loading area comes first
+    int carried;
+    bool errand;
+    Vector3 goesTo;
+  };
+  const Case cases[] = {
+      {"carrying nothing: the loading area", Arrangement::Goal::DeliveredObjects, false, false, 0, true, kLoading},
+      {"carrying a crate from the start: the unloading area", Arrangement::Goal::DeliveredObjects, false, false, 1,
+       true, kUnloading},
+      {"a disabled loading area is passed over", Arrangement::Goal::DeliveredObjects, false, true, 0, true, kLoading},
+      {"the level's own arrow, its rules not heard yet", Arrangement::Goal::KillAll, true, false, 1, true, kUnloading},
+      {"another goal: no errand", Arrangement::Goal::KillAll, false, false, 0, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<engine::GameObject*> made;
+    if (c.disabledFirst) made.push_back(AddArea<SupplyLoadingArea>("Off", {6.f, 0.f, -6.f}, false)->gameObject());
+    made.push_back(AddArea<SupplyLoadingArea>("Loading", kLoading)->gameObject());
+    made.push_back(AddArea<SupplyUnloadingArea>("Unloading", kUnloading)->gameObject());
+    Carry(c.carried);
+    if (c.sceneArrow) {
+      auto* arrow = engine::GameObject::Create("Arrow")->AddComponent<ArrowController3D>();
+      arrow->Show(made.back());
+      made.push_back(arrow->gameObject());
+    }
+    SetRules(c.goal);
+    PlaceRig({0.f, 0.f, -17.f});
+    StepFrames(3);
+    const Vector3 start = rig->transform()->position();
+    Run(3.f);
+    EXPECT_EQ(aim->onErrand(), c.errand) << Where();
+    if (c.errand) {
+      const float before = std::hypot(start.x - c.goesTo.x, start.z - c.goesTo.z);
+      EXPECT_LT(FlatDistanceTo(c.goesTo), before - 2.f) << "it does not go there; " << Where();
+    } else {
+      EXPECT_FALSE(aim->walking()) << "no enemy and no errand: it stands";
+    }
+    for (engine::GameObject* go : made) engine::DestroyImmediate(go);
+    for (auto* own : engine::FindObjectsOfType<ArrowController3D>()) engine::DestroyImmediate(own->gameObject());
+    StepFrames(2);
+  }
+}
+
+TEST_F(BotErrandLevel, AnEnemyInSightIsFoughtBeforeTheErrand) {
+  ASSERT_TRUE(level) << "the test level did not load";
+  auto* loading = AddArea<SupplyLoadingArea>("Loading", kLoading);
+  AddArea<SupplyUnloadingArea>("Unloading", kUnloading);
+  SetRules(Arrangement::Goal::DeliveredObjects);
+  UnitState* enemy = Enemy("open", {6.f, 0.f, -12.f});
+  Run(2.f);
+  EXPECT_EQ(aim->target(), enemy);
+  EXPECT_FALSE(aim->onErrand());
+  EXPECT_FALSE(aim->walking()) << "it walks on with an enemy in sight";
+  EXPECT_TRUE(TriggerHeld());
+  EXPECT_TRUE(requests.empty());
+
+  Kill(enemy);
+  ASSERT_TRUE(RunUntilAsked(loading, 30.f)) << "the errand did not go on after the fight; " << Where();
+}
