@@ -1,5 +1,6 @@
 #include "matchmaking/MatchServerScene.h"
 
+#include "match/InTriggerController.h"
 #include "matchmaking/MatchmakingPlayerConroller.h"
 #include "net/NetworkCommands.h"
 #include "platform/net/NetworkIdentity.h"
@@ -13,8 +14,11 @@ engine::GameObject* MatchServerScene::PlayerTemplate(engine::GameObject* rigTemp
   player->AddComponent<NetworkCommands>();
   // The avatar builds the first-person rig for its owner and the third-person body elsewhere
   // (headless on the dedicated server, which hit-tests players on it).
-  AvatarAssembly::AddAvatar(*player, rigTemplate != nullptr ? rigTemplate : FirstPersonRig::CreateTemplate(),
-                            AvatarAssembly::CreateThirdPersonBodyTemplate());
+  engine::GameObject* rig = rigTemplate != nullptr ? rigTemplate : FirstPersonRig::CreateTemplate();
+  // The local player's side of the level's items and areas: what walks into a supply area asks
+  // for its action, and what walks over an item takes it.
+  if (rig->GetComponent<InTriggerController>() == nullptr) rig->AddComponent<InTriggerController>();
+  AvatarAssembly::AddAvatar(*player, rig, AvatarAssembly::CreateThirdPersonBodyTemplate());
   return player;
 }
 

@@ -276,10 +276,12 @@ class GoalMatchTest : public TestLevelTest {
       Step(0.1f);
     }
   }
-  // The client's first-person body, which notices the areas (a respawn builds a new one).
+  // The client's first-person body, which notices the areas through the trigger controller the
+  // match's rig brings (a respawn builds a new one).
   engine::GameObject* Body() {
     engine::GameObject* body = mine ? mine->LocalPlayerObject() : nullptr;
     if (body != nullptr && body->GetComponent<InTriggerController>() == nullptr) {
+      ADD_FAILURE() << "the player's rig has no trigger controller: it would never ask an area";
       body->AddComponent<InTriggerController>();
     }
     return body;
