@@ -31,6 +31,7 @@
 #include "rules/Arrangement.h"
 #include "tests/match/WaveTestSupport.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/units/NetworkedUnitType.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "units/AbstractHitPoints.h"
 #include "units/UnitsPool.h"
@@ -58,23 +59,7 @@ class DeathOnlyHitPoints : public AbstractHitPoints {
   }
 };
 
-// Units spawned on the network from a template, so that items can name them as carriers.
-class NetworkedUnitType : public TestUnitType {
- public:
-  NetworkedUnitType(std::string name, engine::GameObject* unitTemplate, engine::NetworkManager** server)
-      : TestUnitType(std::move(name)), _template(unitTemplate), _server(server) {}
-  Unit* SpawnNewUnit(engine::Vector3 position, engine::Quaternion rotation, bool passive) override {
-    auto* unit = engine::Instantiate(_template.get(), (*_server)->transform())->GetComponent<TestUnit>();
-    unit->SetUnitType(this);
-    unit->Activate(position, rotation, !passive);
-    EXPECT_TRUE((*_server)->server()->Spawn(unit->gameObject()));
-    return unit;
-  }
-
- private:
-  engine::Ref<engine::GameObject> _template;
-  engine::NetworkManager** _server;
-};
+using NetworkedUnitType = unittest::NetworkedUnitType<engine::NetworkManager>;
 
 class HerdTest : public testsupport::EngineTest {
  protected:

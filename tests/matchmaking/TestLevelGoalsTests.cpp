@@ -41,6 +41,7 @@
 #include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
 #include "tests/matchmaking/TestLevelFixture.h"
+#include "tests/support/units/NetworkedUnitType.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "units/Damageable.h"
 #include "units/Unit.h"
@@ -152,24 +153,13 @@ using unittest::TestUnit;
 
 // A stand-in of an enemy type the scenarios name, spawned on the server's network, so that a
 // sample can name its carrier to every peer.
-class NetworkedStandIn : public unittest::TestUnitType {
+class NetworkedStandIn : public unittest::NetworkedUnitType<VornhelmNetworkManager> {
  public:
   NetworkedStandIn(std::string name, engine::GameObject* unitTemplate, VornhelmNetworkManager** server)
-      : TestUnitType(std::move(name)), _template(unitTemplate), _server(server) {
+      : NetworkedUnitType(std::move(name), unitTemplate, server) {
     canPark = false;
     SetMetaTypeName("SIMPLE_ZOMBIE");
   }
-  Unit* SpawnNewUnit(engine::Vector3 position, engine::Quaternion rotation, bool passive) override {
-    auto* unit = engine::Instantiate(_template.get(), (*_server)->transform())->GetComponent<TestUnit>();
-    unit->SetUnitType(this);
-    unit->Activate(position, rotation, !passive);
-    EXPECT_TRUE((*_server)->server()->Spawn(unit->gameObject()));
-    return unit;
-  }
-
- private:
-  engine::Ref<engine::GameObject> _template;
-  VornhelmNetworkManager** _server;
 };
 
 // The level's server scene with its shipped scenario, the game's match services, and a client's
