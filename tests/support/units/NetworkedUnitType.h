@@ -8,13 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/GameObject.h"
-#include "platform/net/NetworkServer.h"
 #include "tests/support/units/TestUnitKind.h"
 
 namespace unittest {
 
-// `Manager` is the server's network manager type; the type reads the pointer when it spawns,
-// so the fixture may start its server after making the type.
+// `Manager` is the server's network manager type (its user includes it); the type reads the
+// pointer when it spawns, so the fixture may start its server after making the type.
 template <class Manager>
 class NetworkedUnitType : public TestUnitType {
  public:
