@@ -209,7 +209,7 @@ engine::Event<const std::string&>& ConfigLoader::onConfigLoaded() {
 bool ConfigLoader::LoadUnitConfig(std::string_view config) {
   if (config.empty()) return false;
   std::string error;
-  std::optional<Json> document = engine::JsonUtility::Parse(config, "unit document", &error, kMaxDocumentBytes);
+  std::optional<Json> document = engine::JsonUtility::Parse(config, "its text", &error, kMaxDocumentBytes);
   if (!document) {
     Refuse({}, error);
     return false;
