@@ -21,11 +21,13 @@ struct Fault {
   std::string reason;
 };
 
-std::string Shown(const Json& value) {
-  std::string text = value.dump();
-  if (text.size() > 40) text = text.substr(0, 40) + "...";
-  return text;
+// Names and values as the log shows them: a long one is cut short.
+std::string Clip(std::string_view text) {
+  constexpr std::size_t kShown = 48;
+  return text.size() > kShown ? std::string(text.substr(0, kShown)) + "..." : std::string(text);
 }
+
+std::string Shown(const Json& value) { return Clip(value.dump()); }
 
 // The value at a dotted path of `section` ("health.value"); null when a step is missing.
 const Json* At(const Json& section, std::string_view path) {
@@ -147,15 +149,25 @@ std::optional<Fault> CheckEntry(const Json& entry) {
 }
 
 // The entries of "skills" or "equipments" that a unit can use: each an object with a name of
-// its own and usable numbers. The others are named in the log and left out.
+// its own and usable numbers. The others are named in the log and left out; past the first
+// few, one line counts the rest, so a document cannot flood the log.
+constexpr std::size_t kSkipLines = 8;
+
 Json UsableEntries(const std::string& unitName, const char* list, const Json& entries) {
   Json kept = Json::array();
   std::set<std::string, std::less<>> names;
+  std::size_t skipped = 0;
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const Json& entry = entries[index];
-    auto skip = [&](const std::string& why) {
-      engine::Debug::LogWarningFormat("Unit document \"{0}\": skipped \"{1}\" entry {2}: {3}", unitName, list, index,
-                                      why);
+    auto skip = [&](const std::string& why, bool error = false) {
+      if (++skipped > kSkipLines) return;
+      std::string line =
+          engine::Format("Unit document \"{0}\": skipped \"{1}\" entry {2}: {3}", Clip(unitName), list, index, why);
+      if (error) {
+        engine::Debug::LogError(line);
+      } else {
+        engine::Debug::LogWarning(line);
+      }
     };
     if (!entry.is_object()) {
       skip(engine::Format("is {0}, not an object", Shown(entry)));
@@ -172,16 +184,19 @@ Json UsableEntries(const std::string& unitName, const char* list, const Json& en
       continue;
     }
     if (names.contains(text)) {
-      skip(engine::Format("\"{0}\" repeats the name of an earlier entry, which is kept", text));
+      skip(engine::Format("\"{0}\" repeats the name of an earlier entry, which is kept", Clip(text)));
       continue;
     }
     if (std::optional<Fault> fault = CheckEntry(entry)) {
-      engine::Debug::LogErrorFormat("Unit document \"{0}\": skipped \"{1}\" entry \"{2}\": field \"{3}\" {4}", unitName,
-                                    list, text, fault->field, fault->reason);
+      skip(engine::Format("\"{0}\": field \"{1}\" {2}", Clip(text), fault->field, fault->reason), true);
       continue;
     }
     names.insert(text);
     kept.push_back(entry);
+  }
+  if (skipped > kSkipLines) {
+    engine::Debug::LogWarningFormat("Unit document \"{0}\": skipped {1} more \"{2}\" entries", Clip(unitName),
+                                    skipped - kSkipLines, list);
   }
   return kept;
 }
@@ -190,7 +205,7 @@ void Refuse(std::string_view unitName, std::string_view why) {
   if (unitName.empty()) {
     engine::Debug::LogErrorFormat("Unit document refused: {0}; nothing was stored", why);
   } else {
-    engine::Debug::LogErrorFormat("Unit document \"{0}\" refused: {1}; nothing was stored", unitName, why);
+    engine::Debug::LogErrorFormat("Unit document \"{0}\" refused: {1}; nothing was stored", Clip(unitName), why);
   }
 }
 

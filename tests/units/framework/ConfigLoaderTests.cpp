@@ -168,13 +168,13 @@ const LoadCase kLoadCases[] = {
      With([](Json& d) { d["skills"][0]["duration"] = 0; }),
      true,
      engine::LogType::Error,
-     "\"Load_ZeroSkillDuration\": skipped \"skills\" entry \"Melee\": field \"duration\" is 0",
+     "\"Load_ZeroSkillDuration\": skipped \"skills\" entry 0: \"Melee\": field \"duration\" is 0",
      {"Death", "Follow"}},
     {"ZeroFireRate",
      With([](Json& d) { d["equipments"][0]["fire_rate"] = 0; }),
      true,
      engine::LogType::Error,
-     "skipped \"equipments\" entry \"Hands\": field \"fire_rate\" is 0, must be above 0",
+     "skipped \"equipments\" entry 0: \"Hands\": field \"fire_rate\" is 0, must be above 0",
      {"Melee", "Death", "Follow"},
      {}},
     {"NoShotsInQueue",
@@ -269,6 +269,20 @@ TEST(ConfigLoader, TheFirstDocumentOfANameStaysAndARefusedOneChangesNothing) {
   EXPECT_EQ((*ConfigLoader::GetSkin(unit))["name"], "Walker");
   EXPECT_EQ(ConfigLoader::GetSkillNames(unit), (std::vector<std::string>{"Melee", "Death", "Follow"}));
   EXPECT_EQ((*ConfigLoader::GetHPBarConfig(unit))["health"]["value"], 100);
+}
+
+TEST(ConfigLoader, ManySkippedEntriesAreCountedInOneLineAndLongNamesAreCut) {
+  const std::string unit = "Flood_" + std::string(5000, 'w');
+  Json document = Document(unit);
+  for (int i = 0; i < 2000; ++i) document["skills"].push_back({{"name", std::string(60, 'M')}});
+  LogCapture logs;
+  ASSERT_TRUE(ConfigLoader::LoadUnitConfig(document.dump()));
+
+  // The first repeat is kept; of the 1999 repeats, 8 are named and the rest counted.
+  EXPECT_EQ(ConfigLoader::GetSkillNames(unit).size(), 4u);
+  EXPECT_EQ(logs.entries().size(), 9u);
+  EXPECT_EQ(logs.Count(engine::LogType::Warning, "skipped 1991 more \"skills\" entries"), 1);
+  for (const std::string& line : logs.messages()) EXPECT_LT(line.size(), 300u) << line.substr(0, 300);
 }
 
 TEST(ConfigLoader, AnEmptyUnitNameIsHeardButNotStored) {
