@@ -266,15 +266,14 @@ bool ConfigLoader::LoadUnitConfig(std::string_view config) {
       return false;
     }
   }
-  // Entries are skipped only once the document as a whole is known to be taken, so a refused
-  // document writes one line.
-  for (const char* list : {"skills", "equipments"}) {
-    sections.emplace(list, Json{{list, UsableEntries(unitName, list, (*document)[list])}});
-  }
-
   if (unitName.empty()) {
     engine::Debug::LogWarning("Unit document with an empty \"unit_name\" taken in but not stored");
   } else if (!Store().contains(unitName)) {
+    // Entries are sorted out only for a document that is stored: a refused one writes one line,
+    // and the same document taken in again after a scene change writes none.
+    for (const char* list : {"skills", "equipments"}) {
+      sections.emplace(list, Json{{list, UsableEntries(unitName, list, (*document)[list])}});
+    }
     Store().emplace(unitName, std::move(sections));
   }
   SendConfigLoaded(unitName);

@@ -283,6 +283,12 @@ TEST(ConfigLoader, ManySkippedEntriesAreCountedInOneLineAndLongNamesAreCut) {
   EXPECT_EQ(logs.entries().size(), 9u);
   EXPECT_EQ(logs.Count(engine::LogType::Warning, "skipped 1991 more \"skills\" entries"), 1);
   for (const std::string& line : logs.messages()) EXPECT_LT(line.size(), 300u) << line.substr(0, 300);
+
+  // Taken in again, as after a scene change, the stored document stays and nothing is repeated.
+  logs.Clear();
+  ASSERT_TRUE(ConfigLoader::LoadUnitConfig(document.dump()));
+  EXPECT_TRUE(logs.entries().empty());
+  EXPECT_EQ(ConfigLoader::GetSkillNames(unit).size(), 4u);
 }
 
 TEST(ConfigLoader, AnEmptyUnitNameIsHeardButNotStored) {
