@@ -7,8 +7,9 @@
 // deep or is not a JSON object, a missing or mistyped section, or a value that something
 // divides by (a maximum, a rate, a duration, a speed) that is not usable is refused with one
 // error line naming the unit, the section and the field, and the store keeps what it had.
-// A skill or an equipment entry with an empty or repeated name is skipped with a warning that
-// names it; the rest of the document is stored.
+// A skill or an equipment entry that is not an object, has an empty or repeated name (the first
+// of a name is kept) or an unusable value of that kind is skipped with a line that names it;
+// the rest of the document is stored.
 
 #include <cstddef>
 #include <map>
