@@ -206,6 +206,16 @@ TEST_F(AimingTest, AFieldSetBeforehandWinsOverItsMarker) {
   EXPECT_LT(MissDegrees(other), 1.f);
 }
 
+TEST_F(AimingTest, TheFirstMarkerOfATypeInTheHierarchyIsTaken) {
+  Transform* decoy = Child(arm, "decoy", {0.f, 0.f, 1.f});
+  Mark(decoy, IKHelperType::AimTransform);  // deeper in the hierarchy than the gun's marker
+  MarkAll();
+  Mark(Child(unit->transform(), "late", {}), IKHelperType::BaseBone);
+  auto* handler = AddHandler();
+  EXPECT_EQ(handler->baseBone.get(), spine);
+  EXPECT_EQ(handler->aimTransform.get(), gun);
+}
+
 TEST_F(AimingTest, InitAgainBeforeTheFirstFrameKeepsOneSolver) {
   MarkAll();
   auto* handler = AddHandler();  // the assembly's call; Start makes the second
