@@ -43,7 +43,13 @@ bool AimSolver::SetBones(std::vector<engine::Transform*> bones) {
   return true;
 }
 
-void AimSolver::SetWeight(float weight) { _weight = std::isnan(weight) ? 0.f : std::clamp(weight, 0.f, 1.f); }
+void AimSolver::SetWeight(float weight) {
+  if (std::isnan(weight)) {
+    engine::Debug::LogWarning("AimSolver: an aim weight that is not a number is taken as 0");
+    weight = 0.f;
+  }
+  _weight = std::clamp(weight, 0.f, 1.f);
+}
 
 void AimSolver::Remap(const engine::ObjectRemap& map) {
   map.Remap(target);
@@ -75,7 +81,12 @@ bool AimSolver::Solve() {
   if (_weight <= 0.f || _bones.empty() || aimAt == nullptr || muzzle == nullptr) return false;
   for (const auto& bone : _bones)
     if (!bone) return false;
-  if (!engine::math::Finite(axis) || glm::dot(axis, axis) < 1e-12f) return false;
+  if (!engine::math::Finite(axis) || glm::dot(axis, axis) < 1e-12f) {
+    // Set once and then solved every frame: one line says why the unit never aims.
+    if (!_axisReported) engine::Debug::LogError("AimSolver: the aim axis is zero or not finite; nothing will be aimed");
+    _axisReported = true;
+    return false;
+  }
   const engine::Vector3 localAxis = glm::normalize(axis);
 
   const engine::Vector3 targetPosition = aimAt->position();

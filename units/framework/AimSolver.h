@@ -56,6 +56,7 @@ class AimSolver {
   std::vector<engine::Ref<engine::Transform>> _bones;
   std::vector<Pose> _recorded;
   float _weight = 0.f;
+  bool _axisReported = false;
 };
 
 }  // namespace UniUnit

@@ -163,6 +163,16 @@ TEST_F(AimingTest, WeightsOutsideTheRangeAreHeldAtItsBounds) {
     Step();
     EXPECT_TRUE(engine::math::Finite(Barrel()));
   }
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "aim weight that is not a number is taken as 0"));
+}
+
+TEST_F(AimingTest, TheFirstFrameFindsTheChainWhenNothingDidBefore) {
+  auto* handler = unit->AddComponent<UniUnit::IKHandler>();
+  MarkAll();
+  EXPECT_FALSE(handler->initialized());
+  Step();
+  EXPECT_TRUE(handler->initialized());
+  EXPECT_NE(unit->GetComponent<UniUnit::AimIK>(), nullptr);
 }
 
 TEST_F(AimingTest, ASkinMissingAnyMarkerGetsNoSolver) {
@@ -284,8 +294,10 @@ TEST_F(AimingTest, TheSolverRefusesWhatItCannotAim) {
     target->SetPosition(c.atGun ? gun->position() : c.targetAt);
     const std::vector<Pose> before = Bones();
     EXPECT_FALSE(solver.Solve());
+    EXPECT_FALSE(solver.Solve()) << "the next frame alike";
     ExpectSamePose(before, Bones());
   }
+  EXPECT_EQ(logs().Count(engine::LogType::Error, "aim axis is zero or not finite"), 2) << "once per solver";
 }
 
 TEST_F(AimingTest, AChainWithAMissingBoneIsRefusedWithAnError) {
