@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "foundations/AppUtilities.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "match/ArrowController3D.h"
 #include "match/SupplyLoadingArea.h"
@@ -16,13 +15,13 @@ template <class Area>
 void PointAtFirstEnabled() {
   ArrowController3D* arrow = ArrowController3D::Instance();
   if (arrow == nullptr) return;
-  for (Area* area : AppUtilities::FindObjectsOfTypeAll<Area>()) {
-    if (area->isActiveAndEnabled()) {
-      arrow->Show(area->gameObject());
-      return;
-    }
+  // The areas of the kind keep their enabled ones: the first enabled points the way.
+  const std::vector<Area*>& enabled = Area::All();
+  if (enabled.empty()) {
+    arrow->Hide();
+    return;
   }
-  arrow->Hide();
+  arrow->Show(enabled.front()->gameObject());
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "match/AbstractArea.h"
 #include "match/Arrow3DVisibilityController.h"
 #include "match/ArrowController3D.h"
-#include "match/InTriggerController.h"
 #include "match/SupplyUnloadingArea.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -40,10 +39,6 @@ std::optional<BotErrand::Way> BotErrand::Next(FirstPersonState& state) {
     _way.reset();
     return std::nullopt;
   }
-  // The bot's rig is made without the trigger controller a person's player object has: without
-  // it, standing in an area would ask for nothing.
-  if (state.GetComponent<InTriggerController>() == nullptr) state.gameObject()->AddComponent<InTriggerController>();
-
   ArrowController3D* arrow = ArrowController3D::Instance();
   if (arrow == nullptr || arrow->Target() == nullptr) {
     const double now = engine::Time::time();

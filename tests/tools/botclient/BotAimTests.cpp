@@ -331,6 +331,8 @@ class BotErrandLevel : public BotAimLevel {
     AbstractArea::SendActionInArea = [](AbstractArea& area) { requests.push_back(&area); };
     requests.clear();
     aim->errand().Say = [this](const std::string& line) { said.push_back(line); };
+    // What the match's player rig brings (MatchServerScene::PlayerTemplate).
+    rig->AddComponent<InTriggerController>();
     Carry(0);
   }
   ~BotErrandLevel() override {
