@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/HTTPConfigsController.h"
@@ -129,24 +131,34 @@ TEST_F(ShippedTestLevelTest, AMatchOfShippedKindsShotAtOnceIsWonUnderAMinuteWith
   auto* sender = engine::FindObjectOfType<RecordingRewardSender>();
   ASSERT_NE(sender, nullptr);
   std::set<Unit*> shot;
-  float seconds = 0.f;
+  bool assembling = false;
   const auto shoot = [&] {
+    assembling = false;
     for (const auto& item : level->ProgressObjects) {
       for (const engine::Ref<Unit>& unit : item.AtackWavesLocation->WavesManager->ActiveEnemy()) {
+        if (unit && !unit->Initialized()) assembling = true;
         Damageable* body = unit ? unit->GetComponentInChildren<Damageable>() : nullptr;
         if (body == nullptr || !body->IsAlive()) continue;
         body->ApplyDamage(1e6f, true, "player-1");
         shot.insert(unit.get());
       }
     }
-    seconds += 0.1f;
-    return level->State() == LevelProgress::Victory || seconds > 60.f;
   };
-  ASSERT_TRUE(StepUntilWorkersFinish(shoot, 30.0, 0.1f));
+  // The shipped kinds are spawned fresh and assemble on the workers: the clock stands still while
+  // one does, so that the match's game time is the scenario's own and not the machine's load.
+  // The level's start-up (the scenario's download, its types) waits on the workers too.
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return level->State() == LevelProgress::Playing; }, 20.0, 0.f));
+  float seconds = 0.f;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (level->State() != LevelProgress::Victory && seconds <= 60.f && std::chrono::steady_clock::now() < deadline) {
+    shoot();
+    Step(assembling ? 0.f : 0.1f);
+    if (!assembling) seconds += 0.1f;
+    std::this_thread::yield();
+  }
   ASSERT_EQ(level->State(), LevelProgress::Victory)
-      << "location " << level->CurrentLocation() << ", " << shot.size() << " shot";
-  // The pool fills on the workers: on a loaded machine the match starts later.
-  EXPECT_LT(seconds, 55.f);
+      << "location " << level->CurrentLocation() << ", " << shot.size() << " shot, " << seconds << " s";
+  EXPECT_LT(seconds, 45.f);
   int enemies = 0;  // every wave is small enough to come whole
   for (const auto& item : level->ProgressObjects) {
     for (const auto& wave : item.AtackWavesLocation->WavesManager->Waves) enemies += wave.MaxZombieCount;
