@@ -1,0 +1,142 @@
+#pragma once
+// A component unit. Its template holds only a skeleton: its networked state, a navigation agent,
+// a scripts root (animation controller, health bar view, item placements) and the unit data
+// lists. Every other part is assembled at run time on each peer from the unit's document, in a
+// chain of seven steps started when the networked state knows the unit's name; each step hooks
+// the next to the loaded event of the part it sets up, and every part raises that event at the
+// end of its own start, so the whole chain runs in one go. The roles decide inside the parts
+// what each peer gets. After the chain, the pool drives the unit only through the synchronised
+// `active` flag: every peer shows the unit at its activation pose or parks it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Event.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "units/DamageImpact.h"
+#include "units/Unit.h"
+
+class Damageable;
+
+namespace UniUnit {
+
+class UnitState;
+class UnitAI;
+class SkinController;
+class EquipmentController;
+class UnitHealthController;
+class SkillsController;
+class UnitAnimationController;
+class UnitSoundController;
+class IKHandler;
+class UnitCommonData;
+class UnitItemPlacement;
+class Skill;
+
+// Where a parked unit waits.
+inline constexpr engine::Vector3 kParkedPosition{0.f, -999.f, 0.f};
+
+class Unit : public ::Unit {
+ public:
+  struct KillRewards {
+    int xp = 0;  // experience for the killer
+  };
+
+  Unit();
+  Unit(const Unit& other);
+  ~Unit() override;
+
+  // Every component unit from its creation to its destruction.
+  static const std::vector<Unit*>& all();
+  // This peer's roles, refreshed by every unit every frame.
+  static inline bool isServerMode = false;
+  static inline bool isClientMode = false;
+
+  engine::Ref<engine::GameObject> scriptRoot;  // the behaviour parts; off while parked
+  engine::Event<> onUnitLoaded;                // once, when the assembly is complete
+  engine::Event<> onCanUsedAgain;              // when the unit was killed
+  engine::Ref<engine::NavMeshAgent> agent;
+  engine::Ref<UnitCommonData> unitCommonData;
+  bool unitServer = false;  // this peer runs the unit's server side
+  KillRewards killRewards;
+
+  const std::string& unitName() const { return _unitName; }
+  UnitHealthController* healthController() const { return _healthController.get(); }
+  Damageable* damageable() const { return _damageable.get(); }
+  UnitState* unitState();
+  SkillsController* skillsController() const { return _skillsController.get(); }
+  SkinController* skinController() const { return _skinController.get(); }
+  EquipmentController* equipmentController() const { return _equipmentController.get(); }
+  UnitAI* unitAI() const { return _unitAI.get(); }
+  UnitAnimationController* animationController();
+  UnitSoundController* unitSoundController() const { return _unitSoundController.get(); }
+  IKHandler* ikHandler() const { return _ikHandler.get(); }
+
+  // The item placements among the unit's active children, found again while the list is empty.
+  const std::vector<engine::Ref<UnitItemPlacement>>& placementList();
+  // The first placement of that name, or null.
+  UnitItemPlacement* GetPlacement(std::string_view placementName);
+
+  // The birth skill exists and is playing.
+  bool inBornNow() const;
+  // Server: destroys the unit (or a generated child) over the network.
+  void KillUnit();
+  void KillChildUnit(engine::GameObject* child);
+  // The AI's death handling: completes an off-mesh link being crossed, raises onCanUsedAgain.
+  void OnUnitKilled(const DamageImpact& impact);
+
+  bool Initialized() const override { return _initialized; }
+  bool Alive() const override;
+  void Awaken() override;
+  void Activate(engine::Vector3 position, engine::Quaternion rotation, bool awakenedByDefault) override;
+  void Activate();
+  void Deactivate() override;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnStartServer() override;
+  void RemapReferences(const engine::ObjectRemap& map) override;
+
+ protected:
+  // The assembly chain, in order.
+  virtual void Init();
+  virtual void SetupSkin();
+  virtual void SetupEquipment();
+  virtual void SetupHealth();
+  virtual void SetupSkills();
+  virtual void SetupAnimator();
+  virtual void SendUnitLoaded();
+
+  virtual void OnActivate(engine::Vector3 position, engine::Quaternion rotation);
+  virtual void OnDeactivate();
+  void OnDeadServer(const DamageImpact& impact);
+  void OnDeadClient(const DamageImpact& impact);
+
+ private:
+  std::string _unitName;
+  engine::Ref<UnitAnimationController> _animationController;
+  engine::Ref<UnitSoundController> _unitSoundController;
+  engine::Ref<EquipmentController> _equipmentController;
+  engine::Ref<UnitHealthController> _healthController;
+  engine::Ref<Damageable> _damageable;
+  engine::Ref<UnitState> _unitState;
+  engine::Ref<SkillsController> _skillsController;
+  engine::Ref<SkinController> _skinController;
+  engine::Ref<UnitAI> _unitAI;
+  engine::Ref<IKHandler> _ikHandler;
+  std::vector<engine::Ref<UnitItemPlacement>> _placementList;
+  engine::Ref<Skill> _bornSkill;
+  bool _initialized = false;
+  bool _prevActive = false;
+  int _chainSubscription = 0;  // the pending chain step's listener on the part it waits for
+  int _deadClientSubscription = 0;
+  int _deadServerSubscription = 0;
+};
+
+}  // namespace UniUnit

@@ -1,0 +1,50 @@
+#pragma once
+// The component unit's AI: the server decides, clients follow the synchronised state. The unit's
+// assembly takes the one on its scripts root or adds one, starts it last, and switches it with
+// the unit's activity. This base keeps what the networked state and the assembly call; the
+// deciding behaviour grows here.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/core/Transform.h"
+
+namespace UniUnit {
+
+class Unit;
+class Move;
+
+enum class AIState : std::int32_t { Idle = 0, Goto = 1, Chase = 2, Escape = 3, Attack = 4, Defend = 5, Dead = 6 };
+
+class UnitAI : public engine::Component {
+ public:
+  // Last step of the assembly, on every peer.
+  virtual void Init(Unit* unit);
+  virtual void Activate() {}
+  virtual void Deactivate() {}
+
+  // Server: the target enemy's position becomes the synchronised target point (zero without one).
+  virtual void SetTarget(engine::Transform* target);
+  // Clients: the synchronised aim flag, for every attack and movement skill.
+  virtual void SetAim(bool aim) { _aim = aim; }
+
+  Unit* unit() const { return _unit.get(); }
+  const std::vector<engine::Ref<Move>>& moveSkills() const { return _moveSkills; }
+  bool isInitialized() const { return _isInitialized; }
+  engine::Transform* targetEnemy() const { return _targetEnemy.get(); }
+  engine::Vector3 targetPos{0.f};
+
+  void RemapReferences(const engine::ObjectRemap& map) override;
+
+ protected:
+  engine::Ref<Unit> _unit;
+  std::vector<engine::Ref<Move>> _moveSkills;
+  engine::Ref<engine::Transform> _targetEnemy;
+  bool _isInitialized = false;
+  bool _aim = false;
+};
+
+}  // namespace UniUnit
