@@ -30,8 +30,8 @@ void Equipment::Hide() {
 Unit* Equipment::unit() const { return _unit.get(); }
 
 void Equipment::RemapReferences(const engine::ObjectRemap& map) {
+  // The owning unit stays: each unit's assembly adds its own parts, they are never cloned with it.
   map.Remap(_transform);
-  map.Remap(_unit);
 }
 
 }  // namespace UniUnit

@@ -15,15 +15,6 @@ namespace UniUnit {
 
 using Json = nlohmann::json;
 
-void SkinController::Init(Unit* unit, UnitSkinList* skinList) {
-  _unit = unit;
-  if (unit == nullptr) {
-    engine::Debug::LogError("Unit skin not loaded: no unit", this);
-    return;
-  }
-  Load(unit->unitName(), skinList, Unit::isServerMode, Unit::isClientMode);
-}
-
 namespace {
 const std::string* StringKey(const Json& section, const char* key) {
   auto it = section.find(key);
@@ -152,7 +143,7 @@ void SkinController::ShowSkinEffect(std::string_view effectName, bool show) {
 }
 
 void SkinController::RemapReferences(const engine::ObjectRemap& map) {
-  map.Remap(_unit);
+  // The owning unit stays: each unit's assembly adds its own parts, they are never cloned with it.
   map.Remap(_ragdollController);
   map.Remap(_skin);
 }
