@@ -6,6 +6,7 @@
 #include "units/framework/SkinController.h"
 #include "units/framework/Unit.h"
 #include "units/framework/UnitCommonData.h"
+#include "units/framework/UnitState.h"
 
 namespace UniUnit {
 
@@ -15,7 +16,14 @@ void SkinController::Init(Unit* unit, UnitSkinList* skinList) {
     engine::Debug::LogError("Unit skin not loaded: no unit", this);
     return;
   }
-  Load(unit->unitName(), skinList, Unit::isServerMode, Unit::isClientMode);
+  // The copy's own role: in one process a server and its clients share the class-wide flags.
+  bool isServer = Unit::isServerMode;
+  bool isClient = Unit::isClientMode;
+  if (UnitState* state = unit->unitState(); state != nullptr && (state->isServer() || state->isClient())) {
+    isServer = state->isServer();
+    isClient = state->isClient();
+  }
+  Load(unit->unitName(), skinList, isServer, isClient);
 }
 
 void EquipmentController::SetUnit(Unit* unit) {

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -412,14 +413,11 @@ class SkinManagerTest : public testsupport::EngineTest {
     return skin;
   }
 
-  // A bundle "<name lower-case>.skin" in the content folder holding the skin's template, and a
-  // content manager whose list knows it.
-  DLCManager* ContentWithSkin(const std::string& name, const Json& fields, const std::string& assetName = "") {
+  // A bundle "<name lower-case>.skin" in the content folder holding one template, and a content
+  // manager whose list knows it.
+  DLCManager* ContentWithSkin(const std::string& name, const Json& description, const std::string& assetName = "") {
     std::string bundle = UniUnit::UnitSkinManager::BundleName(name);
     engine::AssetBundleBuilder builder(bundle);
-    Json description = {
-        {"components", Json::array({{{"type", "UnitSkin"}, {"fields", fields}}})},
-        {"children", Json::array({{{"name", "Body"}, {"components", Json::array({{{"type", "MeshRenderer"}}})}}})}};
     std::string error;
     EXPECT_TRUE(builder.AddObjectTemplate(assetName.empty() ? UniUnit::UnitSkinManager::AssetName(name) : assetName,
                                           description, &error))
@@ -441,18 +439,17 @@ class SkinManagerTest : public testsupport::EngineTest {
   std::filesystem::path _previousData;
 };
 
-Json RunnerFields() {
-  return Json{{"skinName", "Runner"},
-              {"skinMaterial",
-               {{"shader", "Zombie"},
-                {"materialPropertyNames", {"_MainTex"}},
-                {"rowsCount", 2},
-                {"columnsCount", 4},
-                {"skinTextureList", {{{"skinTextureName", "green"}, {"textureCoords", {{{"row", 2}, {"col", 3}}}}}}}}}};
+// The skin of the fixture bundle folder, as tools/bundle would take it.
+Json RunnerTemplate() {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "runner.skin" /
+                   "Runner.skin.template.json");
+  return Json::parse(in);
 }
 
+Json& RunnerFields(Json& description) { return description["components"][0]["fields"]; }
+
 TEST_F(SkinManagerTest, TheScenePackWinsOverSkinsFromContent) {
-  ContentWithSkin("Runner", RunnerFields());
+  ContentWithSkin("Runner", RunnerTemplate());
   auto* manager = UniUnit::UnitSkinManager::Instanse();
   engine::GameObject* fromContent = manager->GetSkinTemplateFromOneDLC("Runner");
   ASSERT_NE(fromContent, nullptr);
@@ -462,7 +459,7 @@ TEST_F(SkinManagerTest, TheScenePackWinsOverSkinsFromContent) {
 }
 
 TEST_F(SkinManagerTest, LoadsASkinFromItsBundleOnceAndKeepsIt) {
-  DLCManager* content = ContentWithSkin("Runner", RunnerFields());
+  DLCManager* content = ContentWithSkin("Runner", RunnerTemplate());
   auto* manager = UniUnit::UnitSkinManager::Instanse();
   engine::GameObject* skinTemplate = manager->GetSkinTemplateFromOneDLC("Runner");
   ASSERT_NE(skinTemplate, nullptr);
@@ -484,10 +481,16 @@ TEST_F(SkinManagerTest, LoadsASkinFromItsBundleOnceAndKeepsIt) {
   auto* controller = engine::GameObject::Create("Scripts")->AddComponent<SkinController>();
   UniUnit::UnitSkinList ownList;
   ASSERT_TRUE(controller->Load(unit, &ownList, false, true));
-  engine::Renderer* body = controller->skin()->GetComponentInChildren<engine::Renderer>(true);
-  ASSERT_NE(body, nullptr);
-  EXPECT_EQ(body->sharedMaterial()->shaderName(), "Zombie");
-  EXPECT_EQ(body->sharedMaterial()->GetTextureOffset("_MainTex"), engine::Vector2(0.5f, 0.5f));
+  std::vector<engine::Renderer*> renderers = controller->skin()->GetComponentsInChildren<engine::Renderer>(true);
+  ASSERT_EQ(renderers.size(), 2u);
+  for (engine::Renderer* renderer : renderers) {
+    EXPECT_EQ(renderer->sharedMaterial()->shaderName(), "Zombie");
+    EXPECT_EQ(renderer->sharedMaterial()->GetTextureScale("_MainTex"), engine::Vector2(0.25f, 0.5f));
+    EXPECT_EQ(renderer->sharedMaterial()->GetTextureOffset("_MainTex"), engine::Vector2(0.5f, 0.5f));
+  }
+  EXPECT_EQ(controller->skin()->transform()->localScale(), engine::Vector3(2.f));
+  controller->ShowSkinEffect("DEFENCE", true);
+  for (engine::Renderer* renderer : renderers) EXPECT_FLOAT_EQ(renderer->material()->GetFloat("_Shield"), 1.f);
 }
 
 struct BundleFaultCase {
@@ -510,21 +513,34 @@ TEST_P(SkinBundleFaults, GiveNoTemplateAndNameTheSkin) {
 }
 
 Json WithGrid(int rows, int columns, int row, int col) {
-  Json fields = RunnerFields();
-  fields["skinMaterial"]["rowsCount"] = rows;
-  fields["skinMaterial"]["columnsCount"] = columns;
-  fields["skinMaterial"]["skinTextureList"][0]["textureCoords"] = {{{"row", row}, {"col", col}}};
-  return fields;
+  Json description = RunnerTemplate();
+  Json& material = RunnerFields(description)["skinMaterial"];
+  material["rowsCount"] = rows;
+  material["columnsCount"] = columns;
+  material["skinTextureList"][0]["textureCoords"] = {{{"row", row}, {"col", col}}};
+  return description;
+}
+
+Json WithFields(const char* key, Json value) {
+  Json description = RunnerTemplate();
+  RunnerFields(description)[key] = std::move(value);
+  return description;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SkinBundleFaults,
-    ::testing::Values(BundleFaultCase{"NoSuchBundle", "Walker", RunnerFields(), ""},
-                      BundleFaultCase{"AssetNameInLowerCase", "Runner", RunnerFields(), "runner.skin"},
+    ::testing::Values(BundleFaultCase{"NoSuchBundle", "Walker", RunnerTemplate(), ""},
+                      BundleFaultCase{"AssetNameInLowerCase", "Runner", RunnerTemplate(), "runner.skin"},
                       BundleFaultCase{"ZeroRows", "Runner", WithGrid(0, 4, 1, 1), ""},
                       BundleFaultCase{"ZeroColumns", "Runner", WithGrid(2, 0, 1, 1), ""},
                       BundleFaultCase{"CellOutsideTheGrid", "Runner", WithGrid(2, 4, 3, 1), ""},
-                      BundleFaultCase{"NegativeScale", "Runner", Json{{"skinName", "Runner"}, {"scale", -1}}, ""}),
+                      BundleFaultCase{"CellBeforeTheGrid", "Runner", WithGrid(2, 4, 1, 0), ""},
+                      BundleFaultCase{"NegativeScale", "Runner", WithFields("scale", -1), ""},
+                      BundleFaultCase{"GridNotANumber", "Runner",
+                                      WithFields("skinMaterial", Json{{"rowsCount", "two"}}), ""},
+                      BundleFaultCase{"FloatsNotNumbers", "Runner",
+                                      WithFields("skinMaterial", Json{{"floats", {{"_Shield", "on"}}}}), ""},
+                      BundleFaultCase{"NoSkinComponent", "Runner", Json{{"children", Json::array()}}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SkinManagerTest, WithoutContentManagerASkinIsNotFound) {
