@@ -88,7 +88,8 @@ void EquipmentController::LoadEquipments(std::string_view unitName, const UnitEq
   float skinScale = skin != nullptr ? skin->skinScale() : 1.f;
   std::vector<std::string> names = ConfigLoader::GetEquipmentNames(unitName);
   if (templates == nullptr && !names.empty()) {
-    engine::Debug::LogError(engine::Format("Unit \"{0}\" has no equipment list: no equipment loaded", unitName), this);
+    engine::Debug::LogWarning(engine::Format("Unit \"{0}\" has no equipment list: no equipment loaded", unitName),
+                              this);
   }
   for (const std::string& name : names) {
     bool matched = false;

@@ -295,7 +295,7 @@ TEST_F(EquipmentTest, AUnitWithoutListOrWithoutDocumentStillFinishes) {
       skintest::UnitDocument(unit, skintest::SkinSection("Body"), Json::array({Entry("Gun", "LEFT_HAND")})));
   controller->LoadEquipments(unit, nullptr);
   EXPECT_EQ(loaded, 2);
-  EXPECT_TRUE(HasLog(engine::LogType::Error, "has no equipment list"));
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "has no equipment list"));
 }
 
 }  // namespace
