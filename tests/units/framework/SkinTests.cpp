@@ -13,6 +13,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/io/Md5.h"
 #include "platform/render/MeshRenderer.h"
 #include "tests/support/EngineFixture.h"
@@ -555,6 +556,33 @@ TEST_F(SkinManagerTest, ASecondPackRemovesItself) {
   Step();
   EXPECT_EQ(UniUnit::UnitSkinPack::Instanse(), first);
   EXPECT_EQ(engine::FindObjectsOfType<UniUnit::UnitSkinPack>().size(), 1u);
+}
+
+TEST_F(SkinManagerTest, AKeptPackDropsTheSkinsOfTheOldSceneAndTheManagerGoesWithIt) {
+  engine::SceneManager::RegisterScene("NextLevel", [](engine::Scene&) {});
+  auto* packObject = engine::GameObject::Create("[UnitSkinPack]");
+  packObject->SetActive(false);
+  auto* pack = packObject->AddComponent<UniUnit::UnitSkinPack>();
+  pack->IsDontDestroyOnLoad = true;
+  packObject->SetActive(true);
+  UnitSkin* kept = PackSkin("Kept");  // a template: it outlives scenes
+  auto* sceneSkin = engine::GameObject::Create("SceneSkin")->AddComponent<UnitSkin>();
+  sceneSkin->skinName = "Local";
+  pack->Skins = {kept, sceneSkin};
+  UniUnit::UnitSkinManager* manager = UniUnit::UnitSkinManager::Instanse();
+  EXPECT_EQ(manager->GetSkinTemplateFromOneDLC("Local"), sceneSkin->gameObject());
+
+  engine::SceneManager::LoadScene("NextLevel");
+  Step();
+
+  ASSERT_EQ(UniUnit::UnitSkinPack::Instanse(), pack);
+  ASSERT_EQ(pack->Skins.size(), 1u);
+  EXPECT_EQ(pack->Skins[0].get(), kept);
+  UniUnit::UnitSkinManager* fresh = UniUnit::UnitSkinManager::Instanse();
+  EXPECT_EQ(engine::FindObjectsOfType<UniUnit::UnitSkinManager>().size(), 1u);
+  EXPECT_EQ(fresh->GetSkinTemplateFromOneDLC("Kept"), kept->gameObject());
+  EXPECT_EQ(fresh->GetSkinTemplateFromOneDLC("Local"), nullptr);
+  engine::SceneManager::ClearRegisteredScenes();
 }
 
 }  // namespace
