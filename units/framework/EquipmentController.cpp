@@ -114,6 +114,8 @@ void EquipmentController::LoadEquipments(std::string_view unitName, const UnitEq
       }
       AddEquipment(instance, placement);
       engine::Transform* t = instance->transform();
+      // A piece with no placement to hang on still lives and dies with its unit, where it was made.
+      if (t->parent() == nullptr) t->SetParent(transform(), true);
       t->SetLocalScale(t->localScale() * skinScale);
     }
     if (!matched && templates != nullptr) {

@@ -244,17 +244,21 @@ TEST_F(EquipmentTest, UseWithNothingSelectedOnlySaysSo) {
 
 // Faults of the document or the list: each named in one line, the rest loads, and the
 // assembly goes on.
-TEST_F(EquipmentTest, AMissingPlacementLeavesThePieceUnattachedButUsable) {
+TEST_F(EquipmentTest, AMissingPlacementKeepsThePieceOnTheUnitUnattachedButUsable) {
   Template("Gun");
   Load(Json::array({Entry("Gun", "TAIL")}));
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "has no placement \"TAIL\""));
   EXPECT_TRUE(HasLog(engine::LogType::Warning, unit));
   CountingEquipment* gun = Piece("Gun");
   ASSERT_NE(gun, nullptr);
-  EXPECT_EQ(gun->transform()->parent(), nullptr);
+  EXPECT_EQ(gun->transform()->parent(), root->transform());
+  EXPECT_EQ(gun->transform()->position(), engine::Vector3(0.f));
   EXPECT_EQ(controller->SelectEquipment("Gun"), gun);
   controller->Use("Gun");
   EXPECT_EQ(gun->uses, 1);
+  // It goes with its unit.
+  engine::DestroyImmediate(root);
+  EXPECT_TRUE(engine::FindObjectsOfType<CountingEquipment>(true).empty());
 }
 
 TEST_F(EquipmentTest, AnEmptyPlacementBuildsThePieceButNeverRegistersIt) {
@@ -272,6 +276,7 @@ TEST_F(EquipmentTest, AnEmptyPlacementBuildsThePieceButNeverRegistersIt) {
   ASSERT_NE(built, nullptr);
   EXPECT_FALSE(built->initialized);
   EXPECT_EQ(built->transform()->localScale(), engine::Vector3(3.f));
+  EXPECT_EQ(built->transform()->parent(), root->transform());
   EXPECT_NE(Piece("Knife"), nullptr);
 }
 
