@@ -195,7 +195,9 @@ void EquipmentController::Use(std::string_view equipmentName) {
     UniUnitLogger::Log("no active weapons");
     return;
   }
-  for (const EquipmentItem& item : activeEquipments) {
+  // A copy: a piece's use may select another piece, which can grow the list.
+  std::vector<EquipmentItem> active = activeEquipments;
+  for (const EquipmentItem& item : active) {
     if (item.equipment && item.equipment->nameId == equipmentName) item.equipment->Use();
   }
 }

@@ -234,6 +234,35 @@ TEST_F(EquipmentTest, FindsAPieceNeverSelectedWithoutSelectingIt) {
   EXPECT_EQ(controller->GetEquipment("Nope"), nullptr);
 }
 
+// A gun whose use raises the banner on the back, as a combined attack would.
+class DrawingEquipment : public CountingEquipment {
+ public:
+  void Use() override {
+    CountingEquipment::Use();
+    if (controller != nullptr) controller->SelectEquipment("Banner");
+  }
+  EquipmentController* controller = nullptr;
+};
+
+TEST_F(EquipmentTest, AUseThatSelectsAnotherPieceIsSafe) {
+  auto* gunTemplate = engine::GameObject::CreateTemplate("Gun");
+  auto* gun = gunTemplate->AddComponent<DrawingEquipment>();
+  gun->nameId = "Gun";
+  list.equipments.emplace_back(gun);
+  Template("Shield");
+  Template("Banner");
+  Load(Json::array({Entry("Gun", "RIGHT_HAND"), Entry("Shield", "LEFT_HAND"), Entry("Banner", "BACK")}));
+  auto* built = dynamic_cast<DrawingEquipment*>(controller->SelectEquipment("Gun"));
+  ASSERT_NE(built, nullptr);
+  ASSERT_NE(controller->SelectEquipment("Shield"), nullptr);
+  built->controller = controller;
+  // The active list grows while it is being walked.
+  controller->Use("Gun");
+  EXPECT_EQ(built->uses, 1);
+  ASSERT_EQ(controller->activeEquipments.size(), 3u);
+  EXPECT_EQ(controller->activeEquipments[2].equipment->nameId, "Banner");
+}
+
 TEST_F(EquipmentTest, UseWithNothingSelectedOnlySaysSo) {
   Template("Gun");
   Load(Json::array({Entry("Gun", "RIGHT_HAND")}));

@@ -365,6 +365,20 @@ TEST_F(SkinTest, EffectsSwitchMaterialPropertiesOnEveryRenderer) {
   engine::Time::SetTimeScale(1.f);
 }
 
+TEST_F(SkinTest, AnEffectSwitchedBackQuicklyEndsOnTheLastValue) {
+  SkinTemplate("Runner");
+  ASSERT_TRUE(Load(skintest::SkinSection("Runner")));
+  engine::Material* body = SkinRenderers()[0]->material();
+  controller->ShowSkinEffect("DEFENCE", true);
+  Step(0.1f);
+  float rising = body->GetFloat("_Glow");
+  EXPECT_GT(rising, 0.f);
+  // Both tweens write until each ends; the later one ends last, on its own end value.
+  controller->ShowSkinEffect("DEFENCE", false);
+  StepFrames(40, 0.05f);
+  EXPECT_FLOAT_EQ(body->GetFloat("_Glow"), 0.f);
+}
+
 TEST_F(SkinTest, SwitchingTheSkinOffEndsEveryEffect) {
   SkinTemplate("Runner");
   ASSERT_TRUE(Load(skintest::SkinSection("Runner")));
