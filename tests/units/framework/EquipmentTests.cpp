@@ -290,11 +290,21 @@ TEST_F(EquipmentTest, AMissingPlacementKeepsThePieceOnTheUnitUnattachedButUsable
   EXPECT_TRUE(engine::FindObjectsOfType<CountingEquipment>(true).empty());
 }
 
-TEST_F(EquipmentTest, AnEmptyPlacementBuildsThePieceButNeverRegistersIt) {
+// An entry whose "placement" is no usable name.
+struct PlacementFaultCase {
+  const char* name;
+  Json entry;
+};
+
+void PrintTo(const PlacementFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class EquipmentPlacementFaults : public EquipmentTest, public ::testing::WithParamInterface<PlacementFaultCase> {};
+
+TEST_P(EquipmentPlacementFaults, BuildThePieceButNeverRegisterIt) {
   skin->SetSkinScale(3.f);
   Template("Gun");
   Template("Knife");
-  Load(Json::array({Entry("Gun", ""), Entry("Knife", "RIGHT_HAND")}));
+  Load(Json::array({GetParam().entry, Entry("Knife", "RIGHT_HAND")}));
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "equipment \"Gun\" has no placement"));
   EXPECT_EQ(controller->GetEquipment("Gun"), nullptr);
   EXPECT_EQ(controller->SelectEquipment("Gun"), nullptr);
@@ -308,6 +318,12 @@ TEST_F(EquipmentTest, AnEmptyPlacementBuildsThePieceButNeverRegistersIt) {
   EXPECT_EQ(built->transform()->parent(), root->transform());
   EXPECT_NE(Piece("Knife"), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, EquipmentPlacementFaults,
+                         ::testing::Values(PlacementFaultCase{"Empty", Entry("Gun", "")},
+                                           PlacementFaultCase{"Missing", Json{{"name", "Gun"}}},
+                                           PlacementFaultCase{"NotAString", Json{{"name", "Gun"}, {"placement", 7}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EquipmentTest, AnEntryWithoutTemplateIsNamedAndTheRestLoads) {
   Template("Knife");
