@@ -335,8 +335,13 @@ void Unit::Init() {
     Fail("it has no unit data lists");
     return;
   }
-  _unitAI = scriptRoot->GetComponent<UnitAI>();
-  if (!_unitAI) _unitAI = UnitAI::AddTo(*scriptRoot);
+  try {
+    _unitAI = scriptRoot->GetComponent<UnitAI>();
+    if (!_unitAI) _unitAI = UnitAI::AddTo(*scriptRoot);
+  } catch (const std::exception& e) {
+    Fail(std::string("its AI could not be made: ") + e.what());
+    return;
+  }
   SetupSkin();
 }
 
@@ -375,7 +380,7 @@ void Unit::SetupHealth() {
   _deadServerSubscription = health->OnDead.Add([this](DamageImpact impact) { OnDeadServer(impact); });
   StartPart(Step::Health, [&] { health->Init(this); });
   // After the whole rest of the chain: the networked state hooks the receiver only now.
-  if (_step != Step::Health && _step != Step::Waiting) {
+  if (_healthLoaded) {
     if (UnitState* state = unitState()) state->Init();
   }
 }
@@ -383,6 +388,7 @@ void Unit::SetupHealth() {
 void Unit::SetupSkills() {
   StopWaiting();
   _step = Step::Skills;
+  _healthLoaded = true;
   SkillsController* skills = scriptRoot->AddComponent<SkillsController>();
   _skillsController = skills;
   WaitFor(
