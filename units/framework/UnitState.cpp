@@ -38,6 +38,17 @@ UnitState::UnitState(const UnitState& other)
 
 void UnitState::DescribeSyncVars(engine::SyncVars& vars) { vars.Add(_sync, kSyncTable); }
 
+void UnitState::OnDeserialize(engine::NetworkReader& reader, bool initialState) {
+  // The layer keeps a state that read well even when bytes are left over; those mean the bytes
+  // were not this state's, so nothing of them is kept.
+  SyncState before = _sync;
+  engine::NetworkBehaviour::OnDeserialize(reader, initialState);
+  if (!reader.failed() && reader.remaining() != 0) {
+    _sync = std::move(before);
+    reader.Fail();
+  }
+}
+
 void UnitState::SetActive(bool value) { SetSyncVar(_sync.active, value); }
 void UnitState::SetActivatePosition(engine::Vector3 value) { SetSyncVar(_sync.activatePosition, value); }
 void UnitState::SetActivateRotation(engine::Quaternion value) { SetSyncVar(_sync.activateRotation, value); }

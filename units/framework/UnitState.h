@@ -88,6 +88,10 @@ class UnitState : public engine::NetworkBehaviour {
   bool initialized() const { return _initialized; }
   Unit* unit();
 
+  // A state that does not read exactly (short, garbled, or with bytes left over) is refused
+  // whole: the reader fails and every value stays as it was.
+  void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;
+
   void Start() override;
   void Update() override;
   void RemapReferences(const engine::ObjectRemap& map) override;
