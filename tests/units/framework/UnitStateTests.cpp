@@ -158,7 +158,11 @@ TEST_F(UnitStateWireTest, FullStateRoundTripsByteForByteAndReadsExactlyItsBytes)
 
 TEST_F(UnitStateWireTest, MissingAndEmptyNamesTravelAsTheEmptyStringAndReadBackAsMissing) {
   UnitState* server = MakeState();
-  server->SetUnitIcon("");  // empty but present on the server
+  // An empty name is none on the server too, so no peer takes it for a unit to assemble.
+  server->SetUnitName("");
+  server->SetUnitIcon("");
+  EXPECT_EQ(server->syncVarDirtyBits(), 0u);
+  EXPECT_FALSE(server->synchronized());
   Bytes bytes = Serialize(*server, true);
   EXPECT_EQ(bytes, FullState(UnitState::SyncState{}));
   UnitState* client = MakeState();
@@ -166,6 +170,56 @@ TEST_F(UnitStateWireTest, MissingAndEmptyNamesTravelAsTheEmptyStringAndReadBackA
   EXPECT_FALSE(client->unitName().has_value());
   EXPECT_FALSE(client->unitIcon().has_value());
   EXPECT_FALSE(client->synchronized());
+
+  // A name that goes away again travels as none as well.
+  server->SetUnitName("walker");
+  ASSERT_TRUE(Deserialize(*client, Serialize(*server, false), false));
+  EXPECT_EQ(client->unitName(), "walker");
+  server->ClearAllDirtyBits();
+  server->SetUnitName("");
+  EXPECT_EQ(server->syncVarDirtyBits(), UnitState::kUnitNameBit);
+  ASSERT_TRUE(Deserialize(*client, Serialize(*server, false), false));
+  EXPECT_FALSE(client->unitName().has_value());
+}
+
+// The name check runs from the first frame: it raises its event once, as soon as a name is
+// there, however many frames pass.
+TEST_F(UnitStateWireTest, SynchronizedIsRaisedOnceWhenTheNameArrives) {
+  UnitState* state = MakeState();
+  int raised = 0;
+  state->onSynchronized.Add([&] { ++raised; });
+  StepFrames(10);
+  EXPECT_EQ(raised, 0);
+  state->SetUnitName("walker");
+  StepFrames(10);
+  EXPECT_EQ(raised, 1);
+  state->SetUnitName("runner");
+  StepFrames(10);
+  EXPECT_EQ(raised, 1);
+
+  UnitState* named = MakeState("named");
+  named->SetUnitName("walker");
+  int early = 0;
+  named->onSynchronized.Add([&] { ++early; });
+  Step();
+  EXPECT_EQ(early, 1);  // at its first check
+}
+
+// Off the network a body decides for itself, like a server: what its hit points say is
+// published, even a change they did not announce, and never overwritten with older values.
+TEST_F(UnitStateWireTest, HitPointsThatDecideArePublishedNotOverwritten) {
+  auto* body = engine::GameObject::Create("body");
+  auto* hp = body->AddComponent<TestHitPoints>();
+  body->AddComponent<Damageable>();
+  auto* state = body->AddComponent<UnitState>();
+  state->Init();
+  body->GetComponent<Damageable>()->ApplyDamage(30.f, false, "");
+  EXPECT_EQ(state->health(), 70);
+  hp->HP = {100, 100};  // a reset that raised no event
+  Step();
+  EXPECT_EQ(hp->HP.Health, 100);
+  EXPECT_EQ(state->health(), 100);
+  EXPECT_EQ(state->armor(), 100);
 }
 
 struct DeltaCase {
