@@ -33,10 +33,9 @@ DamageImpact KillBy(const std::string& attacker) {
 TEST_F(ComponentUnitTest, AClientCountsOnlyTheLocalPlayersKills) {
   Peer server = StartServer();
   Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  std::vector<CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onClient = units[1];
 
   // No player data store yet: nobody's kill counts.
   EXPECT_FALSE(onClient->OnDeadClient(KillBy("me")));
@@ -55,10 +54,10 @@ TEST_F(ComponentUnitTest, OnlyTheServerCreditsTheKillersExperience) {
   UniUnit::Unit::SetExperienceCredit([&](const std::string& id, int xp) { credited.emplace_back(id, xp); });
   Peer server = StartServer();
   Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  std::vector<CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
 
   // Without the experience controller nothing is credited.
   onServer->healthController()->OnDead.Invoke(KillBy("player-1"));
@@ -175,10 +174,10 @@ TEST_F(ComponentUnitTest, TheAIComesFromTheScriptsRootOrTheInstalledFactory) {
 TEST_F(ComponentUnitTest, AwakenAndKillReachEveryPeer) {
   Peer server = StartServer();
   Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn({}, true);
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  std::vector<CountingUnit*> units = SpawnEverywhere({client}, {}, true);
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
   EXPECT_FALSE(onClient->unitState()->awakened());
   onServer->Awaken();
   StepFrames(3);
@@ -227,10 +226,10 @@ TEST_F(AgentUnitTest, TheServerWarpsTheAgentToTheActivationPose) {
   Peer server = StartServer();
   Peer client = StartClient(server, "client");
   const engine::Vector3 pose{3.f, 0.f, 4.f};
-  CountingUnit* onServer = Spawn(pose);
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  std::vector<CountingUnit*> units = SpawnEverywhere({client}, pose);
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
   StepFrames(2);
   EXPECT_TRUE(onServer->agent->isOnNavMesh());
   EXPECT_NEAR(glm::distance(onServer->agent->nextPosition(), pose), 0.f, 0.2f);
