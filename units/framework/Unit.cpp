@@ -34,9 +34,10 @@ namespace UniUnit {
 
 namespace {
 
+// Never destroyed: a unit may still leave it at the program's end.
 std::vector<Unit*>& AllUnits() {
-  static std::vector<Unit*> units;
-  return units;
+  static auto* units = new std::vector<Unit*>();
+  return *units;
 }
 
 Unit::BirthSkillHooks& BirthSkill() {
