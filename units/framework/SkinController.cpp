@@ -90,12 +90,10 @@ bool SkinController::Load(std::string_view unitName, UnitSkinList* skinList, boo
 }
 
 engine::GameObject* SkinController::FindTemplate(const UnitSkinList* skinList, std::string_view skinName) {
-  if (skinList != nullptr && skinList->debug) {
-    for (const engine::Ref<UnitSkin>& skin : skinList->skins) {
-      if (skin && skin->skinName == skinName) return skin->gameObject();
-    }
-  }
-  return UnitSkinManager::Instanse()->GetSkinTemplateFromOneDLC(skinName);
+  // The manager answers for the skins outside the unit's list; it hooks itself into the lists.
+  UnitSkinManager* manager = UnitSkinManager::Instanse();
+  if (skinList == nullptr) return manager->GetSkinTemplateFromOneDLC(skinName);
+  return skinList->GetSkinTemplate(skinName);
 }
 
 engine::Color SkinController::GetBloodColor(const Json* bloodConfig) {
