@@ -19,6 +19,9 @@
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TempFiles.h"
 #include "tests/units/framework/SkinEquipmentFixture.h"
+#include "tests/units/framework/UnitAssemblyFixture.h"
+#include "units/framework/Equipment.h"
+#include "units/framework/EquipmentController.h"
 #include "units/framework/RagdollController.h"
 #include "units/framework/SkinController.h"
 #include "units/framework/UnitCommonData.h"
@@ -597,6 +600,93 @@ TEST_F(SkinManagerTest, AKeptPackDropsTheSkinsOfTheOldSceneAndTheManagerGoesWith
   EXPECT_EQ(fresh->GetSkinTemplateFromOneDLC("Kept"), kept->gameObject());
   EXPECT_EQ(fresh->GetSkinTemplateFromOneDLC("Local"), nullptr);
   engine::SceneManager::ClearRegisteredScenes();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The skin and the equipment in a unit's assembly, on every peer: each copy by its own role.
+
+class Hands : public UniUnit::Equipment {
+ public:
+  void Use() override {}
+  void UnUse() override {}
+};
+
+class SkinAcrossPeers : public unitframeworktest::ComponentUnitTest {
+ protected:
+  SkinAcrossPeers() {
+    UnitSkin* skin = skinTemplate->GetComponent<UnitSkin>();
+    skin->skinMaterial.material = std::make_shared<engine::Material>("Standard");
+    skin->skinMaterial.materialPropertyNames = {"_MainTex"};
+    skin->skinMaterial.rowsCount = 2;
+    skin->skinMaterial.columnsCount = 2;
+    skin->skinMaterial.skinTextureList = {{"green", {{2, 1}}}};
+    engine::GameObject::Create("Body", skinTemplate->transform())->AddComponent<engine::MeshRenderer>();
+    auto* ragdoll = engine::GameObject::CreateTemplate("WalkerRagdoll");
+    auto* body = engine::GameObject::Create("Body", ragdoll->transform());
+    body->AddComponent<engine::Rigidbody>()->SetUseGravity(false);
+    body->AddComponent<engine::MeshRenderer>();
+    skinTemplate->AddComponent<UniUnit::RagdollController>()->ragdollTemplate = ragdoll;
+    auto* hands = engine::GameObject::CreateTemplate("Hands")->AddComponent<Hands>();
+    hands->nameId = "Hands";
+    equipmentList->equipments.emplace_back(hands);
+    commonData->unitEquipmentList = equipmentList.get();
+  }
+
+  struct View {
+    bool material;
+    bool ragdoll;
+  };
+  static View ViewOf(UniUnit::Unit& unit) {
+    UniUnit::SkinController* skin = unit.skinController();
+    EXPECT_NE(skin, nullptr);
+    EXPECT_NE(skin->skin(), nullptr);
+    if (skin == nullptr || skin->skin() == nullptr) return {};
+    // The same everywhere: the skin in its place, shown, at the document's scale, with the hands.
+    EXPECT_TRUE(skin->skin()->gameObject()->activeSelf());
+    EXPECT_EQ(skin->skin()->transform()->localScale(), engine::Vector3(1.2f));
+    UniUnit::Equipment* hands = unit.equipmentController()->GetEquipment("Hands");
+    EXPECT_NE(hands, nullptr);
+    if (hands != nullptr) {
+      EXPECT_EQ(hands->transform()->parent()->gameObject()->name(), "RIGHT_HAND");
+      EXPECT_EQ(hands->transform()->localScale(), engine::Vector3(1.2f));
+    }
+    engine::Renderer* renderer = skin->skin()->GetComponentInChildren<engine::Renderer>(true);
+    bool material = renderer != nullptr && renderer->sharedMaterial() != nullptr;
+    if (material) {
+      EXPECT_EQ(renderer->sharedMaterial()->GetTextureOffset("_MainTex"), engine::Vector2(0.f, 0.5f));
+    }
+    UniUnit::RagdollController* ragdoll = skin->ragdollController();
+    bool built = ragdoll != nullptr && ragdoll->ragdollObject() != nullptr;
+    if (built) {
+      EXPECT_FALSE(ragdoll->ragdollObject()->activeSelf());
+    }
+    return {material, built};
+  }
+
+  std::shared_ptr<UniUnit::UnitEquipmentList> equipmentList = std::make_shared<UniUnit::UnitEquipmentList>();
+};
+
+TEST_F(SkinAcrossPeers, TheDedicatedServersCopyGetsNoViewAndTheClientsGetsItAll) {
+  [[maybe_unused]] unitframeworktest::Peer server = StartServer();
+  unitframeworktest::Peer client = StartClient(server, "client");
+  std::vector<unitframeworktest::CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  View onServer = ViewOf(*units[0]);
+  View onClient = ViewOf(*units[1]);
+  EXPECT_FALSE(onServer.material);
+  EXPECT_FALSE(onServer.ragdoll);
+  EXPECT_TRUE(onClient.material);
+  EXPECT_TRUE(onClient.ragdoll);
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
+TEST_F(SkinAcrossPeers, AHostsCopyIsShown) {
+  [[maybe_unused]] unitframeworktest::Peer host = StartHost();
+  std::vector<unitframeworktest::CountingUnit*> units = SpawnEverywhere({});
+  ASSERT_EQ(units.size(), 1u);
+  View onHost = ViewOf(*units[0]);
+  EXPECT_TRUE(onHost.material);
+  EXPECT_TRUE(onHost.ragdoll);
 }
 
 }  // namespace
