@@ -680,6 +680,27 @@ TEST_F(SkinAcrossPeers, TheDedicatedServersCopyGetsNoViewAndTheClientsGetsItAll)
   EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
+TEST_F(SkinAcrossPeers, ParkingAUnitThatDiedShowsItsSkinAndHidesItsRagdollAgain) {
+  [[maybe_unused]] unitframeworktest::Peer server = StartServer();
+  unitframeworktest::Peer client = StartClient(server, "client");
+  std::vector<unitframeworktest::CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  StepFrames(2);  // in play
+  UniUnit::SkinController* skin = units[1]->skinController();
+  DamageImpact shot;
+  shot.HitPointPosition = units[1]->transform()->position() + engine::Vector3(0.f, 1.f, 0.f);
+  shot.DamageForce = {0.f, 0.f, 50.f};
+  skin->ActivateRagdoll(shot);
+  ASSERT_FALSE(skin->skin()->gameObject()->activeSelf());
+  ASSERT_TRUE(skin->ragdollController()->ragdollObject()->activeSelf());
+
+  units[0]->Deactivate();
+  StepFrames(3);
+  EXPECT_EQ(units[1]->transform()->position(), UniUnit::kParkedPosition);
+  EXPECT_TRUE(skin->skin()->gameObject()->activeSelf());
+  EXPECT_FALSE(skin->ragdollController()->ragdollObject()->activeSelf());
+}
+
 TEST_F(SkinAcrossPeers, AHostsCopyIsShown) {
   [[maybe_unused]] unitframeworktest::Peer host = StartHost();
   std::vector<unitframeworktest::CountingUnit*> units = SpawnEverywhere({});
