@@ -81,6 +81,21 @@ void EquipmentController::EquipmentKitController::HideAll() {
   for (EquipmentKit& kit : equipmentKits) kit.HideAll();
 }
 
+void EquipmentController::SetUnit(Unit* unit) {
+  _unit = unit;
+  _unitName = unit != nullptr ? unit->unitName() : std::string();
+}
+
+void EquipmentController::LoadEquipments() {
+  Unit* unit = _unit.get();
+  if (unit == nullptr) {
+    engine::Debug::LogError("Unit equipment not loaded: no unit", this);
+    return;
+  }
+  const UnitCommonData* data = unit->unitCommonData.get();
+  LoadEquipments(unit->unitName(), data != nullptr ? data->unitEquipmentList.get() : nullptr);
+}
+
 void EquipmentController::LoadEquipments(std::string_view unitName, const UnitEquipmentList* templates) {
   _unitName = std::string(unitName);
   // The skin is loaded before the equipment, and the equipment takes its scale.

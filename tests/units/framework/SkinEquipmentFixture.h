@@ -1,7 +1,6 @@
 #pragma once
-// What the skin, equipment and ragdoll tests share: a unit document the store takes in, and a
-// scripts root to put the parts on. The store keeps documents for the whole run, so every test
-// names its unit after itself.
+// What the skin and equipment tests share: a unit document the store takes in. The store keeps
+// documents for the whole run, so every test names its unit after itself.
 
 #include <string>
 
