@@ -599,7 +599,6 @@ TEST_F(SkinManagerTest, AKeptPackDropsTheSkinsOfTheOldSceneAndTheManagerGoesWith
   EXPECT_EQ(engine::FindObjectsOfType<UniUnit::UnitSkinManager>().size(), 1u);
   EXPECT_EQ(fresh->GetSkinTemplateFromOneDLC("Kept"), kept->gameObject());
   EXPECT_EQ(fresh->GetSkinTemplateFromOneDLC("Local"), nullptr);
-  engine::SceneManager::ClearRegisteredScenes();
 }
 
 // ---------------------------------------------------------------------------------------------
