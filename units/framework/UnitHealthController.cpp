@@ -30,9 +30,10 @@ int ClampToInt(double value) {
 }
 
 // Whole percent of a maximum, nearest with halves to even, never below 0; 0 without a maximum.
+// Worked in double: points x 100 overflows a float for maxima the store accepts.
 int Percent(float points, float max) {
   if (!(max > 0.f)) return 0;
-  return std::max(0, ClampToInt(std::nearbyint(points * 100.f / max)));
+  return std::max(0, ClampToInt(std::nearbyint(static_cast<double>(points) * 100.0 / static_cast<double>(max))));
 }
 
 const Json* At(const Json& section, const char* object, const char* key) {

@@ -225,6 +225,21 @@ TEST_F(UnitHealthTest, MaximaOfZeroGiveZeroPercentNeverNaN) {
   EXPECT_EQ(rig.health->HP.Health, 0);
 }
 
+TEST_F(UnitHealthTest, MaximaNearTheTopOfTheFloatRangeStillGiveWholePercentages) {
+  Rig rig;
+  ASSERT_TRUE(rig.health->Setup(StoreUnit([](Json& hp) {
+                                  hp["health"]["value"] = 3e38;
+                                  hp["armor"]["value"] = 1e38;
+                                }),
+                                nullptr, kHost));
+  EXPECT_EQ(rig.health->HP, (HitPoints{100, 100}));
+  rig.health->SetDamage(Hit(2.5e38f, 1.f));
+  EXPECT_EQ(rig.health->HP, (HitPoints{50, 0}));
+  rig.health->SetDamage(Hit(3e38f, 1.f));
+  EXPECT_EQ(rig.health->HP, (HitPoints{0, 0}));
+  EXPECT_FALSE(rig.health->IsAlive());
+}
+
 TEST_F(UnitHealthTest, HitsThatWouldPoisonOrHealThePointsAreRefused) {
   const float nan = std::nanf("");
   const float inf = INFINITY;
