@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/GameObject.h"
+#include "platform/net/LoopbackTransport.h"
+#include "platform/net/NetworkIdentity.h"
+#include "platform/net/NetworkManager.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -128,6 +131,69 @@ TEST_F(UnitViewTest, WithoutAParentTheComponentWorksOnItsOwnObject) {
   EXPECT_FALSE(renderer->enabled());
   EXPECT_FALSE(sparks->activeSelf());
   EXPECT_TRUE(effect->activeSelf());
+}
+
+// A dedicated server, a client of it and a host, on the loopback network, each with its copy of one
+// spawned unit. In one process the shared flags cannot tell the peers apart: each copy goes by its
+// own network role.
+TEST_F(UnitViewTest, OnTheNetworkEachCopyTakesItsOwnPeersRole) {
+  engine::Debug::SetConsoleOutput(false);
+  SetRole(false, false);
+  auto network = engine::LoopbackNetwork::Create();
+  engine::GameObject* walker = engine::GameObject::CreateTemplate("Walker");
+  walker->AddComponent<engine::NetworkIdentity>();
+  engine::GameObject::Create("Body", walker->transform())->AddComponent<engine::MeshRenderer>();
+  engine::GameObject::Create("View", walker->transform())->AddComponent<UniUnit::UnitVisibility>();
+  engine::GameObject::Create("Bar", walker->transform())->AddComponent<UniUnit::LookAtCamera>();
+
+  auto peer = [&](const char* name) {
+    auto* manager = engine::GameObject::Create(name)->AddComponent<engine::NetworkManager>();
+    manager->worldRoot = manager->transform();
+    manager->spawnTemplates = {walker};
+    manager->networkPort = 0;
+    manager->sendInterval = 0.f;
+    manager->transportFactory = [network] { return network->CreateTransport(); };
+    return manager;
+  };
+  engine::NetworkManager* server = peer("server");
+  ASSERT_TRUE(server->StartServer());
+  engine::NetworkManager* client = peer("client");
+  client->networkPort = server->server()->port();
+  ASSERT_NE(client->StartClient(), nullptr);
+  ASSERT_TRUE(StepUntil([&] { return client->client()->isConnected(); }, 20));
+  engine::NetworkManager* host = peer("host");
+  ASSERT_NE(host->StartHost(), nullptr);
+
+  for (engine::NetworkManager* spawner : {server, host}) {
+    engine::GameObject* unit = engine::Instantiate(walker, spawner->transform());
+    ASSERT_TRUE(spawner->server()->Spawn(unit));
+  }
+  auto copyOn = [](engine::NetworkManager* manager) {
+    return manager->GetComponentInChildren<UniUnit::UnitVisibility>();
+  };
+  ASSERT_TRUE(StepUntil([&] { return copyOn(client) != nullptr; }, 20));
+  StepFrames(2);
+
+  struct Case {
+    const char* name;
+    engine::NetworkManager* peer;
+    bool shown;
+  };
+  for (const Case& c :
+       {Case{"DedicatedServer", server, false}, Case{"Client", client, true}, Case{"Host", host, true}}) {
+    SCOPED_TRACE(c.name);
+    UniUnit::UnitVisibility* copy = copyOn(c.peer);
+    ASSERT_NE(copy, nullptr);
+    engine::GameObject* unit = copy->transform()->parent()->gameObject();
+    EXPECT_EQ(unit->GetComponentInChildren<engine::MeshRenderer>()->enabled(), c.shown);
+    EXPECT_EQ(unit->GetComponentInChildren<UniUnit::LookAtCamera>()->enabled(), c.shown);
+  }
+
+  client->StopClient();
+  server->StopServer();
+  host->StopHost();
+  engine::DestroyImmediate(walker);
+  engine::Debug::SetConsoleOutput(true);
 }
 
 TEST_F(UnitViewTest, TheBarTurnsTowardTheCameraAboutTheVerticalOnlyAndFindsALateCamera) {
