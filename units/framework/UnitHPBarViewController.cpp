@@ -111,15 +111,7 @@ void UnitHPBarViewController::SetIcon(const Json& section) {
   const Json* icon = Find(section, "icon");
   const Json* name = icon != nullptr ? Find(*icon, "name") : nullptr;
   engine::Sprite* sprite = nullptr;
-  if (_icons != nullptr && name != nullptr && name->is_string()) {
-    const std::string& wanted = name->get_ref<const std::string&>();
-    for (const engine::Ref<engine::Sprite>& candidate : _icons->icons) {
-      if (candidate && candidate->name() == wanted) {
-        sprite = candidate.get();
-        break;
-      }
-    }
-  }
+  if (_icons != nullptr && name != nullptr && name->is_string()) sprite = _icons->GetIcon(name->get<std::string>());
   image->SetSprite(sprite);
   const Json* show = icon != nullptr ? Find(*icon, "show") : nullptr;
   image->SetEnabled(show != nullptr && show->is_boolean() && show->get<bool>());

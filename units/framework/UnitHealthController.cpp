@@ -14,6 +14,8 @@
 #include "units/Damageable.h"
 #include "units/framework/ConfigLoader.h"
 #include "units/framework/UniUnitLogger.h"
+#include "units/framework/Unit.h"
+#include "units/framework/UnitCommonData.h"
 #include "units/framework/UnitHPBarViewController.h"
 
 namespace UniUnit {
@@ -80,8 +82,15 @@ UnitHealthController::UnitHealthController(const UnitHealthController& other)
       _useHeadshot(other._useHeadshot),
       _headshotDamageMult(other._headshotDamageMult) {}
 
-void UnitHealthController::LogInitWithoutUnit() {
-  engine::Debug::LogError("UnitHealthController: Init without a unit; the health is not set up", this);
+void UnitHealthController::Init(Unit* unit) {
+  if (unit == nullptr) {
+    engine::Debug::LogError("UnitHealthController: Init without a unit; the health is not set up", this);
+    return;
+  }
+  _unit = unit;
+  const UnitIconList* icons = nullptr;
+  if (UnitCommonData* data = unit->unitCommonData.get()) icons = data->unitIconList.get();
+  Setup(unit->unitName(), icons, UnitViewRole::Of(unit->netIdentity()));
 }
 
 bool UnitHealthController::Setup(std::string_view unitName, const UnitIconList* icons, UnitViewRole role) {
@@ -200,7 +209,7 @@ void UnitHealthController::SetDamage(const DamageImpact& impact) {
   if (spentAfter != spentBefore) TutorialAPI::Instance()->Events.SpentArmorPointsMob.Invoke(spentAfter);
 
   // Any hit wakes a passive unit.
-  if (::Unit* unit = _unit.get()) unit->Awaken();
+  if (Unit* unit = _unit.get()) unit->Awaken();
 }
 
 void UnitHealthController::ResetHealth() {
