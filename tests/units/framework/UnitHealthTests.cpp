@@ -338,6 +338,8 @@ TEST_F(UnitHealthTest, AMissingOrMistypedKeyStopsTheSetUpWithAnErrorNamingIt) {
   Rig rig;
   EXPECT_FALSE(rig.health->Setup("Health_NeverStored", nullptr, kHost));
   EXPECT_TRUE(HasLog(engine::LogType::Error, "Unit \"Health_NeverStored\" health: the unit has no document"));
+  rig.health->Init(nullptr);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "UnitHealthController: Init without a unit"));
 }
 
 TEST_F(UnitHealthTest, ANegativeHeadshotMultiplierFallsBackToOne) {
