@@ -23,30 +23,45 @@ using unitstatetest::RecordingSender;
 using unitstatetest::TestHitPoints;
 using UniUnit::UnitState;
 
+// A dedicated server, two clients and a body they all have.
+struct Match {
+  Peer server, a, b;
+  engine::GameObject* body = nullptr;
+  UnitState* onServer() const { return body->GetComponent<UnitState>(); }
+  UnitState* onA() const { return a.Copy<UnitState>(*body); }
+  UnitState* onB() const { return b.Copy<UnitState>(*body); }
+};
+
 class UnitStateNetTest : public NetworkedStateTest {
  protected:
+  Match StartMatch() {
+    Match match;
+    match.server = StartServer();
+    match.a = StartClient(match.server, "clientA");
+    match.b = StartClient(match.server, "clientB");
+    match.body = SpawnBody(match.server);
+    StepFrames(3);
+    EXPECT_NE(match.onA(), nullptr);
+    EXPECT_NE(match.onB(), nullptr);
+    return match;
+  }
   RecordingSender* MakeSender() { return engine::GameObject::Create("sender")->AddComponent<RecordingSender>(); }
 };
 
 TEST_F(UnitStateNetTest, ActiveSetOnTheServerReachesEveryClient) {
-  Peer server = StartServer();
-  Peer a = StartClient(server, "clientA");
-  Peer b = StartClient(server, "clientB");
-  engine::GameObject* body = SpawnBody(server);
-  StepFrames(3);
-  auto* state = body->GetComponent<UnitState>();
-  for (const Peer* client : {&a, &b}) {
-    ASSERT_NE(client->Copy<UnitState>(*body), nullptr);
-    EXPECT_FALSE(client->Copy<UnitState>(*body)->active());
-    EXPECT_EQ(client->Copy<UnitState>(*body)->unitName(), "zombie_test");
+  Match match = StartMatch();
+  UnitState* state = match.onServer();
+  for (UnitState* client : {match.onA(), match.onB()}) {
+    EXPECT_FALSE(client->active());
+    EXPECT_EQ(client->unitName(), "zombie_test");
   }
   for (bool value : {true, false, true}) {
     state->SetActivatePosition({3.f, 0.f, value ? 4.f : 5.f});
     state->SetActive(value);
     StepFrames(2);
-    for (const Peer* client : {&a, &b}) {
-      EXPECT_EQ(client->Copy<UnitState>(*body)->active(), value);
-      EXPECT_EQ(client->Copy<UnitState>(*body)->activatePosition(), state->activatePosition());
+    for (UnitState* client : {match.onA(), match.onB()}) {
+      EXPECT_EQ(client->active(), value);
+      EXPECT_EQ(client->activatePosition(), state->activatePosition());
     }
   }
 }
@@ -54,26 +69,23 @@ TEST_F(UnitStateNetTest, ActiveSetOnTheServerReachesEveryClient) {
 // Between two sends the server parks the unit and takes it again: the clients see only that it
 // stays in play, while the other change of the same interval arrives.
 TEST_F(UnitStateNetTest, ChangesThatCancelOutBetweenTwoSendsAreNeverSeen) {
-  Peer server = StartServer();
-  server.manager->sendInterval = 0.5f;
-  Peer a = StartClient(server, "clientA");
-  Peer b = StartClient(server, "clientB");
-  engine::GameObject* body = SpawnBody(server);
-  auto* state = body->GetComponent<UnitState>();
+  Match match = StartMatch();
+  match.server.manager->sendInterval = 0.5f;
+  UnitState* state = match.onServer();
   state->SetActive(true);
   StepFrames(40);
-  for (const Peer* client : {&a, &b}) ASSERT_TRUE(client->Copy<UnitState>(*body)->active());
+  for (UnitState* client : {match.onA(), match.onB()}) ASSERT_TRUE(client->active());
 
   // A send goes out now, so the next one waits half a second.
   state->SetAwakened(true);
   Step(0.1f);
   Step(0.1f);
-  for (const Peer* client : {&a, &b}) ASSERT_TRUE(client->Copy<UnitState>(*body)->awakened());
+  for (UnitState* client : {match.onA(), match.onB()}) ASSERT_TRUE(client->awakened());
 
   std::vector<bool> seen;
   auto look = [&] {
     Step(0.1f);
-    seen.push_back(a.Copy<UnitState>(*body)->active() && b.Copy<UnitState>(*body)->active());
+    seen.push_back(match.onA()->active() && match.onB()->active());
   };
   state->SetActive(false);
   look();
@@ -81,7 +93,7 @@ TEST_F(UnitStateNetTest, ChangesThatCancelOutBetweenTwoSendsAreNeverSeen) {
   state->SetAim(true);
   for (int i = 0; i < 20; ++i) look();
   EXPECT_EQ(seen, std::vector<bool>(seen.size(), true));
-  for (const Peer* client : {&a, &b}) EXPECT_TRUE(client->Copy<UnitState>(*body)->aim());
+  for (UnitState* client : {match.onA(), match.onB()}) EXPECT_TRUE(client->aim());
 }
 
 enum class Role { DedicatedServer, Host, Client };
@@ -283,23 +295,37 @@ const std::string kDieHeard = "die " + std::to_string(55.5f) + " " + std::to_str
 
 class UnitStateCallTest : public UnitStateNetTest, public ::testing::WithParamInterface<CallCase> {};
 
-TEST_P(UnitStateCallTest, ServerCallReachesEveryClient) {
-  Peer server = StartServer();
-  Peer a = StartClient(server, "clientA");
-  Peer b = StartClient(server, "clientB");
-  engine::GameObject* body = SpawnBody(server);
-  StepFrames(3);
+// What each peer of a match raised.
+struct CallRun {
   Heard onServer, onA, onB;
-  onServer.Listen(*body->GetComponent<UnitState>());
-  onA.Listen(*a.Copy<UnitState>(*body));
-  onB.Listen(*b.Copy<UnitState>(*body));
+  explicit CallRun(const Match& match) {
+    onServer.Listen(*match.onServer());
+    onA.Listen(*match.onA());
+    onB.Listen(*match.onB());
+  }
+  CallRun(const CallRun&) = delete;  // the listeners hold on to it
+};
 
-  GetParam().send(*body->GetComponent<UnitState>());
+TEST_P(UnitStateCallTest, ServerCallReachesEveryClient) {
+  Match match = StartMatch();
+  CallRun run(match);
+  GetParam().send(*match.onServer());
   StepFrames(3);
-  EXPECT_EQ(onA.lines, std::vector<std::string>{GetParam().heard});
-  EXPECT_EQ(onB.lines, std::vector<std::string>{GetParam().heard});
-  EXPECT_TRUE(onServer.lines.empty());  // a dedicated server is no client
+  EXPECT_EQ(run.onA.lines, std::vector<std::string>{GetParam().heard});
+  EXPECT_EQ(run.onB.lines, std::vector<std::string>{GetParam().heard});
+  EXPECT_TRUE(run.onServer.lines.empty());  // a dedicated server is no client
   EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
+TEST_P(UnitStateCallTest, CallMadeOnAClientIsLoggedAndNotSent) {
+  Match match = StartMatch();
+  CallRun run(match);
+  GetParam().send(*match.onA());
+  StepFrames(3);
+  EXPECT_EQ(logs().Count(LogType::Error, GetParam().wrongRoleLine), 1);
+  EXPECT_TRUE(run.onServer.lines.empty());
+  EXPECT_TRUE(run.onA.lines.empty());
+  EXPECT_TRUE(run.onB.lines.empty());
 }
 
 TEST_P(UnitStateCallTest, HostRaisesTheCallItselfAndOnItsClients) {
@@ -314,24 +340,6 @@ TEST_P(UnitStateCallTest, HostRaisesTheCallItselfAndOnItsClients) {
   StepFrames(3);
   EXPECT_EQ(onHost.lines, std::vector<std::string>{GetParam().heard});
   EXPECT_EQ(onA.lines, std::vector<std::string>{GetParam().heard});
-}
-
-TEST_P(UnitStateCallTest, CallMadeOnAClientIsLoggedAndNotSent) {
-  Peer server = StartServer();
-  Peer a = StartClient(server, "clientA");
-  Peer b = StartClient(server, "clientB");
-  engine::GameObject* body = SpawnBody(server);
-  StepFrames(3);
-  Heard onServer, onA, onB;
-  onServer.Listen(*body->GetComponent<UnitState>());
-  onA.Listen(*a.Copy<UnitState>(*body));
-  onB.Listen(*b.Copy<UnitState>(*body));
-  GetParam().send(*a.Copy<UnitState>(*body));
-  StepFrames(3);
-  EXPECT_EQ(logs().Count(LogType::Error, GetParam().wrongRoleLine), 1);
-  EXPECT_TRUE(onServer.lines.empty());
-  EXPECT_TRUE(onA.lines.empty());
-  EXPECT_TRUE(onB.lines.empty());
 }
 
 // A peer that sends the server a remote call, as only a server may: the server logs it and

@@ -54,6 +54,23 @@ class UnitStateSyncTest : public ComponentUnitTest {
     type->unitTemplate = root;
   }
 
+  // A server and a client, with one unit assembled on both.
+  struct Pair {
+    Peer server, client;
+    CountingUnit* onServer = nullptr;
+    CountingUnit* onClient = nullptr;
+  };
+  Pair StartPair() {
+    Pair pair;
+    pair.server = StartServer();
+    pair.client = StartClient(pair.server, "client");
+    pair.onServer = Spawn();
+    StepFrames(3);
+    if (pair.onServer != nullptr) pair.onClient = pair.client.Copy<CountingUnit>(*pair.onServer->gameObject());
+    EXPECT_TRUE(AssembleAll({pair.onServer, pair.onClient}));
+    return pair;
+  }
+
   static TestAI* AIOf(UniUnit::Unit& unit) { return dynamic_cast<TestAI*>(unit.unitAI()); }
   static TestAnimation* AnimationOf(UniUnit::Unit& unit) {
     return dynamic_cast<TestAnimation*>(unit.animationController());
@@ -67,13 +84,8 @@ class UnitStateSyncTest : public ComponentUnitTest {
 };
 
 TEST_F(UnitStateSyncTest, ClientFollowsTheServersAgentTargetAimAndJump) {
-  Peer server = StartServer();
-  Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  ASSERT_NE(onServer, nullptr);
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  auto [server, client, onServer, onClient] = StartPair();
+  ASSERT_TRUE(onClient != nullptr && onClient->Initialized());
   ASSERT_NE(AIOf(*onClient), nullptr);
   ASSERT_TRUE(AIOf(*onClient)->isInitialized());
 
@@ -121,12 +133,8 @@ struct SelectionCase {
 class UnitStateSelectionTest : public UnitStateSyncTest, public ::testing::WithParamInterface<SelectionCase> {};
 
 TEST_P(UnitStateSelectionTest, ClientRunsExactlyTheMovementSkillOfTheSynchronisedName) {
-  Peer server = StartServer();
-  Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  auto [server, client, onServer, onClient] = StartPair();
+  ASSERT_TRUE(onClient != nullptr && onClient->Initialized());
   // Another skill ran before: the new name switches it off.
   onServer->unitState()->SetActiveMoveSkill(GetParam().activeMoveSkill == "Walk" ? "Run" : "Walk");
   StepFrames(3);
@@ -215,12 +223,8 @@ struct AnimatorCase {
 class UnitStateAnimatorTest : public UnitStateSyncTest, public ::testing::WithParamInterface<AnimatorCase> {};
 
 TEST_P(UnitStateAnimatorTest, ClientAnimationTakesTheServersMoveTypeOnlyWhileItsAnimatorIsOn) {
-  Peer server = StartServer();
-  Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  auto [server, client, onServer, onClient] = StartPair();
+  ASSERT_TRUE(onClient != nullptr && onClient->Initialized());
   TestAnimation* animation = AnimationOf(*onClient);
   ASSERT_NE(animation, nullptr);
   animation->mainAnimator->SetEnabled(GetParam().enabled);
@@ -249,12 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Animators, UnitStateAnimatorTest,
 
 // A client only follows: what it is handed never moves the values the server publishes.
 TEST_F(UnitStateSyncTest, ClientChoosesNoVarietyValuesOfItsOwn) {
-  Peer server = StartServer();
-  Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  auto [server, client, onServer, onClient] = StartPair();
+  ASSERT_TRUE(onClient != nullptr && onClient->Initialized());
   UnitState* clientState = onClient->unitState();
   // The server stops sending: the client's values must stay where the last update left them.
   server.manager->sendInterval = 1000.f;
