@@ -9,7 +9,9 @@
 
 #include "platform/io/NetworkWriter.h"
 #include "platform/net/NetworkCalls.h"
+#include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkMessages.h"
+#include "platform/net/Transport.h"
 #include "tests/units/framework/UnitStateFixture.h"
 #include "units/Damageable.h"
 #include "units/framework/UnitState.h"
@@ -95,6 +97,108 @@ TEST_F(UnitStateNetTest, ChangesThatCancelOutBetweenTwoSendsAreNeverSeen) {
   EXPECT_EQ(seen, std::vector<bool>(seen.size(), true));
   for (UnitState* client : {match.onA(), match.onB()}) EXPECT_TRUE(client->aim());
 }
+
+// A made-up server sends the client a state of the body that does not read exactly: one line,
+// and nothing of it is applied; a good update after it still is.
+struct BadStateCase {
+  const char* name;
+  std::function<void(engine::NetworkWriter&)> state;
+  friend void PrintTo(const BadStateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnitStateBadStateTest : public UnitStateNetTest, public ::testing::WithParamInterface<BadStateCase> {};
+
+TEST_P(UnitStateBadStateTest, ClientDropsTheStateWithOneLine) {
+  auto raw = network->CreateTransport();
+  ASSERT_TRUE(raw->StartServer(0, 4));
+  Peer client = MakePeer("client");
+  client.manager->networkPort = raw->port();
+  ASSERT_NE(client.manager->StartClient(), nullptr);
+  std::vector<engine::TransportEvent> events;
+  int connection = -1;
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        raw->Poll(events);
+        for (const auto& event : events) {
+          if (event.type == engine::TransportEvent::Type::Connected) connection = event.connection;
+        }
+        return connection >= 0 && client.manager->client()->isConnected();
+      },
+      20));
+  auto send = [&](engine::MessageType type, const engine::NetworkWriter& payload) {
+    std::vector<std::uint8_t> packet;
+    engine::AppendMessage(packet, type, payload.data());
+    raw->Send(connection, engine::Channel::Reliable, packet);
+    raw->Flush();
+    StepFrames(2);
+  };
+  // The body as a real server spawns it: net id 9, its state at the start, named.
+  auto* source = engine::GameObject::Create("source")->AddComponent<UnitState>();
+  source->SetUnitName("walker");
+  engine::NetworkWriter initial;
+  source->OnSerialize(initial, true);
+  engine::NetworkWriter spawn;
+  spawn.WritePackedUInt32(9);
+  spawn.WritePackedUInt32(engine::NetworkManager::AssetIdOf(*bodyTemplate));
+  spawn.WriteVector3({});
+  spawn.WriteQuaternion(engine::math::Identity());
+  spawn.WriteByte(0x2);        // active, not owned
+  spawn.WritePackedUInt32(0);  // no player's
+  spawn.WritePackedUInt32(1);
+  spawn.WritePackedUInt32(static_cast<std::uint32_t>(initial.size()));
+  spawn.WriteBytes(initial.data());
+  send(engine::MessageType::ObjectSpawn, spawn);
+  engine::NetworkIdentity* copy = client.manager->client()->FindLocalObject(9);
+  ASSERT_NE(copy, nullptr);
+  UnitState* state = copy->GetComponent<UnitState>();
+  ASSERT_EQ(state->unitName(), "walker");
+  auto update = [&](const std::function<void(engine::NetworkWriter&)>& values) {
+    engine::NetworkWriter body;
+    values(body);
+    engine::NetworkWriter w;
+    w.WritePackedUInt32(9);  // net id delta
+    w.WritePackedUInt32(0);  // component 0, the last
+    w.WritePackedUInt32(static_cast<std::uint32_t>(body.size()));
+    w.WriteBytes(body.data());
+    send(engine::MessageType::UpdateVars, w);
+  };
+
+  logs().Clear();
+  update(GetParam().state);
+  EXPECT_EQ(logs().Count(LogType::Warning, "component 0 from the server dropped"), 1)
+      << ::testing::PrintToString(logs().messages());
+  EXPECT_FALSE(state->active());
+  EXPECT_EQ(state->health(), 100);
+  EXPECT_EQ(state->unitName(), "walker");
+
+  update([](engine::NetworkWriter& w) {
+    w.WritePackedUInt32(UnitState::kActiveBit | UnitState::kHealthBit);
+    w.WriteBool(true);
+    w.WritePackedUInt32(12);
+  });
+  EXPECT_TRUE(state->active());
+  EXPECT_EQ(state->health(), 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, UnitStateBadStateTest,
+                         ::testing::Values(BadStateCase{"ShortOfItsLastValue",
+                                                        [](engine::NetworkWriter& w) {
+                                                          w.WritePackedUInt32(UnitState::kActiveBit |
+                                                                              UnitState::kHealthBit);
+                                                          w.WriteBool(true);
+                                                        }},
+                                           BadStateCase{"BytesLeftOver",
+                                                        [](engine::NetworkWriter& w) {
+                                                          w.WritePackedUInt32(UnitState::kActiveBit |
+                                                                              UnitState::kHealthBit);
+                                                          w.WriteBool(true);
+                                                          w.WritePackedUInt32(5);
+                                                          w.WriteByte(0);
+                                                        }},
+                                           BadStateCase{"BitItDoesNotHave", [](engine::NetworkWriter& w) {
+                                                          w.WritePackedUInt32(UnitState::kActiveBit | 0x200000u);
+                                                          w.WriteBool(true);
+                                                        }}));
 
 enum class Role { DedicatedServer, Host, Client };
 
