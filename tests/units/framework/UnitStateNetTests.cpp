@@ -14,6 +14,7 @@
 #include "platform/net/Transport.h"
 #include "tests/units/framework/UnitStateFixture.h"
 #include "units/Damageable.h"
+#include "units/IImpactSender.h"
 #include "units/framework/UnitState.h"
 
 namespace {
@@ -277,6 +278,30 @@ TEST_F(UnitStateNetTest, ClientWithoutALocalPlayerDropsTheHit) {
   EXPECT_TRUE(HasLog(LogType::Error, "No local player to send a hit to the server"));
   EXPECT_TRUE(body->GetComponent<TestHitPoints>()->damage.empty());
   EXPECT_EQ(state->GetComponent<TestHitPoints>()->HP.Health, 100);
+}
+
+// A sender that only knows how to send to the server.
+class SendingOnlySender : public engine::Component, public IImpactSender {
+ public:
+  void SendImpactMessageFromClientToServer(engine::NetworkIdentity*, const DamageImpact&) override { ++sent; }
+  bool IsLocalSender() const override { return true; }
+  void OnEnable() override { JoinSenders(); }
+  void OnDisable() override { LeaveSenders(); }
+  int sent = 0;
+};
+
+TEST_F(UnitStateNetTest, HostWhoseSenderHasNoServerStepDropsTheHitWithALine) {
+  Peer host = StartHost();
+  engine::GameObject* body = SpawnBody(host);
+  StepFrames(3);
+  auto* sender = engine::GameObject::Create("sender")->AddComponent<SendingOnlySender>();
+  auto* state = body->GetComponent<UnitState>();
+  state->Init();
+  body->GetComponent<Damageable>()->ApplyDamage(30.f, false, "");
+  EXPECT_EQ(logs().Count(LogType::Error, "no server-side damage step"), 1);
+  EXPECT_EQ(sender->sent, 0);
+  EXPECT_TRUE(body->GetComponent<TestHitPoints>()->damage.empty());
+  EXPECT_EQ(state->health(), 100);
 }
 
 // The server's hits show on the client's hit points through the synchronised percentages; the
