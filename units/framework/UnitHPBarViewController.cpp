@@ -1,7 +1,9 @@
 #include "units/framework/UnitHPBarViewController.h"
 
+#include <cmath>
 #include <string_view>
 
+#include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Json.h"
 #include "platform/render/ColorUtility.h"
@@ -94,7 +96,17 @@ void UnitHPBarViewController::Setup(const Json& section, const UnitIconList* ico
 }
 
 void UnitHPBarViewController::SetHPBarHeight(float height) {
-  transform()->SetLocalPosition({0.f, (height - 0.5f) * heightFactor, 0.f});
+  const float y = (height - 0.5f) * heightFactor;
+  if (!std::isfinite(y)) {
+    // An endless position would turn the camera facing into NaN.
+    engine::Debug::LogError(
+        engine::Format("UnitHPBarViewController: a bar height of {0} x {1} is beyond the float range; the bar stays "
+                       "where it is",
+                       height, heightFactor),
+        this);
+    return;
+  }
+  transform()->SetLocalPosition({0.f, y, 0.f});
 }
 
 void UnitHPBarViewController::SetBarColor(SolidColorProgressBar* bar, const Json& colorSection) {
