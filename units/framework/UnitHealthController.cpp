@@ -130,9 +130,13 @@ bool UnitHealthController::Setup(std::string_view unitName, const UnitIconList* 
   } else {
     _headshotDamageMult = mult;
   }
-  // The store refuses documents whose maxima are unusable.
-  MaxHealth = engine::JsonUtility::NumberInRange<float>(*At(*section, "health", "value")).value_or(MaxHealth);
-  MaxArmor = engine::JsonUtility::NumberInRange<float>(*At(*section, "armor", "value")).value_or(MaxArmor);
+  // The store refuses documents whose maxima are missing or unusable.
+  if (const Json* value = At(*section, "health", "value")) {
+    MaxHealth = engine::JsonUtility::NumberInRange<float>(*value).value_or(MaxHealth);
+  }
+  if (const Json* value = At(*section, "armor", "value")) {
+    MaxArmor = engine::JsonUtility::NumberInRange<float>(*value).value_or(MaxArmor);
+  }
 
   _damageable = GetComponent<Damageable>();
   if (Damageable* damageable = _damageable.get()) {
