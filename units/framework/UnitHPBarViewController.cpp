@@ -84,6 +84,10 @@ void UnitHPBarViewController::Setup(Unit* unit, const Json& section) {
 }
 
 void UnitHPBarViewController::Setup(const Json& section, const UnitIconList* icons) {
+  if (std::optional<std::string> fault = FindFault(section)) {
+    engine::Debug::LogError("UnitHPBarViewController: the bar is not set up: " + *fault, this);
+    return;
+  }
   _icons = icons;
   SetHPBarHeight(Number(section, "bar_height"));
   SetBarColor(armorBar.get(), section.at("armor"));
