@@ -65,7 +65,7 @@ TEST_F(UnitHPBarTest, TheWidthAndTextShowTheValue) {
   }
 }
 
-TEST_F(UnitHPBarTest, TheSameValueTwiceRedrawsOnceAndNaNIsRefused) {
+TEST_F(UnitHPBarTest, TheSameValueTwiceRedrawsOnceAndEndlessValuesAreRefused) {
   Bar bar = Bar::Make("Bar", nullptr);
   bar.bar->SetProgress(50.f);
   ASSERT_FLOAT_EQ(bar.width->sizeDelta().x, 70.f);
@@ -74,10 +74,12 @@ TEST_F(UnitHPBarTest, TheSameValueTwiceRedrawsOnceAndNaNIsRefused) {
   bar.bar->SetProgress(50.f);
   EXPECT_FLOAT_EQ(bar.width->sizeDelta().x, 999.f);
 
-  bar.bar->SetProgress(std::nanf(""));
-  EXPECT_FLOAT_EQ(bar.bar->Progress(), 50.f);
-  EXPECT_FLOAT_EQ(bar.width->sizeDelta().x, 999.f);
-  EXPECT_TRUE(HasLog(engine::LogType::Error, "SolidColorProgressBar: a progress of NaN is refused"));
+  for (float endless : {std::nanf(""), INFINITY, -INFINITY}) {
+    bar.bar->SetProgress(endless);
+    EXPECT_FLOAT_EQ(bar.bar->Progress(), 50.f);
+    EXPECT_FLOAT_EQ(bar.width->sizeDelta().x, 999.f);
+  }
+  EXPECT_EQ(logs().Count(engine::LogType::Error, "SolidColorProgressBar: a progress of"), 3);
 }
 
 TEST_F(UnitHPBarTest, ABarWithoutItsPartsOrGivenABadSectionDoesNotFail) {
