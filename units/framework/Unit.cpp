@@ -34,9 +34,10 @@ namespace UniUnit {
 
 namespace {
 
+// Never destroyed: a unit may still leave it at the program's end.
 std::vector<Unit*>& AllUnits() {
-  static std::vector<Unit*> units;
-  return units;
+  static auto* units = new std::vector<Unit*>();
+  return *units;
 }
 
 Unit::BirthSkillHooks& BirthSkill() {
@@ -335,8 +336,13 @@ void Unit::Init() {
     Fail("it has no unit data lists");
     return;
   }
-  _unitAI = scriptRoot->GetComponent<UnitAI>();
-  if (!_unitAI) _unitAI = UnitAI::AddTo(*scriptRoot);
+  try {
+    _unitAI = scriptRoot->GetComponent<UnitAI>();
+    if (!_unitAI) _unitAI = UnitAI::AddTo(*scriptRoot);
+  } catch (const std::exception& e) {
+    Fail(std::string("its AI could not be made: ") + e.what());
+    return;
+  }
   SetupSkin();
 }
 
@@ -375,7 +381,7 @@ void Unit::SetupHealth() {
   _deadServerSubscription = health->OnDead.Add([this](DamageImpact impact) { OnDeadServer(impact); });
   StartPart(Step::Health, [&] { health->Init(this); });
   // After the whole rest of the chain: the networked state hooks the receiver only now.
-  if (_step != Step::Health && _step != Step::Waiting) {
+  if (_healthLoaded) {
     if (UnitState* state = unitState()) state->Init();
   }
 }
@@ -383,6 +389,7 @@ void Unit::SetupHealth() {
 void Unit::SetupSkills() {
   StopWaiting();
   _step = Step::Skills;
+  _healthLoaded = true;
   SkillsController* skills = scriptRoot->AddComponent<SkillsController>();
   _skillsController = skills;
   WaitFor(

@@ -175,6 +175,7 @@ class Unit : public ::Unit {
   bool _initialized = false;
   bool _prevActive = false;
   Step _step = Step::Waiting;
+  bool _healthLoaded = false;
   std::string _failure;
   bool _serverRole = false;
   bool _clientRole = false;

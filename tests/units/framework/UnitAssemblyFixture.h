@@ -156,6 +156,20 @@ class ComponentUnitTest : public testsupport::EngineTest {
   CountingUnit* Spawn(engine::Vector3 at = {3.f, 0.f, 4.f}, bool passive = false) {
     return dynamic_cast<CountingUnit*>(type->SpawnNewUnit(at, engine::math::Identity(), passive));
   }
+  // A unit spawned by the server and its copy on each client, in that order, all assembled;
+  // empty (a failure) when any is missing.
+  std::vector<CountingUnit*> SpawnEverywhere(const std::vector<Peer>& clients, engine::Vector3 at = {3.f, 0.f, 4.f},
+                                             bool passive = false) {
+    std::vector<CountingUnit*> units{Spawn(at, passive)};
+    if (units[0] == nullptr) return {};
+    StepFrames(3);
+    for (const Peer& client : clients) units.push_back(client.Copy<CountingUnit>(*units[0]->gameObject()));
+    if (!AssembleAll({units.begin(), units.end()})) {
+      ADD_FAILURE() << "not every peer assembled the unit";
+      return {};
+    }
+    return units;
+  }
   // Steps until every given unit has assembled.
   bool AssembleAll(const std::vector<UniUnit::Unit*>& units) {
     return StepUntil(

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,12 +55,10 @@ std::vector<std::string> WithSounds(std::vector<std::string> parts) {
 TEST_F(ComponentUnitTest, EachRoleGetsExactlyItsParts) {
   [[maybe_unused]] Peer server = StartServer();
   Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  ASSERT_NE(onServer, nullptr);
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_NE(onClient, nullptr);
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  std::vector<CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
 
   // A dedicated server plays no sound; the client has everything a player sees and hears.
   EXPECT_EQ(PartsOf(*onServer), kServerParts);
@@ -103,11 +103,10 @@ TEST_F(ComponentUnitTest, AUnitInPlayIsPlacedByTheFirstUpdateAfterItsAssembly) {
   [[maybe_unused]] Peer server = StartServer();
   Peer client = StartClient(server, "client");
   const engine::Vector3 pose{3.f, 0.f, 4.f};
-  CountingUnit* onServer = Spawn(pose);
-  ASSERT_NE(onServer, nullptr);
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  std::vector<CountingUnit*> units = SpawnEverywhere({client}, pose);
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
   StepFrames(2);
   for (CountingUnit* unit : {onServer, onClient}) {
     // Parked once at the end of the chain, then shown once.
@@ -124,12 +123,9 @@ TEST_F(ComponentUnitTest, ActiveOnTheServerShowsAndParksTheUnitOnEveryPeer) {
   [[maybe_unused]] Peer server = StartServer();
   Peer client = StartClient(server, "client");
   Peer second = StartClient(server, "second");
-  CountingUnit* onServer = Spawn();
-  ASSERT_NE(onServer, nullptr);
-  StepFrames(3);
-  std::vector<CountingUnit*> peers = {onServer, client.Copy<CountingUnit>(*onServer->gameObject()),
-                                      second.Copy<CountingUnit>(*onServer->gameObject())};
-  ASSERT_TRUE(AssembleAll({peers[0], peers[1], peers[2]}));
+  std::vector<CountingUnit*> peers = SpawnEverywhere({client, second});
+  ASSERT_EQ(peers.size(), 3u);
+  CountingUnit* onServer = peers[0];
   StepFrames(2);
 
   onServer->Deactivate();
@@ -159,11 +155,9 @@ TEST_F(ComponentUnitTest, ActiveOnTheServerShowsAndParksTheUnitOnEveryPeer) {
 TEST_F(ComponentUnitTest, TwoChangesThatCancelOutShowAndParkNothing) {
   [[maybe_unused]] Peer server = StartServer();
   Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  ASSERT_NE(onServer, nullptr);
-  StepFrames(3);
-  std::vector<CountingUnit*> peers = {onServer, client.Copy<CountingUnit>(*onServer->gameObject())};
-  ASSERT_TRUE(AssembleAll({peers[0], peers[1]}));
+  std::vector<CountingUnit*> peers = SpawnEverywhere({client});
+  ASSERT_EQ(peers.size(), 2u);
+  CountingUnit* onServer = peers[0];
   StepFrames(2);
   const engine::Vector3 placed = onServer->transform()->position();
 
@@ -196,31 +190,45 @@ TEST_F(ComponentUnitTest, AParkedUnitIsNotAliveEvenAtFullHealth) {
 }
 
 TEST_F(ComponentUnitTest, ADisabledSpawnCompletesOnlyOnceTheUnitHasLoaded) {
-  [[maybe_unused]] Peer server = StartServer();
+  Peer server = StartServer();
+  Peer client = StartClient(server, "client");
   engine::Task<::Unit*> spawning = type->SpawnDisabledUnit();
   ASSERT_FALSE(UniUnit::Unit::all().empty());
   UniUnit::Unit* made = UniUnit::Unit::all().back();
   int loadedCalls = 0;
   bool completedWhenLoaded = true;
+  bool stateHookedWhenLoaded = true;
   made->onUnitLoaded.Add([&] {
     ++loadedCalls;
     completedWhenLoaded = spawning.IsCompleted();
+    stateHookedWhenLoaded = made->unitState()->initialized();
   });
   EXPECT_FALSE(spawning.IsCompleted());
   ::Unit* unit = AwaitValue(spawning);
   ASSERT_EQ(unit, made);
   EXPECT_EQ(loadedCalls, 1);
   EXPECT_FALSE(completedWhenLoaded);
+  // Listeners of the loaded event run before the networked state hooks the damage receiver.
+  EXPECT_FALSE(stateHookedWhenLoaded);
+  EXPECT_TRUE(made->unitState()->initialized());
   EXPECT_TRUE(made->Initialized());
   EXPECT_EQ(made->transform()->position(), kParkedPosition);
   EXPECT_FALSE(made->unitState()->active());
   EXPECT_FALSE(made->unitState()->awakened());
   EXPECT_TRUE(made->unitServer);
   EXPECT_FALSE(made->scriptRoot->activeSelf());
-  // It stays parked: the first updates find `active` false as the chain left it.
+
+  // It stays parked on every peer: the first updates find `active` false as the chain left it.
   StepFrames(3);
-  EXPECT_EQ(made->transform()->position(), kParkedPosition);
-  EXPECT_EQ(dynamic_cast<CountingUnit*>(made)->activations, 0);
+  auto* onClient = client.Copy<CountingUnit>(*made->gameObject());
+  ASSERT_TRUE(AssembleAll({onClient}));
+  StepFrames(3);
+  for (UniUnit::Unit* peer : {made, static_cast<UniUnit::Unit*>(onClient)}) {
+    EXPECT_EQ(peer->transform()->position(), kParkedPosition);
+    EXPECT_EQ(dynamic_cast<CountingUnit*>(peer)->activations, 0);
+    EXPECT_EQ(dynamic_cast<CountingUnit*>(peer)->deactivations, 1);
+    EXPECT_FALSE(peer->scriptRoot->activeSelf());
+  }
 }
 
 TEST_F(ComponentUnitTest, ASpawnedUnitCarriesItsTypeNameRewardsAndPoseToClients) {
@@ -244,7 +252,7 @@ TEST_F(ComponentUnitTest, ASpawnedUnitCarriesItsTypeNameRewardsAndPoseToClients)
 
 struct FailureCase {
   const char* name;
-  bool withAnimation;
+  std::function<void(CountingUnit& unit)> breakTemplate;
   bool destroyBeforeLoad;
   const char* line;
 };
@@ -269,7 +277,13 @@ class AssemblyFailure : public ComponentUnitTest, public ::testing::WithParamInt
 TEST_P(AssemblyFailure, FailsTheCreationAndFreesThePool) {
   const FailureCase& c = GetParam();
   auto broken = std::make_shared<UniUnit::UnitType>("BrokenType");
-  broken->unitTemplate = MakeTemplate("Broken", c.withAnimation);
+  broken->unitTemplate = MakeTemplate("Broken");
+  if (c.breakTemplate) c.breakTemplate(*broken->unitTemplate->GetComponent<CountingUnit>());
+  // Only a scripts root tagged so gets an AI that cannot be made.
+  UniUnit::UnitAI::SetFactory([](engine::GameObject& scripts) -> UniUnit::UnitAI* {
+    if (scripts.CompareTag("NoAI")) throw std::runtime_error("no AI for this unit");
+    return nullptr;
+  });
   broken->configUnitName = unitName;
   [[maybe_unused]] Peer server = StartServer();
 
@@ -294,12 +308,24 @@ TEST_P(AssemblyFailure, FailsTheCreationAndFreesThePool) {
   engine::Task<::Unit*> served = pool->GetUnit(type.get(), {}, engine::math::Identity(), false);
   ASSERT_TRUE(StepUntil([&] { return served.IsCompleted(); }, 10));
   EXPECT_FALSE(served.IsFaulted());
+  UniUnit::UnitAI::SetFactory(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Units, AssemblyFailure,
-    ::testing::Values(FailureCase{"AStepStops", false, false, "its scripts root has no UnitAnimationController"},
-                      FailureCase{"DestroyedBeforeItLoaded", true, true, "destroyed before it loaded"}),
+    ::testing::Values(FailureCase{"NoAnimationController",
+                                  [](CountingUnit& unit) {
+                                    engine::DestroyImmediate(
+                                        unit.scriptRoot->GetComponent<UniUnit::UnitAnimationController>());
+                                  },
+                                  false, "its scripts root has no UnitAnimationController"},
+                      FailureCase{"NoScriptsRoot", [](CountingUnit& unit) { unit.scriptRoot = nullptr; }, false,
+                                  "it has no scripts root"},
+                      FailureCase{"NoDataLists", [](CountingUnit& unit) { unit.unitCommonData = nullptr; }, false,
+                                  "it has no unit data lists"},
+                      FailureCase{"TheAICannotBeMade", [](CountingUnit& unit) { unit.scriptRoot->SetTag("NoAI"); },
+                                  false, "its AI could not be made: no AI for this unit"},
+                      FailureCase{"DestroyedBeforeItLoaded", nullptr, true, "destroyed before it loaded"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComponentUnitTest, ATemplateWithoutAComponentUnitFailsWithAClearError) {
