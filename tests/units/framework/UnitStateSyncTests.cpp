@@ -14,8 +14,10 @@
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/net/NetworkIdentity.h"
 #include "tests/units/framework/UnitAssemblyFixture.h"
 #include "tests/units/framework/UnitStateFixture.h"
+#include "units/Damageable.h"
 #include "units/framework/UnitAnimationController.h"
 #include "units/framework/UnitState.h"
 
@@ -34,13 +36,29 @@ class TestAnimation : public UniUnit::UnitAnimationController {
   void SetMayFall(bool value) { _mayFall = value; }
 };
 
+// A unit whose assembly goes from its AI straight to its last step, and then starts its state:
+// the state's synchronisation needs only the AI, the agent and the animation controller, so
+// these tests do not depend on what the other parts need.
+class BareUnit : public CountingUnit {
+ protected:
+  void SetupSkin() override { SendUnitLoaded(); }
+  void SendUnitLoaded() override {
+    CountingUnit::SendUnitLoaded();
+    unitState()->Init();
+  }
+};
+
 class UnitStateSyncTest : public ComponentUnitTest {
  protected:
   UnitStateSyncTest() {
     engine::Random::Generator().seed(4020);
-    engine::GameObject* root = MakeTemplate("SyncWalker", false);
-    auto* unit = root->GetComponent<CountingUnit>();
-    engine::GameObject* scripts = unit->scriptRoot.get();
+    engine::GameObject* root = engine::GameObject::CreateTemplate("SyncWalker");
+    root->AddComponent<engine::NetworkIdentity>();
+    auto* unit = root->AddComponent<BareUnit>();
+    root->AddComponent<UnitState>();
+    root->AddComponent<unitstatetest::TestHitPoints>();
+    root->AddComponent<Damageable>();
+    engine::GameObject* scripts = engine::GameObject::Create("Scripts", root->transform());
     auto* animation = scripts->AddComponent<TestAnimation>();
     animation->mainAnimator = scripts->AddComponent<engine::Animator>();
     auto* ai = scripts->AddComponent<TestAI>();
@@ -49,8 +67,11 @@ class UnitStateSyncTest : public ComponentUnitTest {
       move->skillName = name;
       ai->AddMove(move);
     }
+    unit->scriptRoot = scripts;
+    unit->unitCommonData = commonData.get();
     engine::GameObject* agentObject = engine::GameObject::Create("Agent", root->transform());
     unit->agent = agentObject->AddComponent<engine::NavMeshAgent>();
+    templates.push_back(root);
     type->unitTemplate = root;
   }
 
