@@ -113,6 +113,8 @@ bool UnitAnimationController::SetClips(std::string_view unitName, const UnitComm
   engine::Animator* main = animator();
   main->SetRuntimeAnimatorController(controller);
 
+  // A gait is available only through a pack of this set-up.
+  _walk = _run = _ram = _strafe = StateParam{};
   _override = std::make_shared<engine::AnimatorOverrideController>(controller, controller->name());
   std::vector<std::pair<std::string, std::shared_ptr<const engine::AnimationClip>>> overrides;
   const auto& packList = generic ? list->packs : list->packsHumanoid;

@@ -160,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(Types, UnitAnimationRig,
                                            RigCase{"HUMANOID", "humanoid_rig", "humanoid_melee"}));
 
 TEST_F(UnitAnimationTest, GaitsAreAvailableOnlyWithTheirPacksAtThePacksSpeed) {
+  // Set up again with fewer packs: nothing of the first set-up stays.
+  ASSERT_TRUE(Setup(Anim("GENERIC", false, AllPacks()), "_first"));
+  ASSERT_TRUE(controller->run().available);
   ASSERT_TRUE(Setup(Anim("GENERIC", false, {{"walk", "walk_pack"}, {"strafe", "missing_pack"}})));
   EXPECT_TRUE(controller->walk().available);
   EXPECT_FLOAT_EQ(controller->walk().speedMultiplier, 1.5f);
