@@ -4,8 +4,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
-#include "units/framework/Unit.h"
+#include "platform/net/NetworkIdentity.h"
 #include "units/framework/UnitSoundPack.h"
+#include "units/framework/UnitViewRole.h"
 
 namespace UniUnit {
 
@@ -21,7 +22,9 @@ void UnitSound::Awake() {
 
 void UnitSound::OnEnable() {
   // A dedicated server hears nothing.
-  if (playOnAwake && !(Unit::isServerMode && !Unit::isClientMode)) PlayOneShot();
+  if (playOnAwake && !UnitViewRole::Of(GetComponentInParent<engine::NetworkIdentity>(true)).dedicatedServer()) {
+    PlayOneShot();
+  }
 }
 
 void UnitSound::Update() {

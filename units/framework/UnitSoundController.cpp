@@ -5,12 +5,13 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
+#include "platform/net/NetworkIdentity.h"
 #include "units/AbstractHitPoints.h"
 #include "units/framework/ConfigLoader.h"
-#include "units/framework/Unit.h"
 #include "units/framework/UnitCommonData.h"
 #include "units/framework/UnitSound.h"
 #include "units/framework/UnitSoundPack.h"
+#include "units/framework/UnitViewRole.h"
 
 namespace UniUnit {
 namespace {
@@ -39,7 +40,7 @@ void UnitSoundController::Init(std::string_view unitName, const UnitSoundPackLis
   if (_initialized) DisableSound();
   _soundsAll.clear();
   for (UnitSound* sound : GetComponentsInChildren<UnitSound>()) _soundsAll.emplace_back(sound);
-  if (Unit::isServerMode && !Unit::isClientMode) {
+  if (UnitViewRole::Of(GetComponentInParent<engine::NetworkIdentity>(true)).dedicatedServer()) {
     for (UnitSound* sound : GetAllSounds()) sound->SetEnabled(false);
     _soundsAll.clear();
     _vitalSounds.clear();

@@ -3,8 +3,9 @@
 // the unit breathe, unless pain or anger sounds; the AI plays pain when the unit is hit and
 // anger while it chases, pain before anger, both silencing the breathing.
 //
-// Sounds are presentation: on a dedicated server Init switches the unit's sounds off and sets
-// up nothing, so such a peer plays nothing and pays nothing per frame for them.
+// Sounds are presentation: on a dedicated server (the unit's own network role once spawned, else
+// the units' shared role flags) Init switches the unit's sounds off and sets up nothing, so such
+// a peer plays nothing and pays nothing per frame for them.
 
 #include <array>
 #include <map>
