@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/anim/AnimationEvents.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
@@ -23,6 +25,7 @@ namespace UniUnit {
 
 class Unit;
 class UnitCommonData;
+class UnitAnimationsPackList;
 class AbstractSMB;
 
 class UnitAnimationController : public engine::Component, public engine::AnimationEventReceiver {
@@ -71,7 +74,8 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   UnitAnimationController(const UnitAnimationController& other);
 
   // The assembly's animator step: reads the unit's "anim" section and raises onAnimatorLoaded.
-  // A unit without an animator, document, "anim" keys or controller logs an error and stops there.
+  // A unit without its document or its "anim" keys logs an error and stops there; one without a
+  // main animator or a controller in its data says so and goes on unanimated.
   void SetupAnimator(Unit* unit);
   // The same for a unit of that name with those data lists.
   void SetupAnimator(std::string_view unitName, const UnitCommonData* commonData);
@@ -119,7 +123,8 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   bool _mayFall = false;
 
  private:
-  bool SetClips(std::string_view unitName, const UnitCommonData* commonData);
+  void SetClips(std::string_view unitName, engine::RuntimeAnimatorController& controller, const nlohmann::json& packs,
+                const UnitAnimationsPackList& list, bool generic);
   void CollectBehaviours();
   // An animator to write to, or null.
   engine::Animator* animator() const { return mainAnimator.get(); }

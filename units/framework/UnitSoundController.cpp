@@ -18,14 +18,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-UnitSoundPack* FindPack(const UnitSoundPackList* list, std::string_view name) {
-  if (list == nullptr) return nullptr;
-  for (const auto& pack : list->packs) {
-    if (pack && pack->name() == name) return pack.get();
-  }
-  return nullptr;
-}
-
 bool Contains(const auto& kinds, std::string_view kind) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
@@ -82,7 +74,8 @@ void UnitSoundController::LoadConfig(std::string_view unitName, const UnitSoundP
         if (packName == entry->end() || !packName->is_string()) {
           engine::Debug::LogErrorFormat("Unit sounds of \"{0}\": \"{1}\" has no \"pack_name\" text; it stays silent",
                                         unitName, kind);
-        } else if (UnitSoundPack* pack = FindPack(packs, packName->get_ref<const std::string&>())) {
+        } else if (UnitSoundPack* pack =
+                       packs != nullptr ? packs->GetSoundPack(packName->get_ref<const std::string&>()) : nullptr) {
           sound->unitSoundPack = pack;
         } else {
           engine::Debug::LogWarningFormat("Unit sounds of \"{0}\": no sound pack \"{1}\" for \"{2}\"; it stays silent",
