@@ -9,6 +9,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/net/NetworkIdentity.h"
 #include "tests/units/framework/UnitAssemblyFixture.h"
 #include "units/framework/UnitAnimationController.h"
 #include "units/framework/UnitAnimationsPack.h"
@@ -82,6 +83,65 @@ TEST_F(UnitPresentationAssemblyTest, EveryPeerAnimatesItsCopyAndOnlyTheClientHea
   EXPECT_EQ(sounds->GetAllSounds()[0]->unitSoundPack.get(), &steps);
   EXPECT_FLOAT_EQ(sounds->GetAllSounds()[0]->culldownTimeMax(), 0.6f);
   EXPECT_EQ(logs().ErrorCount(), 0);
+  engine::Debug::SetConsoleOutput(true);
+}
+
+// A bare networked object with a sound part, spawned by a dedicated server and by a host, set up
+// on each peer as an activation does. In one process the shared role flags cannot tell the peers
+// apart: each copy goes by its own network role.
+TEST_F(UnitPresentationAssemblyTest, OnTheNetworkOnlyTheDedicatedServersCopyIsSilent) {
+  engine::Debug::SetConsoleOutput(false);
+  UniUnit::Unit::isServerMode = true;
+  UniUnit::Unit::isClientMode = true;
+  engine::GameObject* walker = engine::GameObject::CreateTemplate("Breather");
+  walker->AddComponent<engine::NetworkIdentity>();
+  engine::GameObject* root = engine::GameObject::Create("Scripts", walker->transform());
+  root->AddComponent<UniUnit::UnitSoundController>();
+  engine::GameObject* breath = engine::GameObject::Create("Breath", root->transform());
+  breath->AddComponent<engine::AudioSource>()->SetPlayOnAwake(false);
+  breath->AddComponent<UniUnit::UnitSound>()->soundType = "BREATH";
+  templates.push_back(walker);
+  nlohmann::json document = unitframeworktest::UnitDocument(unitName + "_breath");
+  document["sound"] = {{"BREATH", {{"pack_name", "steps"}, {"cd_min", 0}, {"cd_max", 0}}}};
+  ASSERT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(document.dump()));
+
+  unitframeworktest::Peer server = StartServer();
+  unitframeworktest::Peer client = StartClient(server, "client");
+  unitframeworktest::Peer host = StartHost();
+  for (const unitframeworktest::Peer* spawner : {&server, &host}) {
+    ASSERT_TRUE(spawner->manager->server()->Spawn(engine::Instantiate(walker, spawner->manager->transform())));
+  }
+  auto copyOn = [](const unitframeworktest::Peer& peer) {
+    return peer.manager->GetComponentInChildren<UniUnit::UnitSoundController>();
+  };
+  ASSERT_TRUE(StepUntil([&] { return copyOn(client) != nullptr; }, 20));
+  StepFrames(2);
+
+  struct Case {
+    const char* name;
+    const unitframeworktest::Peer* peer;
+    bool plays;
+  };
+  for (const Case& c :
+       {Case{"DedicatedServer", &server, false}, Case{"Client", &client, true}, Case{"Host", &host, true}}) {
+    SCOPED_TRACE(c.name);
+    UniUnit::UnitSoundController* sounds = copyOn(*c.peer);
+    sounds->Init(unitName + "_breath", &soundList, nullptr);
+    auto* sound = c.peer->manager->GetComponentInChildren<UniUnit::UnitSound>(true);
+    bool played = false;
+    for (int frame = 0; frame < 90 && !played; ++frame) {
+      Step();
+      played = sound->audioSource()->isPlaying();
+    }
+    EXPECT_EQ(played, c.plays);
+    EXPECT_EQ(sound->enabled(), c.plays);
+    EXPECT_EQ(sounds->initialized(), c.plays);
+  }
+  client.manager->StopClient();
+  server.manager->StopServer();
+  host.manager->StopHost();
+  UniUnit::Unit::isServerMode = false;
+  UniUnit::Unit::isClientMode = false;
   engine::Debug::SetConsoleOutput(true);
 }
 
