@@ -149,15 +149,19 @@ void UnitAnimationController::SetClips(std::string_view unitName, engine::Runtim
 
 void UnitAnimationController::OnEnable() { CollectBehaviours(); }
 
-void UnitAnimationController::CollectBehaviours() {
-  // Installing a controller makes the animator's behaviours anew: never keep the old ones.
+void UnitAnimationController::CollectBehaviours() const {
   _smbArray.clear();
-  if (engine::Animator* main = animator()) _smbArray = main->GetBehaviours<AbstractSMB>();
+  _smbController = nullptr;
+  if (const engine::Animator* main = animator()) {
+    _smbArray = main->GetBehaviours<AbstractSMB>();
+    _smbController = main->runtimeAnimatorController();
+  }
 }
 
 bool UnitAnimationController::canMove() const {
   const engine::Animator* main = animator();
   if (main == nullptr) return true;
+  if (main->runtimeAnimatorController() != _smbController) CollectBehaviours();
   for (const AbstractSMB* smb : _smbArray) {
     if (smb->active() && smb->Holds(*main)) return false;
   }

@@ -125,7 +125,7 @@ class UnitAnimationController : public engine::Component, public engine::Animati
  private:
   void SetClips(std::string_view unitName, engine::RuntimeAnimatorController& controller, const nlohmann::json& packs,
                 const UnitAnimationsPackList& list, bool generic);
-  void CollectBehaviours();
+  void CollectBehaviours() const;
   // An animator to write to, or null.
   engine::Animator* animator() const { return mainAnimator.get(); }
 
@@ -136,7 +136,10 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   Unit* _unit = nullptr;
   // Owned here: the animator only holds a handle to what it runs.
   std::shared_ptr<engine::AnimatorOverrideController> _override;
-  std::vector<AbstractSMB*> _smbArray;  // the behaviours of what mainAnimator runs
+  // The behaviours of what mainAnimator ran when they were collected, and that controller: the
+  // animator makes its behaviours anew with each controller installed, whoever installs it.
+  mutable std::vector<AbstractSMB*> _smbArray;
+  mutable const engine::RuntimeAnimatorController* _smbController = nullptr;
 };
 
 }  // namespace UniUnit

@@ -382,6 +382,19 @@ TEST_F(UnitAnimationTest, AnAnimatorSwitchedOffInALockingStateDoesNotLockTheUnit
   EXPECT_TRUE(controller->canMove());
 }
 
+TEST_F(UnitAnimationTest, AControllerInstalledByOtherCodeBringsItsOwnLocks) {
+  ASSERT_TRUE(Setup(Anim()));
+  controller->Jump(true);
+  Step(kFrame);
+  ASSERT_FALSE(controller->canMove());
+  // The behaviours the set-up found are gone with their controller.
+  animator->SetRuntimeAnimatorController(humanoidController.get());
+  EXPECT_TRUE(controller->canMove());
+  controller->Jump(true);
+  Step(kFrame);
+  EXPECT_FALSE(controller->canMove());
+}
+
 TEST_F(UnitAnimationTest, ABehaviourActiveOutsideItsStateLocksUntilTheStateIsEntered) {
   ASSERT_TRUE(Setup(Anim()));
   auto jumps = animator->GetBehaviours<UniUnit::JumpSMB>();
