@@ -113,7 +113,7 @@ void UnitAnimationController::SetClips(std::string_view unitName, engine::Runtim
 
   _override = std::make_shared<engine::AnimatorOverrideController>(&controller, controller.name());
   std::vector<std::pair<std::string, std::shared_ptr<const engine::AnimationClip>>> overrides;
-  for (const char* key : supportedAnimationPacks) {
+  for (const char* key : kSupportedAnimationPacks) {
     auto entry = packs.find(key);
     if (entry == packs.end()) continue;
     if (!entry->is_string()) {
@@ -209,7 +209,7 @@ void UnitAnimationController::Attack(std::string_view animationState) {
   engine::Animator* main = animator();
   if (main == nullptr) return;
   main->SetInteger("AttackType", engine::Random::Range(1, 4));
-  for (const char* state : attackStates) main->SetBool(state, false);
+  for (const char* state : kAttackStates) main->SetBool(state, false);
   main->SetBool(animationState, true);
   main->SetTrigger("Attack");
 }

@@ -54,11 +54,11 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   };
 
   // The pack keys of the "anim" section's "packs", in the order they are applied.
-  static constexpr std::array<const char*, 11> supportedAnimationPacks{
+  static constexpr std::array<const char*, 11> kSupportedAnimationPacks{
       "idle",         "walk",           "run",          "ram",     "strafe", "jump",
       "attack_throw", "attack_special", "attack_melee", "defence", "death"};
   // The attack bools, cleared before each attack.
-  static constexpr std::array<const char*, 4> attackStates{"MeleeAttack", "ThrowAttack", "SpecialAttack", "RamAttack"};
+  static constexpr std::array<const char*, 4> kAttackStates{"MeleeAttack", "ThrowAttack", "SpecialAttack", "RamAttack"};
 
   engine::Event<> onFootStep;  // the clips' "FootL" and "FootR"
   engine::Event<> onHit;

@@ -46,7 +46,7 @@ void UnitSoundController::Init(std::string_view unitName, const UnitSoundPackLis
   }
   _vitalSounds.clear();
   for (UnitSound* sound : GetAllSounds()) {
-    if (Contains(_vitalSoundTypes, sound->soundType)) _vitalSounds.emplace_back(sound);
+    if (Contains(kVitalSoundTypes, sound->soundType)) _vitalSounds.emplace_back(sound);
   }
   _cor = StartRoutine(VitalLoop());
   _hitPoints = hitPoints;
@@ -61,7 +61,7 @@ void UnitSoundController::LoadConfig(std::string_view unitName, const UnitSoundP
   const Json& config = *ConfigLoader::GetSoundConfig(unitName);
   _configSoundList.clear();
   for (UnitSound* sound : GetAllSounds()) {
-    for (const char* kind : _configSoundTypes) {
+    for (const char* kind : kConfigSoundTypes) {
       if (sound->soundType != kind) continue;
       sound->unitSoundPack = nullptr;
       sound->SetCulldownTime(0.f, 0.f);
@@ -92,7 +92,7 @@ void UnitSoundController::LoadConfig(std::string_view unitName, const UnitSoundP
 engine::Routine UnitSoundController::VitalLoop() {
   while (true) {
     if (CanPlayVitalSound()) PlayVitalSound();
-    co_await engine::WaitForSeconds{_updateTime};
+    co_await engine::WaitForSeconds{kUpdateTime};
   }
 }
 
