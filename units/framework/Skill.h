@@ -54,8 +54,8 @@ class Skill : public engine::Component {
   virtual void Init();
   // The common per-frame step (see above), with the frame's game time.
   virtual void UpdateSkill();
-  // What the skill does when an action starts.
-  virtual void OnActivateSkill() = 0;
+  // What the skill does when an action starts; nothing unless the skill says.
+  virtual void OnActivateSkill() {}
   // The common end of an action: not active, the cool-down clock restarted, onActionComplete.
   virtual void OnDeactivateSkill();
 

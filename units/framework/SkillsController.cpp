@@ -37,10 +37,15 @@ void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitS
     return;
   }
   _skillsAdded = true;
+  const std::vector<std::string> names = ConfigLoader::GetSkillNames(unitName);
   if (unitSkillList == nullptr) {
-    engine::Debug::LogErrorFormat("Unit skills of \"{0}\": no unit skill list; no skills added", unitName);
-  } else if (!unitName.empty()) {
-    for (const std::string& name : ConfigLoader::GetSkillNames(unitName)) {
+    // Without templates no named skill can be made; a unit that names none needs no list.
+    if (!names.empty()) {
+      engine::Debug::LogWarningFormat("Unit skills of \"{0}\": no unit skill list; the {1} named skills are not added",
+                                      unitName, names.size());
+    }
+  } else {
+    for (const std::string& name : names) {
       for (const engine::Ref<Skill>& skillTemplate : unitSkillList->skillTemplates) {
         if (!skillTemplate || skillTemplate->skillName != name) continue;
         if (Skill* skill = AddSkillLike(*skillTemplate)) {
