@@ -90,10 +90,7 @@ void SkillsController::Update() {
 }
 
 void SkillsController::RemapReferences(const engine::ObjectRemap& map) {
-  // Through the unit's base: the component unit's own class is not needed to map it.
-  engine::Ref<::Unit> unit = _unit.get();
-  map.Remap(unit);
-  _unit = static_cast<Unit*>(unit.get());
+  map.Remap(_unit);
   for (engine::Ref<Skill>& skill : _skillsList) map.Remap(skill);
 }
 

@@ -174,6 +174,30 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Unit skills was loaded SUCCESSFULLY"}),
     [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
+// An object with skills cloned whole (as the engine clones a live object) gets skills of its own.
+TEST_F(SkillsControllerTest, ACloneStepsItsOwnSkillsAndTellsNoListenerOfTheOriginal) {
+  skilltest::LoadUnit("Cloned", Json::array({{{"name", "Bite"}}}));
+  list.skillTemplates.emplace_back(Template<ProbeSkill>("Bite"));
+  controller->AddSkills("Cloned", &list);
+  auto* original = static_cast<ProbeSkill*>(controller->skillsList().at(0).get());
+
+  engine::GameObject* clone = engine::Instantiate(root);
+  auto* copy = clone->GetComponent<UniUnit::SkillsController>();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->skillsList().size(), 1u);
+  UniUnit::Skill* copied = copy->skillsList()[0].get();
+  EXPECT_EQ(copied->gameObject(), clone);
+  EXPECT_EQ(copied->skillName, "Bite");
+  EXPECT_TRUE(copy->onSkillsLoaded.Empty());
+
+  Step();
+  copied->ActivateSkill();
+  copied->DeactivateSkill();
+  EXPECT_EQ(original->completions, 0);
+  EXPECT_EQ(original->activations, 0);
+  EXPECT_TRUE(original->isReady);
+}
+
 // ---- stepping ----
 
 TEST_F(SkillsControllerTest, StepsEverySkillInListOrderOnlyWhileActive) {
