@@ -8,6 +8,7 @@
 #include "platform/core/TypeName.h"
 #include "units/framework/ConfigLoader.h"
 #include "units/framework/Skill.h"
+#include "units/framework/SkillConfig.h"
 #include "units/framework/UniUnitLogger.h"
 #include "units/framework/Unit.h"
 #include "units/framework/UnitCommonData.h"
@@ -33,7 +34,7 @@ void SkillsController::AddSkills(UnitSkillList* unitSkillList) {
 
 void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitSkillList) {
   if (_skillsAdded) {
-    engine::Debug::LogWarningFormat("Unit skills of \"{0}\" were already added; nothing changed", unitName);
+    engine::Debug::LogWarningFormat("Unit skills of \"{0}\" were already added; nothing changed", ShownInLog(unitName));
     return;
   }
   _skillsAdded = true;
@@ -42,7 +43,7 @@ void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitS
     // Without templates no named skill can be made; a unit that names none needs no list.
     if (!names.empty()) {
       engine::Debug::LogWarningFormat("Unit skills of \"{0}\": no unit skill list; the {1} named skills are not added",
-                                      unitName, names.size());
+                                      ShownInLog(unitName), names.size());
     }
   } else {
     for (const std::string& name : names) {
@@ -65,7 +66,7 @@ Skill* SkillsController::AddSkillLike(const Skill& skillTemplate) {
   if (skill != nullptr && typeid(*skill) != typeid(skillTemplate)) {
     // A class that inherited its base's override would silently add the base's skill instead.
     engine::Debug::LogErrorFormat("Skill \"{0}\": its template's class {1} made a {2}; not added",
-                                  skillTemplate.skillName, engine::DemangledName(typeid(skillTemplate)),
+                                  ShownInLog(skillTemplate.skillName), engine::DemangledName(typeid(skillTemplate)),
                                   engine::DemangledName(typeid(*skill)));
     engine::Destroy(skill);
     return nullptr;
