@@ -51,6 +51,9 @@ void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitS
         if (!skillTemplate || skillTemplate->skillName != name) continue;
         if (Skill* skill = AddSkillLike(*skillTemplate)) {
           skill->skillName = name;
+          // The role is known now: a client's skill must not take itself for the server in its
+          // set-up, which runs before its first step.
+          if (_unit) skill->SetServerMode(_unit->unitServer);
           _skillsList.emplace_back(skill);
         }
       }

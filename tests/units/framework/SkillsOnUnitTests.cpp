@@ -90,8 +90,10 @@ TEST_F(SkillsOnUnit, EveryPeerAddsTheNamedSkillsAndStepsThemInItsOwnRole) {
     EXPECT_TRUE(probe->configRead);
     EXPECT_EQ(probe->priority, 4) << "read from the unit's own document, not the template";
     EXPECT_FLOAT_EQ(probe->cullDownTime, 0.5f);
-    EXPECT_TRUE(probe->serverAtInit) << "no step has run before the start step";
   }
+  // The set-up already knows the role, before any step.
+  EXPECT_TRUE(ProbeOf(*onServer)->serverAtInit);
+  EXPECT_FALSE(ProbeOf(*onClient)->serverAtInit);
   EXPECT_TRUE(ProbeOf(*onServer)->serverAtStep);
   EXPECT_FALSE(ProbeOf(*onClient)->serverAtStep);
   EXPECT_EQ(logs().Count(engine::LogType::Log, "Unit skills was loaded SUCCESSFULLY"), 2);
