@@ -114,4 +114,15 @@ TEST_F(SkillsOnUnit, EveryPeerAddsTheNamedSkillsAndStepsThemInItsOwnRole) {
       [&] { return ProbeOf(*onServer)->steps > serverSteps && ProbeOf(*onClient)->steps > clientSteps; }, 30));
 }
 
+TEST_F(SkillsOnUnit, AHostsSkillsRunAsTheServer) {
+  [[maybe_unused]] Peer host = StartHost();
+  CountingUnit* unit = Spawn();
+  ASSERT_NE(unit, nullptr);
+  ASSERT_TRUE(AssembleAll({unit}));
+  ASSERT_TRUE(StepUntil([&] { return ProbeOf(*unit) != nullptr && ProbeOf(*unit)->steps > 0; }, 30));
+  EXPECT_TRUE(ProbeOf(*unit)->serverAtInit);
+  EXPECT_TRUE(ProbeOf(*unit)->serverAtStep);
+  EXPECT_EQ(logs().Count(engine::LogType::Log, "Unit skills was loaded SUCCESSFULLY"), 1);
+}
+
 }  // namespace
