@@ -59,9 +59,11 @@ void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitS
       }
     }
   }
-  // The unit's assembly waits for this, so it is raised even when nothing could be added.
-  SendSkillsLoaded();
+  // Active before the event: the rest of the unit's assembly runs inside it and may switch the
+  // skills off again (a unit parked at the end of it). The assembly waits for the event, so it
+  // is raised even when nothing could be added.
   _active = true;
+  SendSkillsLoaded();
 }
 
 Skill* SkillsController::AddSkillLike(const Skill& skillTemplate) {

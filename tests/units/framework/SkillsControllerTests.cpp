@@ -136,6 +136,20 @@ TEST_F(SkillsControllerTest, LoadedIsRaisedOnceAfterTheSkillsAreThere) {
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "were already added"));
 }
 
+// The rest of the unit's assembly runs inside the event and may switch the skills off again.
+TEST_F(SkillsControllerTest, ALoadedListenerThatSwitchesTheSkillsOffIsObeyed) {
+  skilltest::LoadUnit("Loaded_Off", Json::array({{{"name", "Bite"}}}));
+  list.skillTemplates.emplace_back(Template<ProbeSkill>("Bite"));
+  bool activeInEvent = false;
+  controller->onSkillsLoaded.Add([&] {
+    activeInEvent = controller->active();
+    controller->Deactivate();
+  });
+  controller->AddSkills("Loaded_Off", &list);
+  EXPECT_TRUE(activeInEvent);
+  EXPECT_FALSE(controller->active());
+}
+
 struct MissingCase {
   const char* name;
   bool withList;
