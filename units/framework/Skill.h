@@ -72,7 +72,8 @@ class Skill : public engine::Component {
   virtual Skill* AddNewOfClassTo(engine::GameObject& target) const;
 
   void Start() override { Init(); }
-  // Parking the unit ends a running action (raising onActionComplete) and leaves the skill ready.
+  // Parking the unit runs the common end (onActionComplete is raised even when no action ran)
+  // and leaves the skill ready.
   void OnDisable() override;
 
  protected:
