@@ -280,6 +280,29 @@ TEST_F(UnitStateNetTest, ClientWithoutALocalPlayerDropsTheHit) {
   EXPECT_EQ(state->GetComponent<TestHitPoints>()->HP.Health, 100);
 }
 
+// The state can go before the body's other parts: what it hooked then does nothing.
+TEST_F(UnitStateNetTest, HooksOfAStateThatIsGoneDoNothing) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "client");
+  engine::GameObject* body = SpawnBody(server);
+  StepFrames(3);
+  RecordingSender* sender = MakeSender();
+  UnitState* onServer = body->GetComponent<UnitState>();
+  UnitState* onClient = client.Copy<UnitState>(*body);
+  onServer->Init();
+  onClient->Init();
+  Damageable* clientReceiver = onClient->GetComponent<Damageable>();
+  engine::DestroyImmediate(onClient);
+  engine::DestroyImmediate(onServer);
+  clientReceiver->ApplyDamage(10.f, false, "");
+  body->GetComponent<Damageable>()->ApplyDamage(10.f, false, "");
+  StepFrames(3);
+  EXPECT_TRUE(sender->sent.empty());
+  // The server's hits still reach its hit points, with nobody left to publish them.
+  EXPECT_EQ(body->GetComponent<TestHitPoints>()->HP.Health, 90);
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
 // A sender that only knows how to send to the server.
 class SendingOnlySender : public engine::Component, public IImpactSender {
  public:

@@ -227,10 +227,11 @@ TEST_F(UnitStateSyncTest, ServerChoosesVarietyValuesOnTheGameClock) {
 }
 
 TEST_F(UnitStateSyncTest, UnitThatMayFallGetsEveryJumpType) {
-  type->unitTemplate->GetComponent<CountingUnit>()->scriptRoot->GetComponent<TestAnimation>()->SetMayFall(true);
   [[maybe_unused]] Peer server = StartServer();
   CountingUnit* unit = Spawn();
   ASSERT_TRUE(AssembleAll({unit}));
+  // Set on the unit itself, after the first choice: the countdown's next choices see it.
+  AnimationOf(*unit)->SetMayFall(true);
   VarietyTrace trace = Trace(*unit->unitState(), 480, 0.25f, [this](float s) { Step(s); });
   EXPECT_EQ(std::set<int>(trace.jumpTypes.begin(), trace.jumpTypes.end()), (std::set<int>{1, 2, 3}));
 }
