@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"DestroyedBeforeItLoaded", nullptr, true, "destroyed before it loaded"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ComponentUnitTest, ATemplateWithoutAComponentUnitFailsWithAClearError) {
+TEST_F(ComponentUnitTest, ATypeWithoutAUsableTemplateOrNameMakesNoUnitAndSaysWhy) {
   engine::GameObject* plain = engine::GameObject::CreateTemplate("Plain");
   plain->AddComponent<engine::NetworkIdentity>();
   templates.push_back(plain);
@@ -346,6 +346,11 @@ TEST_F(ComponentUnitTest, ATemplateWithoutAComponentUnitFailsWithAClearError) {
   EXPECT_TRUE(parked.IsFaulted());
   EXPECT_EQ(none->SpawnNewUnit({}, engine::math::Identity(), false), nullptr);
   EXPECT_TRUE(HasLog(engine::LogType::Error, "NoTemplateType has no unit template"));
+  auto nameless = std::make_shared<UniUnit::UnitType>("NamelessType");
+  nameless->unitTemplate = unitTemplate;
+  EXPECT_EQ(nameless->SpawnNewUnit({}, engine::math::Identity(), false), nullptr);
+  EXPECT_EQ(nameless->GenerateUnit({}, engine::math::Identity()), nullptr);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "NamelessType names no unit"));
   EXPECT_EQ(UniUnit::Unit::all().size(), before);
 }
 
