@@ -99,6 +99,17 @@ TEST_F(ComponentUnitTest, AHostIsServerAndClientInOneUnit) {
   EXPECT_EQ(logs().Count(engine::LogType::Log, "loaded succesfully"), 1);
 }
 
+TEST_F(ComponentUnitTest, AUnitOffTheNetworkAssemblesAsOnAClient) {
+  engine::GameObject* made = engine::Instantiate(unitTemplate, engine::Vector3(0.f), engine::math::Identity());
+  made->GetComponent<UniUnit::UnitState>()->SetUnitName(unitName);
+  auto* unit = made->GetComponent<CountingUnit>();
+  ASSERT_TRUE(AssembleAll({unit}));
+  EXPECT_EQ(PartsOf(*unit), WithSounds(kServerParts));
+  EXPECT_FALSE(unit->serverRole());
+  EXPECT_TRUE(unit->clientRole());
+  EXPECT_FALSE(unit->unitServer);
+}
+
 TEST_F(ComponentUnitTest, AUnitInPlayIsPlacedByTheFirstUpdateAfterItsAssembly) {
   [[maybe_unused]] Peer server = StartServer();
   Peer client = StartClient(server, "client");
