@@ -48,6 +48,11 @@ engine::GameObject* UnitType::Template() {
 }
 
 engine::GameObject* UnitType::MakeUnit(engine::Vector3 position, engine::Quaternion rotation) {
+  // Without a name the networked state never announces the unit, and it would never assemble.
+  if (configUnitName.empty()) {
+    engine::Debug::LogError(engine::Format("Component unit type {0} names no unit: no unit is made", name()), this);
+    return nullptr;
+  }
   engine::GameObject* original = Template();
   if (original == nullptr) {
     engine::Debug::LogError(engine::Format("Component unit type {0} has no unit template", name()), this);

@@ -99,6 +99,17 @@ TEST_F(ComponentUnitTest, AHostIsServerAndClientInOneUnit) {
   EXPECT_EQ(logs().Count(engine::LogType::Log, "loaded succesfully"), 1);
 }
 
+TEST_F(ComponentUnitTest, AUnitOffTheNetworkAssemblesAsOnAClient) {
+  engine::GameObject* made = engine::Instantiate(unitTemplate, engine::Vector3(0.f), engine::math::Identity());
+  made->GetComponent<UniUnit::UnitState>()->SetUnitName(unitName);
+  auto* unit = made->GetComponent<CountingUnit>();
+  ASSERT_TRUE(AssembleAll({unit}));
+  EXPECT_EQ(PartsOf(*unit), WithSounds(kServerParts));
+  EXPECT_FALSE(unit->serverRole());
+  EXPECT_TRUE(unit->clientRole());
+  EXPECT_FALSE(unit->unitServer);
+}
+
 TEST_F(ComponentUnitTest, AUnitInPlayIsPlacedByTheFirstUpdateAfterItsAssembly) {
   [[maybe_unused]] Peer server = StartServer();
   Peer client = StartClient(server, "client");
@@ -328,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"DestroyedBeforeItLoaded", nullptr, true, "destroyed before it loaded"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ComponentUnitTest, ATemplateWithoutAComponentUnitFailsWithAClearError) {
+TEST_F(ComponentUnitTest, ATypeWithoutAUsableTemplateOrNameMakesNoUnitAndSaysWhy) {
   engine::GameObject* plain = engine::GameObject::CreateTemplate("Plain");
   plain->AddComponent<engine::NetworkIdentity>();
   templates.push_back(plain);
@@ -346,6 +357,11 @@ TEST_F(ComponentUnitTest, ATemplateWithoutAComponentUnitFailsWithAClearError) {
   EXPECT_TRUE(parked.IsFaulted());
   EXPECT_EQ(none->SpawnNewUnit({}, engine::math::Identity(), false), nullptr);
   EXPECT_TRUE(HasLog(engine::LogType::Error, "NoTemplateType has no unit template"));
+  auto nameless = std::make_shared<UniUnit::UnitType>("NamelessType");
+  nameless->unitTemplate = unitTemplate;
+  EXPECT_EQ(nameless->SpawnNewUnit({}, engine::math::Identity(), false), nullptr);
+  EXPECT_EQ(nameless->GenerateUnit({}, engine::math::Identity()), nullptr);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "NamelessType names no unit"));
   EXPECT_EQ(UniUnit::Unit::all().size(), before);
 }
 

@@ -249,5 +249,28 @@ TEST_F(AgentUnitTest, TheServerWarpsTheAgentToTheActivationPose) {
   EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
+TEST_F(AgentUnitTest, AnAgentOfItsOwnGoesWithTheUnit) {
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = Spawn();
+  ASSERT_TRUE(AssembleAll({unit}));
+  // An agent the game keeps apart from the body, for instance to smooth the body's movement.
+  engine::GameObject* apart = engine::GameObject::Create("Agent apart");
+  unit->agent = apart->AddComponent<engine::NavMeshAgent>();
+  engine::Ref<engine::GameObject> agentObject(apart);
+  engine::Ref<engine::GameObject> templateAgent(
+      unitTemplate->GetComponentInChildren<engine::NavMeshAgent>(true)->gameObject());
+  // One pointing at its template's agent leaves the template whole.
+  CountingUnit* other = Spawn();
+  ASSERT_TRUE(AssembleAll({other}));
+  other->agent = templateAgent->GetComponent<engine::NavMeshAgent>();
+  unit->KillUnit();
+  other->KillUnit();
+  StepFrames(2);
+  EXPECT_FALSE(agentObject);
+  EXPECT_TRUE(templateAgent);
+  EXPECT_EQ(logs().ErrorCount(), 0);  // nobody tried to destroy the template's agent
+  EXPECT_TRUE(UniUnit::Unit::all().empty());
+}
+
 }  // namespace
 }  // namespace unitframeworktest
