@@ -185,6 +185,10 @@ class SkinRoles : public SkinTest, public ::testing::WithParamInterface<RoleCase
 TEST_P(SkinRoles, BuildsTheViewOnlyWhereItIsShown) {
   const RoleCase& c = GetParam();
   UnitSkin* skinTemplate = SkinTemplate("Runner");
+  // The body's own material, as a model brings one: the skin's replaces it where it is shown.
+  auto plain = std::make_shared<engine::Material>("Plain");
+  plain->SetFloat("_Shield", 0.f);
+  skinTemplate->transform()->Find("Body")->GetComponent<engine::Renderer>()->SetSharedMaterial(plain);
   ASSERT_TRUE(Load(skintest::SkinSection("Runner", "green", 1.5f, "#FF0000"), c.isServer, c.isClient));
   EXPECT_EQ(loaded, 1);
 
@@ -201,11 +205,17 @@ TEST_P(SkinRoles, BuildsTheViewOnlyWhereItIsShown) {
 
   std::vector<engine::Renderer*> renderers = SkinRenderers();
   ASSERT_EQ(renderers.size(), 2u);
+  // Effects switch nothing where nothing is shown.
+  controller->ShowSkinEffect("DEFENCE", true);
   for (engine::Renderer* renderer : renderers) {
     if (!c.view) {
-      EXPECT_EQ(renderer->sharedMaterial(), nullptr) << renderer->gameObject()->name();
+      bool body = renderer->gameObject()->name() == "Body";
+      EXPECT_EQ(renderer->sharedMaterial(), body ? plain.get() : nullptr) << renderer->gameObject()->name();
+      EXPECT_FALSE(renderer->HasInstance(0)) << renderer->gameObject()->name();
+      EXPECT_FLOAT_EQ(plain->GetFloat("_Shield"), 0.f);
       continue;
     }
+    EXPECT_FLOAT_EQ(renderer->sharedMaterial()->GetFloat("_Shield"), renderer->gameObject()->activeSelf() ? 1.f : 0.f);
     // Each renderer's own instance of the skin's material, on the picked cell.
     ASSERT_TRUE(renderer->HasInstance(0)) << renderer->gameObject()->name();
     EXPECT_NE(renderer->sharedMaterial(), skinTemplate->skinMaterial.material.get());
