@@ -1,6 +1,22 @@
 #include "units/AbstractHitPoints.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "platform/core/Debug.h"
+
+int AbstractHitPoints::ClampToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
+
+int AbstractHitPoints::Percent(float points, float max) {
+  if (!(max > 0.f)) return 0;
+  return std::max(0, ClampToInt(std::nearbyint(static_cast<double>(points) * 100.0 / static_cast<double>(max))));
+}
 
 void AbstractHitPoints::Kill(const DamageImpact& impact) {
   HP.Health = 0;

@@ -28,6 +28,12 @@ class AbstractHitPoints : public engine::Component {
   // Mirrors a death decided elsewhere (the server).
   virtual void Kill(const DamageImpact& impact);
 
+  // Whole percent of a maximum, nearest with halves to even, never below 0; 0 without a
+  // maximum. Worked in double: points x 100 overflows a float for the largest maxima.
+  static int Percent(float points, float max);
+  // A number as an int, held inside the int range (NaN gives 0).
+  static int ClampToInt(double value);
+
   HitPoints HP;
   HitPointsEvent OnHPChanged;
   DamageImpactEvent OnDead;

@@ -1,31 +1,10 @@
 #include "units/UnitHitpoints.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "platform/core/Debug.h"
 #include "seams/TutorialAPI.h"
 #include "units/Damageable.h"
-
-namespace {
-
-// A float as an int, clamped to the int range (NaN gives 0), so odd values cannot overflow.
-int ClampToInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return static_cast<int>(value);
-}
-
-// Nearest integer, halves to the even one, never below 0.
-int Percent(float points, float max) {
-  float percent = points * 100.f / max;
-  return std::max(0, ClampToInt(std::nearbyint(percent)));
-}
-
-}  // namespace
 
 UnitHitpoints::UnitHitpoints(const UnitHitpoints& other)
     : AbstractHitPoints(other),

@@ -23,21 +23,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A number as an int, held inside the int range (NaN gives 0).
-int ClampToInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return static_cast<int>(value);
-}
-
-// Whole percent of a maximum, nearest with halves to even, never below 0; 0 without a maximum.
-// Worked in double: points x 100 overflows a float for maxima the store accepts.
-int Percent(float points, float max) {
-  if (!(max > 0.f)) return 0;
-  return std::max(0, ClampToInt(std::nearbyint(static_cast<double>(points) * 100.0 / static_cast<double>(max))));
-}
-
 const Json* At(const Json& section, const char* object, const char* key) {
   auto outer = section.find(object);
   if (outer == section.end() || !outer->is_object()) return nullptr;
