@@ -38,12 +38,28 @@ UnitState::UnitState(const UnitState& other)
 
 void UnitState::DescribeSyncVars(engine::SyncVars& vars) { vars.Add(_sync, kSyncTable); }
 
+void UnitState::OnDeserialize(engine::NetworkReader& reader, bool initialState) {
+  // The layer keeps a state that read well even when bytes are left over; those mean the bytes
+  // were not this state's, so nothing of them is kept.
+  SyncState before = _sync;
+  engine::NetworkBehaviour::OnDeserialize(reader, initialState);
+  if (!reader.failed() && reader.remaining() != 0) {
+    _sync = std::move(before);
+    reader.Fail();
+  }
+}
+
 void UnitState::SetActive(bool value) { SetSyncVar(_sync.active, value); }
 void UnitState::SetActivatePosition(engine::Vector3 value) { SetSyncVar(_sync.activatePosition, value); }
 void UnitState::SetActivateRotation(engine::Quaternion value) { SetSyncVar(_sync.activateRotation, value); }
 void UnitState::SetAwakened(bool value) { SetSyncVar(_sync.awakened, value); }
-void UnitState::SetUnitName(std::string value) { SetSyncVar(_sync.unitName, std::move(value)); }
-void UnitState::SetUnitIcon(std::string value) { SetSyncVar(_sync.unitIcon, std::move(value)); }
+// An empty name is no name: it travels as none, so every peer agrees that it is missing.
+void UnitState::SetUnitName(std::string value) {
+  SetSyncVar(_sync.unitName, value.empty() ? std::nullopt : std::optional<std::string>(std::move(value)));
+}
+void UnitState::SetUnitIcon(std::string value) {
+  SetSyncVar(_sync.unitIcon, value.empty() ? std::nullopt : std::optional<std::string>(std::move(value)));
+}
 void UnitState::SetAIState(AIState value) { SetSyncVar(_sync.aiState, value); }
 void UnitState::SetActiveMoveSkill(std::string value) { SetSyncVar(_sync.activeMoveSkill, std::move(value)); }
 void UnitState::SetAgentPosition(engine::Vector3 value) { SetSyncVar(_sync.agentPosition, value); }
@@ -141,7 +157,11 @@ void UnitState::MirrorHitPoints(AbstractHitPoints::HitPoints hp) {
 void UnitState::Update() {
   if (!_initialized) return;
   if (AbstractHitPoints* hp = _hp.get()) {
-    if (hp->HP.Health != _sync.health || hp->HP.Armor != _sync.armor) {
+    if (ServerSide()) {
+      // The server's hit points are the truth: a change they did not announce is published,
+      // never overwritten with the older percentages.
+      MirrorHitPoints(hp->HP);
+    } else if (hp->HP.Health != _sync.health || hp->HP.Armor != _sync.armor) {
       hp->HP.Health = _sync.health;
       hp->HP.Armor = _sync.armor;
       hp->OnHPChanged.Invoke(hp->HP);

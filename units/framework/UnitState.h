@@ -63,7 +63,8 @@ class UnitState : public engine::NetworkBehaviour {
   int jumpType() const { return _sync.jumpType; }
   bool synchronized() const { return _sync.unitName.has_value(); }
 
-  // Writes, through the synchronised setter (a bit is marked only when the value changes).
+  // Writes, through the synchronised setter (a bit is marked only when the value changes). An
+  // empty name or icon is stored as none.
   void SetActive(bool value);
   void SetActivatePosition(engine::Vector3 value);
   void SetActivateRotation(engine::Quaternion value);
@@ -87,6 +88,10 @@ class UnitState : public engine::NetworkBehaviour {
   void Init();
   bool initialized() const { return _initialized; }
   Unit* unit();
+
+  // A state that does not read exactly (short, garbled, or with bytes left over) is refused
+  // whole: the reader fails and every value stays as it was.
+  void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;
 
   void Start() override;
   void Update() override;
