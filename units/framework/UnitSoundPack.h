@@ -12,6 +12,9 @@ class UnitSoundPack : public engine::Object {
  public:
   using Object::Object;
   std::vector<engine::Ref<engine::AudioClip>> sounds;
+
+  // A clip drawn at random; null when the pack has none (or the drawn one is gone).
+  engine::AudioClip* GetAudioClip() const;
 };
 
 }  // namespace UniUnit
