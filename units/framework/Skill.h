@@ -1,16 +1,95 @@
 #pragma once
 // The base of every skill of a component unit: a component on the unit's scripts root, linked by
-// its name to its section of the unit's document and to the remote calls.
+// its name to its section of the unit's document and to the remote calls. The unit's skills
+// controller adds it and steps it every frame; the AI (or the unit itself) activates it. A skill
+// runs on every peer; what must happen once per match is guarded by serverMode.
+//
+// The common clocks: while an action runs, the duration clock counts up and the action ends once
+// it passes durationTime; otherwise the cool-down clock counts up from the end of the last action
+// and the skill is ready once it passes cullDownTime. Both comparisons are strict.
 
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Event.h"
+#include "platform/core/Object.h"
+#include "units/framework/SkillConfig.h"
+
+namespace engine {
+class GameObject;
+}
 
 namespace UniUnit {
 
+class Unit;
+
 class Skill : public engine::Component {
  public:
-  std::string skillName;
+  using OnActionComplete = engine::Event<Skill*>;
+
+  Skill() = default;
+  // A copy has the same values but no listeners and looks its unit up again.
+  Skill(const Skill& other);
+  Skill& operator=(const Skill&) = delete;
+
+  OnActionComplete onActionComplete;  // raised with the skill when an action ends
+  std::string skillName;              // set by the controller when it adds the skill
+  int priority = 0;                   // among attacks and defences, the higher wins
+  float cullDownTime = 0.f;           // seconds from the end of an action to readiness
+  float durationTime = 0.f;           // seconds an action lasts when it ends through the common step
+  bool activeNow = false;             // an action is running
+  bool isReady = false;               // the AI may choose the skill
+
+  // True on the peer that runs the unit as server; the controller rewrites it from the unit
+  // before every step.
+  bool serverMode() const { return _serverMode; }
+  void SetServerMode(bool serverMode) { _serverMode = serverMode; }
+  // The owning unit: found on first use on the skill's object or its parents, then kept.
+  Unit* unit();
+  bool isInitialized() const { return _isInitialized; }
+
+  // Called by the start step. The common set-up: not active, ready, and the cool-down clock at
+  // cullDownTime so that the next step keeps the skill ready. Concrete skills read their section
+  // here too.
+  virtual void Init();
+  // The common per-frame step (see above), with the frame's game time.
+  virtual void UpdateSkill();
+  // What the skill does when an action starts; nothing unless the skill says.
+  virtual void OnActivateSkill() {}
+  // The common end of an action: not active, the cool-down clock restarted, onActionComplete.
+  virtual void OnDeactivateSkill();
+
+  // Starts an action, even on a running or cooling skill: a running one restarts.
+  void ActivateSkill();
+  void DeactivateSkill() { OnDeactivateSkill(); }
+
+  // Adds to `target` a new skill of this skill's own class, at that class's initial values, and
+  // returns it. The engine can't make a component from a run-time class, so every class that is
+  // used as a template overrides this, each with its own class:
+  //   Skill* AddNewOfClassTo(engine::GameObject& target) const override {
+  //     return target.AddComponent<Melee>(); }
+  // The base writes an error line and adds nothing.
+  virtual Skill* AddNewOfClassTo(engine::GameObject& target) const;
+
+  void Start() override { Init(); }
+  // Parking the unit ends a running action (raising onActionComplete) and leaves the skill ready.
+  void OnDisable() override;
+
+ protected:
+  // This skill's section of its unit's document; fails (logged) without a unit.
+  SkillConfig Config();
+  // The shared keys, each into its field.
+  SkillConfig& ReadPriority(SkillConfig& config) { return config.Read(SkillKeys::kPriority, priority); }
+  SkillConfig& ReadCullDown(SkillConfig& config) { return config.Read(SkillKeys::kCullDown, cullDownTime); }
+  SkillConfig& ReadDuration(SkillConfig& config) { return config.Read(SkillKeys::kDuration, durationTime); }
+
+  float _cdTime = 0.f;   // seconds since the last action ended
+  float _durTime = 0.f;  // seconds since the running action started
+  bool _isInitialized = false;
+
+ private:
+  bool _serverMode = true;
+  engine::Ref<Unit> _unit;
 };
 
 }  // namespace UniUnit

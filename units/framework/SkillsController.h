@@ -1,18 +1,60 @@
 #pragma once
-// The skills of one component unit, added from the unit skill list by the names in its document.
+// The skills of one component unit: added to the scripts root from the unit skill list by the
+// names in the unit's document, then stepped every frame while the controller is active. A
+// parked unit's scripts root is off, so its skills cost nothing then; an inactive controller
+// (a dead unit) skips the step, so every skill clock stands still.
+
+#include <string_view>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
+#include "platform/core/Object.h"
 
 namespace UniUnit {
 
 class Unit;
 class UnitSkillList;
+class Skill;
 
 class SkillsController : public engine::Component {
  public:
+  SkillsController() = default;
+  // A copy has the same skills (remapped to the clone's) and no listeners.
+  SkillsController(const SkillsController& other);
+  SkillsController& operator=(const SkillsController&) = delete;
+
   engine::Event<> onSkillsLoaded;  // once all listed skills are added
-  void Init(Unit* /*unit*/, UnitSkillList* /*unitSkillList*/) { onSkillsLoaded.Invoke(); }
+
+  // Keeps the unit, then adds the skills its document names.
+  void Init(Unit* unit, UnitSkillList* unitSkillList);
+  // Adds the skills the document of the kept unit names, raises onSkillsLoaded and becomes
+  // active. Runs once: a later call writes a warning and changes nothing.
+  void AddSkills(UnitSkillList* unitSkillList);
+  // The same for the document of `unitName`: for each name the document lists, in order, one new
+  // skill of each template of that name, in list order. A name without a template adds nothing.
+  void AddSkills(std::string_view unitName, UnitSkillList* unitSkillList);
+  void SendSkillsLoaded();
+
+  void Activate() { _active = true; }
+  void Deactivate() { _active = false; }
+  bool active() const { return _active; }
+
+  // The added skills, in the order they were added.
+  const std::vector<engine::Ref<Skill>>& skillsList() const { return _skillsList; }
+  Unit* unit() const { return _unit.get(); }
+
+  // Each skill in list order: its serverMode from the unit, then its step.
+  void Update() override;
+  void RemapReferences(const engine::ObjectRemap& map) override;
+
+ private:
+  Skill* AddSkillLike(const Skill& skillTemplate);
+
+  std::vector<engine::Ref<Skill>> _skillsList;
+  engine::Ref<Unit> _unit;
+  bool _active = false;
+  bool _skillsAdded = false;
 };
 
 }  // namespace UniUnit

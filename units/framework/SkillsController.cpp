@@ -1,0 +1,100 @@
+#include "units/framework/SkillsController.h"
+
+#include <string>
+#include <typeinfo>
+
+#include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/TypeName.h"
+#include "units/framework/ConfigLoader.h"
+#include "units/framework/Skill.h"
+#include "units/framework/UniUnitLogger.h"
+#include "units/framework/Unit.h"
+#include "units/framework/UnitCommonData.h"
+
+namespace UniUnit {
+
+SkillsController::SkillsController(const SkillsController& other)
+    : engine::Component(other),
+      _skillsList(other._skillsList),
+      _unit(other._unit),
+      _active(other._active),
+      _skillsAdded(other._skillsAdded) {}
+
+void SkillsController::Init(Unit* unit, UnitSkillList* unitSkillList) {
+  _unit = unit;
+  AddSkills(unitSkillList);
+}
+
+void SkillsController::AddSkills(UnitSkillList* unitSkillList) {
+  if (!_unit) engine::Debug::LogError("Unit skills: no unit was given; no skills added");
+  AddSkills(_unit ? std::string_view(_unit->unitName()) : std::string_view(), unitSkillList);
+}
+
+void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitSkillList) {
+  if (_skillsAdded) {
+    engine::Debug::LogWarningFormat("Unit skills of \"{0}\" were already added; nothing changed", unitName);
+    return;
+  }
+  _skillsAdded = true;
+  const std::vector<std::string> names = ConfigLoader::GetSkillNames(unitName);
+  if (unitSkillList == nullptr) {
+    // Without templates no named skill can be made; a unit that names none needs no list.
+    if (!names.empty()) {
+      engine::Debug::LogWarningFormat("Unit skills of \"{0}\": no unit skill list; the {1} named skills are not added",
+                                      unitName, names.size());
+    }
+  } else {
+    for (const std::string& name : names) {
+      for (const engine::Ref<Skill>& skillTemplate : unitSkillList->skillTemplates) {
+        if (!skillTemplate || skillTemplate->skillName != name) continue;
+        if (Skill* skill = AddSkillLike(*skillTemplate)) {
+          skill->skillName = name;
+          _skillsList.emplace_back(skill);
+        }
+      }
+    }
+  }
+  // The unit's assembly waits for this, so it is raised even when nothing could be added.
+  SendSkillsLoaded();
+  _active = true;
+}
+
+Skill* SkillsController::AddSkillLike(const Skill& skillTemplate) {
+  Skill* skill = skillTemplate.AddNewOfClassTo(*gameObject());
+  if (skill != nullptr && typeid(*skill) != typeid(skillTemplate)) {
+    // A class that inherited its base's override would silently add the base's skill instead.
+    engine::Debug::LogErrorFormat("Skill \"{0}\": its template's class {1} made a {2}; not added",
+                                  skillTemplate.skillName, engine::DemangledName(typeid(skillTemplate)),
+                                  engine::DemangledName(typeid(*skill)));
+    engine::Destroy(skill);
+    return nullptr;
+  }
+  return skill;
+}
+
+void SkillsController::SendSkillsLoaded() {
+  UniUnitLogger::Log("Unit skills was loaded SUCCESSFULLY");
+  onSkillsLoaded.Invoke();
+}
+
+void SkillsController::Update() {
+  if (!_active) return;
+  Unit* owner = _unit.get();
+  for (const engine::Ref<Skill>& ref : _skillsList) {
+    Skill* skill = ref.get();
+    if (skill == nullptr) continue;
+    if (owner != nullptr) skill->SetServerMode(owner->unitServer);
+    skill->UpdateSkill();
+  }
+}
+
+void SkillsController::RemapReferences(const engine::ObjectRemap& map) {
+  // Through the unit's base: the component unit's own class is not needed to map it.
+  engine::Ref<::Unit> unit = _unit.get();
+  map.Remap(unit);
+  _unit = static_cast<Unit*>(unit.get());
+  for (engine::Ref<Skill>& skill : _skillsList) map.Remap(skill);
+}
+
+}  // namespace UniUnit
