@@ -34,7 +34,7 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
   void SendImpactMessageFromClientToServer(engine::NetworkIdentity* id, const DamageImpact& impact) override;
   bool IsLocalSender() const override { return isLocalPlayer(); }
   // Server: applies a hit on `id` dealt by this player and credits this player's record.
-  void CalcDamageInServer(engine::NetworkIdentity* id, const DamageImpact& impact);
+  void CalcDamageInServer(engine::NetworkIdentity* id, const DamageImpact& impact) override;
   // Server: a hit on this player, for this player's own client to apply.
   void TargetSetDamage(engine::NetworkConnection* connection, const DamageImpact& impact) {
     SendTargetRpc(kTargetSetDamage, connection, impact);

@@ -18,12 +18,18 @@
 // class that adds its block after its base's continues the numbering. Entries must be in the
 // struct's declaration order; the layer checks that at run time the first time it meets a
 // table (order cannot be read at compile time).
+//
+// A nullable string (std::optional<std::string>) travels in the string form, as the writer has
+// no null: a missing value is written as the empty string, and the empty string reads back as
+// missing.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -104,7 +110,7 @@ consteval SyncWire DefaultWire() {
     return SyncWire::PackedUInt64;
   else if constexpr (std::is_same_v<T, float>)
     return SyncWire::Float;
-  else if constexpr (std::is_same_v<T, std::string>)
+  else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>)
     return SyncWire::String;
   else if constexpr (std::is_same_v<T, Vector3>)
     return SyncWire::Vector3;
@@ -144,6 +150,8 @@ void WriteValue(NetworkWriter& w, SyncWire wire, const T& value) {
     w.WriteFloat(value);
   } else if constexpr (std::is_same_v<T, std::string>) {
     w.WriteString(value);
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    w.WriteString(value.has_value() ? std::string_view(*value) : std::string_view());
   } else if constexpr (std::is_same_v<T, Vector3>) {
     w.WriteVector3(value);
   } else if constexpr (std::is_same_v<T, Quaternion>) {
@@ -170,6 +178,12 @@ void ReadValue(NetworkReader& r, SyncWire wire, T& value, const SyncContext& con
     value = r.ReadFloat();
   } else if constexpr (std::is_same_v<T, std::string>) {
     value = r.ReadString();
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    std::string text = r.ReadString();
+    if (text.empty())
+      value.reset();
+    else
+      value = std::move(text);
   } else if constexpr (std::is_same_v<T, Vector3>) {
     value = r.ReadVector3();
   } else if constexpr (std::is_same_v<T, Quaternion>) {

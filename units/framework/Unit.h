@@ -8,6 +8,7 @@
 // what each peer gets. After the chain, the pool drives the unit only through the synchronised
 // `active` flag: every peer shows the unit at its activation pose or parks it.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Task.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "units/DamageImpact.h"
 #include "units/Unit.h"
@@ -46,6 +48,21 @@ class Unit : public ::Unit {
     int xp = 0;  // experience for the killer
   };
 
+  // The birth skill comes with the unit's behaviour; it fills these in, and until then a unit
+  // has none. `is` tells whether a skill of the scripts root is the birth skill, `start` aims it
+  // at the skin and starts it at once, `isPlaying` tells whether it still plays.
+  struct BirthSkillHooks {
+    std::function<bool(const Skill& skill)> is;
+    std::function<void(Skill& skill, Unit& unit)> start;
+    std::function<bool(const Skill& skill)> isPlaying;
+  };
+  static void SetBirthSkillHooks(BirthSkillHooks hooks);
+
+  // Credits a kill's experience on the server (attacker id, experience); the experience
+  // service fills it in. While it is empty no experience is credited.
+  using ExperienceCredit = std::function<void(const std::string& attackerId, int xp)>;
+  static void SetExperienceCredit(ExperienceCredit credit);
+
   Unit();
   Unit(const Unit& other);
   ~Unit() override;
@@ -63,6 +80,15 @@ class Unit : public ::Unit {
   engine::Ref<UnitCommonData> unitCommonData;
   bool unitServer = false;  // this peer runs the unit's server side
   KillRewards killRewards;
+
+  // Completes when the assembly has finished (at once when it has); fails, with the reason,
+  // when a step stopped it or the unit was destroyed before it loaded.
+  engine::Task<void> WhenLoaded();
+  bool assemblyFailed() const { return _step == Step::Failed; }
+  // The roles this peer had when the unit assembled: the parts made were chosen by them. A peer
+  // that is neither server nor client counts as a client.
+  bool serverRole() const { return _serverRole; }
+  bool clientRole() const { return _clientRole; }
 
   const std::string& unitName() const { return _unitName; }
   UnitHealthController* healthController() const { return _healthController.get(); }
@@ -115,10 +141,24 @@ class Unit : public ::Unit {
 
   virtual void OnActivate(engine::Vector3 position, engine::Quaternion rotation);
   virtual void OnDeactivate();
-  void OnDeadServer(const DamageImpact& impact);
-  void OnDeadClient(const DamageImpact& impact);
+  // Each tells whether it credited or counted the kill.
+  bool OnDeadServer(const DamageImpact& impact);
+  bool OnDeadClient(const DamageImpact& impact);
 
  private:
+  enum class Step { Waiting, Skin, Equipment, Health, Skills, Animator, Loaded, Failed };
+  static const char* StepName(Step step);
+
+  // Hooks `next` (through its virtual slot) to the loaded event of `part`; StopWaiting unhooks it.
+  template <class Part, class GetEvent>
+  void WaitFor(Part* part, GetEvent event, void (Unit::*next)());
+  void StopWaiting();
+  // Starts a part; when it throws or returns without its loaded event, the assembly stops.
+  template <class Launch>
+  void StartPart(Step waiting, Launch start);
+  void Fail(const std::string& reason);
+  void SettleWaiters();
+
   std::string _unitName;
   engine::Ref<UnitAnimationController> _animationController;
   engine::Ref<UnitSoundController> _unitSoundController;
@@ -134,7 +174,15 @@ class Unit : public ::Unit {
   engine::Ref<Skill> _bornSkill;
   bool _initialized = false;
   bool _prevActive = false;
-  int _chainSubscription = 0;  // the pending chain step's listener on the part it waits for
+  Step _step = Step::Waiting;
+  std::string _failure;
+  bool _serverRole = false;
+  bool _clientRole = false;
+  bool _peerIsServer = false;
+  bool _peerIsClient = false;
+  bool _inAll = false;
+  std::function<void()> _stopWaiting;  // unhooks the pending chain step from the part it waits for
+  std::vector<engine::TaskCompletionSource<void>> _loadWaiters;
   int _deadClientSubscription = 0;
   int _deadServerSubscription = 0;
 };

@@ -1,9 +1,29 @@
 #include "units/framework/UnitAI.h"
 
+#include <utility>
+
 #include "units/framework/Move.h"
 #include "units/framework/Unit.h"
 
 namespace UniUnit {
+
+namespace {
+
+UnitAI::Factory& CurrentFactory() {
+  static UnitAI::Factory factory;
+  return factory;
+}
+
+}  // namespace
+
+void UnitAI::SetFactory(Factory factory) { CurrentFactory() = std::move(factory); }
+
+UnitAI* UnitAI::AddTo(engine::GameObject& scriptRoot) {
+  if (const Factory& factory = CurrentFactory()) {
+    if (UnitAI* made = factory(scriptRoot)) return made;
+  }
+  return scriptRoot.AddComponent<UnitAI>();
+}
 
 void UnitAI::Init(Unit* unit) {
   _unit = unit;

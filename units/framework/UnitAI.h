@@ -5,9 +5,11 @@
 // deciding behaviour grows here.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
@@ -21,6 +23,13 @@ enum class AIState : std::int32_t { Idle = 0, Goto = 1, Chase = 2, Escape = 3, A
 
 class UnitAI : public engine::Component {
  public:
+  // How the assembly adds an AI to a scripts root that has none; the deciding AI installs its
+  // own. Null puts the base back.
+  using Factory = std::function<UnitAI*(engine::GameObject& scriptRoot)>;
+  static void SetFactory(Factory factory);
+  // The factory's AI, or the base when there is no factory or it made none.
+  static UnitAI* AddTo(engine::GameObject& scriptRoot);
+
   // Last step of the assembly, on every peer.
   virtual void Init(Unit* unit);
   virtual void Activate() {}

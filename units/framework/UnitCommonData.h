@@ -2,6 +2,7 @@
 // The unit data lists every component unit looks its parts up in, by the names in its document.
 // Every lookup scans its list in order, compares names exactly and gives the first match, or null.
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,11 @@ class UnitSkinList : public engine::Object {
   std::vector<engine::Ref<UnitSkin>> skins;
   // The debug list first, when set; otherwise (or when it has none) the downloaded skins.
   engine::GameObject* GetSkinTemplate(std::string_view skinName) const;
+
+  // How the downloaded skins are asked for a skin by name; the skin manager installs it. While
+  // none is installed only the debug list can answer.
+  using DownloadedSkinLookup = std::function<engine::GameObject*(std::string_view skinName)>;
+  static void SetDownloadedSkinLookup(DownloadedSkinLookup lookup);
 };
 
 class UnitEquipmentList : public engine::Object {

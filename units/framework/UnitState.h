@@ -92,6 +92,33 @@ class UnitState : public engine::NetworkBehaviour {
   void Update() override;
   void RemapReferences(const engine::ObjectRemap& map) override;
 
+  // Dirty bits, in table order (also the wire order).
+  static constexpr std::uint32_t kActiveBit = 0x1;
+  static constexpr std::uint32_t kActivatePositionBit = 0x2;
+  static constexpr std::uint32_t kActivateRotationBit = 0x4;
+  static constexpr std::uint32_t kAwakenedBit = 0x8;
+  static constexpr std::uint32_t kUnitNameBit = 0x10;
+  static constexpr std::uint32_t kUnitIconBit = 0x20;
+  static constexpr std::uint32_t kAIStateBit = 0x40;
+  static constexpr std::uint32_t kActiveMoveSkillBit = 0x80;
+  static constexpr std::uint32_t kActiveAttackSkillBit = 0x100;
+  static constexpr std::uint32_t kAgentPositionBit = 0x200;
+  static constexpr std::uint32_t kAgentRotationBit = 0x400;
+  static constexpr std::uint32_t kAgentVelocityBit = 0x800;
+  static constexpr std::uint32_t kTargetPositionBit = 0x1000;
+  static constexpr std::uint32_t kMoveOffsetDirectionBit = 0x2000;
+  static constexpr std::uint32_t kAimBit = 0x4000;
+  static constexpr std::uint32_t kHealthBit = 0x8000;
+  static constexpr std::uint32_t kArmorBit = 0x10000;
+  static constexpr std::uint32_t kMoveTypeBit = 0x20000;
+  static constexpr std::uint32_t kJumpBit = 0x40000;
+  static constexpr std::uint32_t kJumpTypeBit = 0x80000;
+
+  // The remote calls' fixed hashes: both ends of a match run this program.
+  static constexpr std::uint32_t kRpcAttackHash = 0xE58BA0C4u;
+  static constexpr std::uint32_t kRpcDefendHash = 0xE9D07D32u;
+  static constexpr std::uint32_t kRpcDieHash = 0xE46A4384u;
+
   struct SyncState {
     bool active = false;
     engine::Vector3 activatePosition{0.f};
@@ -116,11 +143,39 @@ class UnitState : public engine::NetworkBehaviour {
   };
 
  protected:
+  // The unit's name and icon travel as strings; a missing one is written as the empty string
+  // and an empty one reads back as missing (the layer's nullable string form).
+  static constexpr auto kSyncTable = engine::MakeSyncTable<SyncState>(
+      engine::Sync<&SyncState::active>(), engine::Sync<&SyncState::activatePosition>(),
+      engine::Sync<&SyncState::activateRotation>(), engine::Sync<&SyncState::awakened>(),
+      engine::Sync<&SyncState::unitName>(), engine::Sync<&SyncState::unitIcon>(),
+      engine::Sync<&SyncState::aiState, engine::SyncWire::Int32>(), engine::Sync<&SyncState::activeMoveSkill>(),
+      engine::Sync<&SyncState::activeAttackSkill>(), engine::Sync<&SyncState::agentPosition>(),
+      engine::Sync<&SyncState::agentRotation>(), engine::Sync<&SyncState::agentVelocity>(),
+      engine::Sync<&SyncState::targetPosition>(), engine::Sync<&SyncState::moveOffsetDirection>(),
+      engine::Sync<&SyncState::aim>(), engine::Sync<&SyncState::health>(), engine::Sync<&SyncState::armor>(),
+      engine::Sync<&SyncState::moveType>(), engine::Sync<&SyncState::jump>(), engine::Sync<&SyncState::jumpType>());
   void DescribeSyncVars(engine::SyncVars& vars) override;
 
  private:
+  // The server, a host, and a unit that is on no network decide for themselves; only a client
+  // of a remote server follows.
+  bool ServerSide() const;
   engine::Routine IESyncCheck();
   void Synchronize();
+  void SyncAgent();
+  void SyncTarget(UnitAI& ai);
+  void SyncMoveType(Unit& owner);
+  void SyncJumpType(Unit& owner);
+  void MirrorHitPoints(AbstractHitPoints::HitPoints hp);
+
+  void RpcAttack(std::string skillName);
+  void RpcDefend(std::string skillName);
+  void RpcDie(DamageImpact impact);
+
+  static inline const engine::ClientRpc<&UnitState::RpcAttack> kRpcAttack{"Rpc_Attack", kRpcAttackHash};
+  static inline const engine::ClientRpc<&UnitState::RpcDefend> kRpcDefend{"Rpc_Defend", kRpcDefendHash};
+  static inline const engine::ClientRpc<&UnitState::RpcDie> kRpcDie{"Rpc_Die", kRpcDieHash};
 
   SyncState _sync;
   engine::Ref<AbstractHitPoints> _hp;

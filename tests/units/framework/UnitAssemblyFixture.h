@@ -1,0 +1,180 @@
+#pragma once
+// Fixtures of the component unit's tests: a unit template with the skeleton the assembly needs
+// (networked state, a scripts root with the animation controller and two item placements), its
+// type over a stored document, and peers on the loopback network (server, host, clients).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/GameObject.h"
+#include "platform/net/LoopbackTransport.h"
+#include "platform/net/NetworkClient.h"
+#include "platform/net/NetworkIdentity.h"
+#include "platform/net/NetworkManager.h"
+#include "platform/net/NetworkServer.h"
+#include "tests/support/EngineFixture.h"
+#include "units/framework/ConfigLoader.h"
+#include "units/framework/Unit.h"
+#include "units/framework/UnitAnimationController.h"
+#include "units/framework/UnitCommonData.h"
+#include "units/framework/UnitItem.h"
+#include "units/framework/UnitState.h"
+#include "units/framework/UnitType.h"
+
+namespace unitframeworktest {
+
+// A unit that counts how often it was shown and parked, and lets tests call its death handlers.
+class CountingUnit : public UniUnit::Unit {
+ public:
+  int activations = 0;
+  int deactivations = 0;
+  using Unit::OnDeadClient;
+  using Unit::OnDeadServer;
+
+ protected:
+  void OnActivate(engine::Vector3 position, engine::Quaternion rotation) override {
+    ++activations;
+    Unit::OnActivate(position, rotation);
+  }
+  void OnDeactivate() override {
+    ++deactivations;
+    Unit::OnDeactivate();
+  }
+};
+
+// A whole unit document of the shape the mirrors serve.
+inline nlohmann::json UnitDocument(const std::string& unitName, int coins = 10, int xp = 5) {
+  nlohmann::json document = nlohmann::json::parse(R"({
+    "unit_icon": "icon_walker",
+    "skin": {"name": "Walker", "texture_name": "green", "scale": 1.2, "blood": {"color": "#880000"}},
+    "rewards": {"coins": 10, "xp": 5},
+    "hp": {"bar_height": 2, "bar_scale": 1, "bar_show": true, "icon": {"name": "skull", "show": false},
+           "health": {"value": 100, "color": "#FF0000"}, "armor": {"value": 0, "color": "#0000FF"},
+           "headshot": {"enabled": true, "damage_mult": 2}},
+    "diplomacy": {"side": "ZOMBIES"},
+    "ai": {"view_dist": 20, "view_angle": 120},
+    "nav": {"prior_min": 10, "prior_max": 50, "area_mask": ["Walkable"], "radius": 0.4, "stop_dist": 1,
+            "jump_speed": 3, "agent_type": "Humanoid"},
+    "anim": {"type": "HUMANOID", "may_fall": false, "packs": {"idle": "idle_a"}},
+    "skills": [{"name": "Death"}],
+    "equipments": [{"name": "Hands", "placement": "RIGHT_HAND", "min_attack_dist": 0, "max_attack_dist": 1.5,
+                    "damage": 10, "fire_rate": 1, "fire_queue": 1, "force": 2, "damage_radius": 0.5}],
+    "sound": {"FOOTSTEPS": {"pack_name": "steps", "cd_min": 0.3, "cd_max": 0.6}}
+  })");
+  document["unit_name"] = unitName;
+  document["rewards"] = {{"coins", coins}, {"xp", xp}};
+  return document;
+}
+
+// The store keeps documents for the whole run: every test names its unit after itself.
+inline std::string TestUnitName(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return prefix + "_" + info->test_suite_name() + "_" + info->name();
+}
+
+struct Peer {
+  engine::NetworkManager* manager = nullptr;
+  // This peer's copy of a networked object.
+  template <class T>
+  T* Copy(const engine::GameObject& original) const {
+    std::uint32_t netId = original.GetComponent<engine::NetworkIdentity>()->netId();
+    engine::NetworkIdentity* id = manager->client() != nullptr ? manager->client()->FindLocalObject(netId)
+                                                               : manager->server()->FindLocalObject(netId);
+    return id != nullptr ? id->GetComponent<T>() : nullptr;
+  }
+};
+
+class ComponentUnitTest : public testsupport::EngineTest {
+ protected:
+  ComponentUnitTest() {
+    playerTemplate = engine::GameObject::CreateTemplate("Player");
+    playerTemplate->AddComponent<engine::NetworkIdentity>();
+    unitTemplate = MakeTemplate("Walker");
+    unitName = TestUnitName("Asm");
+    EXPECT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(UnitDocument(unitName).dump()));
+    type->unitTemplate = unitTemplate;
+    type->configUnitName = unitName;
+  }
+  ~ComponentUnitTest() override {
+    for (engine::GameObject* made : templates) engine::DestroyImmediate(made);
+    engine::DestroyImmediate(playerTemplate);
+  }
+
+  // A unit template: root (identity, unit, networked state) and a scripts root with the
+  // animation controller (unless told otherwise) and the placements LEFT_HAND and RIGHT_HAND.
+  engine::GameObject* MakeTemplate(const std::string& name, bool withAnimation = true) {
+    engine::GameObject* root = engine::GameObject::CreateTemplate(name);
+    root->AddComponent<engine::NetworkIdentity>();
+    auto* unit = root->AddComponent<CountingUnit>();
+    root->AddComponent<UniUnit::UnitState>();
+    engine::GameObject* scripts = engine::GameObject::Create("Scripts", root->transform());
+    if (withAnimation) scripts->AddComponent<UniUnit::UnitAnimationController>();
+    for (const char* placement : {"LEFT_HAND", "RIGHT_HAND"}) {
+      engine::GameObject* hand = engine::GameObject::Create(placement, scripts->transform());
+      hand->AddComponent<UniUnit::UnitItemPlacement>()->placement = placement;
+    }
+    unit->scriptRoot = scripts;
+    unit->unitCommonData = commonData.get();
+    templates.push_back(root);
+    return root;
+  }
+
+  Peer MakePeer(const std::string& name) {
+    auto* root = engine::GameObject::Create(name);
+    Peer peer{root->AddComponent<engine::NetworkManager>()};
+    peer.manager->worldRoot = root->transform();
+    peer.manager->playerTemplate = playerTemplate;
+    for (engine::GameObject* made : templates) peer.manager->spawnTemplates.emplace_back(made);
+    peer.manager->networkPort = 0;
+    peer.manager->sendInterval = 0.f;
+    peer.manager->transportFactory = [net = network] { return net->CreateTransport(); };
+    return peer;
+  }
+  Peer StartServer() {
+    Peer server = MakePeer("server");
+    EXPECT_TRUE(server.manager->StartServer());
+    return server;
+  }
+  Peer StartHost() {
+    Peer host = MakePeer("host");
+    EXPECT_NE(host.manager->StartHost(), nullptr);
+    StepFrames(3);
+    return host;
+  }
+  Peer StartClient(const Peer& server, const std::string& name) {
+    Peer client = MakePeer(name);
+    client.manager->networkPort = server.manager->server()->port();
+    EXPECT_NE(client.manager->StartClient(), nullptr);
+    StepFrames(5);
+    return client;
+  }
+
+  CountingUnit* Spawn(engine::Vector3 at = {3.f, 0.f, 4.f}, bool passive = false) {
+    return dynamic_cast<CountingUnit*>(type->SpawnNewUnit(at, engine::math::Identity(), passive));
+  }
+  // Steps until every given unit has assembled.
+  bool AssembleAll(const std::vector<UniUnit::Unit*>& units) {
+    return StepUntil(
+        [&] {
+          for (UniUnit::Unit* unit : units) {
+            if (unit == nullptr || !unit->Initialized()) return false;
+          }
+          return true;
+        },
+        60);
+  }
+
+  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
+  std::shared_ptr<UniUnit::UnitCommonData> commonData = std::make_shared<UniUnit::UnitCommonData>();
+  std::shared_ptr<UniUnit::UnitType> type = std::make_shared<UniUnit::UnitType>("WalkerType");
+  std::vector<engine::GameObject*> templates;
+  engine::GameObject* playerTemplate = nullptr;
+  engine::GameObject* unitTemplate = nullptr;
+  std::string unitName;
+};
+
+}  // namespace unitframeworktest

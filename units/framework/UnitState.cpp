@@ -1,0 +1,234 @@
+#include "units/framework/UnitState.h"
+
+#include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Transform.h"
+#include "platform/net/NetworkIdentity.h"
+#include "units/Damageable.h"
+#include "units/IImpactSender.h"
+#include "units/framework/Move.h"
+#include "units/framework/Unit.h"
+#include "units/framework/UnitAnimationController.h"
+
+namespace UniUnit {
+
+namespace {
+
+// Seconds until the next move or jump variety value.
+float NextVarietyTime() { return engine::Random::Range(2.f, 5.f); }
+// 1 to 3 inclusive.
+int NextVariety() { return engine::Random::Range(1, 4); }
+
+bool AnimatorEnabled(UnitAnimationController* animation) {
+  return animation != nullptr && animation->mainAnimator && animation->mainAnimator->enabled();
+}
+
+}  // namespace
+
+UnitState::UnitState() = default;
+
+// A clone keeps the values, not the listeners or the cached parts.
+UnitState::UnitState(const UnitState& other)
+    : engine::NetworkBehaviour(other),
+      _sync(other._sync),
+      _moveTypeTime(other._moveTypeTime),
+      _jumpTypeTime(other._jumpTypeTime) {}
+
+void UnitState::DescribeSyncVars(engine::SyncVars& vars) { vars.Add(_sync, kSyncTable); }
+
+void UnitState::SetActive(bool value) { SetSyncVar(_sync.active, value); }
+void UnitState::SetActivatePosition(engine::Vector3 value) { SetSyncVar(_sync.activatePosition, value); }
+void UnitState::SetActivateRotation(engine::Quaternion value) { SetSyncVar(_sync.activateRotation, value); }
+void UnitState::SetAwakened(bool value) { SetSyncVar(_sync.awakened, value); }
+void UnitState::SetUnitName(std::string value) { SetSyncVar(_sync.unitName, std::move(value)); }
+void UnitState::SetUnitIcon(std::string value) { SetSyncVar(_sync.unitIcon, std::move(value)); }
+void UnitState::SetAIState(AIState value) { SetSyncVar(_sync.aiState, value); }
+void UnitState::SetActiveMoveSkill(std::string value) { SetSyncVar(_sync.activeMoveSkill, std::move(value)); }
+void UnitState::SetAgentPosition(engine::Vector3 value) { SetSyncVar(_sync.agentPosition, value); }
+void UnitState::SetTargetPosition(engine::Vector3 value) { SetSyncVar(_sync.targetPosition, value); }
+void UnitState::SetMoveOffsetDirection(engine::Vector3 value) { SetSyncVar(_sync.moveOffsetDirection, value); }
+void UnitState::SetAim(bool value) { SetSyncVar(_sync.aim, value); }
+void UnitState::SetJump(bool value) { SetSyncVar(_sync.jump, value); }
+
+void UnitState::SendAttack(const std::string& skillName) { SendRpc(kRpcAttack, skillName); }
+void UnitState::SendDefend(const std::string& skillName) { SendRpc(kRpcDefend, skillName); }
+// The layer sends remote calls only from the server (and logs the attempt elsewhere).
+void UnitState::SendDie(const DamageImpact& impact) { SendRpc(kRpcDie, impact); }
+
+void UnitState::RpcAttack(std::string skillName) { onAttack.Invoke(skillName); }
+void UnitState::RpcDefend(std::string skillName) { onDefend.Invoke(skillName); }
+void UnitState::RpcDie(DamageImpact impact) { onDie.Invoke(impact); }
+
+Unit* UnitState::unit() {
+  if (!_unit) _unit = GetComponent<Unit>();
+  return _unit.get();
+}
+
+bool UnitState::ServerSide() const { return isServer() || !isClient(); }
+
+void UnitState::Start() { StartRoutine(IESyncCheck()); }
+
+engine::Routine UnitState::IESyncCheck() {
+  while (!synchronized()) co_await engine::NextFrame{};
+  onSynchronized.Invoke();
+  co_await engine::NextFrame{};
+}
+
+void UnitState::Init() {
+  if (_initialized) {
+    engine::Debug::LogWarning("UnitState of " + gameObject()->name() + " is already initialised", this);
+    return;
+  }
+  _hp = GetComponent<AbstractHitPoints>();
+  auto* damageable = GetComponent<Damageable>();
+  AbstractHitPoints* hp = _hp.get();
+  if (hp == nullptr) {
+    engine::Debug::LogWarning("UnitState: no hit points on " + gameObject()->name() + ", damage goes nowhere", this);
+  }
+  engine::Ref<UnitState> self(this);
+
+  if (ServerSide()) {
+    if (hp != nullptr) {
+      MirrorHitPoints(hp->HP);
+      if (damageable != nullptr) {
+        if (isClient()) {
+          // A host: through its own player's damage step, so the hit is credited.
+          damageable->OnDamageRequest.Add([self](const DamageImpact& impact) {
+            UnitState* state = self.get();
+            if (state == nullptr) return;
+            if (IImpactSender* sender = IImpactSender::Local())
+              sender->CalcDamageInServer(state->netIdentity(), impact);
+          });
+        } else {
+          // A dedicated server applies its own hits without crediting anyone.
+          engine::Ref<AbstractHitPoints> hpRef(hp);
+          damageable->OnDamageRequest.Add([hpRef](const DamageImpact& impact) {
+            if (AbstractHitPoints* target = hpRef.get()) target->SetDamage(impact);
+          });
+        }
+      }
+      hp->OnHPChanged.Add([self](AbstractHitPoints::HitPoints values) {
+        if (UnitState* state = self.get()) state->MirrorHitPoints(values);
+      });
+    }
+  } else {
+    // A client never changes the hit points itself: the hit goes to the server.
+    if (damageable != nullptr) {
+      damageable->OnDamageRequest.Add([self](const DamageImpact& impact) {
+        UnitState* state = self.get();
+        if (state == nullptr) return;
+        if (IImpactSender* sender = IImpactSender::Local())
+          sender->SendImpactMessageFromClientToServer(state->netIdentity(), impact);
+      });
+    }
+    // Joined dead: the initial state says so, and no death message will come.
+    if (_sync.health <= 0 && hp != nullptr) {
+      DamageImpact empty;
+      empty.DamageArmorK = 0.f;  // all fields zero, no attacker
+      hp->Kill(empty);
+    }
+  }
+  _initialized = true;
+}
+
+void UnitState::MirrorHitPoints(AbstractHitPoints::HitPoints hp) {
+  SetSyncVar(_sync.health, hp.Health);
+  SetSyncVar(_sync.armor, hp.Armor);
+}
+
+void UnitState::Update() {
+  if (!_initialized) return;
+  if (AbstractHitPoints* hp = _hp.get()) {
+    if (hp->HP.Health != _sync.health || hp->HP.Armor != _sync.armor) {
+      hp->HP.Health = _sync.health;
+      hp->HP.Armor = _sync.armor;
+      hp->OnHPChanged.Invoke(hp->HP);
+    }
+  }
+  Unit* owner = unit();
+  UnitAI* ai = owner != nullptr ? owner->unitAI() : nullptr;
+  if (ai != nullptr && ai->isInitialized()) Synchronize();
+}
+
+void UnitState::Synchronize() {
+  Unit& owner = *unit();
+  UnitAI& ai = *owner.unitAI();
+  _moveList = ai.moveSkills();
+  const bool server = ServerSide();
+
+  SyncAgent();
+  SyncTarget(ai);
+  if (!server) {
+    ai.SetAim(_sync.aim);
+    for (engine::Ref<Move>& move : _moveList) {
+      if (Move* m = move.get()) m->SetActive(m->skillName == _sync.activeMoveSkill);
+    }
+  }
+  SyncMoveType(owner);
+  SyncJumpType(owner);
+  for (engine::Ref<Move>& move : _moveList) {
+    if (Move* m = move.get()) m->SetJump(_sync.jump);
+  }
+}
+
+void UnitState::SyncAgent() {
+  if (ServerSide()) {
+    engine::NavMeshAgent* agent = unit()->agent.get();
+    if (agent == nullptr) return;
+    SetSyncVar(_sync.agentPosition, agent->transform()->position());
+    SetSyncVar(_sync.agentRotation, agent->transform()->rotation());
+    SetSyncVar(_sync.agentVelocity, agent->velocity());
+    return;
+  }
+  for (engine::Ref<Move>& move : _moveList) {
+    if (Move* m = move.get()) {
+      m->SetAgentPosition(_sync.agentPosition);
+      m->SetAgentRotation(_sync.agentRotation);
+      m->SetAgentVelocity(_sync.agentVelocity);
+    }
+  }
+}
+
+void UnitState::SyncTarget(UnitAI& ai) {
+  if (ServerSide()) {
+    ai.SetTarget(ai.targetEnemy());
+    SetSyncVar(_sync.targetPosition, ai.targetPos);
+  } else {
+    ai.targetPos = _sync.targetPosition;
+  }
+}
+
+void UnitState::SyncMoveType(Unit& owner) {
+  if (ServerSide()) {
+    _moveTypeTime -= engine::Time::deltaTime();
+    if (_moveTypeTime < 0.f) {
+      SetSyncVar(_sync.moveType, static_cast<float>(NextVariety()));
+      _moveTypeTime = NextVarietyTime();
+    }
+  }
+  UnitAnimationController* animation = owner.animationController();
+  if (AnimatorEnabled(animation)) animation->_moveType = _sync.moveType;
+}
+
+void UnitState::SyncJumpType(Unit& owner) {
+  UnitAnimationController* animation = owner.animationController();
+  if (ServerSide()) {
+    _jumpTypeTime -= engine::Time::deltaTime();
+    if (_jumpTypeTime < 0.f) {
+      int jumpType = animation != nullptr && animation->mayFall() ? NextVariety() : 1;
+      SetSyncVar(_sync.jumpType, jumpType);
+      _jumpTypeTime = NextVarietyTime();
+    }
+  }
+  if (AnimatorEnabled(animation)) animation->SetJumpType(_sync.jumpType);
+}
+
+void UnitState::RemapReferences(const engine::ObjectRemap& map) {
+  map.Remap(_hp);
+  map.Remap(_unit);
+  for (engine::Ref<Move>& move : _moveList) map.Remap(move);
+}
+
+}  // namespace UniUnit
