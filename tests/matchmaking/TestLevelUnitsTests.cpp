@@ -40,8 +40,10 @@
 #include "units/UnitTypeManager.h"
 #include "units/UnitsPool.h"
 #include "units/framework/ConfigLoader.h"
+#include "units/framework/SkinController.h"
 #include "units/framework/Unit.h"
 #include "units/framework/UnitHealthController.h"
+#include "units/framework/UnitSkin.h"
 #include "units/framework/UnitSkinManager.h"
 #include "units/framework/UnitType.h"
 
@@ -62,16 +64,23 @@ std::string ReadText(const fs::path& file) {
   return text.str();
 }
 
-// The component unit types the scenario names, with what the pool must hold of each.
+// The component unit types the scenario names, with what the pool must hold of each and the skin
+// each wears (the runner's from its content bundle).
 struct Kind {
   const char* type;
   const char* unitName;
   int pooled;  // the most any wave holds at once
   int firstWave;
+  const char* skin;
 };
-constexpr Kind kKinds[] = {{"UnitMelee", "TestUnitMelee", 25, 10},
-                           {"UnitShooter", "TestUnitShooter", 15, 6},
-                           {"UnitRunner", "TestUnitRunner", 10, 4}};
+constexpr Kind kKinds[] = {{"UnitMelee", "TestUnitMelee", 25, 10, "TestMelee"},
+                           {"UnitShooter", "TestUnitShooter", 15, 6, "TestShooter"},
+                           {"UnitRunner", "TestUnitRunner", 10, 4, TestUnitTemplates::kBundleSkin}};
+
+std::string SkinOf(const UniUnit::Unit& unit) {
+  const UniUnit::SkinController* controller = unit.skinController();
+  return controller != nullptr && controller->skin() != nullptr ? controller->skin()->skinName : std::string();
+}
 
 bool Parked(const engine::GameObject& unit) {
   return glm::distance(unit.transform()->position(), UniUnit::kParkedPosition) < 0.01f;
@@ -267,6 +276,14 @@ TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyClientHitsKil
       3.f))
       << "the client assembles its copies of the parked units";
   for (UniUnit::Unit* unit : Pooled()) ExpectParked(*unit, "pre-created");
+  for (const Kind& kind : kKinds) {
+    for (const engine::Ref<Unit>& held : UnitsPool::Instance()->GetUnitsQueue(TypeOf(kind))) {
+      auto* unit = dynamic_cast<UniUnit::Unit*>(held.get());
+      ASSERT_NE(unit, nullptr);
+      EXPECT_EQ(SkinOf(*unit), kind.skin) << kind.type << " on the server";
+      EXPECT_EQ(SkinOf(*OnClient(*unit)), kind.skin) << kind.type << " on the client";
+    }
+  }
 
   // The first wave: twenty of the pool's units in play on both peers, at the yard.
   ASSERT_TRUE(RunUntil([&] { return Yard()->ActiveEnemy().size() == 20u; }, 15.f))
