@@ -1,7 +1,7 @@
 // The component units' test level end to end: the dedicated server's scene pre-creates the pool
 // the scenario's waves need, parked; the first wave takes its units out, in play on the server and
-// on its client; the client's player kills them through the damage commands the server checks;
-// and they go back to the pool, parked again and whole on both peers.
+// on each of its clients; a client's player kills them through the damage commands the server
+// checks; and they go back to the pool, parked again and whole on every peer.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +82,8 @@ std::string SkinOf(const UniUnit::Unit& unit) {
   return controller != nullptr && controller->skin() != nullptr ? controller->skin()->skinName : std::string();
 }
 
+constexpr int kClients = 2;
+
 bool Parked(const engine::GameObject& unit) {
   return glm::distance(unit.transform()->position(), UniUnit::kParkedPosition) < 0.01f;
 }
@@ -151,7 +153,7 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     ASSERT_TRUE(StepUntilWorkersFinish([&] { return init.IsCompleted(); }, 10.0, 0.f));
   }
 
-  // The server's scene, then the client's beside it, whose player joins and is admitted.
+  // The server's scene, then the clients' beside it, whose players join and are admitted.
   void Start() {
     int hook = engine::SceneManager::sceneLoaded().Add([](engine::Scene&, engine::LoadSceneMode) {
       for (auto* found : engine::FindObjectsOfType<VornhelmNetworkManager>(true)) {
@@ -166,24 +168,37 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     hook = engine::SceneManager::sceneLoaded().Add([this](engine::Scene& scene, engine::LoadSceneMode) {
       for (auto* found : engine::FindObjectsOfType<VornhelmNetworkManager>(true)) {
         if (found->gameObject()->scene() != &scene) continue;
-        client = found;
-        client->networkPort = server->server()->port();
-        client->sendInterval = 0.f;
-        client->transportFactory = [net = network] { return net->CreateTransport(); };
+        clients.push_back(found);
+        found->networkPort = server->server()->port();
+        found->sendInterval = 0.f;
+        found->transportFactory = [net = network] { return net->CreateTransport(); };
       }
     });
-    engine::SceneManager::LoadScene(TestLevelScene::Units().sceneName, engine::LoadSceneMode::Additive);
-    StepFrames(2);
+    for (int i = 0; i < kClients; ++i) {
+      engine::SceneManager::LoadScene(TestLevelScene::Units().sceneName, engine::LoadSceneMode::Additive);
+      StepFrames(2);
+    }
     engine::SceneManager::sceneLoaded().Remove(hook);
-    ASSERT_NE(client, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return NetworkCommands::LocalPlayer() != nullptr; }, 5.f))
-        << "the client's player never joined";
-    engine::NetworkIdentity* player = server->server()->FindLocalObject(NetworkCommands::LocalPlayer()->netId());
-    ASSERT_NE(player, nullptr);
-    ASSERT_NE(player->connectionToClient(), nullptr);
-    player->connectionToClient()->verified = true;
-    record = ClientAvatar::CreateInServer("player-1", player, "One", "", 0);
-    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(clients.size(), static_cast<std::size_t>(kClients));
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      NetworkCommands* mine = nullptr;
+      ASSERT_TRUE(RunUntil([&] { return (mine = LocalCommands(*clients[i])) != nullptr; }, 5.f))
+          << "client " << i << "'s player never joined";
+      engine::NetworkIdentity* player = server->server()->FindLocalObject(mine->netId());
+      ASSERT_NE(player, nullptr);
+      ASSERT_NE(player->connectionToClient(), nullptr);
+      player->connectionToClient()->verified = true;
+      const std::string id = "player-" + std::to_string(i + 1);
+      records.push_back(ClientAvatar::CreateInServer(id, player, id, "", 0));
+      ASSERT_NE(records.back(), nullptr);
+    }
+  }
+  static NetworkCommands* LocalCommands(const VornhelmNetworkManager& peer) {
+    if (peer.client() == nullptr) return nullptr;
+    for (engine::NetworkIdentity* identity : peer.client()->objects()->All()) {
+      if (identity->isLocalPlayer()) return identity->GetComponent<NetworkCommands>();
+    }
+    return nullptr;
   }
 
   // Every line logged so far, for a failure's message.
@@ -209,10 +224,21 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     }
     return units;
   }
-  // The client's copy of a server unit.
-  UniUnit::Unit* OnClient(const UniUnit::Unit& unit) const {
-    engine::NetworkIdentity* id = client->client()->FindLocalObject(unit.netId());
+  // A client's copy of a server unit.
+  static UniUnit::Unit* CopyOn(const VornhelmNetworkManager& peer, const UniUnit::Unit& unit) {
+    engine::NetworkIdentity* id = peer.client()->FindLocalObject(unit.netId());
     return id != nullptr ? id->GetComponent<UniUnit::Unit>() : nullptr;
+  }
+  // Whether every client's copy of every unit is there and passes `holds`.
+  template <class Holds>
+  bool OnEveryClient(const std::vector<UniUnit::Unit*>& units, Holds holds) const {
+    for (VornhelmNetworkManager* peer : clients) {
+      for (UniUnit::Unit* unit : units) {
+        UniUnit::Unit* copy = CopyOn(*peer, *unit);
+        if (copy == nullptr || !holds(*copy)) return false;
+      }
+    }
+    return true;
   }
   // Full health as this peer knows it: the percentage everywhere, the points on the server.
   static bool Full(const UniUnit::Unit& unit) {
@@ -220,7 +246,7 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     if (health == nullptr || health->HP.Health != 100) return false;
     return !unit.unitServer || health->CurrentHealth == health->MaxHealth;
   }
-  // Parked on the server and on the client: assembled, off the level, not alive, health full.
+  // Parked on the server and on every client: assembled, off the level, not alive, health full.
   void ExpectParked(UniUnit::Unit& unit, const std::string& when) {
     SCOPED_TRACE(when + ": " + unit.gameObject()->name());
     EXPECT_TRUE(unit.Initialized());
@@ -228,12 +254,14 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     EXPECT_TRUE(Parked(*unit.gameObject()));
     EXPECT_FALSE(unit.Alive());
     EXPECT_TRUE(Full(unit));
-    UniUnit::Unit* copy = OnClient(unit);
-    ASSERT_NE(copy, nullptr) << "the client has no copy";
-    EXPECT_TRUE(copy->Initialized());
-    EXPECT_TRUE(Parked(*copy->gameObject()));
-    EXPECT_FALSE(copy->scriptRoot->activeSelf()) << "the behaviour parts rest while parked";
-    EXPECT_TRUE(Full(*copy));
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      UniUnit::Unit* copy = CopyOn(*clients[i], unit);
+      ASSERT_NE(copy, nullptr) << "client " << i << " has no copy";
+      EXPECT_TRUE(copy->Initialized()) << "client " << i;
+      EXPECT_TRUE(Parked(*copy->gameObject())) << "client " << i;
+      EXPECT_FALSE(copy->scriptRoot->activeSelf()) << "client " << i << ": the behaviour parts rest while parked";
+      EXPECT_TRUE(Full(*copy)) << "client " << i;
+    }
   }
 
   std::shared_ptr<LevelsConfig::LevelConfig> scenario;
@@ -241,11 +269,11 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
   testsupport::TempFolder folder{"test-units"};
   fs::path previousPersistent;
   VornhelmNetworkManager* server = nullptr;
-  VornhelmNetworkManager* client = nullptr;
-  ClientAvatar* record = nullptr;
+  std::vector<VornhelmNetworkManager*> clients;
+  std::vector<ClientAvatar*> records;  // by client
 };
 
-TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyClientHitsKillThemAndTheyComeBack) {
+TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyAClientsHitsKillThemAndTheyComeBack) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NE(level, nullptr);
   for (const Kind& kind : kKinds) {
@@ -266,26 +294,20 @@ TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyClientHitsKil
         << kind.type;
   }
   ASSERT_EQ(Pooled().size(), 50u);
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        for (UniUnit::Unit* unit : Pooled()) {
-          if (OnClient(*unit) == nullptr || !OnClient(*unit)->Initialized()) return false;
-        }
-        return true;
-      },
-      3.f))
-      << "the client assembles its copies of the parked units";
+  ASSERT_TRUE(
+      RunUntil([&] { return OnEveryClient(Pooled(), [](UniUnit::Unit& copy) { return copy.Initialized(); }); }, 3.f))
+      << "every client assembles its copies of the parked units";
   for (UniUnit::Unit* unit : Pooled()) ExpectParked(*unit, "pre-created");
   for (const Kind& kind : kKinds) {
     for (const engine::Ref<Unit>& held : UnitsPool::Instance()->GetUnitsQueue(TypeOf(kind))) {
       auto* unit = dynamic_cast<UniUnit::Unit*>(held.get());
       ASSERT_NE(unit, nullptr);
       EXPECT_EQ(SkinOf(*unit), kind.skin) << kind.type << " on the server";
-      EXPECT_EQ(SkinOf(*OnClient(*unit)), kind.skin) << kind.type << " on the client";
+      for (VornhelmNetworkManager* peer : clients) EXPECT_EQ(SkinOf(*CopyOn(*peer, *unit)), kind.skin) << kind.type;
     }
   }
 
-  // The first wave: twenty of the pool's units in play on both peers, at the yard.
+  // The first wave: twenty of the pool's units in play on every peer, at the yard.
   ASSERT_TRUE(RunUntil([&] { return Yard()->ActiveEnemy().size() == 20u; }, 15.f))
       << Yard()->ActiveEnemy().size() << " in play";
   std::vector<UniUnit::Unit*> wave;
@@ -300,38 +322,32 @@ TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyClientHitsKil
   EXPECT_EQ(Pooled().size(), 30u) << "the wave took its units from the pool";
   ASSERT_TRUE(RunUntil(
       [&] {
-        for (UniUnit::Unit* unit : wave) {
-          UniUnit::Unit* copy = OnClient(*unit);
-          if (copy == nullptr || Parked(*copy->gameObject()) || !copy->scriptRoot->activeSelf()) return false;
-        }
-        return true;
+        return OnEveryClient(
+            wave, [](UniUnit::Unit& copy) { return !Parked(*copy.gameObject()) && copy.scriptRoot->activeSelf(); });
       },
       3.f))
-      << "the client sees the wave in play: " << [&] {
-           std::string seen;
-           for (UniUnit::Unit* unit : wave) {
-             UniUnit::Unit* copy = OnClient(*unit);
-             if (copy == nullptr) {
-               seen += unit->gameObject()->name() + " has no copy\n";
-               continue;
-             }
-             const Vector3 at = copy->transform()->position();
-             seen += engine::Format("{0} at ({1}, {2}, {3}), loaded {4}, scripts {5}\n", unit->gameObject()->name(),
-                                    at.x, at.y, at.z, copy->Initialized(), copy->scriptRoot->activeSelf());
-           }
-           return seen + Logged();
-         }();
+      << "every client sees the wave in play";
   for (UniUnit::Unit* unit : wave) {
     SCOPED_TRACE(unit->gameObject()->name());
     EXPECT_TRUE(unit->Alive());
     EXPECT_FALSE(Parked(*unit->gameObject()));
-    EXPECT_TRUE(OnClient(*unit)->Alive());
-    EXPECT_LT(glm::distance(OnClient(*unit)->transform()->position(), unit->transform()->position()), 0.5f);
+    for (VornhelmNetworkManager* peer : clients) {
+      UniUnit::Unit* copy = CopyOn(*peer, *unit);
+      EXPECT_TRUE(copy->Alive());
+      EXPECT_LT(glm::distance(copy->transform()->position(), unit->transform()->position()), 0.5f);
+    }
   }
 
-  // Hits the server refuses hurt nobody; a hit of the unit's whole health kills it.
+  // Hits the server refuses hurt nobody; a hit of the unit's whole health kills it. The local
+  // player's sender is one client's: it hits that client's copies.
   IImpactSender* sender = IImpactSender::Local();
   ASSERT_NE(sender, nullptr);
+  std::size_t shooter = clients.size();
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    if (LocalCommands(*clients[i]) == sender) shooter = i;
+  }
+  ASSERT_LT(shooter, clients.size()) << "the sender is a client's player";
+  auto onShooter = [&](const UniUnit::Unit& unit) { return CopyOn(*clients[shooter], unit)->netIdentity(); };
   struct Refused {
     const char* why;
     float damage;
@@ -343,7 +359,7 @@ TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyClientHitsKil
     impact.DamageValue = hit.damage;
     impact.DamageArmorK = hit.armorK;
     const int refusals = logs().Count(engine::LogType::Warning, "refused");
-    sender->SendImpactMessageFromClientToServer(OnClient(*wave.front())->netIdentity(), impact);
+    sender->SendImpactMessageFromClientToServer(onShooter(*wave.front()), impact);
     StepFrames(3);
     EXPECT_TRUE(Full(*wave.front())) << hit.why;
     EXPECT_EQ(logs().Count(engine::LogType::Warning, "refused"), refusals + 1) << hit.why;
@@ -352,7 +368,7 @@ TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyClientHitsKil
     DamageImpact impact;
     impact.DamageValue = unit->healthController()->MaxHealth;
     impact.AttackerID = "forged";
-    sender->SendImpactMessageFromClientToServer(OnClient(*unit)->netIdentity(), impact);
+    sender->SendImpactMessageFromClientToServer(onShooter(*unit), impact);
   }
   ASSERT_TRUE(RunUntil(
       [&] {
@@ -363,8 +379,12 @@ TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyClientHitsKil
       },
       2.f))
       << "every hit killed its unit";
-  EXPECT_EQ(record->KillingCount(), 20) << "the kills are the sender's, whatever id the client wrote";
-  ASSERT_TRUE(RunUntil([&] { return !OnClient(*wave.back())->Alive(); }, 1.f));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i]->KillingCount(), i == shooter ? 20 : 0)
+        << "client " << i << ": the kills are the sender's, whatever id the client wrote";
+  }
+  ASSERT_TRUE(RunUntil([&] { return OnEveryClient(wave, [](UniUnit::Unit& copy) { return !copy.Alive(); }); }, 1.f))
+      << "every client sees the wave dead";
 
   // Back in the pool once the bodies have lain their while, before the next wave starts.
   ASSERT_TRUE(RunUntil(
