@@ -34,9 +34,10 @@ namespace UniUnit {
 
 namespace {
 
+// Never destroyed: a unit may still leave it at the program's end.
 std::vector<Unit*>& AllUnits() {
-  static std::vector<Unit*> units;
-  return units;
+  static auto* units = new std::vector<Unit*>();
+  return *units;
 }
 
 Unit::BirthSkillHooks& BirthSkill() {
@@ -213,8 +214,8 @@ void Unit::OnDestroy() {
   if (agent) {
     if (agent->isOnOffMeshLink()) agent->CompleteOffMeshLink();
     engine::GameObject* agentObject = agent->gameObject();
-    // An agent among the unit's own objects goes with them.
-    if (!agentObject->transform()->IsChildOf(transform())) engine::Destroy(agentObject);
+    // An agent among the unit's own objects goes with them; a template's is never destroyed.
+    if (!agentObject->isTemplate() && !agentObject->transform()->IsChildOf(transform())) engine::Destroy(agentObject);
   }
   if (UnitState* state = _unitState.get(); state != nullptr && _deadClientSubscription != 0) {
     state->onDie.Remove(_deadClientSubscription);

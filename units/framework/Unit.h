@@ -4,9 +4,12 @@
 // lists. Every other part is assembled at run time on each peer from the unit's document, in a
 // chain of seven steps started when the networked state knows the unit's name; each step hooks
 // the next to the loaded event of the part it sets up, and every part raises that event at the
-// end of its own start, so the whole chain runs in one go. The roles decide inside the parts
-// what each peer gets. After the chain, the pool drives the unit only through the synchronised
-// `active` flag: every peer shows the unit at its activation pose or parks it.
+// end of its own start, so the whole chain runs in one go. A part that throws or returns without
+// its event stops the chain there with one error line, and WhenLoaded fails. The roles, taken
+// once at assembly, decide what each peer gets (a dedicated server no sound part); the parts
+// decide the rest inside. After the chain, the pool drives the unit only through the
+// synchronised `active` flag: every peer shows the unit at its activation pose or parks it, and
+// a parked unit's frame only compares that flag.
 
 #include <functional>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "config/HTTPConfigsController.h"
@@ -35,9 +36,9 @@ const nlohmann::json* RewardValue(const std::string& unitName, const char* key) 
 
 }  // namespace
 
-UnitType::~UnitType() {
-  if (_configSubscription != 0) ConfigLoader::onConfigLoaded().Remove(_configSubscription);
-}
+// The store's event may already be gone when the last types go at the program's end: the
+// listener looks for its type instead, and leaves once the type is gone.
+UnitType::~UnitType() = default;
 
 engine::GameObject* UnitType::Template() {
   if (!unitTemplate && !unitTemplatePath.empty()) {
@@ -47,6 +48,11 @@ engine::GameObject* UnitType::Template() {
 }
 
 engine::GameObject* UnitType::MakeUnit(engine::Vector3 position, engine::Quaternion rotation) {
+  // Without a name the networked state never announces the unit, and it would never assemble.
+  if (configUnitName.empty()) {
+    engine::Debug::LogError(engine::Format("Component unit type {0} names no unit: no unit is made", name()), this);
+    return nullptr;
+  }
   engine::GameObject* original = Template();
   if (original == nullptr) {
     engine::Debug::LogError(engine::Format("Component unit type {0} has no unit template", name()), this);
@@ -160,7 +166,15 @@ engine::Task<void> UnitType::LoadConfigTask() {
     co_return;
   }
   if (_configSubscription == 0) {
-    _configSubscription = ConfigLoader::onConfigLoaded().Add([this](const std::string& unit) { OnConfigLoaded(unit); });
+    auto id = std::make_shared<int>(0);
+    *id = ConfigLoader::onConfigLoaded().Add([self, id](const std::string& unit) {
+      if (UnitType* type = self.get()) {
+        type->OnConfigLoaded(unit);
+      } else {
+        ConfigLoader::onConfigLoaded().Remove(*id);
+      }
+    });
+    _configSubscription = *id;
   }
   if (!ConfigLoader::LoadUnitConfig(*text)) {
     engine::Debug::LogError(

@@ -1,7 +1,8 @@
 #pragma once
 // Fixtures of the component unit's tests: a unit template with the skeleton the assembly needs
-// (networked state, a scripts root with the animation controller and two item placements), its
-// type over a stored document, and peers on the loopback network (server, host, clients).
+// (networked state, a scripts root with the animation controller and two item placements), the
+// data lists with the document's skin, its type over a stored document, and peers on the
+// loopback network (server, host, clients).
 
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "units/framework/UnitAnimationController.h"
 #include "units/framework/UnitCommonData.h"
 #include "units/framework/UnitItem.h"
+#include "units/framework/UnitSkin.h"
 #include "units/framework/UnitState.h"
 #include "units/framework/UnitType.h"
 
@@ -91,6 +93,12 @@ struct Peer {
 class ComponentUnitTest : public testsupport::EngineTest {
  protected:
   ComponentUnitTest() {
+    // The skin the document names, in the debug list the unit looks in first.
+    skinTemplate = engine::GameObject::CreateTemplate("WalkerSkin");
+    skinTemplate->AddComponent<UniUnit::UnitSkin>()->skinName = "Walker";
+    skinList->debug = true;
+    skinList->skins.emplace_back(skinTemplate->GetComponent<UniUnit::UnitSkin>());
+    commonData->unitSkinList = skinList.get();
     playerTemplate = engine::GameObject::CreateTemplate("Player");
     playerTemplate->AddComponent<engine::NetworkIdentity>();
     unitTemplate = MakeTemplate("Walker");
@@ -102,6 +110,7 @@ class ComponentUnitTest : public testsupport::EngineTest {
   ~ComponentUnitTest() override {
     for (engine::GameObject* made : templates) engine::DestroyImmediate(made);
     engine::DestroyImmediate(playerTemplate);
+    engine::DestroyImmediate(skinTemplate);
   }
 
   // A unit template: root (identity, unit, networked state) and a scripts root with the
@@ -156,6 +165,20 @@ class ComponentUnitTest : public testsupport::EngineTest {
   CountingUnit* Spawn(engine::Vector3 at = {3.f, 0.f, 4.f}, bool passive = false) {
     return dynamic_cast<CountingUnit*>(type->SpawnNewUnit(at, engine::math::Identity(), passive));
   }
+  // A unit spawned by the server and its copy on each client, in that order, all assembled;
+  // empty (a failure) when any is missing.
+  std::vector<CountingUnit*> SpawnEverywhere(const std::vector<Peer>& clients, engine::Vector3 at = {3.f, 0.f, 4.f},
+                                             bool passive = false) {
+    std::vector<CountingUnit*> units{Spawn(at, passive)};
+    if (units[0] == nullptr) return {};
+    StepFrames(3);
+    for (const Peer& client : clients) units.push_back(client.Copy<CountingUnit>(*units[0]->gameObject()));
+    if (!AssembleAll({units.begin(), units.end()})) {
+      ADD_FAILURE() << "not every peer assembled the unit";
+      return {};
+    }
+    return units;
+  }
   // Steps until every given unit has assembled.
   bool AssembleAll(const std::vector<UniUnit::Unit*>& units) {
     return StepUntil(
@@ -169,10 +192,12 @@ class ComponentUnitTest : public testsupport::EngineTest {
   }
 
   std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
+  std::shared_ptr<UniUnit::UnitSkinList> skinList = std::make_shared<UniUnit::UnitSkinList>();
   std::shared_ptr<UniUnit::UnitCommonData> commonData = std::make_shared<UniUnit::UnitCommonData>();
   std::shared_ptr<UniUnit::UnitType> type = std::make_shared<UniUnit::UnitType>("WalkerType");
   std::vector<engine::GameObject*> templates;
   engine::GameObject* playerTemplate = nullptr;
+  engine::GameObject* skinTemplate = nullptr;
   engine::GameObject* unitTemplate = nullptr;
   std::string unitName;
 };

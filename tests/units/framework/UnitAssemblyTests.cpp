@@ -55,12 +55,10 @@ std::vector<std::string> WithSounds(std::vector<std::string> parts) {
 TEST_F(ComponentUnitTest, EachRoleGetsExactlyItsParts) {
   [[maybe_unused]] Peer server = StartServer();
   Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  ASSERT_NE(onServer, nullptr);
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_NE(onClient, nullptr);
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  std::vector<CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
 
   // A dedicated server plays no sound; the client has everything a player sees and hears.
   EXPECT_EQ(PartsOf(*onServer), kServerParts);
@@ -101,15 +99,25 @@ TEST_F(ComponentUnitTest, AHostIsServerAndClientInOneUnit) {
   EXPECT_EQ(logs().Count(engine::LogType::Log, "loaded succesfully"), 1);
 }
 
+TEST_F(ComponentUnitTest, AUnitOffTheNetworkAssemblesAsOnAClient) {
+  engine::GameObject* made = engine::Instantiate(unitTemplate, engine::Vector3(0.f), engine::math::Identity());
+  made->GetComponent<UniUnit::UnitState>()->SetUnitName(unitName);
+  auto* unit = made->GetComponent<CountingUnit>();
+  ASSERT_TRUE(AssembleAll({unit}));
+  EXPECT_EQ(PartsOf(*unit), WithSounds(kServerParts));
+  EXPECT_FALSE(unit->serverRole());
+  EXPECT_TRUE(unit->clientRole());
+  EXPECT_FALSE(unit->unitServer);
+}
+
 TEST_F(ComponentUnitTest, AUnitInPlayIsPlacedByTheFirstUpdateAfterItsAssembly) {
   [[maybe_unused]] Peer server = StartServer();
   Peer client = StartClient(server, "client");
   const engine::Vector3 pose{3.f, 0.f, 4.f};
-  CountingUnit* onServer = Spawn(pose);
-  ASSERT_NE(onServer, nullptr);
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  std::vector<CountingUnit*> units = SpawnEverywhere({client}, pose);
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
   StepFrames(2);
   for (CountingUnit* unit : {onServer, onClient}) {
     // Parked once at the end of the chain, then shown once.
@@ -126,12 +134,9 @@ TEST_F(ComponentUnitTest, ActiveOnTheServerShowsAndParksTheUnitOnEveryPeer) {
   [[maybe_unused]] Peer server = StartServer();
   Peer client = StartClient(server, "client");
   Peer second = StartClient(server, "second");
-  CountingUnit* onServer = Spawn();
-  ASSERT_NE(onServer, nullptr);
-  StepFrames(3);
-  std::vector<CountingUnit*> peers = {onServer, client.Copy<CountingUnit>(*onServer->gameObject()),
-                                      second.Copy<CountingUnit>(*onServer->gameObject())};
-  ASSERT_TRUE(AssembleAll({peers[0], peers[1], peers[2]}));
+  std::vector<CountingUnit*> peers = SpawnEverywhere({client, second});
+  ASSERT_EQ(peers.size(), 3u);
+  CountingUnit* onServer = peers[0];
   StepFrames(2);
 
   onServer->Deactivate();
@@ -161,11 +166,9 @@ TEST_F(ComponentUnitTest, ActiveOnTheServerShowsAndParksTheUnitOnEveryPeer) {
 TEST_F(ComponentUnitTest, TwoChangesThatCancelOutShowAndParkNothing) {
   [[maybe_unused]] Peer server = StartServer();
   Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  ASSERT_NE(onServer, nullptr);
-  StepFrames(3);
-  std::vector<CountingUnit*> peers = {onServer, client.Copy<CountingUnit>(*onServer->gameObject())};
-  ASSERT_TRUE(AssembleAll({peers[0], peers[1]}));
+  std::vector<CountingUnit*> peers = SpawnEverywhere({client});
+  ASSERT_EQ(peers.size(), 2u);
+  CountingUnit* onServer = peers[0];
   StepFrames(2);
   const engine::Vector3 placed = onServer->transform()->position();
 
@@ -336,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"DestroyedBeforeItLoaded", nullptr, true, "destroyed before it loaded"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ComponentUnitTest, ATemplateWithoutAComponentUnitFailsWithAClearError) {
+TEST_F(ComponentUnitTest, ATypeWithoutAUsableTemplateOrNameMakesNoUnitAndSaysWhy) {
   engine::GameObject* plain = engine::GameObject::CreateTemplate("Plain");
   plain->AddComponent<engine::NetworkIdentity>();
   templates.push_back(plain);
@@ -354,6 +357,11 @@ TEST_F(ComponentUnitTest, ATemplateWithoutAComponentUnitFailsWithAClearError) {
   EXPECT_TRUE(parked.IsFaulted());
   EXPECT_EQ(none->SpawnNewUnit({}, engine::math::Identity(), false), nullptr);
   EXPECT_TRUE(HasLog(engine::LogType::Error, "NoTemplateType has no unit template"));
+  auto nameless = std::make_shared<UniUnit::UnitType>("NamelessType");
+  nameless->unitTemplate = unitTemplate;
+  EXPECT_EQ(nameless->SpawnNewUnit({}, engine::math::Identity(), false), nullptr);
+  EXPECT_EQ(nameless->GenerateUnit({}, engine::math::Identity()), nullptr);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "NamelessType names no unit"));
   EXPECT_EQ(UniUnit::Unit::all().size(), before);
 }
 

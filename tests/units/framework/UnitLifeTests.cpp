@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/GameObject.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshBuilder.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/RPGController.h"
 #include "tests/units/framework/UnitAssemblyFixture.h"
@@ -30,10 +33,9 @@ DamageImpact KillBy(const std::string& attacker) {
 TEST_F(ComponentUnitTest, AClientCountsOnlyTheLocalPlayersKills) {
   Peer server = StartServer();
   Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  std::vector<CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onClient = units[1];
 
   // No player data store yet: nobody's kill counts.
   EXPECT_FALSE(onClient->OnDeadClient(KillBy("me")));
@@ -52,10 +54,10 @@ TEST_F(ComponentUnitTest, OnlyTheServerCreditsTheKillersExperience) {
   UniUnit::Unit::SetExperienceCredit([&](const std::string& id, int xp) { credited.emplace_back(id, xp); });
   Peer server = StartServer();
   Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  std::vector<CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
 
   // Without the experience controller nothing is credited.
   onServer->healthController()->OnDead.Invoke(KillBy("player-1"));
@@ -172,10 +174,10 @@ TEST_F(ComponentUnitTest, TheAIComesFromTheScriptsRootOrTheInstalledFactory) {
 TEST_F(ComponentUnitTest, AwakenAndKillReachEveryPeer) {
   Peer server = StartServer();
   Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn({}, true);
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  std::vector<CountingUnit*> units = SpawnEverywhere({client}, {}, true);
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
   EXPECT_FALSE(onClient->unitState()->awakened());
   onServer->Awaken();
   StepFrames(3);
@@ -200,6 +202,74 @@ TEST_F(ComponentUnitTest, AKilledUnitRaisesThatItCanBeUsedAgain) {
   unit->onCanUsedAgain.Add([&] { ++raised; });
   unit->OnUnitKilled(KillBy("me"));
   EXPECT_EQ(raised, 1);
+}
+
+// Units whose agent sits under the scripts root, on a flat floor 40 m across.
+class AgentUnitTest : public ComponentUnitTest {
+ protected:
+  AgentUnitTest() {
+    auto* unit = unitTemplate->GetComponent<CountingUnit>();
+    engine::GameObject* agentObject = engine::GameObject::Create("Agent", unit->scriptRoot->transform());
+    unit->agent = agentObject->AddComponent<engine::NavMeshAgent>();
+    engine::NavMeshBuildInput floor;
+    floor.sources.push_back(
+        {{{-20.f, 0.f, -20.f}, {20.f, 0.f, -20.f}, {20.f, 0.f, 20.f}, {-20.f, 0.f, 20.f}}, {0, 3, 2, 0, 2, 1}});
+    auto mesh =
+        engine::NavMeshBuilder::Build(floor, *engine::NavMesh::GetSettingsByID(engine::NavAgentTypes::kHumanoid));
+    EXPECT_NE(mesh, nullptr);
+    engine::NavMesh::AddNavMeshData(mesh);
+  }
+  ~AgentUnitTest() override { engine::NavMesh::RemoveAllNavMeshData(); }
+};
+
+TEST_F(AgentUnitTest, TheServerWarpsTheAgentToTheActivationPose) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "client");
+  const engine::Vector3 pose{3.f, 0.f, 4.f};
+  std::vector<CountingUnit*> units = SpawnEverywhere({client}, pose);
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
+  StepFrames(2);
+  EXPECT_TRUE(onServer->agent->isOnNavMesh());
+  EXPECT_NEAR(glm::distance(onServer->agent->nextPosition(), pose), 0.f, 0.2f);
+  EXPECT_EQ(onClient->unitState()->agentPosition(), pose);
+
+  // Parked, the agent is switched off with the scripts root; in play again it is warped anew.
+  onServer->Deactivate();
+  StepFrames(3);
+  EXPECT_FALSE(onServer->agent->isActiveAndEnabled());
+  EXPECT_EQ(onServer->transform()->position(), UniUnit::kParkedPosition);
+  const engine::Vector3 next{-6.f, 0.f, 2.f};
+  onServer->Activate(next, engine::math::Identity(), true);
+  StepFrames(3);
+  EXPECT_TRUE(onServer->agent->isActiveAndEnabled());
+  EXPECT_NEAR(glm::distance(onServer->agent->nextPosition(), next), 0.f, 0.2f);
+  EXPECT_TRUE(onClient->agent->isActiveAndEnabled());
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
+TEST_F(AgentUnitTest, AnAgentOfItsOwnGoesWithTheUnit) {
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = Spawn();
+  ASSERT_TRUE(AssembleAll({unit}));
+  // An agent the game keeps apart from the body, for instance to smooth the body's movement.
+  engine::GameObject* apart = engine::GameObject::Create("Agent apart");
+  unit->agent = apart->AddComponent<engine::NavMeshAgent>();
+  engine::Ref<engine::GameObject> agentObject(apart);
+  engine::Ref<engine::GameObject> templateAgent(
+      unitTemplate->GetComponentInChildren<engine::NavMeshAgent>(true)->gameObject());
+  // One pointing at its template's agent leaves the template whole.
+  CountingUnit* other = Spawn();
+  ASSERT_TRUE(AssembleAll({other}));
+  other->agent = templateAgent->GetComponent<engine::NavMeshAgent>();
+  unit->KillUnit();
+  other->KillUnit();
+  StepFrames(2);
+  EXPECT_FALSE(agentObject);
+  EXPECT_TRUE(templateAgent);
+  EXPECT_EQ(logs().ErrorCount(), 0);  // nobody tried to destroy the template's agent
+  EXPECT_TRUE(UniUnit::Unit::all().empty());
 }
 
 }  // namespace

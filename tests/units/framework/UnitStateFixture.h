@@ -1,7 +1,6 @@
 #pragma once
 // Small parts for the networked state's tests: hit points, a hit sender, a movement skill and
-// an AI that record what they are handed, and loopback peers (a server, clients, a host) that
-// spawn a bare networked body with the state on it.
+// an AI that record what they are handed, and a bare networked body with the state on it.
 
 #include <memory>
 #include <string>
@@ -9,12 +8,11 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
-#include "platform/net/LoopbackTransport.h"
-#include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/units/framework/UnitAssemblyFixture.h"
 #include "units/AbstractHitPoints.h"
 #include "units/Damageable.h"
 #include "units/IImpactSender.h"
@@ -23,6 +21,8 @@
 #include "units/framework/UnitState.h"
 
 namespace unitstatetest {
+
+using unitframeworktest::Peer;
 
 // Hit points that take a hit as that many health points and record what reached them.
 class TestHitPoints : public AbstractHitPoints {
@@ -96,21 +96,9 @@ class TestAI : public UniUnit::UnitAI {
   bool aimSeen = false;
 };
 
-struct Peer {
-  engine::NetworkManager* manager = nullptr;
-  engine::NetworkIdentity* Find(std::uint32_t netId) const {
-    return manager->client() != nullptr ? manager->client()->FindLocalObject(netId)
-                                        : manager->server()->FindLocalObject(netId);
-  }
-  // This peer's copy of a networked object.
-  template <class T>
-  T* Copy(const engine::GameObject& original) const {
-    engine::NetworkIdentity* id = Find(original.GetComponent<engine::NetworkIdentity>()->netId());
-    return id != nullptr ? id->GetComponent<T>() : nullptr;
-  }
-};
-
-class NetworkedStateTest : public testsupport::EngineTest {
+// Peers of the unit tests, with one more template: a bare networked body (hit points, damage
+// receiver, state) that no unit assembles, for the state's own behaviour.
+class NetworkedStateTest : public unitframeworktest::ComponentUnitTest {
  protected:
   NetworkedStateTest() {
     engine::Random::Generator().seed(20261227);
@@ -119,42 +107,9 @@ class NetworkedStateTest : public testsupport::EngineTest {
     bodyTemplate->AddComponent<TestHitPoints>();
     bodyTemplate->AddComponent<Damageable>();
     bodyTemplate->AddComponent<UniUnit::UnitState>();
-    playerTemplate = engine::GameObject::CreateTemplate("Player");
-    playerTemplate->AddComponent<engine::NetworkIdentity>();
-  }
-  ~NetworkedStateTest() override {
-    for (auto* t : {bodyTemplate, playerTemplate}) engine::DestroyImmediate(t);
+    templates.push_back(bodyTemplate);
   }
 
-  Peer MakePeer(const std::string& name) {
-    auto* root = engine::GameObject::Create(name);
-    Peer peer{root->AddComponent<engine::NetworkManager>()};
-    peer.manager->worldRoot = root->transform();
-    peer.manager->playerTemplate = playerTemplate;
-    peer.manager->spawnTemplates = {bodyTemplate};
-    peer.manager->networkPort = 0;
-    peer.manager->sendInterval = 0.f;
-    peer.manager->transportFactory = [net = network] { return net->CreateTransport(); };
-    return peer;
-  }
-  Peer StartServer() {
-    Peer server = MakePeer("server");
-    EXPECT_TRUE(server.manager->StartServer());
-    return server;
-  }
-  Peer StartHost() {
-    Peer host = MakePeer("host");
-    EXPECT_NE(host.manager->StartHost(), nullptr);
-    StepFrames(3);
-    return host;
-  }
-  Peer StartClient(const Peer& server, const std::string& name) {
-    Peer client = MakePeer(name);
-    client.manager->networkPort = server.manager->server()->port();
-    EXPECT_NE(client.manager->StartClient(), nullptr);
-    StepFrames(5);
-    return client;
-  }
   // A body named `unitName` made from the template and spawned by `server`.
   engine::GameObject* SpawnBody(const Peer& server, const std::string& unitName = "zombie_test") {
     engine::GameObject* made =
@@ -164,9 +119,7 @@ class NetworkedStateTest : public testsupport::EngineTest {
     return made;
   }
 
-  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
   engine::GameObject* bodyTemplate = nullptr;
-  engine::GameObject* playerTemplate = nullptr;
 };
 
 }  // namespace unitstatetest

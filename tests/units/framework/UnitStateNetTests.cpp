@@ -9,9 +9,12 @@
 
 #include "platform/io/NetworkWriter.h"
 #include "platform/net/NetworkCalls.h"
+#include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkMessages.h"
+#include "platform/net/Transport.h"
 #include "tests/units/framework/UnitStateFixture.h"
 #include "units/Damageable.h"
+#include "units/IImpactSender.h"
 #include "units/framework/UnitState.h"
 
 namespace {
@@ -23,30 +26,45 @@ using unitstatetest::RecordingSender;
 using unitstatetest::TestHitPoints;
 using UniUnit::UnitState;
 
+// A dedicated server, two clients and a body they all have.
+struct Match {
+  Peer server, a, b;
+  engine::GameObject* body = nullptr;
+  UnitState* onServer() const { return body->GetComponent<UnitState>(); }
+  UnitState* onA() const { return a.Copy<UnitState>(*body); }
+  UnitState* onB() const { return b.Copy<UnitState>(*body); }
+};
+
 class UnitStateNetTest : public NetworkedStateTest {
  protected:
+  Match StartMatch() {
+    Match match;
+    match.server = StartServer();
+    match.a = StartClient(match.server, "clientA");
+    match.b = StartClient(match.server, "clientB");
+    match.body = SpawnBody(match.server);
+    StepFrames(3);
+    EXPECT_NE(match.onA(), nullptr);
+    EXPECT_NE(match.onB(), nullptr);
+    return match;
+  }
   RecordingSender* MakeSender() { return engine::GameObject::Create("sender")->AddComponent<RecordingSender>(); }
 };
 
 TEST_F(UnitStateNetTest, ActiveSetOnTheServerReachesEveryClient) {
-  Peer server = StartServer();
-  Peer a = StartClient(server, "clientA");
-  Peer b = StartClient(server, "clientB");
-  engine::GameObject* body = SpawnBody(server);
-  StepFrames(3);
-  auto* state = body->GetComponent<UnitState>();
-  for (const Peer* client : {&a, &b}) {
-    ASSERT_NE(client->Copy<UnitState>(*body), nullptr);
-    EXPECT_FALSE(client->Copy<UnitState>(*body)->active());
-    EXPECT_EQ(client->Copy<UnitState>(*body)->unitName(), "zombie_test");
+  Match match = StartMatch();
+  UnitState* state = match.onServer();
+  for (UnitState* client : {match.onA(), match.onB()}) {
+    EXPECT_FALSE(client->active());
+    EXPECT_EQ(client->unitName(), "zombie_test");
   }
   for (bool value : {true, false, true}) {
     state->SetActivatePosition({3.f, 0.f, value ? 4.f : 5.f});
     state->SetActive(value);
     StepFrames(2);
-    for (const Peer* client : {&a, &b}) {
-      EXPECT_EQ(client->Copy<UnitState>(*body)->active(), value);
-      EXPECT_EQ(client->Copy<UnitState>(*body)->activatePosition(), state->activatePosition());
+    for (UnitState* client : {match.onA(), match.onB()}) {
+      EXPECT_EQ(client->active(), value);
+      EXPECT_EQ(client->activatePosition(), state->activatePosition());
     }
   }
 }
@@ -54,26 +72,23 @@ TEST_F(UnitStateNetTest, ActiveSetOnTheServerReachesEveryClient) {
 // Between two sends the server parks the unit and takes it again: the clients see only that it
 // stays in play, while the other change of the same interval arrives.
 TEST_F(UnitStateNetTest, ChangesThatCancelOutBetweenTwoSendsAreNeverSeen) {
-  Peer server = StartServer();
-  server.manager->sendInterval = 0.5f;
-  Peer a = StartClient(server, "clientA");
-  Peer b = StartClient(server, "clientB");
-  engine::GameObject* body = SpawnBody(server);
-  auto* state = body->GetComponent<UnitState>();
+  Match match = StartMatch();
+  match.server.manager->sendInterval = 0.5f;
+  UnitState* state = match.onServer();
   state->SetActive(true);
   StepFrames(40);
-  for (const Peer* client : {&a, &b}) ASSERT_TRUE(client->Copy<UnitState>(*body)->active());
+  for (UnitState* client : {match.onA(), match.onB()}) ASSERT_TRUE(client->active());
 
   // A send goes out now, so the next one waits half a second.
   state->SetAwakened(true);
   Step(0.1f);
   Step(0.1f);
-  for (const Peer* client : {&a, &b}) ASSERT_TRUE(client->Copy<UnitState>(*body)->awakened());
+  for (UnitState* client : {match.onA(), match.onB()}) ASSERT_TRUE(client->awakened());
 
   std::vector<bool> seen;
   auto look = [&] {
     Step(0.1f);
-    seen.push_back(a.Copy<UnitState>(*body)->active() && b.Copy<UnitState>(*body)->active());
+    seen.push_back(match.onA()->active() && match.onB()->active());
   };
   state->SetActive(false);
   look();
@@ -81,8 +96,110 @@ TEST_F(UnitStateNetTest, ChangesThatCancelOutBetweenTwoSendsAreNeverSeen) {
   state->SetAim(true);
   for (int i = 0; i < 20; ++i) look();
   EXPECT_EQ(seen, std::vector<bool>(seen.size(), true));
-  for (const Peer* client : {&a, &b}) EXPECT_TRUE(client->Copy<UnitState>(*body)->aim());
+  for (UnitState* client : {match.onA(), match.onB()}) EXPECT_TRUE(client->aim());
 }
+
+// A made-up server sends the client a state of the body that does not read exactly: one line,
+// and nothing of it is applied; a good update after it still is.
+struct BadStateCase {
+  const char* name;
+  std::function<void(engine::NetworkWriter&)> state;
+  friend void PrintTo(const BadStateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnitStateBadStateTest : public UnitStateNetTest, public ::testing::WithParamInterface<BadStateCase> {};
+
+TEST_P(UnitStateBadStateTest, ClientDropsTheStateWithOneLine) {
+  auto raw = network->CreateTransport();
+  ASSERT_TRUE(raw->StartServer(0, 4));
+  Peer client = MakePeer("client");
+  client.manager->networkPort = raw->port();
+  ASSERT_NE(client.manager->StartClient(), nullptr);
+  std::vector<engine::TransportEvent> events;
+  int connection = -1;
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        raw->Poll(events);
+        for (const auto& event : events) {
+          if (event.type == engine::TransportEvent::Type::Connected) connection = event.connection;
+        }
+        return connection >= 0 && client.manager->client()->isConnected();
+      },
+      20));
+  auto send = [&](engine::MessageType type, const engine::NetworkWriter& payload) {
+    std::vector<std::uint8_t> packet;
+    engine::AppendMessage(packet, type, payload.data());
+    raw->Send(connection, engine::Channel::Reliable, packet);
+    raw->Flush();
+    StepFrames(2);
+  };
+  // The body as a real server spawns it: net id 9, its state at the start, named.
+  auto* source = engine::GameObject::Create("source")->AddComponent<UnitState>();
+  source->SetUnitName("walker");
+  engine::NetworkWriter initial;
+  source->OnSerialize(initial, true);
+  engine::NetworkWriter spawn;
+  spawn.WritePackedUInt32(9);
+  spawn.WritePackedUInt32(engine::NetworkManager::AssetIdOf(*bodyTemplate));
+  spawn.WriteVector3({});
+  spawn.WriteQuaternion(engine::math::Identity());
+  spawn.WriteByte(0x2);        // active, not owned
+  spawn.WritePackedUInt32(0);  // no player's
+  spawn.WritePackedUInt32(1);
+  spawn.WritePackedUInt32(static_cast<std::uint32_t>(initial.size()));
+  spawn.WriteBytes(initial.data());
+  send(engine::MessageType::ObjectSpawn, spawn);
+  engine::NetworkIdentity* copy = client.manager->client()->FindLocalObject(9);
+  ASSERT_NE(copy, nullptr);
+  UnitState* state = copy->GetComponent<UnitState>();
+  ASSERT_EQ(state->unitName(), "walker");
+  auto update = [&](const std::function<void(engine::NetworkWriter&)>& values) {
+    engine::NetworkWriter body;
+    values(body);
+    engine::NetworkWriter w;
+    w.WritePackedUInt32(9);  // net id delta
+    w.WritePackedUInt32(0);  // component 0, the last
+    w.WritePackedUInt32(static_cast<std::uint32_t>(body.size()));
+    w.WriteBytes(body.data());
+    send(engine::MessageType::UpdateVars, w);
+  };
+
+  logs().Clear();
+  update(GetParam().state);
+  EXPECT_EQ(logs().Count(LogType::Warning, "component 0 from the server dropped"), 1)
+      << ::testing::PrintToString(logs().messages());
+  EXPECT_FALSE(state->active());
+  EXPECT_EQ(state->health(), 100);
+  EXPECT_EQ(state->unitName(), "walker");
+
+  update([](engine::NetworkWriter& w) {
+    w.WritePackedUInt32(UnitState::kActiveBit | UnitState::kHealthBit);
+    w.WriteBool(true);
+    w.WritePackedUInt32(12);
+  });
+  EXPECT_TRUE(state->active());
+  EXPECT_EQ(state->health(), 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, UnitStateBadStateTest,
+                         ::testing::Values(BadStateCase{"ShortOfItsLastValue",
+                                                        [](engine::NetworkWriter& w) {
+                                                          w.WritePackedUInt32(UnitState::kActiveBit |
+                                                                              UnitState::kHealthBit);
+                                                          w.WriteBool(true);
+                                                        }},
+                                           BadStateCase{"BytesLeftOver",
+                                                        [](engine::NetworkWriter& w) {
+                                                          w.WritePackedUInt32(UnitState::kActiveBit |
+                                                                              UnitState::kHealthBit);
+                                                          w.WriteBool(true);
+                                                          w.WritePackedUInt32(5);
+                                                          w.WriteByte(0);
+                                                        }},
+                                           BadStateCase{"BitItDoesNotHave", [](engine::NetworkWriter& w) {
+                                                          w.WritePackedUInt32(UnitState::kActiveBit | 0x200000u);
+                                                          w.WriteBool(true);
+                                                        }}));
 
 enum class Role { DedicatedServer, Host, Client };
 
@@ -161,6 +278,53 @@ TEST_F(UnitStateNetTest, ClientWithoutALocalPlayerDropsTheHit) {
   EXPECT_TRUE(HasLog(LogType::Error, "No local player to send a hit to the server"));
   EXPECT_TRUE(body->GetComponent<TestHitPoints>()->damage.empty());
   EXPECT_EQ(state->GetComponent<TestHitPoints>()->HP.Health, 100);
+}
+
+// The state can go before the body's other parts: what it hooked then does nothing.
+TEST_F(UnitStateNetTest, HooksOfAStateThatIsGoneDoNothing) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "client");
+  engine::GameObject* body = SpawnBody(server);
+  StepFrames(3);
+  RecordingSender* sender = MakeSender();
+  UnitState* onServer = body->GetComponent<UnitState>();
+  UnitState* onClient = client.Copy<UnitState>(*body);
+  onServer->Init();
+  onClient->Init();
+  Damageable* clientReceiver = onClient->GetComponent<Damageable>();
+  engine::DestroyImmediate(onClient);
+  engine::DestroyImmediate(onServer);
+  clientReceiver->ApplyDamage(10.f, false, "");
+  body->GetComponent<Damageable>()->ApplyDamage(10.f, false, "");
+  StepFrames(3);
+  EXPECT_TRUE(sender->sent.empty());
+  // The server's hits still reach its hit points, with nobody left to publish them.
+  EXPECT_EQ(body->GetComponent<TestHitPoints>()->HP.Health, 90);
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
+// A sender that only knows how to send to the server.
+class SendingOnlySender : public engine::Component, public IImpactSender {
+ public:
+  void SendImpactMessageFromClientToServer(engine::NetworkIdentity*, const DamageImpact&) override { ++sent; }
+  bool IsLocalSender() const override { return true; }
+  void OnEnable() override { JoinSenders(); }
+  void OnDisable() override { LeaveSenders(); }
+  int sent = 0;
+};
+
+TEST_F(UnitStateNetTest, HostWhoseSenderHasNoServerStepDropsTheHitWithALine) {
+  Peer host = StartHost();
+  engine::GameObject* body = SpawnBody(host);
+  StepFrames(3);
+  auto* sender = engine::GameObject::Create("sender")->AddComponent<SendingOnlySender>();
+  auto* state = body->GetComponent<UnitState>();
+  state->Init();
+  body->GetComponent<Damageable>()->ApplyDamage(30.f, false, "");
+  EXPECT_EQ(logs().Count(LogType::Error, "no server-side damage step"), 1);
+  EXPECT_EQ(sender->sent, 0);
+  EXPECT_TRUE(body->GetComponent<TestHitPoints>()->damage.empty());
+  EXPECT_EQ(state->health(), 100);
 }
 
 // The server's hits show on the client's hit points through the synchronised percentages; the
@@ -283,23 +447,37 @@ const std::string kDieHeard = "die " + std::to_string(55.5f) + " " + std::to_str
 
 class UnitStateCallTest : public UnitStateNetTest, public ::testing::WithParamInterface<CallCase> {};
 
-TEST_P(UnitStateCallTest, ServerCallReachesEveryClient) {
-  Peer server = StartServer();
-  Peer a = StartClient(server, "clientA");
-  Peer b = StartClient(server, "clientB");
-  engine::GameObject* body = SpawnBody(server);
-  StepFrames(3);
+// What each peer of a match raised.
+struct CallRun {
   Heard onServer, onA, onB;
-  onServer.Listen(*body->GetComponent<UnitState>());
-  onA.Listen(*a.Copy<UnitState>(*body));
-  onB.Listen(*b.Copy<UnitState>(*body));
+  explicit CallRun(const Match& match) {
+    onServer.Listen(*match.onServer());
+    onA.Listen(*match.onA());
+    onB.Listen(*match.onB());
+  }
+  CallRun(const CallRun&) = delete;  // the listeners hold on to it
+};
 
-  GetParam().send(*body->GetComponent<UnitState>());
+TEST_P(UnitStateCallTest, ServerCallReachesEveryClient) {
+  Match match = StartMatch();
+  CallRun run(match);
+  GetParam().send(*match.onServer());
   StepFrames(3);
-  EXPECT_EQ(onA.lines, std::vector<std::string>{GetParam().heard});
-  EXPECT_EQ(onB.lines, std::vector<std::string>{GetParam().heard});
-  EXPECT_TRUE(onServer.lines.empty());  // a dedicated server is no client
+  EXPECT_EQ(run.onA.lines, std::vector<std::string>{GetParam().heard});
+  EXPECT_EQ(run.onB.lines, std::vector<std::string>{GetParam().heard});
+  EXPECT_TRUE(run.onServer.lines.empty());  // a dedicated server is no client
   EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
+TEST_P(UnitStateCallTest, CallMadeOnAClientIsLoggedAndNotSent) {
+  Match match = StartMatch();
+  CallRun run(match);
+  GetParam().send(*match.onA());
+  StepFrames(3);
+  EXPECT_EQ(logs().Count(LogType::Error, GetParam().wrongRoleLine), 1);
+  EXPECT_TRUE(run.onServer.lines.empty());
+  EXPECT_TRUE(run.onA.lines.empty());
+  EXPECT_TRUE(run.onB.lines.empty());
 }
 
 TEST_P(UnitStateCallTest, HostRaisesTheCallItselfAndOnItsClients) {
@@ -314,24 +492,6 @@ TEST_P(UnitStateCallTest, HostRaisesTheCallItselfAndOnItsClients) {
   StepFrames(3);
   EXPECT_EQ(onHost.lines, std::vector<std::string>{GetParam().heard});
   EXPECT_EQ(onA.lines, std::vector<std::string>{GetParam().heard});
-}
-
-TEST_P(UnitStateCallTest, CallMadeOnAClientIsLoggedAndNotSent) {
-  Peer server = StartServer();
-  Peer a = StartClient(server, "clientA");
-  Peer b = StartClient(server, "clientB");
-  engine::GameObject* body = SpawnBody(server);
-  StepFrames(3);
-  Heard onServer, onA, onB;
-  onServer.Listen(*body->GetComponent<UnitState>());
-  onA.Listen(*a.Copy<UnitState>(*body));
-  onB.Listen(*b.Copy<UnitState>(*body));
-  GetParam().send(*a.Copy<UnitState>(*body));
-  StepFrames(3);
-  EXPECT_EQ(logs().Count(LogType::Error, GetParam().wrongRoleLine), 1);
-  EXPECT_TRUE(onServer.lines.empty());
-  EXPECT_TRUE(onA.lines.empty());
-  EXPECT_TRUE(onB.lines.empty());
 }
 
 // A peer that sends the server a remote call, as only a server may: the server logs it and

@@ -14,8 +14,10 @@
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/net/NetworkIdentity.h"
 #include "tests/units/framework/UnitAssemblyFixture.h"
 #include "tests/units/framework/UnitStateFixture.h"
+#include "units/Damageable.h"
 #include "units/framework/UnitAnimationController.h"
 #include "units/framework/UnitState.h"
 
@@ -34,13 +36,29 @@ class TestAnimation : public UniUnit::UnitAnimationController {
   void SetMayFall(bool value) { _mayFall = value; }
 };
 
+// A unit whose assembly goes from its AI straight to its last step, and then starts its state:
+// the state's synchronisation needs only the AI, the agent and the animation controller, so
+// these tests do not depend on what the other parts need.
+class BareUnit : public CountingUnit {
+ protected:
+  void SetupSkin() override { SendUnitLoaded(); }
+  void SendUnitLoaded() override {
+    CountingUnit::SendUnitLoaded();
+    unitState()->Init();
+  }
+};
+
 class UnitStateSyncTest : public ComponentUnitTest {
  protected:
   UnitStateSyncTest() {
     engine::Random::Generator().seed(4020);
-    engine::GameObject* root = MakeTemplate("SyncWalker", false);
-    auto* unit = root->GetComponent<CountingUnit>();
-    engine::GameObject* scripts = unit->scriptRoot.get();
+    engine::GameObject* root = engine::GameObject::CreateTemplate("SyncWalker");
+    root->AddComponent<engine::NetworkIdentity>();
+    auto* unit = root->AddComponent<BareUnit>();
+    root->AddComponent<UnitState>();
+    root->AddComponent<unitstatetest::TestHitPoints>();
+    root->AddComponent<Damageable>();
+    engine::GameObject* scripts = engine::GameObject::Create("Scripts", root->transform());
     auto* animation = scripts->AddComponent<TestAnimation>();
     animation->mainAnimator = scripts->AddComponent<engine::Animator>();
     auto* ai = scripts->AddComponent<TestAI>();
@@ -49,9 +67,29 @@ class UnitStateSyncTest : public ComponentUnitTest {
       move->skillName = name;
       ai->AddMove(move);
     }
+    unit->scriptRoot = scripts;
+    unit->unitCommonData = commonData.get();
     engine::GameObject* agentObject = engine::GameObject::Create("Agent", root->transform());
     unit->agent = agentObject->AddComponent<engine::NavMeshAgent>();
+    templates.push_back(root);
     type->unitTemplate = root;
+  }
+
+  // A server and a client, with one unit assembled on both.
+  struct Pair {
+    Peer server, client;
+    CountingUnit* onServer = nullptr;
+    CountingUnit* onClient = nullptr;
+  };
+  Pair StartPair() {
+    Pair pair;
+    pair.server = StartServer();
+    pair.client = StartClient(pair.server, "client");
+    pair.onServer = Spawn();
+    StepFrames(3);
+    if (pair.onServer != nullptr) pair.onClient = pair.client.Copy<CountingUnit>(*pair.onServer->gameObject());
+    EXPECT_TRUE(AssembleAll({pair.onServer, pair.onClient}));
+    return pair;
   }
 
   static TestAI* AIOf(UniUnit::Unit& unit) { return dynamic_cast<TestAI*>(unit.unitAI()); }
@@ -67,13 +105,8 @@ class UnitStateSyncTest : public ComponentUnitTest {
 };
 
 TEST_F(UnitStateSyncTest, ClientFollowsTheServersAgentTargetAimAndJump) {
-  Peer server = StartServer();
-  Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  ASSERT_NE(onServer, nullptr);
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  auto [server, client, onServer, onClient] = StartPair();
+  ASSERT_TRUE(onClient != nullptr && onClient->Initialized());
   ASSERT_NE(AIOf(*onClient), nullptr);
   ASSERT_TRUE(AIOf(*onClient)->isInitialized());
 
@@ -121,12 +154,8 @@ struct SelectionCase {
 class UnitStateSelectionTest : public UnitStateSyncTest, public ::testing::WithParamInterface<SelectionCase> {};
 
 TEST_P(UnitStateSelectionTest, ClientRunsExactlyTheMovementSkillOfTheSynchronisedName) {
-  Peer server = StartServer();
-  Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  auto [server, client, onServer, onClient] = StartPair();
+  ASSERT_TRUE(onClient != nullptr && onClient->Initialized());
   // Another skill ran before: the new name switches it off.
   onServer->unitState()->SetActiveMoveSkill(GetParam().activeMoveSkill == "Walk" ? "Run" : "Walk");
   StepFrames(3);
@@ -198,10 +227,11 @@ TEST_F(UnitStateSyncTest, ServerChoosesVarietyValuesOnTheGameClock) {
 }
 
 TEST_F(UnitStateSyncTest, UnitThatMayFallGetsEveryJumpType) {
-  type->unitTemplate->GetComponent<CountingUnit>()->scriptRoot->GetComponent<TestAnimation>()->SetMayFall(true);
   [[maybe_unused]] Peer server = StartServer();
   CountingUnit* unit = Spawn();
   ASSERT_TRUE(AssembleAll({unit}));
+  // Set on the unit itself, after the first choice: the countdown's next choices see it.
+  AnimationOf(*unit)->SetMayFall(true);
   VarietyTrace trace = Trace(*unit->unitState(), 480, 0.25f, [this](float s) { Step(s); });
   EXPECT_EQ(std::set<int>(trace.jumpTypes.begin(), trace.jumpTypes.end()), (std::set<int>{1, 2, 3}));
 }
@@ -215,12 +245,8 @@ struct AnimatorCase {
 class UnitStateAnimatorTest : public UnitStateSyncTest, public ::testing::WithParamInterface<AnimatorCase> {};
 
 TEST_P(UnitStateAnimatorTest, ClientAnimationTakesTheServersMoveTypeOnlyWhileItsAnimatorIsOn) {
-  Peer server = StartServer();
-  Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  auto [server, client, onServer, onClient] = StartPair();
+  ASSERT_TRUE(onClient != nullptr && onClient->Initialized());
   TestAnimation* animation = AnimationOf(*onClient);
   ASSERT_NE(animation, nullptr);
   animation->mainAnimator->SetEnabled(GetParam().enabled);
@@ -249,12 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Animators, UnitStateAnimatorTest,
 
 // A client only follows: what it is handed never moves the values the server publishes.
 TEST_F(UnitStateSyncTest, ClientChoosesNoVarietyValuesOfItsOwn) {
-  Peer server = StartServer();
-  Peer client = StartClient(server, "client");
-  CountingUnit* onServer = Spawn();
-  StepFrames(3);
-  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
-  ASSERT_TRUE(AssembleAll({onServer, onClient}));
+  auto [server, client, onServer, onClient] = StartPair();
+  ASSERT_TRUE(onClient != nullptr && onClient->Initialized());
   UnitState* clientState = onClient->unitState();
   // The server stops sending: the client's values must stay where the last update left them.
   server.manager->sendInterval = 1000.f;

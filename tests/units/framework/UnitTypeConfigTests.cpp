@@ -120,6 +120,17 @@ TEST_F(UnitTypeConfigTest, ADocumentOfAnotherUnitNameIsStoredUnderItsOwnAndLeave
   EXPECT_EQ(mismatched->RewardExp, 2);
 }
 
+TEST_F(UnitTypeConfigTest, ATypeGoneWhileItWaitsForItsNameLeavesTheStoresEvent) {
+  const std::string unit = TestUnitName("Cfg");
+  Serve(unit, UnitDocument(unit + "_other").dump());
+  auto waiting = TypeOf(unit);
+  ASSERT_TRUE(Load(*waiting));
+  const std::size_t listening = ConfigLoader::onConfigLoaded().Count();
+  waiting.reset();
+  EXPECT_TRUE(ConfigLoader::LoadUnitConfig(UnitDocument(unit).dump()));
+  EXPECT_EQ(ConfigLoader::onConfigLoaded().Count(), listening - 1);
+}
+
 TEST_F(UnitTypeConfigTest, ARefusedOrMissingDocumentLeavesTheTypeUninitialised) {
   const std::string unit = TestUnitName("Cfg");
   struct Case {
