@@ -1,5 +1,7 @@
 #include "units/framework/LookAtCamera.h"
 
+#include <cmath>
+
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkIdentity.h"
@@ -21,9 +23,15 @@ void LookAtCamera::Update() {
   }
   engine::Transform* target = _cameraTransform.get();
   if (target == nullptr) return;
+  // Looking at the camera and keeping only the turn about the vertical is the heading of the
+  // camera's direction on the ground plane. Worked from that directly, a camera straight above
+  // or below (where a look rotation has no defined turn) keeps the last heading instead of NaN.
   engine::Transform* own = transform();
-  own->LookAt(target->position());
-  own->SetEulerAngles({0.f, own->eulerAngles().y, 0.f});
+  const engine::Vector3 toCamera = target->position() - own->position();
+  if (!(std::abs(toCamera.x) > 1e-6f || std::abs(toCamera.z) > 1e-6f)) return;
+  const float heading = std::atan2(toCamera.x, toCamera.z) * engine::math::Rad2Deg;
+  if (!std::isfinite(heading)) return;
+  own->SetEulerAngles({0.f, heading, 0.f});
 }
 
 }  // namespace UniUnit

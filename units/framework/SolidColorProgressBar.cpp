@@ -21,8 +21,8 @@ int RoundToInt(float value) {
 }  // namespace
 
 void SolidColorProgressBar::SetProgress(float value) {
-  if (std::isnan(value)) {
-    engine::Debug::LogError("SolidColorProgressBar: a progress of NaN is refused", this);
+  if (!std::isfinite(value)) {
+    engine::Debug::LogError(engine::Format("SolidColorProgressBar: a progress of {0} is refused", value), this);
     return;
   }
   if (value == _progress) return;

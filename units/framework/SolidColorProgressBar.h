@@ -20,7 +20,7 @@ class SolidColorProgressBar : public engine::Component {
   float MaxValue = 100.f;                               // value of a full bar
 
   float Progress() const { return _progress; }
-  // A new value redraws the bar; the same value does nothing. A NaN is refused with an error line.
+  // A new value redraws the bar; the same value does nothing. A value that is not finite is refused with an error line.
   void SetProgress(float value);
   void SetColor(const engine::Color& color);
   // Width = MaxWidth x Progress / MaxValue, height kept; a MaxValue of 0 or below gives an empty bar.

@@ -1,7 +1,9 @@
 #include "units/framework/UnitHPBarViewController.h"
 
+#include <cmath>
 #include <string_view>
 
+#include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Json.h"
 #include "platform/render/ColorUtility.h"
@@ -82,6 +84,10 @@ void UnitHPBarViewController::Setup(Unit* unit, const Json& section) {
 }
 
 void UnitHPBarViewController::Setup(const Json& section, const UnitIconList* icons) {
+  if (std::optional<std::string> fault = FindFault(section)) {
+    engine::Debug::LogError("UnitHPBarViewController: the bar is not set up: " + *fault, this);
+    return;
+  }
   _icons = icons;
   SetHPBarHeight(Number(section, "bar_height"));
   SetBarColor(armorBar.get(), section.at("armor"));
@@ -94,7 +100,17 @@ void UnitHPBarViewController::Setup(const Json& section, const UnitIconList* ico
 }
 
 void UnitHPBarViewController::SetHPBarHeight(float height) {
-  transform()->SetLocalPosition({0.f, (height - 0.5f) * heightFactor, 0.f});
+  const float y = (height - 0.5f) * heightFactor;
+  if (!std::isfinite(y)) {
+    // An endless position would turn the camera facing into NaN.
+    engine::Debug::LogError(
+        engine::Format("UnitHPBarViewController: a bar height of {0} x {1} is beyond the float range; the bar stays "
+                       "where it is",
+                       height, heightFactor),
+        this);
+    return;
+  }
+  transform()->SetLocalPosition({0.f, y, 0.f});
 }
 
 void UnitHPBarViewController::SetBarColor(SolidColorProgressBar* bar, const Json& colorSection) {
@@ -111,15 +127,7 @@ void UnitHPBarViewController::SetIcon(const Json& section) {
   const Json* icon = Find(section, "icon");
   const Json* name = icon != nullptr ? Find(*icon, "name") : nullptr;
   engine::Sprite* sprite = nullptr;
-  if (_icons != nullptr && name != nullptr && name->is_string()) {
-    const std::string& wanted = name->get_ref<const std::string&>();
-    for (const engine::Ref<engine::Sprite>& candidate : _icons->icons) {
-      if (candidate && candidate->name() == wanted) {
-        sprite = candidate.get();
-        break;
-      }
-    }
-  }
+  if (_icons != nullptr && name != nullptr && name->is_string()) sprite = _icons->GetIcon(name->get<std::string>());
   image->SetSprite(sprite);
   const Json* show = icon != nullptr ? Find(*icon, "show") : nullptr;
   image->SetEnabled(show != nullptr && show->is_boolean() && show->get<bool>());

@@ -34,11 +34,11 @@ class UnitHPBarViewController : public engine::Component {
   engine::Ref<engine::Transform> hpRoot;  // the visible bar: scaled, shown or hidden
 
   // What of the "hp" section the bar needs and cannot use: "field \"bar_height\" is missing", ...;
-  // none when the section is usable. Setup assumes a section that passed.
+  // none when the section is usable.
   static std::optional<std::string> FindFault(const nlohmann::json& section);
 
   // Height, colours, icon (from the unit's icon list), scale; both bars hidden, the root shown
-  // when "bar_show".
+  // when "bar_show". A section with a fault is an error line and changes nothing.
   void Setup(Unit* unit, const nlohmann::json& section);
   void Setup(const nlohmann::json& section, const UnitIconList* icons);
   // The bar stands at ("bar_height" - 0.5) x heightFactor above the unit.

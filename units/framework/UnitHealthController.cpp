@@ -14,6 +14,8 @@
 #include "units/Damageable.h"
 #include "units/framework/ConfigLoader.h"
 #include "units/framework/UniUnitLogger.h"
+#include "units/framework/Unit.h"
+#include "units/framework/UnitCommonData.h"
 #include "units/framework/UnitHPBarViewController.h"
 
 namespace UniUnit {
@@ -80,8 +82,15 @@ UnitHealthController::UnitHealthController(const UnitHealthController& other)
       _useHeadshot(other._useHeadshot),
       _headshotDamageMult(other._headshotDamageMult) {}
 
-void UnitHealthController::LogInitWithoutUnit() {
-  engine::Debug::LogError("UnitHealthController: Init without a unit; the health is not set up", this);
+void UnitHealthController::Init(Unit* unit) {
+  if (unit == nullptr) {
+    engine::Debug::LogError("UnitHealthController: Init without a unit; the health is not set up", this);
+    return;
+  }
+  _unit = unit;
+  const UnitIconList* icons = nullptr;
+  if (UnitCommonData* data = unit->unitCommonData.get()) icons = data->unitIconList.get();
+  Setup(unit->unitName(), icons, UnitViewRole::Of(unit->netIdentity()));
 }
 
 bool UnitHealthController::Setup(std::string_view unitName, const UnitIconList* icons, UnitViewRole role) {
@@ -121,9 +130,13 @@ bool UnitHealthController::Setup(std::string_view unitName, const UnitIconList* 
   } else {
     _headshotDamageMult = mult;
   }
-  // The store refuses documents whose maxima are unusable.
-  MaxHealth = engine::JsonUtility::NumberInRange<float>(*At(*section, "health", "value")).value_or(MaxHealth);
-  MaxArmor = engine::JsonUtility::NumberInRange<float>(*At(*section, "armor", "value")).value_or(MaxArmor);
+  // The store refuses documents whose maxima are missing or unusable.
+  if (const Json* value = At(*section, "health", "value")) {
+    MaxHealth = engine::JsonUtility::NumberInRange<float>(*value).value_or(MaxHealth);
+  }
+  if (const Json* value = At(*section, "armor", "value")) {
+    MaxArmor = engine::JsonUtility::NumberInRange<float>(*value).value_or(MaxArmor);
+  }
 
   _damageable = GetComponent<Damageable>();
   if (Damageable* damageable = _damageable.get()) {
@@ -200,7 +213,7 @@ void UnitHealthController::SetDamage(const DamageImpact& impact) {
   if (spentAfter != spentBefore) TutorialAPI::Instance()->Events.SpentArmorPointsMob.Invoke(spentAfter);
 
   // Any hit wakes a passive unit.
-  if (::Unit* unit = _unit.get()) unit->Awaken();
+  if (Unit* unit = _unit.get()) unit->Awaken();
 }
 
 void UnitHealthController::ResetHealth() {

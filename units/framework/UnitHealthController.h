@@ -11,15 +11,15 @@
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "units/AbstractHitPoints.h"
-#include "units/framework/Unit.h"
-#include "units/framework/UnitCommonData.h"
 #include "units/framework/UnitViewRole.h"
 
 class Damageable;
 
 namespace UniUnit {
 
+class Unit;
 class UnitHPBarViewController;
+class UnitIconList;
 
 class UnitHealthController : public AbstractHitPoints {
  public:
@@ -67,10 +67,7 @@ class UnitHealthController : public AbstractHitPoints {
   void Start() override;
 
  private:
-  void LogInitWithoutUnit();
-
-  // The base's operations are all the health needs of its unit after the set-up.
-  engine::Ref<::Unit> _unit;
+  engine::Ref<Unit> _unit;
   engine::Ref<Damageable> _damageable;
   engine::Ref<UnitHPBarViewController> _hpBarView;
   UnitViewRole _role;
@@ -79,18 +76,5 @@ class UnitHealthController : public AbstractHitPoints {
   bool _loggedRefusedHit = false;  // refused hits are named once, so a peer cannot flood the log
   engine::Vector3 _lastHitPos{0.f};
 };
-
-// Defined here, where the unit's assembly sees it, so that only code that assembles a unit needs
-// the unit's own definitions.
-inline void UnitHealthController::Init(Unit* unit) {
-  if (unit == nullptr) {
-    LogInitWithoutUnit();
-    return;
-  }
-  _unit = static_cast<::Unit*>(unit);
-  const UnitIconList* icons = nullptr;
-  if (UnitCommonData* data = unit->unitCommonData.get()) icons = data->unitIconList.get();
-  Setup(unit->unitName(), icons, UnitViewRole::Of(unit->netIdentity()));
-}
 
 }  // namespace UniUnit

@@ -65,7 +65,7 @@ TEST_F(UnitHPBarTest, TheWidthAndTextShowTheValue) {
   }
 }
 
-TEST_F(UnitHPBarTest, TheSameValueTwiceRedrawsOnceAndNaNIsRefused) {
+TEST_F(UnitHPBarTest, TheSameValueTwiceRedrawsOnceAndEndlessValuesAreRefused) {
   Bar bar = Bar::Make("Bar", nullptr);
   bar.bar->SetProgress(50.f);
   ASSERT_FLOAT_EQ(bar.width->sizeDelta().x, 70.f);
@@ -74,13 +74,15 @@ TEST_F(UnitHPBarTest, TheSameValueTwiceRedrawsOnceAndNaNIsRefused) {
   bar.bar->SetProgress(50.f);
   EXPECT_FLOAT_EQ(bar.width->sizeDelta().x, 999.f);
 
-  bar.bar->SetProgress(std::nanf(""));
-  EXPECT_FLOAT_EQ(bar.bar->Progress(), 50.f);
-  EXPECT_FLOAT_EQ(bar.width->sizeDelta().x, 999.f);
-  EXPECT_TRUE(HasLog(engine::LogType::Error, "SolidColorProgressBar: a progress of NaN is refused"));
+  for (float endless : {std::nanf(""), INFINITY, -INFINITY}) {
+    bar.bar->SetProgress(endless);
+    EXPECT_FLOAT_EQ(bar.bar->Progress(), 50.f);
+    EXPECT_FLOAT_EQ(bar.width->sizeDelta().x, 999.f);
+  }
+  EXPECT_EQ(logs().Count(engine::LogType::Error, "SolidColorProgressBar: a progress of"), 3);
 }
 
-TEST_F(UnitHPBarTest, ABarWithoutItsPartsDoesNotFail) {
+TEST_F(UnitHPBarTest, ABarWithoutItsPartsOrGivenABadSectionDoesNotFail) {
   engine::GameObject* object = engine::GameObject::Create("Bare");
   auto* bar = object->AddComponent<UniUnit::SolidColorProgressBar>();
   bar->SetProgress(30.f);
@@ -93,6 +95,12 @@ TEST_F(UnitHPBarTest, ABarWithoutItsPartsDoesNotFail) {
   view->UpdateView({50, 50});
   view->ShowIcon();
   EXPECT_EQ(logs().ErrorCount(), 0);
+
+  // A section nobody checked: an error line, and the view stays as it was.
+  view->transform()->SetLocalPosition({0.f, 3.f, 0.f});
+  view->Setup(nlohmann::json{{"bar_height", 9}}, nullptr);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "the bar is not set up: field \"bar_scale\" is missing"));
+  EXPECT_EQ(view->transform()->localPosition(), engine::Vector3(0.f, 3.f, 0.f));
 }
 
 TEST_F(UnitHPBarTest, AClonedBarPointsAtItsOwnParts) {

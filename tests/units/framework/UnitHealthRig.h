@@ -60,30 +60,38 @@ struct Bar {
   bool shown() const { return bar->gameObject()->activeSelf(); }
 };
 
-struct Rig {
-  engine::GameObject* unit = nullptr;
-  Damageable* damageable = nullptr;
-  UniUnit::UnitHealthController* health = nullptr;
+// The bar view as a unit's template holds it: the view, its root, two bars and the icon.
+struct BarView {
   UniUnit::UnitHPBarViewController* view = nullptr;
   engine::Transform* hpRoot = nullptr;
   engine::Image* icon = nullptr;
   Bar healthBar;
   Bar armorBar;
 
+  static BarView Make(engine::Transform* parent) {
+    BarView made;
+    engine::GameObject* barObject = engine::GameObject::Create("HPBar", parent);
+    made.view = barObject->AddComponent<UniUnit::UnitHPBarViewController>();
+    made.hpRoot = engine::GameObject::Create("HPRoot", barObject->transform())->transform();
+    made.healthBar = Bar::Make("HealthBar", made.hpRoot);
+    made.armorBar = Bar::Make("ArmorBar", made.hpRoot);
+    made.icon = engine::GameObject::Create("Icon", made.hpRoot)->AddComponent<engine::Image>();
+    made.view->healthBar = made.healthBar.bar;
+    made.view->armorBar = made.armorBar.bar;
+    made.view->iconImage = made.icon;
+    made.view->hpRoot = made.hpRoot;
+    return made;
+  }
+};
+
+struct Rig : BarView {
+  engine::GameObject* unit = nullptr;
+  Damageable* damageable = nullptr;
+  UniUnit::UnitHealthController* health = nullptr;
+
   explicit Rig(bool withBar = true) {
     unit = engine::GameObject::Create("Unit");
-    if (withBar) {
-      engine::GameObject* barObject = engine::GameObject::Create("HPBar", unit->transform());
-      view = barObject->AddComponent<UniUnit::UnitHPBarViewController>();
-      hpRoot = engine::GameObject::Create("HPRoot", barObject->transform())->transform();
-      healthBar = Bar::Make("HealthBar", hpRoot);
-      armorBar = Bar::Make("ArmorBar", hpRoot);
-      icon = engine::GameObject::Create("Icon", hpRoot)->AddComponent<engine::Image>();
-      view->healthBar = healthBar.bar;
-      view->armorBar = armorBar.bar;
-      view->iconImage = icon;
-      view->hpRoot = hpRoot;
-    }
+    if (withBar) static_cast<BarView&>(*this) = BarView::Make(unit->transform());
     // The health step adds the receiver first, then the controller.
     damageable = unit->AddComponent<Damageable>();
     health = unit->AddComponent<UniUnit::UnitHealthController>();

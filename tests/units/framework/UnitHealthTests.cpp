@@ -338,6 +338,8 @@ TEST_F(UnitHealthTest, AMissingOrMistypedKeyStopsTheSetUpWithAnErrorNamingIt) {
   Rig rig;
   EXPECT_FALSE(rig.health->Setup("Health_NeverStored", nullptr, kHost));
   EXPECT_TRUE(HasLog(engine::LogType::Error, "Unit \"Health_NeverStored\" health: the unit has no document"));
+  rig.health->Init(nullptr);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "UnitHealthController: Init without a unit"));
 }
 
 TEST_F(UnitHealthTest, ANegativeHeadshotMultiplierFallsBackToOne) {
@@ -450,6 +452,11 @@ TEST_F(UnitHealthTest, TheBarIsStyledByTheHpSection) {
        [](const Rig& rig) { EXPECT_EQ(rig.icon->sprite(), nullptr); }},
       {"RootHidden", [](Json& hp) { hp["bar_show"] = false; },
        [](const Rig& rig) { EXPECT_FALSE(rig.hpRoot->gameObject()->activeSelf()); }},
+      {"HeightBeyondTheFloatRange", [](Json& hp) { hp["bar_height"] = 1e37; },
+       [&](const Rig& rig) {
+         EXPECT_EQ(rig.view->transform()->localPosition(), engine::Vector3(0.f, 7.f, 0.f));
+         EXPECT_TRUE(HasLog(engine::LogType::Error, "beyond the float range; the bar stays where it is"));
+       }},
       {"Scale", [](Json& hp) { hp["bar_scale"] = 0.5; },
        [](const Rig& rig) { EXPECT_EQ(rig.hpRoot->localScale(), engine::Vector3(0.5f)); }},
   };
@@ -460,6 +467,7 @@ TEST_F(UnitHealthTest, TheBarIsStyledByTheHpSection) {
     rig.armorBar.color->SetColor(kStart);
     rig.icon->SetSprite(&other);
     rig.healthBar.bar->gameObject()->SetActive(true);
+    rig.view->transform()->SetLocalPosition({0.f, 7.f, 0.f});
     ASSERT_TRUE(rig.health->Setup(StoreUnit(c.edit), &icons, kHost));
     // Both bars start hidden, whatever the template had.
     EXPECT_FALSE(rig.healthBar.shown());

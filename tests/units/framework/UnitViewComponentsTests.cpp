@@ -225,6 +225,12 @@ TEST_F(UnitViewTest, TheBarTurnsTowardTheCameraAboutTheVerticalOnlyAndFindsALate
   Step(0.1f);
   EXPECT_NEAR(bar->transform()->eulerAngles().y, 180.f, 1e-2f);
 
+  // Straight above there is no heading to take: the bar keeps its last one.
+  cameraObject->transform()->SetPosition({0.f, 20.f, 0.f});
+  Step(0.1f);
+  EXPECT_NEAR(bar->transform()->eulerAngles().y, 180.f, 1e-2f);
+  EXPECT_NEAR(bar->transform()->eulerAngles().x, 0.f, 1e-3f);
+
   // A camera that goes away is let go at the next lookup; the bar keeps its last turn.
   engine::DestroyImmediate(cameraObject);
   StepFrames(6, 0.1f);
