@@ -24,13 +24,6 @@ using Json = nlohmann::json;
 // A value from a movement skill that is no number would stay in a damped parameter for good.
 float Finite(float value, float fallback = 0.f) { return std::isfinite(value) ? value : fallback; }
 
-const UnitAnimationsPack* FindPack(const std::vector<engine::Ref<UnitAnimationsPack>>& packs, std::string_view name) {
-  for (const auto& pack : packs) {
-    if (pack && pack->name() == name) return pack.get();
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 UnitAnimationController::UnitAnimationController(const UnitAnimationController& other)
@@ -53,38 +46,10 @@ const engine::AnimationEventTable& UnitAnimationController::animationEvents() co
 }
 
 void UnitAnimationController::SetupAnimator(std::string_view unitName, const UnitCommonData* commonData) {
-  engine::Animator* main = animator();
-  if (main == nullptr) {
-    engine::Debug::LogErrorFormat("Unit animator of \"{0}\": the template gives no main animator", unitName);
-    return;
-  }
-  main->SetApplyRootMotion(false);
-  // Units of one kind must not move in lockstep.
-  main->SetSpeed(1.f + engine::Random::Range(-0.05f, 0.05f));
-  if (main->gameObject() != gameObject()) {
-    engine::Debug::LogWarningFormat(
-        "Unit animator of \"{0}\": the main animator is on another object; its clips' events will not reach the "
-        "controller",
-        unitName);
-  }
-
-  // A skin brings its own animator: the main one drives the unit, so the other goes.
-  for (engine::Animator* other : main->GetComponentsInChildren<engine::Animator>()) {
-    if (other == main) continue;
-    engine::Destroy(other);
-    break;
-  }
-
-  if (!SetClips(unitName, commonData)) return;
-  UniUnitLogger::Log("Unit animator was loaded SUCCESSFULLY");
-  onAnimatorLoaded.Invoke();
-}
-
-bool UnitAnimationController::SetClips(std::string_view unitName, const UnitCommonData* commonData) {
   const Json* config = ConfigLoader::GetAnimationConfig(unitName);
   if (config == nullptr) {
     engine::Debug::LogErrorFormat("Unit animator of \"{0}\": no \"anim\" section of a loaded document", unitName);
-    return false;
+    return;
   }
   auto type = config->find("type");
   auto mayFall = config->find("may_fall");
@@ -95,45 +60,76 @@ bool UnitAnimationController::SetClips(std::string_view unitName, const UnitComm
         "Unit animator of \"{0}\": \"anim\" needs \"type\" (a text), \"may_fall\" (true or false) and \"packs\" (an "
         "object)",
         unitName);
-    return false;
+    return;
   }
   const bool generic = type->get_ref<const std::string&>() == "GENERIC";
   _mayFall = mayFall->get<bool>();
+  // A gait is available only through a pack of this set-up.
+  _walk = _run = _ram = _strafe = StateParam{};
 
+  // Without an animator or a controller the unit still plays its part, unanimated: the gaits stay
+  // unavailable and no clip raises an event.
+  engine::Animator* main = animator();
   const UnitAnimationsPackList* list = commonData != nullptr ? commonData->unitAnimationsPackList.get() : nullptr;
   engine::RuntimeAnimatorController* controller = nullptr;
   if (list != nullptr) {
     controller = generic ? list->genericAnimatorController.get() : list->humanoidAnimatorController.get();
   }
-  if (controller == nullptr) {
-    engine::Debug::LogErrorFormat("Unit animator of \"{0}\": the unit data give no {1} animator controller", unitName,
-                                  generic ? "generic" : "humanoid");
-    return false;
+  if (main == nullptr) {
+    engine::Debug::LogWarningFormat("Unit animator of \"{0}\": the template gives no main animator; it runs unanimated",
+                                    unitName);
+  } else {
+    main->SetApplyRootMotion(false);
+    // Units of one kind must not move in lockstep.
+    main->SetSpeed(1.f + engine::Random::Range(-0.05f, 0.05f));
+    if (main->gameObject() != gameObject()) {
+      engine::Debug::LogWarningFormat(
+          "Unit animator of \"{0}\": the main animator is on another object; its clips' events will not reach the "
+          "controller",
+          unitName);
+    }
+    // A skin brings its own animator: the main one drives the unit, so the other goes.
+    for (engine::Animator* other : main->GetComponentsInChildren<engine::Animator>()) {
+      if (other == main) continue;
+      engine::Destroy(other);
+      break;
+    }
+    if (controller == nullptr) {
+      engine::Debug::LogWarningFormat(
+          "Unit animator of \"{0}\": the unit data give no {1} animator controller; it runs unanimated", unitName,
+          generic ? "generic" : "humanoid");
+    } else {
+      SetClips(unitName, *controller, *packs, *list, generic);
+    }
   }
-  engine::Animator* main = animator();
-  main->SetRuntimeAnimatorController(controller);
+  UniUnitLogger::Log("Unit animator was loaded SUCCESSFULLY");
+  onAnimatorLoaded.Invoke();
+}
 
-  // A gait is available only through a pack of this set-up.
-  _walk = _run = _ram = _strafe = StateParam{};
-  _override = std::make_shared<engine::AnimatorOverrideController>(controller, controller->name());
+void UnitAnimationController::SetClips(std::string_view unitName, engine::RuntimeAnimatorController& controller,
+                                       const nlohmann::json& packs, const UnitAnimationsPackList& list, bool generic) {
+  engine::Animator* main = animator();
+  main->SetRuntimeAnimatorController(&controller);
+
+  _override = std::make_shared<engine::AnimatorOverrideController>(&controller, controller.name());
   std::vector<std::pair<std::string, std::shared_ptr<const engine::AnimationClip>>> overrides;
-  const auto& packList = generic ? list->packs : list->packsHumanoid;
-  for (const char* key : supportedAnimationPacks) {
-    auto entry = packs->find(key);
-    if (entry == packs->end()) continue;
+  for (const char* key : kSupportedAnimationPacks) {
+    auto entry = packs.find(key);
+    if (entry == packs.end()) continue;
     if (!entry->is_string()) {
       engine::Debug::LogWarningFormat("Unit animator of \"{0}\": the \"{1}\" pack name is not a text; skipped",
                                       unitName, key);
       continue;
     }
-    const UnitAnimationsPack* pack = FindPack(packList, entry->get_ref<const std::string&>());
+    const std::string& name = entry->get_ref<const std::string&>();
+    const UnitAnimationsPack* pack = generic ? list.GetAnimationsPack(name) : list.GetAnimationsPackHumanoid(name);
     if (pack == nullptr) {
       engine::Debug::LogWarningFormat("Unit animator of \"{0}\": no {1} pack \"{2}\" for \"{3}\"; its clips stay",
                                       unitName, generic ? "generic" : "humanoid", entry->get_ref<const std::string&>(),
                                       key);
       continue;
     }
-    for (const auto& clip : controller->animationClips()) {
+    for (const auto& clip : controller.animationClips()) {
       if (clip == nullptr) continue;
       for (const UnitAnimationsPack::AnimationItem& item : pack->animations) {
         if (item.name == clip->name() && item.clip != nullptr) overrides.emplace_back(clip->name(), item.clip);
@@ -149,20 +145,23 @@ bool UnitAnimationController::SetClips(std::string_view unitName, const UnitComm
   _override->ApplyOverrides(overrides);
   main->SetRuntimeAnimatorController(_override.get());
   CollectBehaviours();
-  return true;
 }
 
 void UnitAnimationController::OnEnable() { CollectBehaviours(); }
 
-void UnitAnimationController::CollectBehaviours() {
-  // Installing a controller makes the animator's behaviours anew: never keep the old ones.
+void UnitAnimationController::CollectBehaviours() const {
   _smbArray.clear();
-  if (engine::Animator* main = animator()) _smbArray = main->GetBehaviours<AbstractSMB>();
+  _smbController = nullptr;
+  if (const engine::Animator* main = animator()) {
+    _smbArray = main->GetBehaviours<AbstractSMB>();
+    _smbController = main->runtimeAnimatorController();
+  }
 }
 
 bool UnitAnimationController::canMove() const {
   const engine::Animator* main = animator();
   if (main == nullptr) return true;
+  if (main->runtimeAnimatorController() != _smbController) CollectBehaviours();
   for (const AbstractSMB* smb : _smbArray) {
     if (smb->active() && smb->Holds(*main)) return false;
   }
@@ -210,7 +209,7 @@ void UnitAnimationController::Attack(std::string_view animationState) {
   engine::Animator* main = animator();
   if (main == nullptr) return;
   main->SetInteger("AttackType", engine::Random::Range(1, 4));
-  for (const char* state : attackStates) main->SetBool(state, false);
+  for (const char* state : kAttackStates) main->SetBool(state, false);
   main->SetBool(animationState, true);
   main->SetTrigger("Attack");
 }

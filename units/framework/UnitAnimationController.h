@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/anim/AnimationEvents.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
@@ -23,6 +25,7 @@ namespace UniUnit {
 
 class Unit;
 class UnitCommonData;
+class UnitAnimationsPackList;
 class AbstractSMB;
 
 class UnitAnimationController : public engine::Component, public engine::AnimationEventReceiver {
@@ -51,11 +54,11 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   };
 
   // The pack keys of the "anim" section's "packs", in the order they are applied.
-  static constexpr std::array<const char*, 11> supportedAnimationPacks{
+  static constexpr std::array<const char*, 11> kSupportedAnimationPacks{
       "idle",         "walk",           "run",          "ram",     "strafe", "jump",
       "attack_throw", "attack_special", "attack_melee", "defence", "death"};
   // The attack bools, cleared before each attack.
-  static constexpr std::array<const char*, 4> attackStates{"MeleeAttack", "ThrowAttack", "SpecialAttack", "RamAttack"};
+  static constexpr std::array<const char*, 4> kAttackStates{"MeleeAttack", "ThrowAttack", "SpecialAttack", "RamAttack"};
 
   engine::Event<> onFootStep;  // the clips' "FootL" and "FootR"
   engine::Event<> onHit;
@@ -71,7 +74,8 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   UnitAnimationController(const UnitAnimationController& other);
 
   // The assembly's animator step: reads the unit's "anim" section and raises onAnimatorLoaded.
-  // A unit without an animator, document, "anim" keys or controller logs an error and stops there.
+  // A unit without its document or its "anim" keys logs an error and stops there; one without a
+  // main animator or a controller in its data says so and goes on unanimated.
   void SetupAnimator(Unit* unit);
   // The same for a unit of that name with those data lists.
   void SetupAnimator(std::string_view unitName, const UnitCommonData* commonData);
@@ -119,8 +123,9 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   bool _mayFall = false;
 
  private:
-  bool SetClips(std::string_view unitName, const UnitCommonData* commonData);
-  void CollectBehaviours();
+  void SetClips(std::string_view unitName, engine::RuntimeAnimatorController& controller, const nlohmann::json& packs,
+                const UnitAnimationsPackList& list, bool generic);
+  void CollectBehaviours() const;
   // An animator to write to, or null.
   engine::Animator* animator() const { return mainAnimator.get(); }
 
@@ -131,7 +136,10 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   Unit* _unit = nullptr;
   // Owned here: the animator only holds a handle to what it runs.
   std::shared_ptr<engine::AnimatorOverrideController> _override;
-  std::vector<AbstractSMB*> _smbArray;  // the behaviours of what mainAnimator runs
+  // The behaviours of what mainAnimator ran when they were collected, and that controller: the
+  // animator makes its behaviours anew with each controller installed, whoever installs it.
+  mutable std::vector<AbstractSMB*> _smbArray;
+  mutable const engine::RuntimeAnimatorController* _smbController = nullptr;
 };
 
 }  // namespace UniUnit

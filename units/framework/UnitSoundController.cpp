@@ -18,14 +18,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-UnitSoundPack* FindPack(const UnitSoundPackList* list, std::string_view name) {
-  if (list == nullptr) return nullptr;
-  for (const auto& pack : list->packs) {
-    if (pack && pack->name() == name) return pack.get();
-  }
-  return nullptr;
-}
-
 bool Contains(const auto& kinds, std::string_view kind) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
@@ -54,7 +46,7 @@ void UnitSoundController::Init(std::string_view unitName, const UnitSoundPackLis
   }
   _vitalSounds.clear();
   for (UnitSound* sound : GetAllSounds()) {
-    if (Contains(_vitalSoundTypes, sound->soundType)) _vitalSounds.emplace_back(sound);
+    if (Contains(kVitalSoundTypes, sound->soundType)) _vitalSounds.emplace_back(sound);
   }
   _cor = StartRoutine(VitalLoop());
   _hitPoints = hitPoints;
@@ -69,7 +61,7 @@ void UnitSoundController::LoadConfig(std::string_view unitName, const UnitSoundP
   const Json& config = *ConfigLoader::GetSoundConfig(unitName);
   _configSoundList.clear();
   for (UnitSound* sound : GetAllSounds()) {
-    for (const char* kind : _configSoundTypes) {
+    for (const char* kind : kConfigSoundTypes) {
       if (sound->soundType != kind) continue;
       sound->unitSoundPack = nullptr;
       sound->SetCulldownTime(0.f, 0.f);
@@ -82,7 +74,8 @@ void UnitSoundController::LoadConfig(std::string_view unitName, const UnitSoundP
         if (packName == entry->end() || !packName->is_string()) {
           engine::Debug::LogErrorFormat("Unit sounds of \"{0}\": \"{1}\" has no \"pack_name\" text; it stays silent",
                                         unitName, kind);
-        } else if (UnitSoundPack* pack = FindPack(packs, packName->get_ref<const std::string&>())) {
+        } else if (UnitSoundPack* pack =
+                       packs != nullptr ? packs->GetSoundPack(packName->get_ref<const std::string&>()) : nullptr) {
           sound->unitSoundPack = pack;
         } else {
           engine::Debug::LogWarningFormat("Unit sounds of \"{0}\": no sound pack \"{1}\" for \"{2}\"; it stays silent",
@@ -99,7 +92,7 @@ void UnitSoundController::LoadConfig(std::string_view unitName, const UnitSoundP
 engine::Routine UnitSoundController::VitalLoop() {
   while (true) {
     if (CanPlayVitalSound()) PlayVitalSound();
-    co_await engine::WaitForSeconds{_updateTime};
+    co_await engine::WaitForSeconds{kUpdateTime};
   }
 }
 

@@ -31,9 +31,9 @@ class UnitSoundPackList;
 
 class UnitSoundController : public engine::Component {
  public:
-  static constexpr std::array<const char*, 4> _configSoundTypes{"FOOTSTEPS", "BREATH", "PAIN", "ANGER"};
-  static constexpr std::array<const char*, 1> _vitalSoundTypes{"BREATH"};
-  static constexpr float _updateTime = 1.f;  // period of the breathing loop
+  static constexpr std::array<const char*, 4> kConfigSoundTypes{"FOOTSTEPS", "BREATH", "PAIN", "ANGER"};
+  static constexpr std::array<const char*, 1> kVitalSoundTypes{"BREATH"};
+  static constexpr float kUpdateTime = 1.f;  // period of the breathing loop
 
   UnitSoundController() = default;
   // A clone starts uninitialised.

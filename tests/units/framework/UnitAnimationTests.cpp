@@ -382,6 +382,19 @@ TEST_F(UnitAnimationTest, AnAnimatorSwitchedOffInALockingStateDoesNotLockTheUnit
   EXPECT_TRUE(controller->canMove());
 }
 
+TEST_F(UnitAnimationTest, AControllerInstalledByOtherCodeBringsItsOwnLocks) {
+  ASSERT_TRUE(Setup(Anim()));
+  controller->Jump(true);
+  Step(kFrame);
+  ASSERT_FALSE(controller->canMove());
+  // The behaviours the set-up found are gone with their controller.
+  animator->SetRuntimeAnimatorController(humanoidController.get());
+  EXPECT_TRUE(controller->canMove());
+  controller->Jump(true);
+  Step(kFrame);
+  EXPECT_FALSE(controller->canMove());
+}
+
 TEST_F(UnitAnimationTest, ABehaviourActiveOutsideItsStateLocksUntilTheStateIsEntered) {
   ASSERT_TRUE(Setup(Anim()));
   auto jumps = animator->GetBehaviours<UniUnit::JumpSMB>();
@@ -448,41 +461,56 @@ TEST_F(UnitAnimationTest, ASkinsOwnAnimatorGoesAndTheMainOneStays) {
 
 struct BrokenCase {
   const char* name;
-  std::function<void(UnitAnimationTest&, Json&)> breakIt;
+  std::function<void(Json&)> breakIt;
   const char* error;
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.name; }
 
-class UnitAnimationBroken : public UnitAnimationTest, public ::testing::WithParamInterface<BrokenCase> {
- public:
-  void NoMainAnimator() { controller->mainAnimator = nullptr; }
-  void NoControllers() { list.genericAnimatorController = nullptr; }
-};
+class UnitAnimationBroken : public UnitAnimationTest, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(UnitAnimationBroken, StopsTheSetUpWithOneErrorAndRaisesNothing) {
   const BrokenCase& c = GetParam();
   Json anim = Anim();
-  c.breakIt(*this, anim);
+  c.breakIt(anim);
   EXPECT_FALSE(Setup(anim));
   EXPECT_EQ(logs().Count(engine::LogType::Error, c.error), 1) << ::testing::PrintToString(logs().messages());
   EXPECT_EQ(logs().ErrorCount(), 1);
   EXPECT_FALSE(HasLog(engine::LogType::Log, "SUCCESSFULLY"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnitAnimationBroken,
-    ::testing::Values(
-        BrokenCase{"NoPacks", [](UnitAnimationTest&, Json& a) { a.erase("packs"); }, "\"anim\" needs"},
-        BrokenCase{"MayFallText", [](UnitAnimationTest&, Json& a) { a["may_fall"] = "yes"; }, "\"anim\" needs"},
-        BrokenCase{"NoType", [](UnitAnimationTest&, Json& a) { a.erase("type"); }, "\"anim\" needs"},
-        BrokenCase{"NoMainAnimator",
-                   [](UnitAnimationTest& t, Json&) { static_cast<UnitAnimationBroken&>(t).NoMainAnimator(); },
-                   "the template gives no main animator"},
-        BrokenCase{"NoController",
-                   [](UnitAnimationTest& t, Json&) { static_cast<UnitAnimationBroken&>(t).NoControllers(); },
-                   "the unit data give no generic animator controller"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnitAnimationBroken,
+                         ::testing::Values(BrokenCase{"NoPacks", [](Json& a) { a.erase("packs"); }, "\"anim\" needs"},
+                                           BrokenCase{"MayFallText", [](Json& a) { a["may_fall"] = "yes"; },
+                                                      "\"anim\" needs"},
+                                           BrokenCase{"NoType", [](Json& a) { a.erase("type"); }, "\"anim\" needs"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A template without an animator, or data without the rig's controller: the unit assembles all
+// the same, unanimated, and every operation is safe.
+TEST_F(UnitAnimationTest, WithoutAnAnimatorOrAControllerTheUnitGoesOnUnanimated) {
+  for (bool withAnimator : {false, true}) {
+    SCOPED_TRACE(withAnimator ? "no controller" : "no animator");
+    controller->mainAnimator = withAnimator ? animator : nullptr;
+    list.genericAnimatorController = nullptr;
+    logs().Clear();
+    ASSERT_TRUE(Setup(Anim("GENERIC", true, AllPacks()), withAnimator ? "_noController" : "_noAnimator"));
+    EXPECT_TRUE(HasLog(engine::LogType::Warning, withAnimator ? "the unit data give no generic animator controller"
+                                                              : "the template gives no main animator"));
+    EXPECT_EQ(logs().ErrorCount(), 0);
+    EXPECT_TRUE(controller->mayFall());
+    EXPECT_FALSE(controller->walk().available);
+    EXPECT_TRUE(controller->canMove());
+    controller->Follow(0.3f, 4.f);
+    controller->Ram(0.3f, 4.f);
+    controller->Strafe(1.f, 1.f);
+    controller->Attack("MeleeAttack");
+    controller->SetPlacement("RIGHT_HAND");
+    controller->SetJumpType(1);
+    controller->Damage();
+    Step(kFrame);
+  }
+}
 
 TEST_F(UnitAnimationTest, AUnitWithoutADocumentStopsTheSetUp) {
   bool loaded = false;

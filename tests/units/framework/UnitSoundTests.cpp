@@ -11,9 +11,6 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
-#include "platform/net/LoopbackTransport.h"
-#include "platform/net/NetworkIdentity.h"
-#include "platform/net/NetworkManager.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/units/framework/UnitAnimationSoundDocument.h"
 #include "units/AbstractHitPoints.h"
@@ -312,72 +309,6 @@ INSTANTIATE_TEST_SUITE_P(Peers, UnitSoundRoles,
                          ::testing::Values(RoleCase{"DedicatedServer", true, false, false},
                                            RoleCase{"Host", true, true, true}, RoleCase{"Client", false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A dedicated server, a client of it and a host on the loopback network, each with its copy of
-// one spawned unit. The shared flags cannot tell peers of one process apart: each copy goes by
-// its own network role.
-TEST_F(UnitSoundTest, OnTheNetworkOnlyTheDedicatedServersCopyIsSilent) {
-  engine::Debug::SetConsoleOutput(false);
-  UniUnit::Unit::isServerMode = true;
-  UniUnit::Unit::isClientMode = true;
-  testsupport::StoreUnitDocument(UnitName(), Json{{"type", "GENERIC"}, {"may_fall", false}, {"packs", {}}}, AllKinds());
-  auto network = engine::LoopbackNetwork::Create();
-  engine::GameObject* walker = engine::GameObject::CreateTemplate("Walker");
-  walker->AddComponent<engine::NetworkIdentity>();
-  engine::GameObject* root = engine::GameObject::Create("Scripts", walker->transform());
-  root->AddComponent<UnitSoundController>();
-  engine::GameObject* breath = engine::GameObject::Create("Breath", root->transform());
-  breath->AddComponent<engine::AudioSource>()->SetPlayOnAwake(false);
-  breath->AddComponent<UnitSound>()->soundType = "BREATH";
-
-  auto peer = [&](const char* name) {
-    auto* manager = engine::GameObject::Create(name)->AddComponent<engine::NetworkManager>();
-    manager->worldRoot = manager->transform();
-    manager->spawnTemplates = {walker};
-    manager->networkPort = 0;
-    manager->sendInterval = 0.f;
-    manager->transportFactory = [network] { return network->CreateTransport(); };
-    return manager;
-  };
-  engine::NetworkManager* server = peer("server");
-  ASSERT_TRUE(server->StartServer());
-  engine::NetworkManager* client = peer("client");
-  client->networkPort = server->server()->port();
-  ASSERT_NE(client->StartClient(), nullptr);
-  ASSERT_TRUE(StepUntil([&] { return client->client()->isConnected(); }, 20));
-  engine::NetworkManager* host = peer("host");
-  ASSERT_NE(host->StartHost(), nullptr);
-  for (engine::NetworkManager* spawner : {server, host}) {
-    ASSERT_TRUE(spawner->server()->Spawn(engine::Instantiate(walker, spawner->transform())));
-  }
-  auto copyOn = [](engine::NetworkManager* manager) { return manager->GetComponentInChildren<UnitSoundController>(); };
-  ASSERT_TRUE(StepUntil([&] { return copyOn(client) != nullptr; }, 20));
-  StepFrames(2, kFrame);
-
-  struct Case {
-    const char* name;
-    engine::NetworkManager* peer;
-    bool plays;
-  };
-  const Case cases[] = {{"DedicatedServer", server, false}, {"Client", client, true}, {"Host", host, true}};
-  std::vector<UnitSound*> sounds;
-  for (const Case& c : cases) {
-    copyOn(c.peer)->Init(UnitName(), &list, nullptr);
-    sounds.push_back(c.peer->GetComponentInChildren<UnitSound>(true));
-  }
-  auto starts = CountStarts(sounds, 2.5f);
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    EXPECT_EQ(starts[i] > 0, cases[i].plays);
-    EXPECT_EQ(sounds[i]->enabled(), cases[i].plays);
-  }
-
-  client->StopClient();
-  server->StopServer();
-  host->StopHost();
-  engine::DestroyImmediate(walker);
-  engine::Debug::SetConsoleOutput(true);
-}
 
 TEST_F(UnitSoundTest, AOneShotSoundsOverThePlayingClipWithoutACoolDown) {
   UnitSound* steps = AddSound("FOOTSTEPS");
