@@ -2,7 +2,7 @@
 
 #include "units/framework/EquipmentController.h"
 #include "units/framework/IKHandler.h"
-#include "units/framework/Unit.h"  // EquipmentController.h needs the whole unit
+#include "units/framework/Unit.h"
 
 namespace UniUnit {
 

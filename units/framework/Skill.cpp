@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeName.h"
+#include "units/framework/Unit.h"
 
 namespace UniUnit {
 
@@ -21,6 +22,17 @@ Skill::Skill(const Skill& other)
       _durTime(other._durTime),
       _isInitialized(other._isInitialized),
       _serverMode(other._serverMode) {}
+
+Unit* Skill::unit() {
+  if (!_unit && gameObject() != nullptr) _unit = GetComponentInParent<Unit>(true);
+  return _unit.get();
+}
+
+SkillConfig Skill::Config() {
+  Unit* owner = unit();
+  if (owner == nullptr) return SkillConfig::Failed(skillName, "no unit among its object and parents");
+  return SkillConfig(owner->unitName(), skillName);
+}
 
 void Skill::Init() {
   activeNow = false;

@@ -40,8 +40,8 @@ class Skill : public engine::Component {
   bool activeNow = false;             // an action is running
   bool isReady = false;               // the AI may choose the skill
 
-  // True on the peer that runs the unit as server; the controller rewrites it from the unit
-  // before every step.
+  // True on the peer that runs the unit as server; the controller sets it from the unit when it
+  // adds the skill and again before every step.
   bool serverMode() const { return _serverMode; }
   void SetServerMode(bool serverMode) { _serverMode = serverMode; }
   // The owning unit: found on first use on the skill's object or its parents, then kept.
@@ -72,7 +72,8 @@ class Skill : public engine::Component {
   virtual Skill* AddNewOfClassTo(engine::GameObject& target) const;
 
   void Start() override { Init(); }
-  // Parking the unit ends a running action (raising onActionComplete) and leaves the skill ready.
+  // Parking the unit runs the common end (onActionComplete is raised even when no action ran)
+  // and leaves the skill ready.
   void OnDisable() override;
 
  protected:

@@ -7,22 +7,17 @@
 #include "units/framework/ConfigLoader.h"
 
 namespace UniUnit {
-namespace {
-
-// Names and values come from a document: a long one is cut short in the log.
-std::string Clip(std::string_view text) {
+std::string ShownInLog(std::string_view text) {
   constexpr std::size_t kShown = 48;
   return text.size() > kShown ? std::string(text.substr(0, kShown)) + "..." : std::string(text);
 }
-
-}  // namespace
 
 SkillConfig::SkillConfig(std::string_view unitName, std::string_view skillName)
     : _unitName(unitName), _skillName(skillName), _section(ConfigLoader::GetSkillConfig(unitName, skillName)) {
   if (_section == nullptr) {
     _failed = true;
     engine::Debug::LogErrorFormat("Skill \"{0}\" of unit \"{1}\": no section in the unit's document; set-up stopped",
-                                  Clip(_skillName), Clip(_unitName));
+                                  ShownInLog(_skillName), ShownInLog(_unitName));
   }
 }
 
@@ -30,14 +25,14 @@ SkillConfig SkillConfig::Failed(std::string_view skillName, std::string_view why
   SkillConfig config;
   config._skillName = skillName;
   config._failed = true;
-  engine::Debug::LogErrorFormat("Skill \"{0}\": {1}; set-up stopped", Clip(config._skillName), why);
+  engine::Debug::LogErrorFormat("Skill \"{0}\": {1}; set-up stopped", ShownInLog(config._skillName), why);
   return config;
 }
 
 void SkillConfig::Fail(std::string_view key, std::string_view why) {
   _failed = true;
-  engine::Debug::LogErrorFormat("Skill \"{0}\" of unit \"{1}\": key \"{2}\" {3}; set-up stopped", Clip(_skillName),
-                                Clip(_unitName), key, why);
+  engine::Debug::LogErrorFormat("Skill \"{0}\" of unit \"{1}\": key \"{2}\" {3}; set-up stopped",
+                                ShownInLog(_skillName), ShownInLog(_unitName), key, why);
 }
 
 const nlohmann::json* SkillConfig::Require(std::string_view key) {
@@ -55,7 +50,7 @@ SkillConfig& SkillConfig::Read(std::string_view key, int& field) {
     if (std::optional<int> number = engine::JsonUtility::NumberInRange<int>(*value)) {
       field = *number;
     } else {
-      Fail(key, engine::Format("is {0}, not a whole number", Clip(value->dump())));
+      Fail(key, engine::Format("is {0}, not a whole number", ShownInLog(value->dump())));
     }
   }
   return *this;
@@ -66,7 +61,7 @@ SkillConfig& SkillConfig::Read(std::string_view key, float& field) {
     if (std::optional<float> number = engine::JsonUtility::NumberInRange<float>(*value)) {
       field = *number;
     } else {
-      Fail(key, engine::Format("is {0}, not a number", Clip(value->dump())));
+      Fail(key, engine::Format("is {0}, not a number", ShownInLog(value->dump())));
     }
   }
   return *this;
@@ -77,7 +72,7 @@ SkillConfig& SkillConfig::Read(std::string_view key, bool& field) {
     if (value->is_boolean()) {
       field = value->get<bool>();
     } else {
-      Fail(key, engine::Format("is {0}, not true or false", Clip(value->dump())));
+      Fail(key, engine::Format("is {0}, not true or false", ShownInLog(value->dump())));
     }
   }
   return *this;
@@ -88,7 +83,7 @@ SkillConfig& SkillConfig::Read(std::string_view key, std::string& field) {
     if (value->is_string()) {
       field = value->get<std::string>();
     } else {
-      Fail(key, engine::Format("is {0}, not a text", Clip(value->dump())));
+      Fail(key, engine::Format("is {0}, not a text", ShownInLog(value->dump())));
     }
   }
   return *this;

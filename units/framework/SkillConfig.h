@@ -20,6 +20,9 @@ inline constexpr std::string_view kEquipment = "equipment";  // Action::equipmen
 inline constexpr std::string_view kAlert = "alert";          // Action::showAlert
 }  // namespace SkillKeys
 
+// A name or value from a document as the skills' log lines show it: a long one is cut short.
+std::string ShownInLog(std::string_view text);
+
 class SkillConfig {
  public:
   // The section named `skillName` in the stored document of `unitName`; a missing one fails at

@@ -8,6 +8,7 @@
 #include "platform/core/TypeName.h"
 #include "units/framework/ConfigLoader.h"
 #include "units/framework/Skill.h"
+#include "units/framework/SkillConfig.h"
 #include "units/framework/UniUnitLogger.h"
 #include "units/framework/Unit.h"
 #include "units/framework/UnitCommonData.h"
@@ -33,7 +34,7 @@ void SkillsController::AddSkills(UnitSkillList* unitSkillList) {
 
 void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitSkillList) {
   if (_skillsAdded) {
-    engine::Debug::LogWarningFormat("Unit skills of \"{0}\" were already added; nothing changed", unitName);
+    engine::Debug::LogWarningFormat("Unit skills of \"{0}\" were already added; nothing changed", ShownInLog(unitName));
     return;
   }
   _skillsAdded = true;
@@ -42,7 +43,7 @@ void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitS
     // Without templates no named skill can be made; a unit that names none needs no list.
     if (!names.empty()) {
       engine::Debug::LogWarningFormat("Unit skills of \"{0}\": no unit skill list; the {1} named skills are not added",
-                                      unitName, names.size());
+                                      ShownInLog(unitName), names.size());
     }
   } else {
     for (const std::string& name : names) {
@@ -50,14 +51,19 @@ void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitS
         if (!skillTemplate || skillTemplate->skillName != name) continue;
         if (Skill* skill = AddSkillLike(*skillTemplate)) {
           skill->skillName = name;
+          // The role is known now: a client's skill must not take itself for the server in its
+          // set-up, which runs before its first step.
+          if (_unit) skill->SetServerMode(_unit->unitServer);
           _skillsList.emplace_back(skill);
         }
       }
     }
   }
-  // The unit's assembly waits for this, so it is raised even when nothing could be added.
-  SendSkillsLoaded();
+  // Active before the event: the rest of the unit's assembly runs inside it and may switch the
+  // skills off again (a unit parked at the end of it). The assembly waits for the event, so it
+  // is raised even when nothing could be added.
   _active = true;
+  SendSkillsLoaded();
 }
 
 Skill* SkillsController::AddSkillLike(const Skill& skillTemplate) {
@@ -65,7 +71,7 @@ Skill* SkillsController::AddSkillLike(const Skill& skillTemplate) {
   if (skill != nullptr && typeid(*skill) != typeid(skillTemplate)) {
     // A class that inherited its base's override would silently add the base's skill instead.
     engine::Debug::LogErrorFormat("Skill \"{0}\": its template's class {1} made a {2}; not added",
-                                  skillTemplate.skillName, engine::DemangledName(typeid(skillTemplate)),
+                                  ShownInLog(skillTemplate.skillName), engine::DemangledName(typeid(skillTemplate)),
                                   engine::DemangledName(typeid(*skill)));
     engine::Destroy(skill);
     return nullptr;
@@ -90,10 +96,7 @@ void SkillsController::Update() {
 }
 
 void SkillsController::RemapReferences(const engine::ObjectRemap& map) {
-  // Through the unit's base: the component unit's own class is not needed to map it.
-  engine::Ref<::Unit> unit = _unit.get();
-  map.Remap(unit);
-  _unit = static_cast<Unit*>(unit.get());
+  map.Remap(_unit);
   for (engine::Ref<Skill>& skill : _skillsList) map.Remap(skill);
 }
 

@@ -32,7 +32,8 @@ class SkillsController : public engine::Component {
   // active. Runs once: a later call writes a warning and changes nothing.
   void AddSkills(UnitSkillList* unitSkillList);
   // The same for the document of `unitName`: for each name the document lists, in order, one new
-  // skill of each template of that name, in list order. A name without a template adds nothing.
+  // skill of each template of that name, in list order, with the kept unit's server role. A name
+  // without a template adds nothing.
   void AddSkills(std::string_view unitName, UnitSkillList* unitSkillList);
   void SendSkillsLoaded();
 

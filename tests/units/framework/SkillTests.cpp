@@ -269,6 +269,20 @@ TEST_F(SkillBasics, ASkillWithoutAUnitReadsNoSection) {
   EXPECT_TRUE(HasLog(engine::LogType::Error, "Skill \"Bite\": no unit among its object and parents"));
 }
 
+TEST_F(SkillBasics, NamesFromADocumentAreCutShortInTheLog) {
+  const std::string unit = "Keys_Long" + std::string(4000, 'u');
+  const std::string name(4000, 's');
+  skilltest::LoadUnit(unit, Json::array({{{"name", name}, {"priority", std::string(4000, 'p')}}}));
+  auto* skill = engine::GameObject::Create("scripts")->AddComponent<KeyedAction>();
+  skill->skillName = name;
+  logs().Clear();
+  EXPECT_FALSE(skill->ReadFrom(unit));
+  ASSERT_EQ(logs().ErrorCount(), 1);
+  const std::string line = logs().entries().back().message;
+  EXPECT_LT(line.size(), 300u) << line;
+  EXPECT_NE(line.find("key \"priority\""), std::string::npos) << line;
+}
+
 // ---- an equipment skill's lookups ----
 
 TEST_F(SkillBasics, AnActionFindsTheEquipmentAndAimingOfItsOwnObjectWhenItStarts) {

@@ -136,6 +136,20 @@ TEST_F(SkillsControllerTest, LoadedIsRaisedOnceAfterTheSkillsAreThere) {
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "were already added"));
 }
 
+// The rest of the unit's assembly runs inside the event and may switch the skills off again.
+TEST_F(SkillsControllerTest, ALoadedListenerThatSwitchesTheSkillsOffIsObeyed) {
+  skilltest::LoadUnit("Loaded_Off", Json::array({{{"name", "Bite"}}}));
+  list.skillTemplates.emplace_back(Template<ProbeSkill>("Bite"));
+  bool activeInEvent = false;
+  controller->onSkillsLoaded.Add([&] {
+    activeInEvent = controller->active();
+    controller->Deactivate();
+  });
+  controller->AddSkills("Loaded_Off", &list);
+  EXPECT_TRUE(activeInEvent);
+  EXPECT_FALSE(controller->active());
+}
+
 struct MissingCase {
   const char* name;
   bool withList;
@@ -173,6 +187,30 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"NoDocument", true, "Loaded_NoDocument", false, engine::LogType::Log,
                                   "Unit skills was loaded SUCCESSFULLY"}),
     [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+
+// An object with skills cloned whole (as the engine clones a live object) gets skills of its own.
+TEST_F(SkillsControllerTest, ACloneStepsItsOwnSkillsAndTellsNoListenerOfTheOriginal) {
+  skilltest::LoadUnit("Cloned", Json::array({{{"name", "Bite"}}}));
+  list.skillTemplates.emplace_back(Template<ProbeSkill>("Bite"));
+  controller->AddSkills("Cloned", &list);
+  auto* original = static_cast<ProbeSkill*>(controller->skillsList().at(0).get());
+
+  engine::GameObject* clone = engine::Instantiate(root);
+  auto* copy = clone->GetComponent<UniUnit::SkillsController>();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->skillsList().size(), 1u);
+  UniUnit::Skill* copied = copy->skillsList()[0].get();
+  EXPECT_EQ(copied->gameObject(), clone);
+  EXPECT_EQ(copied->skillName, "Bite");
+  EXPECT_TRUE(copy->onSkillsLoaded.Empty());
+
+  Step();
+  copied->ActivateSkill();
+  copied->DeactivateSkill();
+  EXPECT_EQ(original->completions, 0);
+  EXPECT_EQ(original->activations, 0);
+  EXPECT_TRUE(original->isReady);
+}
 
 // ---- stepping ----
 
