@@ -81,6 +81,21 @@ void EquipmentController::EquipmentKitController::HideAll() {
   for (EquipmentKit& kit : equipmentKits) kit.HideAll();
 }
 
+void EquipmentController::SetUnit(Unit* unit) {
+  _unit = unit;
+  _unitName = unit != nullptr ? unit->unitName() : std::string();
+}
+
+void EquipmentController::LoadEquipments() {
+  Unit* unit = _unit.get();
+  if (unit == nullptr) {
+    engine::Debug::LogError("Unit equipment not loaded: no unit", this);
+    return;
+  }
+  const UnitCommonData* data = unit->unitCommonData.get();
+  LoadEquipments(unit->unitName(), data != nullptr ? data->unitEquipmentList.get() : nullptr);
+}
+
 void EquipmentController::LoadEquipments(std::string_view unitName, const UnitEquipmentList* templates) {
   _unitName = std::string(unitName);
   // The skin is loaded before the equipment, and the equipment takes its scale.
@@ -88,7 +103,8 @@ void EquipmentController::LoadEquipments(std::string_view unitName, const UnitEq
   float skinScale = skin != nullptr ? skin->skinScale() : 1.f;
   std::vector<std::string> names = ConfigLoader::GetEquipmentNames(unitName);
   if (templates == nullptr && !names.empty()) {
-    engine::Debug::LogError(engine::Format("Unit \"{0}\" has no equipment list: no equipment loaded", unitName), this);
+    engine::Debug::LogWarning(engine::Format("Unit \"{0}\" has no equipment list: no equipment loaded", unitName),
+                              this);
   }
   for (const std::string& name : names) {
     bool matched = false;
@@ -113,6 +129,8 @@ void EquipmentController::LoadEquipments(std::string_view unitName, const UnitEq
       }
       AddEquipment(instance, placement);
       engine::Transform* t = instance->transform();
+      // A piece with no placement to hang on still lives and dies with its unit, where it was made.
+      if (t->parent() == nullptr) t->SetParent(transform(), true);
       t->SetLocalScale(t->localScale() * skinScale);
     }
     if (!matched && templates != nullptr) {
@@ -192,7 +210,9 @@ void EquipmentController::Use(std::string_view equipmentName) {
     UniUnitLogger::Log("no active weapons");
     return;
   }
-  for (const EquipmentItem& item : activeEquipments) {
+  // A copy: a piece's use may select another piece, which can grow the list.
+  std::vector<EquipmentItem> active = activeEquipments;
+  for (const EquipmentItem& item : active) {
     if (item.equipment && item.equipment->nameId == equipmentName) item.equipment->Use();
   }
 }

@@ -61,7 +61,7 @@ class EquipmentController : public engine::Component {
   }
   void SetUnit(Unit* unit);
   // Builds the equipment named in the unit's document from the unit's equipment list.
-  void LoadEquipments();
+  virtual void LoadEquipments();
   // The same with the unit's name and the templates given.
   void LoadEquipments(std::string_view unitName, const UnitEquipmentList* templates);
 

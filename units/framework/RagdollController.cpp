@@ -10,62 +10,38 @@
 namespace UniUnit {
 
 namespace {
-RagdollController::SpringItem Spring(const engine::SoftJointLimitSpring& s) { return {s.spring, s.damper}; }
-RagdollController::LimitItem Limit(const engine::SoftJointLimit& l) {
-  return {l.limit, l.bounciness, l.contactDistance};
-}
-engine::SoftJointLimitSpring Spring(const RagdollController::SpringItem& s) { return {s.spring, s.damper}; }
-engine::SoftJointLimit Limit(const RagdollController::LimitItem& l) {
-  return {l.limit, l.bounciness, l.contactDistance};
+// Every setting of a joint, in the order the joint declares them; the same names on both sides.
+template <class From, class To>
+void CopyJointSettings(const From& from, To& to) {
+  to.connectedBody = from.connectedBody;
+  to.anchor = from.anchor;
+  to.axis = from.axis;
+  to.autoConfigureConnectedAnchor = from.autoConfigureConnectedAnchor;
+  to.connectedAnchor = from.connectedAnchor;
+  to.swingAxis = from.swingAxis;
+  to.twistLimitSpring = from.twistLimitSpring;
+  to.lowTwistLimit = from.lowTwistLimit;
+  to.highTwistLimit = from.highTwistLimit;
+  to.swingLimitSpring = from.swingLimitSpring;
+  to.swing1Limit = from.swing1Limit;
+  to.swing2Limit = from.swing2Limit;
+  to.enableProjection = from.enableProjection;
+  to.projectionDistance = from.projectionDistance;
+  to.projectionAngle = from.projectionAngle;
+  to.breakForce = from.breakForce;
+  to.breakTorque = from.breakTorque;
+  to.enableCollision = from.enableCollision;
+  to.enablePreprocessing = from.enablePreprocessing;
+  to.massScale = from.massScale;
+  to.connectedMassScale = from.connectedMassScale;
 }
 }  // namespace
 
-RagdollController::JointBlank::JointBlank(const engine::CharacterJoint& joint)
-    : connectedBody(joint.connectedBody),
-      anchor(joint.anchor),
-      axis(joint.axis),
-      autoConfigureConnectedAnchor(joint.autoConfigureConnectedAnchor),
-      connectedAnchor(joint.connectedAnchor),
-      swingAxis(joint.swingAxis),
-      twistLimitSpring(Spring(joint.twistLimitSpring)),
-      lowTwistLimit(Limit(joint.lowTwistLimit)),
-      highTwistLimit(Limit(joint.highTwistLimit)),
-      swingLimitSpring(Spring(joint.swingLimitSpring)),
-      swing1Limit(Limit(joint.swing1Limit)),
-      swing2Limit(Limit(joint.swing2Limit)),
-      enableProjection(joint.enableProjection),
-      projectionDistance(joint.projectionDistance),
-      projectionAngle(joint.projectionAngle),
-      breakForce(joint.breakForce),
-      breakTorque(joint.breakTorque),
-      enableCollision(joint.enableCollision),
-      enablePreprocessing(joint.enablePreprocessing),
-      massScale(joint.massScale),
-      connectedMassScale(joint.connectedMassScale) {}
+RagdollController::JointBlank::JointBlank(const engine::CharacterJoint& joint) { CopyJointSettings(joint, *this); }
 
 engine::CharacterJoint* RagdollController::JointBlank::AddNewJoint(engine::Transform& target) const {
   auto* joint = target.gameObject()->AddComponent<engine::CharacterJoint>();
-  joint->connectedBody = connectedBody;
-  joint->anchor = anchor;
-  joint->axis = axis;
-  joint->autoConfigureConnectedAnchor = autoConfigureConnectedAnchor;
-  joint->connectedAnchor = connectedAnchor;
-  joint->swingAxis = swingAxis;
-  joint->twistLimitSpring = Spring(twistLimitSpring);
-  joint->lowTwistLimit = Limit(lowTwistLimit);
-  joint->highTwistLimit = Limit(highTwistLimit);
-  joint->swingLimitSpring = Spring(swingLimitSpring);
-  joint->swing1Limit = Limit(swing1Limit);
-  joint->swing2Limit = Limit(swing2Limit);
-  joint->enableProjection = enableProjection;
-  joint->projectionDistance = projectionDistance;
-  joint->projectionAngle = projectionAngle;
-  joint->breakForce = breakForce;
-  joint->breakTorque = breakTorque;
-  joint->enableCollision = enableCollision;
-  joint->enablePreprocessing = enablePreprocessing;
-  joint->massScale = massScale;
-  joint->connectedMassScale = connectedMassScale;
+  CopyJointSettings(*this, *joint);
   return joint;
 }
 

@@ -24,15 +24,10 @@ class UnitSkin;
 
 class RagdollController : public engine::Component {
  public:
-  struct SpringItem {
-    float spring = 0.f;
-    float damper = 0.f;
-  };
-  struct LimitItem {
-    float limit = 0.f;
-    float bounciness = 0.f;
-    float contactDistance = 0.f;
-  };
+  // The joint's own records of a spring and a limit: spring, damper; limit, bounciness,
+  // contact distance.
+  using SpringItem = engine::SoftJointLimitSpring;
+  using LimitItem = engine::SoftJointLimit;
 
   // A joint's settings, kept so that a joint torn off by a shot can be made again.
   struct JointBlank {

@@ -10,6 +10,7 @@
 #include "units/framework/UnitCommonData.h"
 #include "units/framework/UnitSkin.h"
 #include "units/framework/UnitSkinManager.h"
+#include "units/framework/UnitState.h"
 
 namespace UniUnit {
 
@@ -21,6 +22,22 @@ const std::string* StringKey(const Json& section, const char* key) {
   return it != section.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
 }
 }  // namespace
+
+void SkinController::Init(Unit* unit, UnitSkinList* skinList) {
+  _unit = unit;
+  if (unit == nullptr) {
+    engine::Debug::LogError("Unit skin not loaded: no unit", this);
+    return;
+  }
+  // The copy's own role: in one process a server and its clients share the class-wide flags.
+  bool isServer = Unit::isServerMode;
+  bool isClient = Unit::isClientMode;
+  if (UnitState* state = unit->unitState(); state != nullptr && (state->isServer() || state->isClient())) {
+    isServer = state->isServer();
+    isClient = state->isClient();
+  }
+  Load(unit->unitName(), skinList, isServer, isClient);
+}
 
 bool SkinController::Load(std::string_view unitName, UnitSkinList* skinList, bool isServer, bool isClient) {
   const Json* section = ConfigLoader::GetSkin(unitName);
@@ -90,12 +107,10 @@ bool SkinController::Load(std::string_view unitName, UnitSkinList* skinList, boo
 }
 
 engine::GameObject* SkinController::FindTemplate(const UnitSkinList* skinList, std::string_view skinName) {
-  if (skinList != nullptr && skinList->debug) {
-    for (const engine::Ref<UnitSkin>& skin : skinList->skins) {
-      if (skin && skin->skinName == skinName) return skin->gameObject();
-    }
-  }
-  return UnitSkinManager::Instanse()->GetSkinTemplateFromOneDLC(skinName);
+  // The manager answers for the skins outside the unit's list; it hooks itself into the lists.
+  UnitSkinManager* manager = UnitSkinManager::Instanse();
+  if (skinList == nullptr) return manager->GetSkinTemplateFromOneDLC(skinName);
+  return skinList->GetSkinTemplate(skinName);
 }
 
 engine::Color SkinController::GetBloodColor(const Json* bloodConfig) {

@@ -68,7 +68,7 @@ class SkinController : public engine::Component {
   float _skinScale = 1.f;
 
  private:
-  // The unit's own skin list when it is the debug list, else the skins outside it.
+  // The unit's skin list (its debug list first), else the skins outside it.
   static engine::GameObject* FindTemplate(const UnitSkinList* skinList, std::string_view skinName);
   void SetSkinActive(bool active);
 };

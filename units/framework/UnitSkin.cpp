@@ -144,9 +144,17 @@ UnitSkin::SkinMaterial ReadSkinMaterial(const Json& j, const std::string& skinNa
       }
     }
   }
-  // The atlas properties exist on the material from the start, as a shader would declare them.
+  // The atlas properties and the number properties the effects switch exist on the material
+  // from the start, as a shader would declare them.
   for (const std::string& property : result.materialPropertyNames) {
     result.material->SetTextureScale(property, {1.f, 1.f});
+  }
+  if (auto it = j.find("floats"); it != j.end()) {
+    if (!it->is_object()) Refuse(j, "floats is not an object");
+    for (const auto& [property, value] : it->items()) {
+      if (!value.is_number()) Refuse(j, engine::Format("float \"{0}\" is not a number", property));
+      result.material->SetFloat(property, value.get<float>());
+    }
   }
   return result;
 }

@@ -5,8 +5,9 @@
 //
 // Skins from downloaded content describe these fields in JSON ("UnitSkin" in a bundle):
 //   {"skinName": "Runner", "skinMaterial": {"shader": "Standard", "materialPropertyNames": ["_MainTex"],
-//    "rowsCount": 2, "columnsCount": 4, "skinTextureList": [{"skinTextureName": "red",
-//    "textureCoords": [{"row": 2, "col": 3}]}]}, "skinEffects": [...]}
+//    "floats": {"_Shield": 0}, "rowsCount": 2, "columnsCount": 4, "skinTextureList": [
+//    {"skinTextureName": "red", "textureCoords": [{"row": 2, "col": 3}]}]}, "skinEffects": [...]}
+// The grid must be at least 1 x 1 and every cell on it; otherwise the template is refused.
 
 #include <memory>
 #include <optional>

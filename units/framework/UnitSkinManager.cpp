@@ -8,6 +8,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Singleton.h"
 #include "platform/render/MeshRenderer.h"
+#include "units/framework/UnitCommonData.h"
 #include "units/framework/UnitSkin.h"
 #include "units/framework/UnitSkinPack.h"
 
@@ -28,6 +29,11 @@ void UnitSkinManager::RegisterContentTypes() {
   engine::ComponentTypes::Register<UnitSkin>("UnitSkin");
   engine::ComponentTypes::Register<engine::MeshRenderer>("MeshRenderer");
   engine::ComponentTypes::Register<engine::SkinnedMeshRenderer>("SkinnedMeshRenderer");
+}
+
+void UnitSkinManager::Awake() {
+  UnitSkinList::SetDownloadedSkinLookup(
+      [](std::string_view skinName) { return Instanse()->GetSkinTemplateFromOneDLC(skinName); });
 }
 
 namespace {

@@ -36,6 +36,9 @@ class UnitSkinManager : public engine::Component {
 
   const std::vector<engine::Ref<UnitSkin>>& loadedSkins() const { return _skins; }
 
+  // Becomes the unit skin lists' lookup of downloaded skins (the scene's manager answers).
+  void Awake() override;
+
  private:
   std::vector<engine::Ref<UnitSkin>> _skins;  // taken from downloaded content
 };

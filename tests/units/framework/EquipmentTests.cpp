@@ -234,6 +234,35 @@ TEST_F(EquipmentTest, FindsAPieceNeverSelectedWithoutSelectingIt) {
   EXPECT_EQ(controller->GetEquipment("Nope"), nullptr);
 }
 
+// A gun whose use raises the banner on the back, as a combined attack would.
+class DrawingEquipment : public CountingEquipment {
+ public:
+  void Use() override {
+    CountingEquipment::Use();
+    if (controller != nullptr) controller->SelectEquipment("Banner");
+  }
+  EquipmentController* controller = nullptr;
+};
+
+TEST_F(EquipmentTest, AUseThatSelectsAnotherPieceIsSafe) {
+  auto* gunTemplate = engine::GameObject::CreateTemplate("Gun");
+  auto* gun = gunTemplate->AddComponent<DrawingEquipment>();
+  gun->nameId = "Gun";
+  list.equipments.emplace_back(gun);
+  Template("Shield");
+  Template("Banner");
+  Load(Json::array({Entry("Gun", "RIGHT_HAND"), Entry("Shield", "LEFT_HAND"), Entry("Banner", "BACK")}));
+  auto* built = dynamic_cast<DrawingEquipment*>(controller->SelectEquipment("Gun"));
+  ASSERT_NE(built, nullptr);
+  ASSERT_NE(controller->SelectEquipment("Shield"), nullptr);
+  built->controller = controller;
+  // The active list grows while it is being walked.
+  controller->Use("Gun");
+  EXPECT_EQ(built->uses, 1);
+  ASSERT_EQ(controller->activeEquipments.size(), 3u);
+  EXPECT_EQ(controller->activeEquipments[2].equipment->nameId, "Banner");
+}
+
 TEST_F(EquipmentTest, UseWithNothingSelectedOnlySaysSo) {
   Template("Gun");
   Load(Json::array({Entry("Gun", "RIGHT_HAND")}));
@@ -244,24 +273,38 @@ TEST_F(EquipmentTest, UseWithNothingSelectedOnlySaysSo) {
 
 // Faults of the document or the list: each named in one line, the rest loads, and the
 // assembly goes on.
-TEST_F(EquipmentTest, AMissingPlacementLeavesThePieceUnattachedButUsable) {
+TEST_F(EquipmentTest, AMissingPlacementKeepsThePieceOnTheUnitUnattachedButUsable) {
   Template("Gun");
   Load(Json::array({Entry("Gun", "TAIL")}));
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "has no placement \"TAIL\""));
   EXPECT_TRUE(HasLog(engine::LogType::Warning, unit));
   CountingEquipment* gun = Piece("Gun");
   ASSERT_NE(gun, nullptr);
-  EXPECT_EQ(gun->transform()->parent(), nullptr);
+  EXPECT_EQ(gun->transform()->parent(), root->transform());
+  EXPECT_EQ(gun->transform()->position(), engine::Vector3(0.f));
   EXPECT_EQ(controller->SelectEquipment("Gun"), gun);
   controller->Use("Gun");
   EXPECT_EQ(gun->uses, 1);
+  // It goes with its unit.
+  engine::DestroyImmediate(root);
+  EXPECT_TRUE(engine::FindObjectsOfType<CountingEquipment>(true).empty());
 }
 
-TEST_F(EquipmentTest, AnEmptyPlacementBuildsThePieceButNeverRegistersIt) {
+// An entry whose "placement" is no usable name.
+struct PlacementFaultCase {
+  const char* name;
+  Json entry;
+};
+
+void PrintTo(const PlacementFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class EquipmentPlacementFaults : public EquipmentTest, public ::testing::WithParamInterface<PlacementFaultCase> {};
+
+TEST_P(EquipmentPlacementFaults, BuildThePieceButNeverRegisterIt) {
   skin->SetSkinScale(3.f);
   Template("Gun");
   Template("Knife");
-  Load(Json::array({Entry("Gun", ""), Entry("Knife", "RIGHT_HAND")}));
+  Load(Json::array({GetParam().entry, Entry("Knife", "RIGHT_HAND")}));
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "equipment \"Gun\" has no placement"));
   EXPECT_EQ(controller->GetEquipment("Gun"), nullptr);
   EXPECT_EQ(controller->SelectEquipment("Gun"), nullptr);
@@ -272,8 +315,15 @@ TEST_F(EquipmentTest, AnEmptyPlacementBuildsThePieceButNeverRegistersIt) {
   ASSERT_NE(built, nullptr);
   EXPECT_FALSE(built->initialized);
   EXPECT_EQ(built->transform()->localScale(), engine::Vector3(3.f));
+  EXPECT_EQ(built->transform()->parent(), root->transform());
   EXPECT_NE(Piece("Knife"), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, EquipmentPlacementFaults,
+                         ::testing::Values(PlacementFaultCase{"Empty", Entry("Gun", "")},
+                                           PlacementFaultCase{"Missing", Json{{"name", "Gun"}}},
+                                           PlacementFaultCase{"NotAString", Json{{"name", "Gun"}, {"placement", 7}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EquipmentTest, AnEntryWithoutTemplateIsNamedAndTheRestLoads) {
   Template("Knife");
@@ -295,7 +345,7 @@ TEST_F(EquipmentTest, AUnitWithoutListOrWithoutDocumentStillFinishes) {
       skintest::UnitDocument(unit, skintest::SkinSection("Body"), Json::array({Entry("Gun", "LEFT_HAND")})));
   controller->LoadEquipments(unit, nullptr);
   EXPECT_EQ(loaded, 2);
-  EXPECT_TRUE(HasLog(engine::LogType::Error, "has no equipment list"));
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "has no equipment list"));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// What the skin, equipment and ragdoll tests share: a unit document the store takes in, and a
-// scripts root to put the parts on. The store keeps documents for the whole run, so every test
-// names its unit after itself.
+// What the skin and equipment tests share: a unit document the store takes in. The store keeps
+// documents for the whole run, so every test names its unit after itself.
 
 #include <string>
 
@@ -10,6 +9,7 @@
 
 #include "platform/core/GameObject.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/units/framework/UnitAssemblyFixture.h"
 #include "units/framework/ConfigLoader.h"
 
 namespace skintest {
@@ -18,21 +18,7 @@ using Json = nlohmann::json;
 
 // A document the store accepts, with the given skin section and equipment entries.
 inline Json UnitDocument(const std::string& unitName, Json skin, Json equipments = Json::array()) {
-  Json document = Json::parse(R"({
-    "unit_icon": "icon",
-    "rewards": {"coins": 1, "xp": 1},
-    "hp": {"bar_height": 2, "bar_scale": 1, "bar_show": true, "icon": {"name": "skull", "show": false},
-           "health": {"value": 100, "color": "#FF0000"}, "armor": {"value": 0, "color": "#0000FF"},
-           "headshot": {"enabled": true, "damage_mult": 2}},
-    "diplomacy": {"side": "ZOMBIES"},
-    "ai": {"view_dist": 20, "view_angle": 120},
-    "nav": {"prior_min": 10, "prior_max": 50, "area_mask": ["Walkable"], "radius": 0.4, "stop_dist": 1,
-            "jump_speed": 3, "agent_type": "Humanoid"},
-    "anim": {"type": "HUMANOID", "may_fall": false, "packs": {"idle": "idle_a"}},
-    "skills": [],
-    "sound": {}
-  })");
-  document["unit_name"] = unitName;
+  Json document = unitframeworktest::UnitDocument(unitName);
   document["skin"] = std::move(skin);
   document["equipments"] = std::move(equipments);
   return document;

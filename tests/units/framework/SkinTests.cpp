@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -12,11 +13,15 @@
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/io/Md5.h"
 #include "platform/render/MeshRenderer.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TempFiles.h"
 #include "tests/units/framework/SkinEquipmentFixture.h"
+#include "tests/units/framework/UnitAssemblyFixture.h"
+#include "units/framework/Equipment.h"
+#include "units/framework/EquipmentController.h"
 #include "units/framework/RagdollController.h"
 #include "units/framework/SkinController.h"
 #include "units/framework/UnitCommonData.h"
@@ -363,6 +368,20 @@ TEST_F(SkinTest, EffectsSwitchMaterialPropertiesOnEveryRenderer) {
   engine::Time::SetTimeScale(1.f);
 }
 
+TEST_F(SkinTest, AnEffectSwitchedBackQuicklyEndsOnTheLastValue) {
+  SkinTemplate("Runner");
+  ASSERT_TRUE(Load(skintest::SkinSection("Runner")));
+  engine::Material* body = SkinRenderers()[0]->material();
+  controller->ShowSkinEffect("DEFENCE", true);
+  Step(0.1f);
+  float rising = body->GetFloat("_Glow");
+  EXPECT_GT(rising, 0.f);
+  // Both tweens write until each ends; the later one ends last, on its own end value.
+  controller->ShowSkinEffect("DEFENCE", false);
+  StepFrames(40, 0.05f);
+  EXPECT_FLOAT_EQ(body->GetFloat("_Glow"), 0.f);
+}
+
 TEST_F(SkinTest, SwitchingTheSkinOffEndsEveryEffect) {
   SkinTemplate("Runner");
   ASSERT_TRUE(Load(skintest::SkinSection("Runner")));
@@ -412,14 +431,11 @@ class SkinManagerTest : public testsupport::EngineTest {
     return skin;
   }
 
-  // A bundle "<name lower-case>.skin" in the content folder holding the skin's template, and a
-  // content manager whose list knows it.
-  DLCManager* ContentWithSkin(const std::string& name, const Json& fields, const std::string& assetName = "") {
+  // A bundle "<name lower-case>.skin" in the content folder holding one template, and a content
+  // manager whose list knows it.
+  DLCManager* ContentWithSkin(const std::string& name, const Json& description, const std::string& assetName = "") {
     std::string bundle = UniUnit::UnitSkinManager::BundleName(name);
     engine::AssetBundleBuilder builder(bundle);
-    Json description = {
-        {"components", Json::array({{{"type", "UnitSkin"}, {"fields", fields}}})},
-        {"children", Json::array({{{"name", "Body"}, {"components", Json::array({{{"type", "MeshRenderer"}}})}}})}};
     std::string error;
     EXPECT_TRUE(builder.AddObjectTemplate(assetName.empty() ? UniUnit::UnitSkinManager::AssetName(name) : assetName,
                                           description, &error))
@@ -441,18 +457,17 @@ class SkinManagerTest : public testsupport::EngineTest {
   std::filesystem::path _previousData;
 };
 
-Json RunnerFields() {
-  return Json{{"skinName", "Runner"},
-              {"skinMaterial",
-               {{"shader", "Zombie"},
-                {"materialPropertyNames", {"_MainTex"}},
-                {"rowsCount", 2},
-                {"columnsCount", 4},
-                {"skinTextureList", {{{"skinTextureName", "green"}, {"textureCoords", {{{"row", 2}, {"col", 3}}}}}}}}}};
+// The skin of the fixture bundle folder, as tools/bundle would take it.
+Json RunnerTemplate() {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "runner.skin" /
+                   "Runner.skin.template.json");
+  return Json::parse(in);
 }
 
+Json& RunnerFields(Json& description) { return description["components"][0]["fields"]; }
+
 TEST_F(SkinManagerTest, TheScenePackWinsOverSkinsFromContent) {
-  ContentWithSkin("Runner", RunnerFields());
+  ContentWithSkin("Runner", RunnerTemplate());
   auto* manager = UniUnit::UnitSkinManager::Instanse();
   engine::GameObject* fromContent = manager->GetSkinTemplateFromOneDLC("Runner");
   ASSERT_NE(fromContent, nullptr);
@@ -462,7 +477,7 @@ TEST_F(SkinManagerTest, TheScenePackWinsOverSkinsFromContent) {
 }
 
 TEST_F(SkinManagerTest, LoadsASkinFromItsBundleOnceAndKeepsIt) {
-  DLCManager* content = ContentWithSkin("Runner", RunnerFields());
+  DLCManager* content = ContentWithSkin("Runner", RunnerTemplate());
   auto* manager = UniUnit::UnitSkinManager::Instanse();
   engine::GameObject* skinTemplate = manager->GetSkinTemplateFromOneDLC("Runner");
   ASSERT_NE(skinTemplate, nullptr);
@@ -484,10 +499,16 @@ TEST_F(SkinManagerTest, LoadsASkinFromItsBundleOnceAndKeepsIt) {
   auto* controller = engine::GameObject::Create("Scripts")->AddComponent<SkinController>();
   UniUnit::UnitSkinList ownList;
   ASSERT_TRUE(controller->Load(unit, &ownList, false, true));
-  engine::Renderer* body = controller->skin()->GetComponentInChildren<engine::Renderer>(true);
-  ASSERT_NE(body, nullptr);
-  EXPECT_EQ(body->sharedMaterial()->shaderName(), "Zombie");
-  EXPECT_EQ(body->sharedMaterial()->GetTextureOffset("_MainTex"), engine::Vector2(0.5f, 0.5f));
+  std::vector<engine::Renderer*> renderers = controller->skin()->GetComponentsInChildren<engine::Renderer>(true);
+  ASSERT_EQ(renderers.size(), 2u);
+  for (engine::Renderer* renderer : renderers) {
+    EXPECT_EQ(renderer->sharedMaterial()->shaderName(), "Zombie");
+    EXPECT_EQ(renderer->sharedMaterial()->GetTextureScale("_MainTex"), engine::Vector2(0.25f, 0.5f));
+    EXPECT_EQ(renderer->sharedMaterial()->GetTextureOffset("_MainTex"), engine::Vector2(0.5f, 0.5f));
+  }
+  EXPECT_EQ(controller->skin()->transform()->localScale(), engine::Vector3(2.f));
+  controller->ShowSkinEffect("DEFENCE", true);
+  for (engine::Renderer* renderer : renderers) EXPECT_FLOAT_EQ(renderer->material()->GetFloat("_Shield"), 1.f);
 }
 
 struct BundleFaultCase {
@@ -510,21 +531,34 @@ TEST_P(SkinBundleFaults, GiveNoTemplateAndNameTheSkin) {
 }
 
 Json WithGrid(int rows, int columns, int row, int col) {
-  Json fields = RunnerFields();
-  fields["skinMaterial"]["rowsCount"] = rows;
-  fields["skinMaterial"]["columnsCount"] = columns;
-  fields["skinMaterial"]["skinTextureList"][0]["textureCoords"] = {{{"row", row}, {"col", col}}};
-  return fields;
+  Json description = RunnerTemplate();
+  Json& material = RunnerFields(description)["skinMaterial"];
+  material["rowsCount"] = rows;
+  material["columnsCount"] = columns;
+  material["skinTextureList"][0]["textureCoords"] = {{{"row", row}, {"col", col}}};
+  return description;
+}
+
+Json WithFields(const char* key, Json value) {
+  Json description = RunnerTemplate();
+  RunnerFields(description)[key] = std::move(value);
+  return description;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SkinBundleFaults,
-    ::testing::Values(BundleFaultCase{"NoSuchBundle", "Walker", RunnerFields(), ""},
-                      BundleFaultCase{"AssetNameInLowerCase", "Runner", RunnerFields(), "runner.skin"},
+    ::testing::Values(BundleFaultCase{"NoSuchBundle", "Walker", RunnerTemplate(), ""},
+                      BundleFaultCase{"AssetNameInLowerCase", "Runner", RunnerTemplate(), "runner.skin"},
                       BundleFaultCase{"ZeroRows", "Runner", WithGrid(0, 4, 1, 1), ""},
                       BundleFaultCase{"ZeroColumns", "Runner", WithGrid(2, 0, 1, 1), ""},
                       BundleFaultCase{"CellOutsideTheGrid", "Runner", WithGrid(2, 4, 3, 1), ""},
-                      BundleFaultCase{"NegativeScale", "Runner", Json{{"skinName", "Runner"}, {"scale", -1}}, ""}),
+                      BundleFaultCase{"CellBeforeTheGrid", "Runner", WithGrid(2, 4, 1, 0), ""},
+                      BundleFaultCase{"NegativeScale", "Runner", WithFields("scale", -1), ""},
+                      BundleFaultCase{"GridNotANumber", "Runner",
+                                      WithFields("skinMaterial", Json{{"rowsCount", "two"}}), ""},
+                      BundleFaultCase{"FloatsNotNumbers", "Runner",
+                                      WithFields("skinMaterial", Json{{"floats", {{"_Shield", "on"}}}}), ""},
+                      BundleFaultCase{"NoSkinComponent", "Runner", Json{{"children", Json::array()}}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SkinManagerTest, WithoutContentManagerASkinIsNotFound) {
@@ -539,6 +573,140 @@ TEST_F(SkinManagerTest, ASecondPackRemovesItself) {
   Step();
   EXPECT_EQ(UniUnit::UnitSkinPack::Instanse(), first);
   EXPECT_EQ(engine::FindObjectsOfType<UniUnit::UnitSkinPack>().size(), 1u);
+}
+
+TEST_F(SkinManagerTest, AKeptPackDropsTheSkinsOfTheOldSceneAndTheManagerGoesWithIt) {
+  engine::SceneManager::RegisterScene("NextLevel", [](engine::Scene&) {});
+  auto* packObject = engine::GameObject::Create("[UnitSkinPack]");
+  packObject->SetActive(false);
+  auto* pack = packObject->AddComponent<UniUnit::UnitSkinPack>();
+  pack->IsDontDestroyOnLoad = true;
+  packObject->SetActive(true);
+  UnitSkin* kept = PackSkin("Kept");  // a template: it outlives scenes
+  auto* sceneSkin = engine::GameObject::Create("SceneSkin")->AddComponent<UnitSkin>();
+  sceneSkin->skinName = "Local";
+  pack->Skins = {kept, sceneSkin};
+  UniUnit::UnitSkinManager* manager = UniUnit::UnitSkinManager::Instanse();
+  EXPECT_EQ(manager->GetSkinTemplateFromOneDLC("Local"), sceneSkin->gameObject());
+
+  engine::SceneManager::LoadScene("NextLevel");
+  Step();
+
+  ASSERT_EQ(UniUnit::UnitSkinPack::Instanse(), pack);
+  ASSERT_EQ(pack->Skins.size(), 1u);
+  EXPECT_EQ(pack->Skins[0].get(), kept);
+  UniUnit::UnitSkinManager* fresh = UniUnit::UnitSkinManager::Instanse();
+  EXPECT_EQ(engine::FindObjectsOfType<UniUnit::UnitSkinManager>().size(), 1u);
+  EXPECT_EQ(fresh->GetSkinTemplateFromOneDLC("Kept"), kept->gameObject());
+  EXPECT_EQ(fresh->GetSkinTemplateFromOneDLC("Local"), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The skin and the equipment in a unit's assembly, on every peer: each copy by its own role.
+
+class Hands : public UniUnit::Equipment {
+ public:
+  void Use() override {}
+  void UnUse() override {}
+};
+
+class SkinAcrossPeers : public unitframeworktest::ComponentUnitTest {
+ protected:
+  SkinAcrossPeers() {
+    UnitSkin* skin = skinTemplate->GetComponent<UnitSkin>();
+    skin->skinMaterial.material = std::make_shared<engine::Material>("Standard");
+    skin->skinMaterial.materialPropertyNames = {"_MainTex"};
+    skin->skinMaterial.rowsCount = 2;
+    skin->skinMaterial.columnsCount = 2;
+    skin->skinMaterial.skinTextureList = {{"green", {{2, 1}}}};
+    engine::GameObject::Create("Body", skinTemplate->transform())->AddComponent<engine::MeshRenderer>();
+    auto* ragdoll = engine::GameObject::CreateTemplate("WalkerRagdoll");
+    auto* body = engine::GameObject::Create("Body", ragdoll->transform());
+    body->AddComponent<engine::Rigidbody>()->SetUseGravity(false);
+    body->AddComponent<engine::MeshRenderer>();
+    skinTemplate->AddComponent<UniUnit::RagdollController>()->ragdollTemplate = ragdoll;
+    auto* hands = engine::GameObject::CreateTemplate("Hands")->AddComponent<Hands>();
+    hands->nameId = "Hands";
+    equipmentList->equipments.emplace_back(hands);
+    commonData->unitEquipmentList = equipmentList.get();
+  }
+
+  struct View {
+    bool material;
+    bool ragdoll;
+  };
+  static View ViewOf(UniUnit::Unit& unit) {
+    UniUnit::SkinController* skin = unit.skinController();
+    EXPECT_NE(skin, nullptr);
+    EXPECT_NE(skin->skin(), nullptr);
+    if (skin == nullptr || skin->skin() == nullptr) return {};
+    // The same everywhere: the skin in its place, shown, at the document's scale, with the hands.
+    EXPECT_TRUE(skin->skin()->gameObject()->activeSelf());
+    EXPECT_EQ(skin->skin()->transform()->localScale(), engine::Vector3(1.2f));
+    UniUnit::Equipment* hands = unit.equipmentController()->GetEquipment("Hands");
+    EXPECT_NE(hands, nullptr);
+    if (hands != nullptr) {
+      EXPECT_EQ(hands->transform()->parent()->gameObject()->name(), "RIGHT_HAND");
+      EXPECT_EQ(hands->transform()->localScale(), engine::Vector3(1.2f));
+    }
+    engine::Renderer* renderer = skin->skin()->GetComponentInChildren<engine::Renderer>(true);
+    bool material = renderer != nullptr && renderer->sharedMaterial() != nullptr;
+    if (material) {
+      EXPECT_EQ(renderer->sharedMaterial()->GetTextureOffset("_MainTex"), engine::Vector2(0.f, 0.5f));
+    }
+    UniUnit::RagdollController* ragdoll = skin->ragdollController();
+    bool built = ragdoll != nullptr && ragdoll->ragdollObject() != nullptr;
+    if (built) {
+      EXPECT_FALSE(ragdoll->ragdollObject()->activeSelf());
+    }
+    return {material, built};
+  }
+
+  std::shared_ptr<UniUnit::UnitEquipmentList> equipmentList = std::make_shared<UniUnit::UnitEquipmentList>();
+};
+
+TEST_F(SkinAcrossPeers, TheDedicatedServersCopyGetsNoViewAndTheClientsGetsItAll) {
+  [[maybe_unused]] unitframeworktest::Peer server = StartServer();
+  unitframeworktest::Peer client = StartClient(server, "client");
+  std::vector<unitframeworktest::CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  View onServer = ViewOf(*units[0]);
+  View onClient = ViewOf(*units[1]);
+  EXPECT_FALSE(onServer.material);
+  EXPECT_FALSE(onServer.ragdoll);
+  EXPECT_TRUE(onClient.material);
+  EXPECT_TRUE(onClient.ragdoll);
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
+TEST_F(SkinAcrossPeers, ParkingAUnitThatDiedShowsItsSkinAndHidesItsRagdollAgain) {
+  [[maybe_unused]] unitframeworktest::Peer server = StartServer();
+  unitframeworktest::Peer client = StartClient(server, "client");
+  std::vector<unitframeworktest::CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  StepFrames(2);  // in play
+  UniUnit::SkinController* skin = units[1]->skinController();
+  DamageImpact shot;
+  shot.HitPointPosition = units[1]->transform()->position() + engine::Vector3(0.f, 1.f, 0.f);
+  shot.DamageForce = {0.f, 0.f, 50.f};
+  skin->ActivateRagdoll(shot);
+  ASSERT_FALSE(skin->skin()->gameObject()->activeSelf());
+  ASSERT_TRUE(skin->ragdollController()->ragdollObject()->activeSelf());
+
+  units[0]->Deactivate();
+  StepFrames(3);
+  EXPECT_EQ(units[1]->transform()->position(), UniUnit::kParkedPosition);
+  EXPECT_TRUE(skin->skin()->gameObject()->activeSelf());
+  EXPECT_FALSE(skin->ragdollController()->ragdollObject()->activeSelf());
+}
+
+TEST_F(SkinAcrossPeers, AHostsCopyIsShown) {
+  [[maybe_unused]] unitframeworktest::Peer host = StartHost();
+  std::vector<unitframeworktest::CountingUnit*> units = SpawnEverywhere({});
+  ASSERT_EQ(units.size(), 1u);
+  View onHost = ViewOf(*units[0]);
+  EXPECT_TRUE(onHost.material);
+  EXPECT_TRUE(onHost.ragdoll);
 }
 
 }  // namespace
