@@ -2,13 +2,16 @@
 
 #include "platform/core/GameObject.h"
 #include "units/framework/Unit.h"
+#include "units/framework/UnitAnimationController.h"
 
 namespace UniUnit {
 
 void Equipment::Init(Unit* unit, const nlohmann::json* /*config*/) { _unit = unit; }
 
 void Equipment::SetPlacement() {
-  // The animation controller's hand flags are set from here once it offers SetPlacement.
+  Unit* unit = _unit.get();
+  UnitAnimationController* animation = unit != nullptr ? unit->animationController() : nullptr;
+  if (animation != nullptr) animation->SetPlacement(_placement);
 }
 
 void Equipment::Awake() { TakeVisiblePart(); }

@@ -84,7 +84,8 @@ bool SkinController::Load(std::string_view unitName, UnitSkinList* skinList, boo
   if (!isServer && !isClient) {
     engine::Debug::LogError("notServerNotClient unit skin", this);
   } else if (isServer && !isClient) {
-    // Nothing is drawn here: no material and no ragdoll.
+    // Nothing is drawn here: no material, no ragdoll and no effects.
+    skin->showsEffects = false;
     _skin = skin;
     SendSkinLoaded();
     return true;

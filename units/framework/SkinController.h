@@ -33,7 +33,7 @@ class SkinController : public engine::Component {
  public:
   engine::Event<> onSkinLoaded;  // once, when the skin is loaded
 
-  // Loads the unit's skin with this peer's roles as the unit knows them.
+  // Loads the unit's skin by the roles of the unit's own networked copy.
   void Init(Unit* unit, UnitSkinList* skinList);
   // The same with the unit's name and this peer's roles given; true when the skin loaded.
   bool Load(std::string_view unitName, UnitSkinList* skinList, bool isServer, bool isClient);

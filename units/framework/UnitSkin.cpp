@@ -53,7 +53,7 @@ void UnitSkin::SetMaterialProperties(engine::Material& mat) const {
 }
 
 void UnitSkin::ShowEffect(std::string_view effectName, bool show) {
-  if (gameObject() == nullptr) return;
+  if (gameObject() == nullptr || !showsEffects) return;
   auto effect = std::find_if(skinEffects.begin(), skinEffects.end(),
                              [&](const SkinEffect& e) { return e.effectName == effectName; });
   if (effect == skinEffects.end()) return;

@@ -80,6 +80,8 @@ class UnitSkin : public engine::Component, public engine::JsonOverwritable {
   engine::Color bloodColor{0.f, 0.f, 0.f, 1.f};
   SkinMaterial skinMaterial;
   std::vector<SkinEffect> skinEffects;
+  // False on a peer that shows nothing (the dedicated server): effects then switch nothing.
+  bool showsEffects = true;
 
   // Picks the atlas cell of that texture name and returns the skin's material unchanged: the
   // cell goes onto material instances through SetMaterialProperties.

@@ -169,7 +169,9 @@ void UnitState::Update() {
   }
   Unit* owner = unit();
   UnitAI* ai = owner != nullptr ? owner->unitAI() : nullptr;
-  if (ai != nullptr && ai->isInitialized()) Synchronize();
+  // A parked unit has nothing to show: it costs no synchronisation and, since its variety
+  // values stay put, nothing on the wire.
+  if (_sync.active && ai != nullptr && ai->isInitialized()) Synchronize();
 }
 
 void UnitState::Synchronize() {

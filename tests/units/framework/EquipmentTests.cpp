@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
 #include "platform/core/GameObject.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/units/framework/SkinEquipmentFixture.h"
 #include "units/framework/Equipment.h"
 #include "units/framework/SkinController.h"
+#include "units/framework/Unit.h"
+#include "units/framework/UnitAnimationController.h"
 #include "units/framework/UnitCommonData.h"
 #include "units/framework/UnitItem.h"
+#include "units/framework/UnitState.h"
 
 namespace {
 
@@ -261,6 +266,35 @@ TEST_F(EquipmentTest, AUseThatSelectsAnotherPieceIsSafe) {
   EXPECT_EQ(built->uses, 1);
   ASSERT_EQ(controller->activeEquipments.size(), 3u);
   EXPECT_EQ(controller->activeEquipments[2].equipment->nameId, "Banner");
+}
+
+TEST_F(EquipmentTest, ASelectedPieceTellsTheAnimationWhichHandHoldsIt) {
+  // A unit made on the scripts' parent, its fields set by hand instead of by its assembly.
+  auto* unitObject = engine::GameObject::Create("Unit");
+  root->transform()->SetParent(unitObject->transform());
+  unitObject->AddComponent<UniUnit::UnitState>();  // waits for a name that never comes
+  auto* unitPart = unitObject->AddComponent<UniUnit::Unit>();
+  unitPart->scriptRoot = root;
+  auto* animator = root->AddComponent<engine::Animator>();
+  auto animatorController = engine::AnimatorController::FromJson(
+      R"({"parameters": [{"name": "RightPlacement", "type": "bool"}, {"name": "LeftPlacement", "type": "bool"}],
+          "clips": [{"name": "idle", "length": 1, "loop": true}],
+          "layers": [{"name": "Base Layer", "defaultState": "Idle", "states": [{"name": "Idle", "clip": "idle"}]}]})",
+      "hands");
+  ASSERT_NE(animatorController, nullptr);
+  animator->SetRuntimeAnimatorController(animatorController.get());
+  root->AddComponent<UniUnit::UnitAnimationController>()->mainAnimator = animator;
+  controller->SetUnit(unitPart);
+  Template("Gun");
+  Template("Shield");
+  Load(Json::array({Entry("Gun", "RIGHT_HAND"), Entry("Shield", "LEFT_HAND")}));
+
+  controller->SelectEquipment("Shield")->SetPlacement();
+  EXPECT_FALSE(animator->GetBool("RightPlacement"));
+  EXPECT_TRUE(animator->GetBool("LeftPlacement"));
+  controller->SelectEquipment("Gun")->SetPlacement();
+  EXPECT_TRUE(animator->GetBool("RightPlacement"));
+  EXPECT_FALSE(animator->GetBool("LeftPlacement"));
 }
 
 TEST_F(EquipmentTest, UseWithNothingSelectedOnlySaysSo) {

@@ -185,6 +185,10 @@ class SkinRoles : public SkinTest, public ::testing::WithParamInterface<RoleCase
 TEST_P(SkinRoles, BuildsTheViewOnlyWhereItIsShown) {
   const RoleCase& c = GetParam();
   UnitSkin* skinTemplate = SkinTemplate("Runner");
+  // The body's own material, as a model brings one: the skin's replaces it where it is shown.
+  auto plain = std::make_shared<engine::Material>("Plain");
+  plain->SetFloat("_Shield", 0.f);
+  skinTemplate->transform()->Find("Body")->GetComponent<engine::Renderer>()->SetSharedMaterial(plain);
   ASSERT_TRUE(Load(skintest::SkinSection("Runner", "green", 1.5f, "#FF0000"), c.isServer, c.isClient));
   EXPECT_EQ(loaded, 1);
 
@@ -201,11 +205,17 @@ TEST_P(SkinRoles, BuildsTheViewOnlyWhereItIsShown) {
 
   std::vector<engine::Renderer*> renderers = SkinRenderers();
   ASSERT_EQ(renderers.size(), 2u);
+  // Effects switch nothing where nothing is shown.
+  controller->ShowSkinEffect("DEFENCE", true);
   for (engine::Renderer* renderer : renderers) {
     if (!c.view) {
-      EXPECT_EQ(renderer->sharedMaterial(), nullptr) << renderer->gameObject()->name();
+      bool body = renderer->gameObject()->name() == "Body";
+      EXPECT_EQ(renderer->sharedMaterial(), body ? plain.get() : nullptr) << renderer->gameObject()->name();
+      EXPECT_FALSE(renderer->HasInstance(0)) << renderer->gameObject()->name();
+      EXPECT_FLOAT_EQ(plain->GetFloat("_Shield"), 0.f);
       continue;
     }
+    EXPECT_FLOAT_EQ(renderer->sharedMaterial()->GetFloat("_Shield"), renderer->gameObject()->activeSelf() ? 1.f : 0.f);
     // Each renderer's own instance of the skin's material, on the picked cell.
     ASSERT_TRUE(renderer->HasInstance(0)) << renderer->gameObject()->name();
     EXPECT_NE(renderer->sharedMaterial(), skinTemplate->skinMaterial.material.get());
@@ -417,6 +427,13 @@ TEST_F(SkinTest, RagdollDeathHidesTheSkinAndTheResetShowsIt) {
 // ---------------------------------------------------------------------------------------------
 // Skins outside a unit's own list: the scene's pack, skins taken from content, content bundles.
 
+// A bundle that lies can hold a text under the template's name, or a list can name another hash
+// than the file's.
+struct BundleLies {
+  bool text = false;
+  bool staleHash = false;
+};
+
 class SkinManagerTest : public testsupport::EngineTest {
  protected:
   SkinManagerTest() {
@@ -433,12 +450,14 @@ class SkinManagerTest : public testsupport::EngineTest {
 
   // A bundle "<name lower-case>.skin" in the content folder holding one template, and a content
   // manager whose list knows it.
-  DLCManager* ContentWithSkin(const std::string& name, const Json& description, const std::string& assetName = "") {
+  DLCManager* ContentWithSkin(const std::string& name, const Json& description, const std::string& assetName = "",
+                              BundleLies lies = BundleLies{}) {
     std::string bundle = UniUnit::UnitSkinManager::BundleName(name);
     engine::AssetBundleBuilder builder(bundle);
     std::string error;
-    EXPECT_TRUE(builder.AddObjectTemplate(assetName.empty() ? UniUnit::UnitSkinManager::AssetName(name) : assetName,
-                                          description, &error))
+    std::string asset = assetName.empty() ? UniUnit::UnitSkinManager::AssetName(name) : assetName;
+    EXPECT_TRUE(lies.text ? builder.AddText(asset, description.dump(), &error)
+                          : builder.AddObjectTemplate(asset, description, &error))
         << error;
     std::filesystem::path file = _folder.path() / "DLC" / bundle;
     std::filesystem::create_directories(file.parent_path());
@@ -446,6 +465,7 @@ class SkinManagerTest : public testsupport::EngineTest {
     std::string hash = engine::Md5File(file).value_or("");
     auto* manager = engine::GameObject::Create("DLCManager")->AddComponent<DLCManager>();
     DLCManager::DLCConfig config;
+    if (lies.staleHash) hash = std::string(32, '0');
     config.DLCList.push_back({bundle, {"http://127.0.0.1:9/none"}, hash});
     engine::Task<void> init = manager->Init(config);
     EXPECT_TRUE(StepUntilWorkersFinish([&] { return init.IsCompleted(); }, 10.0, 0.f));
@@ -516,6 +536,7 @@ struct BundleFaultCase {
   std::string bundleSkin;  // the skin the bundle is made for
   Json fields;
   std::string assetName;  // empty: the right one
+  BundleLies lies = {};
 };
 
 void PrintTo(const BundleFaultCase& c, std::ostream* out) { *out << c.name; }
@@ -524,7 +545,7 @@ class SkinBundleFaults : public SkinManagerTest, public ::testing::WithParamInte
 
 TEST_P(SkinBundleFaults, GiveNoTemplateAndNameTheSkin) {
   const BundleFaultCase& c = GetParam();
-  ContentWithSkin(c.bundleSkin, c.fields, c.assetName);
+  ContentWithSkin(c.bundleSkin, c.fields, c.assetName, c.lies);
   EXPECT_EQ(UniUnit::UnitSkinManager::Instanse()->GetSkinTemplateFromOneDLC("Runner"), nullptr);
   EXPECT_TRUE(HasLog(engine::LogType::Error, "Skin Runner not found"));
   EXPECT_TRUE(UniUnit::UnitSkinManager::Instanse()->loadedSkins().empty());
@@ -558,7 +579,9 @@ INSTANTIATE_TEST_SUITE_P(
                                       WithFields("skinMaterial", Json{{"rowsCount", "two"}}), ""},
                       BundleFaultCase{"FloatsNotNumbers", "Runner",
                                       WithFields("skinMaterial", Json{{"floats", {{"_Shield", "on"}}}}), ""},
-                      BundleFaultCase{"NoSkinComponent", "Runner", Json{{"children", Json::array()}}, ""}),
+                      BundleFaultCase{"NoSkinComponent", "Runner", Json{{"children", Json::array()}}, ""},
+                      BundleFaultCase{"TextUnderTheTemplatesName", "Runner", RunnerTemplate(), "", {.text = true}},
+                      BundleFaultCase{"FileNotTheListedOne", "Runner", RunnerTemplate(), "", {.staleHash = true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SkinManagerTest, WithoutContentManagerASkinIsNotFound) {

@@ -226,6 +226,36 @@ TEST_F(UnitStateSyncTest, ServerChoosesVarietyValuesOnTheGameClock) {
   EXPECT_EQ(seen, (std::set<float>{1.f, 2.f, 3.f}));
 }
 
+// A parked unit sends nothing: while it waits none of its values changes, so no bit is marked,
+// whatever the variety countdowns would have chosen in play.
+TEST_F(UnitStateSyncTest, ParkedUnitChangesNoValueWhileItWaits) {
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = Spawn();
+  ASSERT_TRUE(AssembleAll({unit}));
+  UnitState* state = unit->unitState();
+  unit->Deactivate();
+  Step(0.1f);
+  struct {
+    float moveType;
+    int jumpType;
+    engine::Vector3 agentPosition;
+  } parked{state->moveType(), state->jumpType(), state->agentPosition()};
+  for (int i = 0; i < 600; ++i) {
+    Step(0.1f);
+    ASSERT_EQ(state->moveType(), parked.moveType) << "after " << (i + 1) * 0.1f << " s parked";
+    ASSERT_EQ(state->jumpType(), parked.jumpType);
+    ASSERT_EQ(state->agentPosition(), parked.agentPosition);
+  }
+  // Back in play it chooses again: within a minute the move type changes.
+  unit->Activate(engine::Vector3{1.f, 0.f, 1.f}, engine::Quaternion{1.f, 0.f, 0.f, 0.f}, true);
+  bool changed = false;
+  for (int i = 0; i < 600 && !changed; ++i) {
+    Step(0.1f);
+    changed = state->moveType() != parked.moveType;
+  }
+  EXPECT_TRUE(changed);
+}
+
 TEST_F(UnitStateSyncTest, UnitThatMayFallGetsEveryJumpType) {
   [[maybe_unused]] Peer server = StartServer();
   CountingUnit* unit = Spawn();
