@@ -12,6 +12,7 @@
 #include "match/SupplyVisual.h"
 #include "matchmaking/MatchServerScene.h"
 #include "matchmaking/RecordingRewardSender.h"
+#include "matchmaking/TestUnitTemplates.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -121,8 +122,8 @@ TestLevelScene::LocationPlan Depot() {
 }  // namespace
 
 const TestLevelScene::LevelPlan& TestLevelScene::TestLevel() {
-  static const LevelPlan plan{kSceneName, kServerSceneName,  kArrangement, kScenario,
-                              "Clearing", {Yard(), Depot()}, {},           false};
+  static const LevelPlan plan{
+      kSceneName, kServerSceneName, kArrangement, kScenario, "Clearing", {Yard(), Depot()}, {}, false, false};
   return plan;
 }
 
@@ -137,7 +138,8 @@ const TestLevelScene::LevelPlan& TestLevelScene::Delivery() {
                               {Yard()},
                               {{AreaPlan::Kind::Loading, "LoadingArea", {-8.f, 0.f, -15.f}},
                                {AreaPlan::Kind::Unloading, "UnloadingArea", {5.f, 0.f, -7.f}}},
-                              true};
+                              true,
+                              false};
   return plan;
 }
 
@@ -150,12 +152,20 @@ const TestLevelScene::LevelPlan& TestLevelScene::Samples() {
                               "Samples",
                               {Yard({{"Carriers", {4.f, 0.f, -11.f}, 1.5f}})},
                               {},
-                              true};
+                              true,
+                              false};
+  return plan;
+}
+
+const TestLevelScene::LevelPlan& TestLevelScene::Units() {
+  // The yard's waves of component units, taken from and given back to the pool.
+  static const LevelPlan plan{
+      "TestUnits", "Server.TestUnits", "TestUnits", "TestUnits", "Clearing", {Yard()}, {}, false, true};
   return plan;
 }
 
 std::vector<const TestLevelScene::LevelPlan*> TestLevelScene::Levels() {
-  return {&TestLevel(), &Delivery(), &Samples()};
+  return {&TestLevel(), &Delivery(), &Samples(), &Units()};
 }
 
 LevelProgressManager* TestLevelScene::Build(const LevelPlan& levelPlan, bool server, engine::GameObject* rigTemplate) {
@@ -163,6 +173,10 @@ LevelProgressManager* TestLevelScene::Build(const LevelPlan& levelPlan, bool ser
     engine::Debug::LogError(
         engine::Format("The test level's geometry {0} did not load: the level has no ground", kGeometry));
   }
+
+  // Before the scene's unit types are read from their files: the component units' kind of type
+  // file and the templates those files name.
+  if (levelPlan.componentUnits) TestUnitTemplates::Register();
 
   // The game mode manager numbers the networked objects under it when it starts: everything
   // networked of the level lives under it, built in the same order on every peer. Objects start
@@ -177,6 +191,9 @@ LevelProgressManager* TestLevelScene::Build(const LevelPlan& levelPlan, bool ser
   if (levelPlan.portableItems) manager->spawnTemplates.push_back(ItemTemplate());
   // The enemies the waves spawn: a client makes its copy of each from the same template.
   for (engine::GameObject* enemy : EnemySpawnTemplates()) manager->spawnTemplates.push_back(enemy);
+  if (levelPlan.componentUnits) {
+    for (engine::GameObject* unit : TestUnitTemplates::Templates()) manager->spawnTemplates.push_back(unit);
+  }
   engine::GameObject* arrangementObject = engine::GameObject::Create(levelPlan.arrangement, root->transform());
   auto* arrangement = arrangementObject->AddComponent<Arrangement>();
   arrangement->GameMode = levelPlan.gameMode;

@@ -7,6 +7,8 @@
 //                   unloading area
 //   "TestSamples"   samples: sleeping sample carriers in the yard; their samples, picked up
 //                   when they die, held until the time runs out
+//   "TestUnits"     clearing with component units: the pool pre-creates them parked, the
+//                   yard's waves take them out and give them back
 // Each level's waves and rules come from the scenario of its name. The dedicated server's scene
 // "Server.<name>" and the client's "<name>" build the same objects in the same order, so both
 // peers give the level's networked objects the same scene ids; the server's own parts come after
@@ -73,11 +75,13 @@ class TestLevelScene {
     const char* gameMode;
     std::vector<LocationPlan> locations;  // in the order they are fought
     std::vector<AreaPlan> areas;
-    bool portableItems;  // the item template is among the network's spawn templates
+    bool portableItems;   // the item template is among the network's spawn templates
+    bool componentUnits;  // the component units' templates are too
   };
   static const LevelPlan& TestLevel();
   static const LevelPlan& Delivery();
   static const LevelPlan& Samples();
+  static const LevelPlan& Units();
   // Every level, the test level first.
   static std::vector<const LevelPlan*> Levels();
 

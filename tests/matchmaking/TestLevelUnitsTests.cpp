@@ -1,0 +1,405 @@
+// The component units' test level end to end: the dedicated server's scene pre-creates the pool
+// the scenario's waves need, parked; the first wave takes its units out, in play on the server and
+// on each of its clients; a client's player kills them through the damage commands the server
+// checks; and they go back to the pool, parked again and whole on every peer.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/HTTPConfigsController.h"
+#include "content/DLCManager.h"
+#include "match/AtackWavesManager.h"
+#include "match/ClientAvatar.h"
+#include "match/Location.h"
+#include "matchmaking/GameMatchServices.h"
+#include "matchmaking/GameProgram.h"
+#include "matchmaking/MatchmakingPlayerConroller.h"
+#include "matchmaking/TestUnitTemplates.h"
+#include "net/NetworkCommands.h"
+#include "platform/content/AssetBundleBuilder.h"
+#include "platform/core/Application.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
+#include "platform/core/Resources.h"
+#include "platform/io/Md5.h"
+#include "platform/net/NetworkClient.h"
+#include "platform/net/NetworkConnection.h"
+#include "platform/net/NetworkServer.h"
+#include "tests/matchmaking/TestLevelFixture.h"
+#include "tests/support/TempFiles.h"
+#include "tools/mirror/MirrorServer.h"
+#include "units/IImpactSender.h"
+#include "units/UnitTypeManager.h"
+#include "units/UnitsPool.h"
+#include "units/framework/ConfigLoader.h"
+#include "units/framework/SkinController.h"
+#include "units/framework/Unit.h"
+#include "units/framework/UnitHealthController.h"
+#include "units/framework/UnitSkin.h"
+#include "units/framework/UnitSkinManager.h"
+#include "units/framework/UnitType.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using LevelProgress = PlayerIndicatorsController::LevelProgress;
+using Json = nlohmann::json;
+using engine::Vector3;
+
+const fs::path kMirror = fs::path(TARNBY_ASSETS) / "mirror";
+const fs::path kVersion = kMirror / "tarnby" / "1.0.0" / "1";
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The component unit types the scenario names, with what the pool must hold of each and the skin
+// each wears (the runner's from its content bundle).
+struct Kind {
+  const char* type;
+  const char* unitName;
+  int pooled;  // the most any wave holds at once
+  int firstWave;
+  const char* skin;
+};
+constexpr Kind kKinds[] = {{"UnitMelee", "TestUnitMelee", 25, 10, "TestMelee"},
+                           {"UnitShooter", "TestUnitShooter", 15, 6, "TestShooter"},
+                           {"UnitRunner", "TestUnitRunner", 10, 4, TestUnitTemplates::kBundleSkin}};
+
+std::string SkinOf(const UniUnit::Unit& unit) {
+  const UniUnit::SkinController* controller = unit.skinController();
+  return controller != nullptr && controller->skin() != nullptr ? controller->skin()->skinName : std::string();
+}
+
+constexpr int kClients = 2;
+
+bool Parked(const engine::GameObject& unit) {
+  return glm::distance(unit.transform()->position(), UniUnit::kParkedPosition) < 0.01f;
+}
+
+class TestLevelUnitsTest : public leveltest::TestLevelTest {
+ protected:
+  TestLevelUnitsTest() {
+    // A type file an earlier test's loaders refused is not read again until the resources are
+    // cleared.
+    engine::Resources::Clear();
+    GameProgram::RegisterAssetKinds();
+    GameMatchServices::Register();
+    // The scenario is read here; the unit types fetch their documents from the shipped mirror.
+    MatchServices::LoadSelectedConfig = {};
+    scenario = std::make_shared<LevelsConfig::LevelConfig>(
+        Json::parse(ReadText(kVersion / "scenarios" / "TestUnits.json"), nullptr, false)
+            .get<LevelsConfig::LevelConfig>());
+    MatchServices::CurrentConfig = [doc = scenario] { return doc; };
+    mirror = std::make_unique<tools::MirrorServer>(tools::MirrorOptions{.root = kMirror});
+    EXPECT_TRUE(mirror->Start());
+    auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
+    engine::DontDestroyOnLoad(loader->gameObject());
+    loader->ConfigsUrls = {mirror->baseUrl()};
+    // A client has the documents before its units assemble, as the store keeps them for the run.
+    for (const Kind& kind : kKinds) {
+      UniUnit::ConfigLoader::LoadUnitConfig(ReadText(kVersion / "units" / (std::string(kind.unitName) + ".json")));
+    }
+    previousPersistent = engine::Application::persistentDataPath();
+    engine::Application::SetPersistentDataPath(folder.path());
+    InstallRunnerSkinBundle();
+  }
+  ~TestLevelUnitsTest() override {
+    MatchServices::Reset();
+    mirror->Stop();
+    engine::Resources::Clear();
+    engine::Application::SetPersistentDataPath(previousPersistent);
+  }
+
+  // The runner's skin, downloaded content: its bundle in the content folder and a content
+  // manager whose list names it.
+  void InstallRunnerSkinBundle() {
+    const std::string bundle = UniUnit::UnitSkinManager::BundleName(TestUnitTemplates::kBundleSkin);
+    engine::AssetBundleBuilder builder(bundle);
+    Json fields = {
+        {"skinName", TestUnitTemplates::kBundleSkin},
+        {"skinMaterial",
+         {{"shader", "Zombie"},
+          {"materialPropertyNames", {"_MainTex"}},
+          {"rowsCount", 1},
+          {"columnsCount", 2},
+          {"skinTextureList", {{{"skinTextureName", "green"}, {"textureCoords", {{{"row", 1}, {"col", 2}}}}}}}}}};
+    Json description = {
+        {"components", Json::array({{{"type", "UnitSkin"}, {"fields", fields}}})},
+        {"children", Json::array({{{"name", "Body"}, {"components", Json::array({{{"type", "MeshRenderer"}}})}}})}};
+    std::string error;
+    ASSERT_TRUE(builder.AddObjectTemplate(UniUnit::UnitSkinManager::AssetName(TestUnitTemplates::kBundleSkin),
+                                          description, &error))
+        << error;
+    const fs::path file = folder.path() / "DLC" / bundle;
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(builder.Save(file, &error)) << error;
+    auto* content = engine::GameObject::Create("DLCManager")->AddComponent<DLCManager>();
+    engine::DontDestroyOnLoad(content->gameObject());
+    DLCManager::DLCConfig config;
+    config.DLCList.push_back({bundle, {"http://127.0.0.1:9/none"}, engine::Md5File(file).value_or("")});
+    engine::Task<void> init = content->Init(config);
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return init.IsCompleted(); }, 10.0, 0.f));
+  }
+
+  // The server's scene, then the clients' beside it, whose players join and are admitted.
+  void Start() {
+    int hook = engine::SceneManager::sceneLoaded().Add([](engine::Scene&, engine::LoadSceneMode) {
+      for (auto* found : engine::FindObjectsOfType<VornhelmNetworkManager>(true)) {
+        // No launcher answers here: the player is admitted below instead.
+        found->playerTemplate->GetComponent<MatchmakingPlayerConroller>()->AuthenticationTimeoutInterval = 1e6f;
+      }
+    });
+    server = LoadLevel(true, TestLevelScene::Units());
+    engine::SceneManager::sceneLoaded().Remove(hook);
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(server->server(), nullptr);
+    hook = engine::SceneManager::sceneLoaded().Add([this](engine::Scene& scene, engine::LoadSceneMode) {
+      for (auto* found : engine::FindObjectsOfType<VornhelmNetworkManager>(true)) {
+        if (found->gameObject()->scene() != &scene) continue;
+        clients.push_back(found);
+        found->networkPort = server->server()->port();
+        found->sendInterval = 0.f;
+        found->transportFactory = [net = network] { return net->CreateTransport(); };
+      }
+    });
+    for (int i = 0; i < kClients; ++i) {
+      engine::SceneManager::LoadScene(TestLevelScene::Units().sceneName, engine::LoadSceneMode::Additive);
+      StepFrames(2);
+    }
+    engine::SceneManager::sceneLoaded().Remove(hook);
+    ASSERT_EQ(clients.size(), static_cast<std::size_t>(kClients));
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      NetworkCommands* mine = nullptr;
+      ASSERT_TRUE(RunUntil([&] { return (mine = LocalCommands(*clients[i])) != nullptr; }, 5.f))
+          << "client " << i << "'s player never joined";
+      engine::NetworkIdentity* player = server->server()->FindLocalObject(mine->netId());
+      ASSERT_NE(player, nullptr);
+      ASSERT_NE(player->connectionToClient(), nullptr);
+      player->connectionToClient()->verified = true;
+      const std::string id = "player-" + std::to_string(i + 1);
+      records.push_back(ClientAvatar::CreateInServer(id, player, id, "", 0));
+      ASSERT_NE(records.back(), nullptr);
+    }
+  }
+  static NetworkCommands* LocalCommands(const VornhelmNetworkManager& peer) {
+    if (peer.client() == nullptr) return nullptr;
+    for (engine::NetworkIdentity* identity : peer.client()->objects()->All()) {
+      if (identity->isLocalPlayer()) return identity->GetComponent<NetworkCommands>();
+    }
+    return nullptr;
+  }
+
+  // Every line logged so far, for a failure's message.
+  std::string Logged() {
+    std::string all;
+    for (const std::string& line : logs().messages()) all += line + "\n";
+    return all;
+  }
+  template <class Done>
+  bool RunUntil(Done done, float seconds) {
+    // The documents and the content come on the workers: the clock stands still while they work.
+    return StepUntilWorkersFinish(done, seconds * 4.0, 0.1f);
+  }
+
+  AtackWavesManager* Yard() const { return level->ProgressObjects[0].AtackWavesLocation->WavesManager.get(); }
+  static UnitType* TypeOf(const Kind& kind) { return UnitTypeManager::GetUnitType(kind.type); }
+  static std::vector<UniUnit::Unit*> Pooled() {
+    std::vector<UniUnit::Unit*> units;
+    for (const Kind& kind : kKinds) {
+      for (const engine::Ref<Unit>& unit : UnitsPool::Instance()->GetUnitsQueue(TypeOf(kind))) {
+        if (auto* component = dynamic_cast<UniUnit::Unit*>(unit.get())) units.push_back(component);
+      }
+    }
+    return units;
+  }
+  // A client's copy of a server unit.
+  static UniUnit::Unit* CopyOn(const VornhelmNetworkManager& peer, const UniUnit::Unit& unit) {
+    engine::NetworkIdentity* id = peer.client()->FindLocalObject(unit.netId());
+    return id != nullptr ? id->GetComponent<UniUnit::Unit>() : nullptr;
+  }
+  // Whether every client's copy of every unit is there and passes `holds`.
+  template <class Holds>
+  bool OnEveryClient(const std::vector<UniUnit::Unit*>& units, Holds holds) const {
+    for (VornhelmNetworkManager* peer : clients) {
+      for (UniUnit::Unit* unit : units) {
+        UniUnit::Unit* copy = CopyOn(*peer, *unit);
+        if (copy == nullptr || !holds(*copy)) return false;
+      }
+    }
+    return true;
+  }
+  // Full health as this peer knows it: the percentage everywhere, the points on the server.
+  static bool Full(const UniUnit::Unit& unit) {
+    const UniUnit::UnitHealthController* health = unit.healthController();
+    if (health == nullptr || health->HP.Health != 100) return false;
+    return !unit.unitServer || health->CurrentHealth == health->MaxHealth;
+  }
+  // Parked on the server and on every client: assembled, off the level, not alive, health full.
+  void ExpectParked(UniUnit::Unit& unit, const std::string& when) {
+    SCOPED_TRACE(when + ": " + unit.gameObject()->name());
+    EXPECT_TRUE(unit.Initialized());
+    EXPECT_TRUE(unit.InPool);
+    EXPECT_TRUE(Parked(*unit.gameObject()));
+    EXPECT_FALSE(unit.Alive());
+    EXPECT_TRUE(Full(unit));
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      UniUnit::Unit* copy = CopyOn(*clients[i], unit);
+      ASSERT_NE(copy, nullptr) << "client " << i << " has no copy";
+      EXPECT_TRUE(copy->Initialized()) << "client " << i;
+      EXPECT_TRUE(Parked(*copy->gameObject())) << "client " << i;
+      EXPECT_FALSE(copy->scriptRoot->activeSelf()) << "client " << i << ": the behaviour parts rest while parked";
+      EXPECT_TRUE(Full(*copy)) << "client " << i;
+    }
+  }
+
+  std::shared_ptr<LevelsConfig::LevelConfig> scenario;
+  std::unique_ptr<tools::MirrorServer> mirror;
+  testsupport::TempFolder folder{"test-units"};
+  fs::path previousPersistent;
+  VornhelmNetworkManager* server = nullptr;
+  std::vector<VornhelmNetworkManager*> clients;
+  std::vector<ClientAvatar*> records;  // by client
+};
+
+TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyAClientsHitsKillThemAndTheyComeBack) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NE(level, nullptr);
+  for (const Kind& kind : kKinds) {
+    ASSERT_NE(dynamic_cast<UniUnit::UnitType*>(TypeOf(kind)), nullptr) << kind.type << " is a component unit type\n"
+                                                                       << Logged();
+  }
+  ASSERT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Playing; }, 20.f))
+      << "state " << static_cast<int>(level->State());
+
+  // The pool, filled before the first wave: as many of each kind as the fullest wave holds,
+  // every one assembled and parked.
+  EXPECT_EQ(UnitsPool::Instance()->Count(), 50);
+  ASSERT_TRUE(RunUntil([&] { return Pooled().size() == 50u || !Yard()->ActiveEnemy().empty(); }, 10.f));
+  ASSERT_TRUE(Yard()->ActiveEnemy().empty())
+      << "the wave started before the pool was full: " << Pooled().size() << " at frame " << engine::Time::frameCount();
+  for (const Kind& kind : kKinds) {
+    EXPECT_EQ(UnitsPool::Instance()->GetUnitsQueue(TypeOf(kind)).size(), static_cast<std::size_t>(kind.pooled))
+        << kind.type;
+  }
+  ASSERT_EQ(Pooled().size(), 50u);
+  ASSERT_TRUE(
+      RunUntil([&] { return OnEveryClient(Pooled(), [](UniUnit::Unit& copy) { return copy.Initialized(); }); }, 3.f))
+      << "every client assembles its copies of the parked units";
+  for (UniUnit::Unit* unit : Pooled()) ExpectParked(*unit, "pre-created");
+  for (const Kind& kind : kKinds) {
+    for (const engine::Ref<Unit>& held : UnitsPool::Instance()->GetUnitsQueue(TypeOf(kind))) {
+      auto* unit = dynamic_cast<UniUnit::Unit*>(held.get());
+      ASSERT_NE(unit, nullptr);
+      EXPECT_EQ(SkinOf(*unit), kind.skin) << kind.type << " on the server";
+      for (VornhelmNetworkManager* peer : clients) EXPECT_EQ(SkinOf(*CopyOn(*peer, *unit)), kind.skin) << kind.type;
+    }
+  }
+
+  // The first wave: twenty of the pool's units in play on every peer, at the yard.
+  ASSERT_TRUE(RunUntil([&] { return Yard()->ActiveEnemy().size() == 20u; }, 15.f))
+      << Yard()->ActiveEnemy().size() << " in play";
+  std::vector<UniUnit::Unit*> wave;
+  std::map<std::string, int> taken;
+  for (const engine::Ref<Unit>& held : Yard()->ActiveEnemy()) {
+    auto* unit = dynamic_cast<UniUnit::Unit*>(held.get());
+    ASSERT_NE(unit, nullptr);
+    wave.push_back(unit);
+    ++taken[unit->GetUnitType()->name()];
+  }
+  for (const Kind& kind : kKinds) EXPECT_EQ(taken[kind.type], kind.firstWave) << kind.type;
+  EXPECT_EQ(Pooled().size(), 30u) << "the wave took its units from the pool";
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        return OnEveryClient(
+            wave, [](UniUnit::Unit& copy) { return !Parked(*copy.gameObject()) && copy.scriptRoot->activeSelf(); });
+      },
+      3.f))
+      << "every client sees the wave in play";
+  for (UniUnit::Unit* unit : wave) {
+    SCOPED_TRACE(unit->gameObject()->name());
+    EXPECT_TRUE(unit->Alive());
+    EXPECT_FALSE(Parked(*unit->gameObject()));
+    for (VornhelmNetworkManager* peer : clients) {
+      UniUnit::Unit* copy = CopyOn(*peer, *unit);
+      EXPECT_TRUE(copy->Alive());
+      EXPECT_LT(glm::distance(copy->transform()->position(), unit->transform()->position()), 0.5f);
+    }
+  }
+
+  // Hits the server refuses hurt nobody; a hit of the unit's whole health kills it. The local
+  // player's sender is one client's: it hits that client's copies.
+  IImpactSender* sender = IImpactSender::Local();
+  ASSERT_NE(sender, nullptr);
+  std::size_t shooter = clients.size();
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    if (LocalCommands(*clients[i]) == sender) shooter = i;
+  }
+  ASSERT_LT(shooter, clients.size()) << "the sender is a client's player";
+  auto onShooter = [&](const UniUnit::Unit& unit) { return CopyOn(*clients[shooter], unit)->netIdentity(); };
+  struct Refused {
+    const char* why;
+    float damage;
+    float armorK;
+  };
+  for (const Refused& hit : {Refused{"negative damage", -50.f, 1.f}, Refused{"above the cap", 1e9f, 1.f},
+                             Refused{"no armour factor", 50.f, 0.f}}) {
+    DamageImpact impact;
+    impact.DamageValue = hit.damage;
+    impact.DamageArmorK = hit.armorK;
+    const int refusals = logs().Count(engine::LogType::Warning, "refused");
+    sender->SendImpactMessageFromClientToServer(onShooter(*wave.front()), impact);
+    StepFrames(3);
+    EXPECT_TRUE(Full(*wave.front())) << hit.why;
+    EXPECT_EQ(logs().Count(engine::LogType::Warning, "refused"), refusals + 1) << hit.why;
+  }
+  for (UniUnit::Unit* unit : wave) {
+    DamageImpact impact;
+    impact.DamageValue = unit->healthController()->MaxHealth;
+    impact.AttackerID = "forged";
+    sender->SendImpactMessageFromClientToServer(onShooter(*unit), impact);
+  }
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        for (UniUnit::Unit* unit : wave) {
+          if (unit->Alive()) return false;
+        }
+        return true;
+      },
+      2.f))
+      << "every hit killed its unit";
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i]->KillingCount(), i == shooter ? 20 : 0)
+        << "client " << i << ": the kills are the sender's, whatever id the client wrote";
+  }
+  ASSERT_TRUE(RunUntil([&] { return OnEveryClient(wave, [](UniUnit::Unit& copy) { return !copy.Alive(); }); }, 1.f))
+      << "every client sees the wave dead";
+
+  // Back in the pool once the bodies have lain their while, before the next wave starts.
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        for (UniUnit::Unit* unit : wave) {
+          if (!unit->InPool) return false;
+        }
+        return true;
+      },
+      15.f));
+  StepFrames(3);
+  EXPECT_EQ(Yard()->CurrentWave(), 1);
+  EXPECT_TRUE(Yard()->ActiveEnemy().empty());
+  EXPECT_EQ(Pooled().size(), 50u);
+  for (UniUnit::Unit* unit : wave) ExpectParked(*unit, "returned");
+}
+
+}  // namespace
