@@ -19,6 +19,7 @@
 #include "player/UnitsWeaponAsset.h"
 #include "player/WeaponItemAssetList.h"
 #include "player/WeaponSettings.h"
+#include "units/framework/UnitType.h"
 #include "zombies/AbstractSkin.h"
 #include "zombies/LinkUnitType.h"
 #include "zombies/RaceAssets.h"
@@ -60,6 +61,7 @@ void GameProgram::RegisterAssetKinds() {
   UnitsWeaponAsset::RegisterFileLoader();  // the weapons third-person bodies and soldiers hold
   UnitTypeV1::RegisterKind();              // the older enemy kinds' type files
   LinkUnitType::RegisterKind();
+  UniUnit::UnitType::RegisterKind();  // the component units' type files
   AbstractSkin::RegisterFileLoader();
   RaceAssets::RegisterFileLoader();  // the races the skin-template types name
   RegisterAnimationStateHooks();

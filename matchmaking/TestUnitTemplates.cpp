@@ -5,7 +5,6 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
-#include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/nav/NavMeshAgent.h"
@@ -24,12 +23,6 @@
 #include "units/framework/UnitSkin.h"
 #include "units/framework/UnitState.h"
 #include "units/framework/UnitType.h"
-
-// units/framework/UnitSound.cpp calls these two without including their definitions, and an
-// optimised build emits them in no other object file: a program with the component units would
-// not link. Emitted here until that file includes platform/core/GameObject.h.
-template engine::AudioSource* engine::Component::GetComponent<engine::AudioSource>() const;
-template engine::NetworkIdentity* engine::Component::GetComponentInParent<engine::NetworkIdentity>(bool) const;
 
 namespace {
 

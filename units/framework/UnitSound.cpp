@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/net/NetworkIdentity.h"
 #include "units/framework/UnitSoundPack.h"
