@@ -20,9 +20,21 @@ namespace UniUnit {
 namespace {
 
 // The manager of the server that runs in this process, or null.
+bool Serving(engine::NetworkManager* manager) {
+  return manager != nullptr && manager->server() != nullptr && manager->server()->active();
+}
+
+// Kept between spawns: filling the pool spawns hundreds of units, and a search of the whole
+// world for each grows with the world. Main thread only.
 engine::NetworkManager* RunningServer() {
+  static engine::Ref<engine::NetworkManager> serving;
+  if (Serving(serving.get())) return serving.get();
+  serving = {};
   for (engine::NetworkManager* manager : engine::FindObjectsOfType<engine::NetworkManager>()) {
-    if (manager->server() != nullptr && manager->server()->active()) return manager;
+    if (Serving(manager)) {
+      serving = engine::Ref<engine::NetworkManager>(manager);
+      return manager;
+    }
   }
   return nullptr;
 }
