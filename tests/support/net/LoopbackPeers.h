@@ -23,10 +23,10 @@ struct LoopbackPeer {
   engine::NetworkManager* manager = nullptr;
   std::string name;
 
-  // This peer's copy of the networked object of net id `netId`.
+  // This peer's copy of the networked object of net id `netId`; none on a peer not started.
   engine::NetworkIdentity* Find(std::uint32_t netId) const {
-    return manager->client() != nullptr ? manager->client()->FindLocalObject(netId)
-                                        : manager->server()->FindLocalObject(netId);
+    if (manager->client() != nullptr) return manager->client()->FindLocalObject(netId);
+    return manager->server() != nullptr ? manager->server()->FindLocalObject(netId) : nullptr;
   }
   template <class T>
   T* Get(std::uint32_t netId) const {
@@ -36,7 +36,8 @@ struct LoopbackPeer {
   // This peer's copy of a networked object another peer holds.
   template <class T>
   T* Copy(const engine::GameObject& original) const {
-    return Get<T>(original.GetComponent<engine::NetworkIdentity>()->netId());
+    auto* identity = original.GetComponent<engine::NetworkIdentity>();
+    return identity != nullptr ? Get<T>(identity->netId()) : nullptr;
   }
   // This peer's own player (a client's or a host's); none on a bare server.
   engine::NetworkIdentity* LocalPlayer() const {
@@ -85,6 +86,10 @@ class LoopbackPeersTest : public Fixture {
   // A client of `server`.
   Peer StartClient(const Peer& server, const std::string& name) {
     Peer client = MakePeer(name);
+    if (server.manager->server() == nullptr) {
+      ADD_FAILURE() << "client " << name << " has no running server to join";
+      return client;
+    }
     client.manager->networkPort = server.manager->server()->port();
     EXPECT_NE(client.manager->StartClient(), nullptr);
     AwaitClient(client);
