@@ -15,7 +15,6 @@
 
 #include "hud/PlayerIndicatorsController.h"
 #include "platform/core/GameObject.h"
-#include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkIdentity.h"
@@ -28,6 +27,7 @@
 #include "player/RemotePersonConroller.h"
 #include "seams/Performance.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "tests/support/net/LoopbackPeers.h"
 #include "units/Damageable.h"
 #include "units/IImpactSender.h"
 
@@ -89,26 +89,11 @@ class RecordingView : public engine::Component, public IPersonView {
   }
 };
 
-struct Peer {
-  engine::NetworkManager* manager = nullptr;
-  std::string name;
-
-  engine::NetworkIdentity* Find(std::uint32_t netId) const {
-    return manager->client() != nullptr ? manager->client()->FindLocalObject(netId)
-                                        : manager->server()->FindLocalObject(netId);
-  }
+struct Peer : testsupport::LoopbackPeer {
   // This peer's copy of the avatar of net id `netId`.
-  RemotePersonConroller* Avatar(std::uint32_t netId) const {
-    engine::NetworkIdentity* identity = Find(netId);
-    return identity != nullptr ? identity->GetComponent<RemotePersonConroller>() : nullptr;
-  }
+  RemotePersonConroller* Avatar(std::uint32_t netId) const { return Get<RemotePersonConroller>(netId); }
   // The avatar of this peer's own player (a client or a host).
-  RemotePersonConroller* Own() const {
-    for (engine::NetworkIdentity* identity : manager->client()->objects()->All()) {
-      if (identity->isLocalPlayer()) return identity->GetComponent<RemotePersonConroller>();
-    }
-    return nullptr;
-  }
+  RemotePersonConroller* Own() const { return LocalPlayerComponent<RemotePersonConroller>(); }
   // On the server: the connection of the player whose avatar has net id `netId`.
   engine::NetworkConnection* ConnectionOf(std::uint32_t netId) const {
     engine::NetworkIdentity* identity = manager->server()->FindLocalObject(netId);
@@ -116,7 +101,7 @@ struct Peer {
   }
 };
 
-class AvatarNetTest : public testsupport::AnalyticsTest {
+class AvatarNetTest : public testsupport::LoopbackPeersTest<testsupport::AnalyticsTest, Peer> {
  protected:
   AvatarNetTest() {
     engine::Debug::SetConsoleOutput(false);
@@ -163,36 +148,18 @@ class AvatarNetTest : public testsupport::AnalyticsTest {
     engine::Debug::SetConsoleOutput(true);
   }
 
-  Peer MakePeer(const std::string& name) {
-    auto* root = engine::GameObject::Create(name);
-    Peer peer{root->AddComponent<engine::NetworkManager>(), name};
-    peer.manager->worldRoot = root->transform();
-    peer.manager->playerTemplate = playerTemplate;
-    peer.manager->networkPort = 0;
-    peer.manager->sendInterval = 0.f;
-    peer.manager->transportFactory = [net = network] { return net->CreateTransport(); };
-    return peer;
-  }
-  Peer StartServer() {
-    Peer server = MakePeer("server");
-    EXPECT_TRUE(server.manager->StartServer());
-    return server;
-  }
-  Peer StartHost() {
-    Peer host = MakePeer("host");
-    EXPECT_NE(host.manager->StartHost(), nullptr);
+  // A host or a client is stepped until it has its own avatar, then a little more; the host
+  // trusts its own connection.
+  void AwaitHost(Peer& host) override {
     EXPECT_TRUE(StepUntil([&] { return host.Own() != nullptr; }, 20));
-    if (engine::NetworkConnection* own = host.ConnectionOf(host.Own()->netId())) own->verified = true;
+    if (RemotePersonConroller* own = host.Own()) {
+      if (engine::NetworkConnection* connection = host.ConnectionOf(own->netId())) connection->verified = true;
+    }
     Settle();
-    return host;
   }
-  Peer StartClient(const Peer& server, const std::string& name) {
-    Peer client = MakePeer(name);
-    client.manager->networkPort = server.manager->server()->port();
-    EXPECT_NE(client.manager->StartClient(), nullptr);
+  void AwaitClient(Peer& client) override {
     EXPECT_TRUE(StepUntil([&] { return client.Own() != nullptr; }, 30));
     Settle();
-    return client;
   }
   void Settle(int frames = 6) { StepFrames(frames); }
 
@@ -217,10 +184,8 @@ class AvatarNetTest : public testsupport::AnalyticsTest {
     return impact;
   }
 
-  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
   engine::GameObject* rigTemplate = nullptr;
   engine::GameObject* bodyTemplate = nullptr;
-  engine::GameObject* playerTemplate = nullptr;
   std::vector<std::uint32_t> serverDamageCalls;
   int closedConnections = 0;
 };

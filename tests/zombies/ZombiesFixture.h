@@ -14,12 +14,12 @@
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshSettings.h"
-#include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/net/LoopbackPeers.h"
 #include "units/Damageable.h"
 #include "units/IImpactSender.h"
 #include "units/UnitHitpoints.h"
@@ -54,21 +54,9 @@ class RecordingImpactSender : public engine::Component, public IImpactSender {
   std::vector<Sent> sent;
 };
 
-struct Peer {
-  engine::NetworkManager* manager = nullptr;
-  // This peer's copy of a networked object.
-  engine::NetworkIdentity* Find(std::uint32_t netId) const {
-    return manager->client() != nullptr ? manager->client()->FindLocalObject(netId)
-                                        : manager->server()->FindLocalObject(netId);
-  }
-  template <class T>
-  T* Copy(const engine::GameObject& original) const {
-    engine::NetworkIdentity* id = Find(original.GetComponent<engine::NetworkIdentity>()->netId());
-    return id != nullptr ? id->GetComponent<T>() : nullptr;
-  }
-};
+using Peer = testsupport::LoopbackPeer;
 
-class NetworkedTest : public testsupport::EngineTest {
+class NetworkedTest : public testsupport::LoopbackPeersTest<testsupport::EngineTest> {
  protected:
   NetworkedTest() {
     engine::Random::Generator().seed(20261226);
@@ -86,35 +74,8 @@ class NetworkedTest : public testsupport::EngineTest {
     for (auto* t : {enemyTemplate, playerTemplate}) engine::DestroyImmediate(t);
   }
 
-  Peer MakePeer(const std::string& name) {
-    auto* root = engine::GameObject::Create(name);
-    Peer peer{root->AddComponent<engine::NetworkManager>()};
-    peer.manager->worldRoot = root->transform();
-    peer.manager->playerTemplate = playerTemplate;
-    peer.manager->spawnTemplates = {enemyTemplate};
-    peer.manager->networkPort = 0;
-    peer.manager->sendInterval = 0.f;
-    peer.manager->transportFactory = [net = network] { return net->CreateTransport(); };
-    return peer;
-  }
-  Peer StartServer() {
-    Peer server = MakePeer("server");
-    EXPECT_TRUE(server.manager->StartServer());
-    return server;
-  }
-  Peer StartHost() {
-    Peer host = MakePeer("host");
-    EXPECT_NE(host.manager->StartHost(), nullptr);
-    StepFrames(3);
-    return host;
-  }
-  Peer StartClient(const Peer& server, const std::string& name) {
-    Peer client = MakePeer(name);
-    client.manager->networkPort = server.manager->server()->port();
-    EXPECT_NE(client.manager->StartClient(), nullptr);
-    StepFrames(5);
-    return client;
-  }
+  std::vector<engine::GameObject*> PeerSpawnTemplates() const override { return {enemyTemplate}; }
+
   // An enemy made from the template and spawned by `server`.
   engine::GameObject* SpawnEnemy(const Peer& server, const engine::Vector3& at = engine::Vector3(0.f),
                                  engine::GameObject* from = nullptr) {
@@ -124,9 +85,7 @@ class NetworkedTest : public testsupport::EngineTest {
     return made;
   }
 
-  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
   engine::GameObject* enemyTemplate = nullptr;
-  engine::GameObject* playerTemplate = nullptr;
 };
 
 }  // namespace zombietest

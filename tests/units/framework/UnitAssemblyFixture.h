@@ -12,12 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/GameObject.h"
-#include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/net/LoopbackPeers.h"
 #include "units/framework/ConfigLoader.h"
 #include "units/framework/Unit.h"
 #include "units/framework/UnitAnimationController.h"
@@ -78,19 +78,9 @@ inline std::string TestUnitName(const std::string& prefix) {
   return prefix + "_" + info->test_suite_name() + "_" + info->name();
 }
 
-struct Peer {
-  engine::NetworkManager* manager = nullptr;
-  // This peer's copy of a networked object.
-  template <class T>
-  T* Copy(const engine::GameObject& original) const {
-    std::uint32_t netId = original.GetComponent<engine::NetworkIdentity>()->netId();
-    engine::NetworkIdentity* id = manager->client() != nullptr ? manager->client()->FindLocalObject(netId)
-                                                               : manager->server()->FindLocalObject(netId);
-    return id != nullptr ? id->GetComponent<T>() : nullptr;
-  }
-};
+using Peer = testsupport::LoopbackPeer;
 
-class ComponentUnitTest : public testsupport::EngineTest {
+class ComponentUnitTest : public testsupport::LoopbackPeersTest<testsupport::EngineTest> {
  protected:
   ComponentUnitTest() {
     // The skin the document names, in the debug list the unit looks in first.
@@ -132,35 +122,8 @@ class ComponentUnitTest : public testsupport::EngineTest {
     return root;
   }
 
-  Peer MakePeer(const std::string& name) {
-    auto* root = engine::GameObject::Create(name);
-    Peer peer{root->AddComponent<engine::NetworkManager>()};
-    peer.manager->worldRoot = root->transform();
-    peer.manager->playerTemplate = playerTemplate;
-    for (engine::GameObject* made : templates) peer.manager->spawnTemplates.emplace_back(made);
-    peer.manager->networkPort = 0;
-    peer.manager->sendInterval = 0.f;
-    peer.manager->transportFactory = [net = network] { return net->CreateTransport(); };
-    return peer;
-  }
-  Peer StartServer() {
-    Peer server = MakePeer("server");
-    EXPECT_TRUE(server.manager->StartServer());
-    return server;
-  }
-  Peer StartHost() {
-    Peer host = MakePeer("host");
-    EXPECT_NE(host.manager->StartHost(), nullptr);
-    StepFrames(3);
-    return host;
-  }
-  Peer StartClient(const Peer& server, const std::string& name) {
-    Peer client = MakePeer(name);
-    client.manager->networkPort = server.manager->server()->port();
-    EXPECT_NE(client.manager->StartClient(), nullptr);
-    StepFrames(5);
-    return client;
-  }
+  // Every template made so far, the tests' own among them.
+  std::vector<engine::GameObject*> PeerSpawnTemplates() const override { return templates; }
 
   CountingUnit* Spawn(engine::Vector3 at = {3.f, 0.f, 4.f}, bool passive = false) {
     return dynamic_cast<CountingUnit*>(type->SpawnNewUnit(at, engine::math::Identity(), passive));
@@ -191,12 +154,10 @@ class ComponentUnitTest : public testsupport::EngineTest {
         60);
   }
 
-  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
   std::shared_ptr<UniUnit::UnitSkinList> skinList = std::make_shared<UniUnit::UnitSkinList>();
   std::shared_ptr<UniUnit::UnitCommonData> commonData = std::make_shared<UniUnit::UnitCommonData>();
   std::shared_ptr<UniUnit::UnitType> type = std::make_shared<UniUnit::UnitType>("WalkerType");
   std::vector<engine::GameObject*> templates;
-  engine::GameObject* playerTemplate = nullptr;
   engine::GameObject* skinTemplate = nullptr;
   engine::GameObject* unitTemplate = nullptr;
   std::string unitName;
