@@ -4,6 +4,8 @@
 #include <cctype>
 #include <exception>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "analytics/Metrica.h"
 #include "analytics/PlayerStatistics.h"
@@ -39,6 +41,10 @@ constexpr float kDeadBodySeconds = 10.f;    // a dead enemy lies in the level th
 constexpr double kRestartPause = 5.0;
 constexpr int kWaveEndPauseMs = 1000;
 constexpr int kHerdPollMs = 1;
+// A counted record whose type failed every making for this long (game time, and at least a few
+// tries) is given up: its units never assemble.
+constexpr double kGiveUpMakingSeconds = 10.0;
+constexpr int kLeastFailedMakings = 3;
 
 // The avatar carries no health of its own yet: the registered health check decides, else the
 // hit points on the avatar's object. An avatar without either counts as alive, so that no wave
@@ -279,6 +285,18 @@ engine::Task<void> AtackWavesManager::WaveLoop() {
   std::deque<MobSpawnInfo> spawnQueue(counted.begin(), counted.end());
   std::deque<MobSpawnInfo> alliesQueue(allies.begin(), allies.end());
   std::deque<MobSpawnInfo> infiniteQueue(fillers.begin(), fillers.end());
+  // Failed makings in a row per type of counted record, and when the first of them was: a type
+  // whose units never assemble would hold the wave for ever.
+  struct FailedMakings {
+    int count = 0;
+    double since = 0.0;
+    bool reported = false;
+  };
+  std::map<const UnitType*, FailedMakings> makingFailures;
+  const auto GiveUp = [](FailedMakings& failed) {
+    if (failed.count++ == 0) failed.since = engine::Time::time();
+    return failed.count >= kLeastFailedMakings && engine::Time::time() - failed.since >= kGiveUpMakingSeconds;
+  };
 
   while (true) {
     if (!endlessWave && RemainedEnemies() <= 0 && _activeInfiniteEnemy.empty()) break;
@@ -301,14 +319,25 @@ engine::Task<void> AtackWavesManager::WaveLoop() {
       engine::Task<Unit*> spawning = SpawnNewZombie(info);
       Unit* unit = co_await spawning;
       if (!self) co_return;
+      FailedMakings* failed = info.Type != nullptr ? &makingFailures[info.Type] : nullptr;
       if (unit != nullptr) {
         _activeEnemy.emplace_back(unit);
+        if (failed != nullptr) *failed = {};
         changed = true;
         spawned = true;
       } else if (_lastSpawnFailure == SpawnFailure::NoSpawnPoint) {
         // It could never spawn, and would hold the wave for ever: counted off instead.
         engine::Debug::LogError(
             engine::Format("No spawn point takes the units of {0}; the record is skipped", info.ToString()), this);
+        NetworkRemainedEnemies(RemainedEnemies() - 1);
+        changed = true;
+      } else if (_lastSpawnFailure == SpawnFailure::NoUnit && failed != nullptr && GiveUp(*failed)) {
+        if (!std::exchange(failed->reported, true)) {
+          engine::Debug::LogError(engine::Format("No unit of {0} could be made for {1} s ({2} tries); its records "
+                                                 "of this wave are skipped",
+                                                 info.ToString(), kGiveUpMakingSeconds, failed->count),
+                                  this);
+        }
         NetworkRemainedEnemies(RemainedEnemies() - 1);
         changed = true;
       } else {

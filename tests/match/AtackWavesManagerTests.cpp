@@ -356,6 +356,22 @@ TEST_F(WaveLoopTest, ACountedRecordThePoolCannotSpawnIsTriedAgainLater) {
   EXPECT_EQ(director->CurrentWave(), 0);
 }
 
+// A type whose units can never be made (its units fail to assemble) would hold its wave for
+// ever: once every making failed for 10 s its records are counted off, with one line.
+TEST_F(WaveLoopTest, ACountedRecordWhoseUnitsCanNeverBeMadeIsGivenUpAfterTenSeconds) {
+  runner->failSpawn = true;
+  AtackWavesManager* director = StartDirector({MakeWave({"Runner", "Walker", "Runner"})}, false);
+  Run(8.f);
+  EXPECT_EQ(director->RemainedEnemies(), 3) << "tried again for a while";
+  Run(4.f);
+  EXPECT_EQ(logs().Count(engine::LogType::Error, "No unit of Runner could be made for 10 s"), 1);
+  EXPECT_EQ(director->RemainedEnemies(), 1) << "both runners are counted off, the walker stays";
+  ASSERT_EQ(director->ActiveEnemy().size(), 1u);
+  KillAll(director->ActiveEnemy());
+  Run(3.f);
+  EXPECT_EQ(director->CurrentWave(), 1) << "the wave is not held";
+}
+
 TEST_F(WaveLoopTest, ADestroyedDirectorStopsItsLoop) {
   AtackWavesManager* director = StartDirector({MakeWave(Many("Walker", 5), {}, {}, 15, 2)});
   Run(0.5f);
