@@ -297,6 +297,8 @@ const Json* ConfigLoader::Section(std::string_view unitName, std::string_view se
   return it == unit->second.end() ? nullptr : &it->second;
 }
 
+bool ConfigLoader::IsLoaded(std::string_view unitName) { return Store().find(unitName) != Store().end(); }
+
 std::optional<std::string> ConfigLoader::GetUnitIconName(std::string_view unitName) {
   const Json* icon = Section(unitName, "icon");
   if (icon == nullptr) return std::nullopt;

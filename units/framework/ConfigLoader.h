@@ -35,6 +35,9 @@ class ConfigLoader {
   // the name either way. Returns whether the event was raised.
   static bool LoadUnitConfig(std::string_view config);
 
+  // Whether a document of that unit name is stored.
+  static bool IsLoaded(std::string_view unitName);
+
   // The text of "unit_icon"; none when the unit is not stored.
   static std::optional<std::string> GetUnitIconName(std::string_view unitName);
 

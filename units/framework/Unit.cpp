@@ -15,6 +15,7 @@
 #include "seams/PlayerTaskManager.h"
 #include "seams/RPGController.h"
 #include "units/Damageable.h"
+#include "units/framework/ConfigLoader.h"
 #include "units/framework/EquipmentController.h"
 #include "units/framework/IKHandler.h"
 #include "units/framework/Skill.h"
@@ -211,6 +212,7 @@ void Unit::OnDestroy() {
     SettleWaiters();
   }
   StopWaiting();
+  if (_documentWait != 0) ConfigLoader::onConfigLoaded().Remove(std::exchange(_documentWait, 0));
   if (agent) {
     if (agent->isOnOffMeshLink()) agent->CompleteOffMeshLink();
     engine::GameObject* agentObject = agent->gameObject();
@@ -332,6 +334,25 @@ void Unit::Init() {
     Fail("it has no scripts root");
     return;
   }
+  // A client can get a unit before its type has fetched the document: the chain waits for it.
+  // The server spawns only units of types that have theirs.
+  if (!_peerIsServer && !_unitName.empty() && !ConfigLoader::IsLoaded(_unitName)) {
+    if (_documentWait == 0) {
+      engine::Debug::Log(engine::Format("Unit \"{0}\" waits for its document", _unitName), this);
+      engine::Ref<Unit> self(this);
+      _documentWait = ConfigLoader::onConfigLoaded().Add([self](const std::string& loaded) {
+        Unit* unit = self.get();
+        if (unit == nullptr || loaded != unit->_unitName || !ConfigLoader::IsLoaded(loaded)) return;
+        ConfigLoader::onConfigLoaded().Remove(std::exchange(unit->_documentWait, 0));
+        unit->ContinueInit();
+      });
+    }
+    return;
+  }
+  ContinueInit();
+}
+
+void Unit::ContinueInit() {
   if (!unitCommonData) {
     Fail("it has no unit data lists");
     return;

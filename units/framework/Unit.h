@@ -149,6 +149,8 @@ class Unit : public ::Unit {
   bool OnDeadClient(const DamageImpact& impact);
 
  private:
+  void ContinueInit();
+
   enum class Step { Waiting, Skin, Equipment, Health, Skills, Animator, Loaded, Failed };
   static const char* StepName(Step step);
 
@@ -178,6 +180,7 @@ class Unit : public ::Unit {
   bool _initialized = false;
   bool _prevActive = false;
   Step _step = Step::Waiting;
+  int _documentWait = 0;  // the listener on the document store while the unit's document is missing
   bool _healthLoaded = false;
   std::string _failure;
   bool _serverRole = false;

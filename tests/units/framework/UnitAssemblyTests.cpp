@@ -403,5 +403,29 @@ TEST_F(ComponentUnitTest, PlacementsAreFoundByNameAndAnUnknownNameFindsNone) {
   EXPECT_EQ(unit->placementList().size(), 2u);
 }
 
+// A client can be sent a unit before its own type has fetched the unit's document: its copy waits
+// for the document and assembles when it comes, instead of failing at its first part. (One
+// process shares the document store, so the server's copy, missing it too, fails at once.)
+TEST_F(ComponentUnitTest, AClientsCopyWaitsForADocumentThatComesLate) {
+  const std::string late = TestUnitName("Late");
+  type->configUnitName = late;
+  [[maybe_unused]] Peer server = StartServer();
+  Peer client = StartClient(server, "client");
+  CountingUnit* onServer = Spawn();
+  ASSERT_NE(onServer, nullptr);
+  StepFrames(3);
+  auto* onClient = client.Copy<CountingUnit>(*onServer->gameObject());
+  ASSERT_NE(onClient, nullptr);
+  EXPECT_FALSE(onServer->Initialized()) << "the server spawns only types that have their document";
+  EXPECT_FALSE(onClient->Initialized());
+  EXPECT_EQ(logs().Count(engine::LogType::Log, "Unit \"" + late + "\" waits for its document"), 1);
+
+  ASSERT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(UnitDocument(late).dump()));
+  StepFrames(2);
+  EXPECT_TRUE(onClient->Initialized());
+  EXPECT_EQ(onClient->unitName(), late);
+  EXPECT_NE(onClient->healthController(), nullptr);
+}
+
 }  // namespace
 }  // namespace unitframeworktest
