@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/FrameTiming.h"
 #include "matchmaking/TestUnitTemplates.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
@@ -59,40 +60,16 @@ constexpr double kFrame = 1.0 / kServerFrameRate;
 constexpr int kWarmUp = 30;  // frames before timing: full states sent, first paths found
 constexpr int kFrames = 200;
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::Since;
+using benchsupport::Timed;
+using benchsupport::TimedNetworkManager;
 using engine::Vector3;
-
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct Split {
   double networking = 0.0, clients = 0.0;
 };
 Split g_split;
-
-class Timed {
- public:
-  explicit Timed(double& into) : _into(into), _start(Clock::now()) {}
-  ~Timed() { _into += Since(_start); }
-  Timed(const Timed&) = delete;
-  Timed& operator=(const Timed&) = delete;
-
- private:
-  double& _into;
-  Clock::time_point _start;
-};
-
-class TimedNetworkManager final : public engine::NetworkManager {
- public:
-  bool clientSide = false;
-  void Update() override {
-    Timed timed(clientSide ? g_split.clients : g_split.networking);
-    engine::NetworkManager::Update();
-  }
-  void LateUpdate() override {
-    Timed timed(clientSide ? g_split.clients : g_split.networking);
-    engine::NetworkManager::LateUpdate();
-  }
-};
 
 // A client's copy of a unit: the networked state it reads.
 class ClientUnitState final : public UniUnit::UnitState {
@@ -166,7 +143,7 @@ void BM_ComponentUnits(benchmark::State& state) {
   auto makePeer = [&](const char* name, bool client) {
     auto* root = engine::GameObject::Create(name);
     auto* manager = root->AddComponent<TimedNetworkManager>();
-    manager->clientSide = client;
+    manager->part = client ? &g_split.clients : &g_split.networking;
     manager->worldRoot = root->transform();
     manager->playerTemplate = player;
     if (client) {

@@ -35,6 +35,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/FrameTiming.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -70,10 +71,11 @@ constexpr int kWarmUp = 30;  // frames before timing: the first searches, paths 
 constexpr int kFrames = 300;
 constexpr int kWeaponId = 3;
 
+using benchsupport::Clock;
+using benchsupport::Since;
+using benchsupport::Timed;
+using benchsupport::TimedNetworkManager;
 using engine::Vector3;
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Seconds of the frame spent in each part.
 struct Split {
@@ -81,37 +83,11 @@ struct Split {
 };
 Split g_split;
 
-// Adds the time of its scope to one part of the split.
-class Timed {
- public:
-  explicit Timed(double& into) : _into(into), _start(Clock::now()) {}
-  ~Timed() { _into += Since(_start); }
-  Timed(const Timed&) = delete;
-  Timed& operator=(const Timed&) = delete;
-
- private:
-  double& _into;
-  Clock::time_point _start;
-};
-
 class TimedAI final : public UniversalAI {
  public:
   void Update() override {
     Timed timed(g_split.ai);
     UniversalAI::Update();
-  }
-};
-
-class TimedNetworkManager final : public engine::NetworkManager {
- public:
-  bool clientSide = false;
-  void Update() override {
-    Timed timed(clientSide ? g_split.clients : g_split.networking);
-    engine::NetworkManager::Update();
-  }
-  void LateUpdate() override {
-    Timed timed(clientSide ? g_split.clients : g_split.networking);
-    engine::NetworkManager::LateUpdate();
   }
 };
 
@@ -278,7 +254,7 @@ void BM_MatchServerFrame(benchmark::State& state) {
   auto makePeer = [&](const char* name, bool client) {
     auto* root = engine::GameObject::Create(name);
     auto* manager = root->AddComponent<TimedNetworkManager>();
-    manager->clientSide = client;
+    manager->part = client ? &g_split.clients : &g_split.networking;
     manager->worldRoot = root->transform();
     manager->playerTemplate = player;
     manager->spawnTemplates = {client ? clientEnemy : serverEnemy};
