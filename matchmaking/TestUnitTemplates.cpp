@@ -9,6 +9,8 @@
 #include "platform/core/Resources.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/net/NetworkIdentity.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsLayers.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -74,7 +76,15 @@ engine::GameObject* Skin(const std::string& name, const std::string& texture) {
   auto* skin = root->AddComponent<UniUnit::UnitSkin>();
   skin->skinName = name;
   skin->skinMaterial.skinTextureList = {{texture, {{1, 1}}}};
-  engine::GameObject::Create("Body", root->transform())->AddComponent<engine::MeshRenderer>();
+  engine::GameObject* body = engine::GameObject::Create("Body", root->transform());
+  body->AddComponent<engine::MeshRenderer>();
+  // What a player's shot hits: the skin goes with the scripts root, off while the unit is parked.
+  body->SetTag("Enemy");
+  body->SetLayer(engine::Layers::kZombies);
+  auto* capsule = body->AddComponent<engine::CapsuleCollider>();
+  capsule->SetRadius(0.4f);
+  capsule->SetHeight(1.8f);
+  capsule->SetCenter(engine::Vector3(0.f, 0.9f, 0.f));
   return root;
 }
 

@@ -18,6 +18,8 @@
 #include "player/FirstPersonWeaponController.h"
 #include "player/PlayerInputController.h"
 #include "units/Damageable.h"
+#include "units/framework/Unit.h"
+#include "units/framework/UnitState.h"
 #include "zombies/UnitState.h"
 
 namespace {
@@ -112,13 +114,26 @@ void BotAim::Update() {
   if (!_look || _look->gameObject()->transform()->root() != state->transform()->root())
     _look = state->gameObject()->GetComponentInChildren<FirstPersonCameraLook>();
 
-  std::vector<UnitState*> enemies;
+  // Every living enemy in play, of either kind, where it stands.
+  struct Foe {
+    engine::Component* who;
+    engine::Vector3 at;
+    int health;
+  };
+  std::vector<Foe> enemies;
   std::vector<engine::Vector3> chests;
   for (UnitState* enemy : engine::FindObjectsOfType<UnitState>()) {
     if (enemy->Health() <= 0 || !Placed(*enemy) || OnPlayersSide(*enemy)) continue;
-    enemies.push_back(enemy);
-    chests.push_back(enemy->AgentPosition() + engine::Vector3(0.f, kChestHeight, 0.f));
+    enemies.push_back({enemy, enemy->AgentPosition(), enemy->Health()});
   }
+  for (UniUnit::Unit* unit : UniUnit::Unit::all()) {
+    UniUnit::UnitState* unitState = unit->unitState();
+    const Damageable* body = unit->damageable();
+    if (!unit->Initialized() || unitState == nullptr || !unitState->active() || unitState->health() <= 0) continue;
+    if (body != nullptr && body->Side == Damageable::UnitSide::Peoples) continue;
+    enemies.push_back({unit, unit->transform()->position(), unitState->health()});
+  }
+  for (const Foe& foe : enemies) chests.push_back(foe.at + engine::Vector3(0.f, kChestHeight, 0.f));
   const engine::Vector3 eye = camera->position();
   // The nearest known by the straight line from the feet, in sight or not.
   const engine::Vector3 feet =
@@ -126,7 +141,9 @@ void BotAim::Update() {
   std::optional<std::size_t> known =
       Nearest(feet, chests, [](const engine::Vector3&, const engine::Vector3&) { return true; });
   _known = static_cast<int>(enemies.size());
-  _nearestKnown = known ? enemies[*known] : nullptr;
+  _nearestKnown = known ? enemies[*known].who : nullptr;
+  _nearestHealth = known ? enemies[*known].health : 0;
+  _nearestAt = known ? enemies[*known].at : engine::Vector3{0.f};
   std::optional<std::size_t> nearest = Nearest(eye, chests, &BotAim::InSight);
   // Every frame, fighting or not: the errand follows the carried items as they change.
   const std::optional<BotErrand::Way> way = _errand.Next(*state);
@@ -136,14 +153,14 @@ void BotAim::Update() {
     _onErrand = way.has_value();
     if (way) {
       if (way->arrived || !WalkToward(feet, way->to, *camera)) StopWalking();
-    } else if (!known || !WalkToward(feet, enemies[*known]->AgentPosition(), *camera)) {
+    } else if (!known || !WalkToward(feet, enemies[*known].at, *camera)) {
       StopWalking();
     }
     return;
   }
   _onErrand = false;
   StopWalking();
-  _target = enemies[*nearest];
+  _target = enemies[*nearest].who;
   const engine::Vector3 toward = chests[*nearest] - eye;
   // An enemy right under the bot (it pushed in and the bot stepped onto it) is beyond the
   // look's reach down: the bot backs off until the view can reach it.
@@ -208,9 +225,9 @@ std::string BotAim::Status() const {
     return std::string(text);
   };
   std::string line = "at " + at(state->transform()->position()) + ", " + std::to_string(_known) + " enemies known";
-  if (UnitState* nearest = _nearestKnown.get()) {
-    line += ", the nearest " + nearest->gameObject()->name() + " with " + std::to_string(nearest->Health()) +
-            " health at " + at(nearest->AgentPosition());
+  if (engine::Component* nearest = _nearestKnown.get()) {
+    line += ", the nearest " + nearest->gameObject()->name() + " with " + std::to_string(_nearestHealth) +
+            " health at " + at(_nearestAt);
   }
   if (_target) {
     line += _firing ? ", one in sight, firing" : ", one in sight";

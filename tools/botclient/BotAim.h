@@ -87,13 +87,14 @@ class BotAim final : public engine::Component {
                                                    const std::vector<engine::Vector3>& corners);
 
   // The enemy aimed at in the last frame (null when none), and whether the trigger is held.
-  UnitState* target() const { return _target.get(); }
+  // Either kind of enemy: the older kinds' state, or a component unit.
+  engine::Component* target() const { return _target.get(); }
   bool firing() const { return _firing; }
   // Whether it walks: toward an enemy out of sight, or back from one under its feet.
   bool walking() const { return _walking; }
   // The living enemies it knew of in the last frame, and the nearest of them, in sight or not.
   int known() const { return _known; }
-  UnitState* nearestKnown() const { return _nearestKnown.get(); }
+  engine::Component* nearestKnown() const { return _nearestKnown.get(); }
   // The delivery errand: its news goes through errand().Say.
   BotErrand& errand() { return _errand; }
   // Whether the last frame was spent on the errand (no enemy in sight, a delivery match).
@@ -116,13 +117,15 @@ class BotAim final : public engine::Component {
   bool WalkToward(const engine::Vector3& feet, const engine::Vector3& destination, engine::Transform& camera);
   void StopWalking();
 
-  engine::Ref<UnitState> _target;
+  engine::Ref<engine::Component> _target;
   engine::Ref<FirstPersonCameraLook> _look;
   engine::Ref<PlayerInputController> _input;
   bool _firing = false;
   bool _walking = false;
   int _known = 0;
-  engine::Ref<UnitState> _nearestKnown;
+  engine::Ref<engine::Component> _nearestKnown;
+  int _nearestHealth = 0;
+  engine::Vector3 _nearestAt{0.f};
   std::vector<engine::Vector3> _path;
   engine::Vector3 _pathTo{0.f};
   double _pathAt = -1e9;
