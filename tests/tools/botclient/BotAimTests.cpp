@@ -31,6 +31,8 @@
 #include "tools/botclient/BotAim.h"
 #include "units/Damageable.h"
 #include "units/UnitHitpoints.h"
+#include "units/framework/Unit.h"
+#include "units/framework/UnitState.h"
 #include "zombies/UnitState.h"
 
 namespace {
@@ -196,6 +198,33 @@ class BotAimScene : public testsupport::EngineTest {
  private:
   engine::GameObject* _template = nullptr;
 };
+
+// A component unit that has assembled (its parts play no role in the aim).
+class AssembledUnit : public UniUnit::Unit {
+ public:
+  bool Initialized() const override { return true; }
+};
+
+// Component units are enemies too, but only while in play: a parked one is no target.
+TEST_F(BotAimScene, AimsAtAComponentUnitInPlayAndLetsGoWhenItIsParked) {
+  engine::GameObject* go = engine::GameObject::Create("component");
+  go->transform()->SetPosition({10.f, 0.f, -6.f});
+  auto* state = go->AddComponent<UniUnit::UnitState>();
+  auto* unit = go->AddComponent<AssembledUnit>();
+  state->SetActive(true);
+  StepFrames(3);
+  EXPECT_EQ(aim->target(), unit);
+  EXPECT_EQ(aim->known(), 1);
+  Run(2.f);
+  EXPECT_TRUE(TriggerHeld());
+
+  state->SetActive(false);
+  Step();
+  Step();
+  EXPECT_EQ(aim->target(), nullptr);
+  EXPECT_EQ(aim->known(), 0);
+  EXPECT_FALSE(TriggerHeld());
+}
 
 TEST_F(BotAimScene, TurnsOntoTheNearestEnemyInSightAndFiresOnlyOnceOnIt) {
   // Nearest: dead. Then an ally, in the open. Next: behind a wall. Then one far to the right and
