@@ -220,14 +220,7 @@ void BM_ComponentUnits(benchmark::State& state) {
     frame();
   }
 
-  auto bytes = [&](bool received) {
-    std::uint64_t sum = 0;
-    for (TimedNetworkManager* client : clients) {
-      engine::NetworkConnection* c = client->client()->connection();
-      sum += received ? c->bytesReceived() : c->bytesSent();
-    }
-    return sum;
-  };
+  auto bytes = [&](bool received) { return benchsupport::ClientBytes(clients, received); };
   const std::uint64_t receivedBefore = bytes(true);
   const std::uint64_t sentBefore = bytes(false);
   std::vector<engine::Ref<UniUnit::UnitState>> serverStates;

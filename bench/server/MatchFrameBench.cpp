@@ -313,14 +313,7 @@ void BM_MatchServerFrame(benchmark::State& state) {
   marks->StartLateMarks();
   for (int i = 0; i < kWarmUp; ++i) frame();
 
-  auto bytes = [&](bool received) {
-    std::uint64_t sum = 0;
-    for (TimedNetworkManager* client : clients) {
-      engine::NetworkConnection* c = client->client()->connection();
-      sum += received ? c->bytesReceived() : c->bytesSent();
-    }
-    return sum;
-  };
+  auto bytes = [&](bool received) { return benchsupport::ClientBytes(clients, received); };
   const std::uint64_t receivedBefore = bytes(true);
   const std::uint64_t sentBefore = bytes(false);
   g_split = Split{};

@@ -4,7 +4,11 @@
 // the clients' work, which a bench takes out of the server's frame).
 
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
+#include "platform/net/NetworkClient.h"
+#include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkManager.h"
 
 namespace benchsupport {
@@ -38,5 +42,15 @@ class TimedNetworkManager final : public engine::NetworkManager {
     engine::NetworkManager::LateUpdate();
   }
 };
+
+// The bytes the clients' connections received (or sent) so far, summed.
+inline std::uint64_t ClientBytes(const std::vector<TimedNetworkManager*>& clients, bool received) {
+  std::uint64_t sum = 0;
+  for (TimedNetworkManager* client : clients) {
+    engine::NetworkConnection* connection = client->client()->connection();
+    sum += received ? connection->bytesReceived() : connection->bytesSent();
+  }
+  return sum;
+}
 
 }  // namespace benchsupport
