@@ -4,6 +4,7 @@
 
 #include "units/framework/Move.h"
 #include "units/framework/Unit.h"
+#include "units/framework/UnitState.h"
 
 namespace UniUnit {
 
@@ -33,6 +34,11 @@ void UnitAI::Init(Unit* unit) {
 void UnitAI::SetTarget(engine::Transform* target) {
   _targetEnemy = target;
   targetPos = target != nullptr ? target->position() : engine::Vector3{0.f};
+}
+
+void UnitAI::SetOffsetDirection(engine::Vector3 direction) {
+  if (_unit.get() == nullptr) return;
+  if (UnitState* state = _unit->unitState()) state->SetMoveOffsetDirection(direction);
 }
 
 void UnitAI::RemapReferences(const engine::ObjectRemap& map) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -39,6 +40,10 @@ class UnitAI : public engine::Component {
   virtual void SetTarget(engine::Transform* target);
   // Clients: the synchronised aim flag, for every attack and movement skill.
   virtual void SetAim(bool aim) { _aim = aim; }
+  // Server: a kamikaze's attack, sent to every peer without a state change.
+  virtual void AttackForced(const std::string& /*skillName*/) {}
+  // Server: the ram's direction, synchronised to the clients.
+  virtual void SetOffsetDirection(engine::Vector3 direction);
 
   Unit* unit() const { return _unit.get(); }
   const std::vector<engine::Ref<Move>>& moveSkills() const { return _moveSkills; }
