@@ -2,12 +2,13 @@
 // The object templates of the test levels' component units, made in code: the engine has no
 // editor to author them. Each root holds the unit and its networked state, a child its navigation
 // agent; its scripts root the animation controller with its animator, the health bar view and the item
-// placements; every unit shares one set of unit data lists (its own skins, equipment, the
-// humanoid animator controller). The runner's skin is in none of the lists: it comes from the
-// content bundle "runner.skin".
+// placements; every unit shares one set of unit data lists: its own skins, the weapons of every
+// kind, the skill templates its documents name, the projectile, the explosions, the effects, the
+// humanoid animator controller and the unit type the generator spawns. The runner's skin is in
+// none of the lists: it comes from the content bundle "runner.skin".
 //
-// The type files "Zombies/UnitMelee", "Zombies/UnitShooter" and "Zombies/UnitRunner" name these
-// templates by their resource paths.
+// The type files "Zombies/Unit<Kind>" name these templates by their resource paths; the
+// documents "units/TestUnit<Kind>.json" say which skills and weapons each unit uses.
 
 #include <vector>
 
@@ -25,8 +26,19 @@ class TestUnitTemplates {
   static constexpr const char* kMelee = "Units/TestUnitMelee";
   static constexpr const char* kShooter = "Units/TestUnitShooter";
   static constexpr const char* kRunner = "Units/TestUnitRunner";
+  static constexpr const char* kBrute = "Units/TestUnitBrute";
+  static constexpr const char* kThrower = "Units/TestUnitThrower";
+  static constexpr const char* kSmasher = "Units/TestUnitSmasher";
+  static constexpr const char* kRammer = "Units/TestUnitRammer";
+  static constexpr const char* kBomber = "Units/TestUnitBomber";
+  static constexpr const char* kHive = "Units/TestUnitHive";
   // The skin the runner's document names, which no list holds.
   static constexpr const char* kBundleSkin = "Runner";
+  // The unit the hive generates, by its document name.
+  static constexpr const char* kGenerated = "TestUnitRunner";
+
+  // Every template's resource path, in the order of Templates().
+  static const std::vector<const char*>& Paths();
 
   // Makes the templates once for the process and registers them (and the component unit kind of
   // type files) with the resources again, which a test may have cleared.

@@ -2,7 +2,9 @@
 // (their real templates and documents, assembled as a dedicated server assembles them) pre-created
 // by the unit pool, either all parked or all taken out of it into play and walking the yard, with
 // 4 clients over the loopback transport, at 10 frames a second on a manual clock. A run without
-// units is the baseline.
+// units is the baseline. A second case hands the units to their own AI: all 500 in play, half of
+// them awake and chasing 4 players standing in the yard (bodies with a damage receiver of the
+// players' side), half never woken, so idle.
 //
 // The clients run in the same process and frame. Their copies hold only the unit's networked
 // state: they read what the server sends, as the real copies do, and their work (their network
@@ -17,6 +19,12 @@
 //   in_play        units the server has in play
 //   variety_changes_per_s   the server's units whose animation variety value changed, a second:
 //                  each change is a state sent to every client, in play or parked
+// and in the AI case also:
+//   ai             the units' AI components' own frames: their decision ticks (target search,
+//                  sight, state choice) and per-frame countdown, not the skills they drive
+//   crowd          the navigation crowd's own update (DetourCrowd), for scale: the AI's share
+//                  should stay well under it
+//   chasing        awake units holding a target at the end
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -39,15 +48,21 @@
 #include "platform/nav/NavLevel.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshWorld.h"
+#include "platform/nav/detail/CrowdWorld.h"
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsLayers.h"
+#include "units/Damageable.h"
 #include "units/UnitsPool.h"
 #include "units/framework/ConfigLoader.h"
 #include "units/framework/Unit.h"
+#include "units/framework/UnitAI.h"
 #include "units/framework/UnitState.h"
 #include "units/framework/UnitType.h"
 
@@ -67,7 +82,7 @@ using benchsupport::TimedNetworkManager;
 using engine::Vector3;
 
 struct Split {
-  double networking = 0.0, clients = 0.0;
+  double networking = 0.0, clients = 0.0, ai = 0.0;
 };
 Split g_split;
 
@@ -77,6 +92,15 @@ class ClientUnitState final : public UniUnit::UnitState {
   void Update() override {
     Timed timed(g_split.clients);
     UniUnit::UnitState::Update();
+  }
+};
+
+// The units' own AI, its frame timed apart. The assembly adds it through the AI's factory.
+class TimedAI final : public UniUnit::UnitAI {
+ public:
+  void Update() override {
+    Timed timed(g_split.ai);
+    UniUnit::UnitAI::Update();
   }
 };
 
@@ -95,134 +119,193 @@ struct Kind {
 constexpr Kind kKinds[] = {{"TestUnitMelee", TestUnitTemplates::kMelee},
                            {"TestUnitShooter", TestUnitTemplates::kShooter}};
 
-// Args: units, in play (0 parked, 1 in play).
-void BM_ComponentUnits(benchmark::State& state) {
-  const int units = static_cast<int>(state.range(0));
-  const bool inPlay = state.range(1) != 0;
-  engine::Debug::SetConsoleOutput(false);
-  engine::Engine eng(std::make_unique<engine::ManualClock>());
-  engine::Application::SetBatchMode(true);
-  engine::Application::SetTargetFrameRate(kServerFrameRate);
-  engine::Time::SetFixedDeltaTime(1.f / kServerFrameRate);
-  engine::Application::SetDataPath(TARNBY_BENCH_ASSETS);
-  auto network = engine::LoopbackNetwork::Create();
-  auto frame = [&] {
-    eng.manualClock()->Advance(kFrame);
-    eng.Step();
-  };
+// Where the players stand: the yard's start spots.
+constexpr Vector3 kPlayerSpots[kClients] = {
+    {-3.f, 0.f, -17.f}, {-1.f, 0.f, -17.f}, {1.f, 0.f, -17.f}, {3.f, 0.f, -17.f}};
 
-  if (!engine::LoadLevel("levels/testlevel")) {
-    state.SkipWithError("the test level did not load");
-    return;
+// The engine, the test level, the unit types, the server with its pool filled and parked, then
+// the units taken into play and the clients joined: what both cases share.
+class Match {
+ public:
+  explicit Match(benchmark::State& state) : _state(state) {
+    engine::Debug::SetConsoleOutput(false);
+    engine::Application::SetBatchMode(true);
+    engine::Application::SetTargetFrameRate(kServerFrameRate);
+    engine::Time::SetFixedDeltaTime(1.f / kServerFrameRate);
+    engine::Application::SetDataPath(TARNBY_BENCH_ASSETS);
   }
-  const std::filesystem::path documents =
-      std::filesystem::path(TARNBY_BENCH_ASSETS) / "mirror" / "tarnby" / "1.0.0" / "1" / "units";
-  TestUnitTemplates::Register();
-  std::vector<std::shared_ptr<UniUnit::UnitType>> types;
-  std::vector<engine::GameObject*> clientTemplates;
-  for (const Kind& kind : kKinds) {
-    if (!UniUnit::ConfigLoader::LoadUnitConfig(ReadText(documents / (std::string(kind.unitName) + ".json")))) {
-      state.SkipWithError("a unit document was refused");
-      return;
+  ~Match() {
+    for (TimedNetworkManager* client : clients) client->StopClient();
+    if (server != nullptr) server->StopServer();
+    for (engine::GameObject* made : _clientTemplates) engine::DestroyImmediate(made);
+    if (_player != nullptr) engine::DestroyImmediate(_player);
+    UniUnit::UnitAI::SetFactory(nullptr);
+    engine::Application::SetDataPath({});
+  }
+
+  void Frame() {
+    _engine.manualClock()->Advance(kFrame);
+    _engine.Step();
+  }
+
+  // False, with the run skipped, when something could not be set up.
+  bool Open(int units) {
+    if (!engine::LoadLevel("levels/testlevel")) return Fail("the test level did not load");
+    const std::filesystem::path documents =
+        std::filesystem::path(TARNBY_BENCH_ASSETS) / "mirror" / "tarnby" / "1.0.0" / "1" / "units";
+    TestUnitTemplates::Register();
+    for (const Kind& kind : kKinds) {
+      if (!UniUnit::ConfigLoader::LoadUnitConfig(ReadText(documents / (std::string(kind.unitName) + ".json")))) {
+        return Fail("a unit document was refused");
+      }
+      auto type = std::make_shared<UniUnit::UnitType>(kind.unitName);
+      type->configUnitName = kind.unitName;
+      type->unitTemplatePath = kind.templatePath;
+      types.push_back(type);
     }
-    auto type = std::make_shared<UniUnit::UnitType>(kind.unitName);
-    type->configUnitName = kind.unitName;
-    type->unitTemplatePath = kind.templatePath;
-    types.push_back(type);
-  }
-  for (engine::GameObject* made : TestUnitTemplates::Templates()) {
-    // The same name gives the same asset id: the clients make these instead.
-    engine::GameObject* copy = engine::GameObject::CreateTemplate(made->name());
-    copy->AddComponent<engine::NetworkIdentity>();
-    copy->AddComponent<ClientUnitState>();
-    clientTemplates.push_back(copy);
-  }
-  engine::GameObject* player = engine::GameObject::CreateTemplate("Player");
-  player->AddComponent<engine::NetworkIdentity>();
+    for (engine::GameObject* made : TestUnitTemplates::Templates()) {
+      // The same name gives the same asset id: the clients make these instead.
+      engine::GameObject* copy = engine::GameObject::CreateTemplate(made->name());
+      copy->AddComponent<engine::NetworkIdentity>();
+      copy->AddComponent<ClientUnitState>();
+      _clientTemplates.push_back(copy);
+    }
+    _player = engine::GameObject::CreateTemplate("Player");
+    _player->AddComponent<engine::NetworkIdentity>();
+    server = MakePeer("server", false);
+    server->StartServer();
 
-  auto makePeer = [&](const char* name, bool client) {
+    // The pool pre-creates its units parked, as a level does before its first wave.
+    UnitsPool* pool = UnitsPool::Instance();
+    _perKind = units / static_cast<int>(types.size());
+    for (const auto& type : types) pool->SetUnitCount(type.get(), _perKind);
+    for (int i = 0; i < 600 && Parked() < Wanted(); ++i) Frame();
+    if (Parked() < Wanted()) return Fail("the pool did not fill");
+    return true;
+  }
+
+  // Takes every parked unit into play; `passive(i)` tells which stay unawakened.
+  template <class Passive>
+  bool TakeIntoPlay(Passive passive) {
+    UnitsPool* pool = UnitsPool::Instance();
+    std::vector<engine::Task<Unit*>> taking;
+    int index = 0;
+    for (const auto& type : types) {
+      for (int i = 0; i < _perKind; ++i) {
+        taking.push_back(pool->GetUnit(type.get(), OnMesh(), engine::math::Identity(), passive(index++)));
+      }
+    }
+    for (int i = 0; i < 100; ++i) Frame();
+    for (engine::Task<Unit*>& task : taking) {
+      if (!task.IsCompleted() || task.IsFaulted()) return Fail("a unit did not come out of the pool");
+      playing.emplace_back(dynamic_cast<UniUnit::Unit*>(task.Result()));
+    }
+    return true;
+  }
+
+  void JoinClients() {
+    for (int i = 0; i < kClients; ++i) {
+      clients.push_back(MakePeer("client", true));
+      clients.back()->networkPort = server->server()->port();
+      clients.back()->StartClient();
+    }
+    for (int i = 0; i < 20; ++i) Frame();
+    for (engine::NetworkConnection* connection : server->server()->connections()) connection->verified = true;
+  }
+
+  Vector3 OnMesh() {
+    for (int tries = 0; tries < 20; ++tries) {
+      if (auto hit = engine::NavMesh::SamplePosition(Vector3(_x(_random), 0.f, _z(_random)), 1.f)) return hit->position;
+    }
+    return Vector3(0.f, 0.f, -10.f);
+  }
+
+  std::uint64_t Bytes(bool received) const { return benchsupport::ClientBytes(clients, received); }
+
+  // Counters every case reports, for the timed frames.
+  void Report(double frames, std::uint64_t receivedBefore, std::uint64_t sentBefore) {
+    const double seconds = static_cast<double>(_state.iterations()) * kFrame;
+    _state.counters["server_frame"] = PerFrame(frames - g_split.clients);
+    _state.counters["networking"] = PerFrame(g_split.networking);
+    _state.counters["clients"] = PerFrame(g_split.clients);
+    _state.counters["down_bytes_per_client_s"] =
+        static_cast<double>(Bytes(true) - receivedBefore) / seconds / static_cast<double>(kClients);
+    _state.counters["up_bytes_per_client_s"] =
+        static_cast<double>(Bytes(false) - sentBefore) / seconds / static_cast<double>(kClients);
+    int alive = 0;
+    for (const engine::Ref<UniUnit::Unit>& unit : playing) alive += unit && unit->Alive();
+    _state.counters["in_play"] = alive;
+  }
+  static benchmark::Counter PerFrame(double seconds) {
+    return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
+  }
+
+  std::vector<std::shared_ptr<UniUnit::UnitType>> types;
+  std::vector<engine::Ref<UniUnit::Unit>> playing;
+  TimedNetworkManager* server = nullptr;
+  std::vector<TimedNetworkManager*> clients;
+
+ private:
+  bool Fail(const char* why) {
+    _state.SkipWithError(why);
+    return false;
+  }
+  int Wanted() const { return _perKind * static_cast<int>(types.size()); }
+  int Parked() const {
+    int held = 0;
+    for (const auto& type : types) held += static_cast<int>(UnitsPool::Instance()->GetUnitsQueue(type.get()).size());
+    return held;
+  }
+  TimedNetworkManager* MakePeer(const char* name, bool client) {
     auto* root = engine::GameObject::Create(name);
     auto* manager = root->AddComponent<TimedNetworkManager>();
     manager->part = client ? &g_split.clients : &g_split.networking;
     manager->worldRoot = root->transform();
-    manager->playerTemplate = player;
+    manager->playerTemplate = _player;
     if (client) {
-      manager->spawnTemplates.assign(clientTemplates.begin(), clientTemplates.end());
+      manager->spawnTemplates.assign(_clientTemplates.begin(), _clientTemplates.end());
     } else {
       manager->spawnTemplates.assign(TestUnitTemplates::Templates().begin(), TestUnitTemplates::Templates().end());
     }
     manager->networkPort = 0;
-    manager->transportFactory = [network] { return network->CreateTransport(); };
+    manager->transportFactory = [network = _network] { return network->CreateTransport(); };
     return manager;
-  };
-  TimedNetworkManager* server = makePeer("server", false);
-  server->StartServer();
-
-  // The pool pre-creates its units parked, as a level does before its first wave.
-  UnitsPool* pool = UnitsPool::Instance();
-  const int perKind = units / static_cast<int>(types.size());
-  for (const auto& type : types) pool->SetUnitCount(type.get(), perKind);
-  auto parked = [&] {
-    int held = 0;
-    for (const auto& type : types) held += static_cast<int>(pool->GetUnitsQueue(type.get()).size());
-    return held;
-  };
-  for (int i = 0; i < 600 && parked() < perKind * static_cast<int>(types.size()); ++i) frame();
-  if (parked() < perKind * static_cast<int>(types.size())) {
-    state.SkipWithError("the pool did not fill");
-    return;
   }
 
-  std::vector<engine::Ref<UniUnit::Unit>> playing;
-  std::mt19937 random(23);
-  std::uniform_real_distribution<float> x(-11.f, 11.f), z(-19.f, -1.f);
-  auto onMesh = [&] {
-    for (int tries = 0; tries < 20; ++tries) {
-      if (auto hit = engine::NavMesh::SamplePosition(Vector3(x(random), 0.f, z(random)), 1.f)) return hit->position;
-    }
-    return Vector3(0.f, 0.f, -10.f);
-  };
-  if (inPlay) {
-    std::vector<engine::Task<Unit*>> taking;
-    for (const auto& type : types) {
-      for (int i = 0; i < perKind; ++i)
-        taking.push_back(pool->GetUnit(type.get(), onMesh(), engine::math::Identity(), false));
-    }
-    for (int i = 0; i < 100; ++i) frame();
-    for (engine::Task<Unit*>& task : taking) {
-      if (!task.IsCompleted() || task.IsFaulted()) {
-        state.SkipWithError("a unit did not come out of the pool");
-        return;
-      }
-      playing.emplace_back(dynamic_cast<UniUnit::Unit*>(task.Result()));
-    }
-  }
+  benchmark::State& _state;
+  engine::Engine _engine{std::make_unique<engine::ManualClock>()};
+  std::shared_ptr<engine::LoopbackNetwork> _network = engine::LoopbackNetwork::Create();
+  std::vector<engine::GameObject*> _clientTemplates;
+  engine::GameObject* _player = nullptr;
+  int _perKind = 0;
+  std::mt19937 _random{23};
+  std::uniform_real_distribution<float> _x{-11.f, 11.f}, _z{-19.f, -1.f};
+};
 
-  std::vector<TimedNetworkManager*> clients;
-  for (int i = 0; i < kClients; ++i) {
-    clients.push_back(makePeer("client", true));
-    clients.back()->networkPort = server->server()->port();
-    clients.back()->StartClient();
-  }
-  for (int i = 0; i < 20; ++i) frame();
-  for (engine::NetworkConnection* connection : server->server()->connections()) connection->verified = true;
+// Args: units, in play (0 parked, 1 in play).
+void BM_ComponentUnits(benchmark::State& state) {
+  const int units = static_cast<int>(state.range(0));
+  const bool inPlay = state.range(1) != 0;
+  Match match(state);
+  if (!match.Open(units)) return;
+  if (inPlay && !match.TakeIntoPlay([](int) { return false; })) return;
+  match.JoinClients();
 
   // Units in play walk the yard from one point to the next.
   auto walk = [&] {
-    for (const engine::Ref<UniUnit::Unit>& unit : playing) {
+    for (const engine::Ref<UniUnit::Unit>& unit : match.playing) {
       engine::NavMeshAgent* agent = unit ? unit->agent.get() : nullptr;
       if (agent == nullptr || !agent->isOnNavMesh()) continue;
-      if (!agent->hasPath() || agent->remainingDistance() < 0.5f) agent->SetDestination(onMesh());
+      if (!agent->hasPath() || agent->remainingDistance() < 0.5f) agent->SetDestination(match.OnMesh());
     }
   };
   for (int i = 0; i < kWarmUp; ++i) {
     walk();
-    frame();
+    match.Frame();
   }
 
-  auto bytes = [&](bool received) { return benchsupport::ClientBytes(clients, received); };
-  const std::uint64_t receivedBefore = bytes(true);
-  const std::uint64_t sentBefore = bytes(false);
+  const std::uint64_t receivedBefore = match.Bytes(true);
+  const std::uint64_t sentBefore = match.Bytes(false);
   std::vector<engine::Ref<UniUnit::UnitState>> serverStates;
   for (UniUnit::Unit* unit : UniUnit::Unit::all()) {
     if (unit->unitServer) serverStates.emplace_back(unit->unitState());
@@ -241,39 +324,82 @@ void BM_ComponentUnits(benchmark::State& state) {
   for (auto _ : state) {
     walk();
     Clock::time_point start = Clock::now();
-    frame();
+    match.Frame();
     frames += Since(start);
     std::vector<float> now = varieties();
     for (std::size_t i = 0; i < now.size(); ++i) varietyChanges += now[i] != variety[i];
     variety = std::move(now);
   }
 
-  const double n = static_cast<double>(state.iterations());
-  auto perFrame = [](double seconds) { return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations); };
-  state.counters["server_frame"] = perFrame(frames - g_split.clients);
-  state.counters["networking"] = perFrame(g_split.networking);
-  state.counters["clients"] = perFrame(g_split.clients);
-  const double seconds = n * kFrame;
-  state.counters["down_bytes_per_client_s"] =
-      static_cast<double>(bytes(true) - receivedBefore) / seconds / static_cast<double>(kClients);
-  state.counters["up_bytes_per_client_s"] =
-      static_cast<double>(bytes(false) - sentBefore) / seconds / static_cast<double>(kClients);
-  int alive = 0;
-  for (const engine::Ref<UniUnit::Unit>& unit : playing) alive += unit && unit->Alive();
-  state.counters["in_play"] = alive;
+  match.Report(frames, receivedBefore, sentBefore);
+  const double seconds = static_cast<double>(state.iterations()) * kFrame;
   state.counters["variety_changes_per_s"] = static_cast<double>(varietyChanges) / seconds;
-
-  for (TimedNetworkManager* client : clients) client->StopClient();
-  server->StopServer();
-  for (engine::GameObject* made : clientTemplates) engine::DestroyImmediate(made);
-  engine::DestroyImmediate(player);
-  engine::Application::SetDataPath({});
 }
 BENCHMARK(BM_ComponentUnits)
     ->ArgNames({"units", "in_play"})
     ->Args({0, 0})
     ->Args({kUnits, 0})
     ->Args({kUnits, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kFrames);
+
+// The units under their own AI: every other one awake and chasing the 4 players, the rest never
+// woken. Args: units.
+void BM_ComponentUnitsUnderAI(benchmark::State& state) {
+  const int units = static_cast<int>(state.range(0));
+  Match match(state);
+  UniUnit::UnitAI::SetFactory([](engine::GameObject& scriptRoot) { return scriptRoot.AddComponent<TimedAI>(); });
+  if (!match.Open(units)) return;
+  // The players: bodies the units can see and hit, whose hits nobody takes, so they never fall.
+  std::vector<engine::GameObject*> players;
+  for (const Vector3& spot : kPlayerSpots) {
+    engine::GameObject* body = engine::GameObject::Create("PlayerBody");
+    body->SetActive(false);
+    body->SetLayer(engine::Layers::kPlayer);
+    auto* capsule = body->AddComponent<engine::CapsuleCollider>();
+    capsule->SetRadius(0.4f);
+    capsule->SetHeight(1.8f);
+    capsule->SetCenter(Vector3(0.f, 0.9f, 0.f));
+    body->AddComponent<Damageable>()->Side = Damageable::UnitSide::Peoples;
+    body->transform()->SetPosition(spot);
+    body->SetActive(true);
+    players.push_back(body);
+  }
+  if (!match.TakeIntoPlay([](int index) { return index % 2 == 1; })) return;
+  match.JoinClients();
+  for (int i = 0; i < kWarmUp; ++i) match.Frame();
+
+  const std::uint64_t receivedBefore = match.Bytes(true);
+  const std::uint64_t sentBefore = match.Bytes(false);
+  engine::NavMeshWorld* navigation = engine::NavMeshWorld::Peek();
+  if (navigation == nullptr) {
+    state.SkipWithError("no agent walks");
+    return;
+  }
+  const engine::nav_detail::CrowdWorld& crowds = navigation->crowds();
+  const double crowdBefore = crowds.detourSeconds();
+  g_split = Split{};
+  double frames = 0.0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    match.Frame();
+    frames += Since(start);
+  }
+
+  match.Report(frames, receivedBefore, sentBefore);
+  state.counters["ai"] = Match::PerFrame(g_split.ai);
+  state.counters["crowd"] = Match::PerFrame(crowds.detourSeconds() - crowdBefore);
+  int chasing = 0;
+  for (const engine::Ref<UniUnit::Unit>& unit : match.playing) {
+    const UniUnit::UnitAI* ai = unit ? unit->scriptRoot->GetComponent<UniUnit::UnitAI>() : nullptr;
+    chasing += ai != nullptr && ai->targetEnemy() != nullptr;
+  }
+  state.counters["chasing"] = chasing;
+  for (engine::GameObject* body : players) engine::DestroyImmediate(body);
+}
+BENCHMARK(BM_ComponentUnitsUnderAI)
+    ->ArgNames({"units"})
+    ->Args({kUnits})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFrames);
 

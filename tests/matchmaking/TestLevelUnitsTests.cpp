@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,9 +74,23 @@ struct Kind {
   int firstWave;
   const char* skin;
 };
-constexpr Kind kKinds[] = {{"UnitMelee", "TestUnitMelee", 25, 10, "TestMelee"},
-                           {"UnitShooter", "TestUnitShooter", 15, 6, "TestShooter"},
-                           {"UnitRunner", "TestUnitRunner", 10, 4, TestUnitTemplates::kBundleSkin}};
+constexpr Kind kKinds[] = {{"UnitMelee", "TestUnitMelee", 2, 2, "TestMelee"},
+                           {"UnitShooter", "TestUnitShooter", 2, 2, "TestShooter"},
+                           {"UnitRunner", "TestUnitRunner", 2, 2, TestUnitTemplates::kBundleSkin},
+                           {"UnitBrute", "TestUnitBrute", 1, 0, "TestMelee"},
+                           {"UnitThrower", "TestUnitThrower", 1, 0, "TestMelee"},
+                           {"UnitSmasher", "TestUnitSmasher", 1, 0, "TestMelee"},
+                           {"UnitRammer", "TestUnitRammer", 1, 0, "TestMelee"},
+                           {"UnitBomber", "TestUnitBomber", 1, 0, "TestMelee"},
+                           {"UnitHive", "TestUnitHive", 1, 0, "TestMelee"}};
+constexpr std::size_t Sum(int Kind::*field) {
+  std::size_t sum = 0;
+  for (const Kind& kind : kKinds) sum += static_cast<std::size_t>(kind.*field);
+  return sum;
+}
+constexpr std::size_t kPooled = Sum(&Kind::pooled);
+constexpr std::size_t kFirstWave = Sum(&Kind::firstWave);
+static_assert(kPooled == 12 && kFirstWave == 6, "the scenario's pool and first wave");
 
 std::string SkinOf(const UniUnit::Unit& unit) {
   const UniUnit::SkinController* controller = unit.skinController();
@@ -264,6 +279,32 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     }
   }
 
+  // The units the yard has in play, on the server.
+  std::vector<UniUnit::Unit*> InPlay() const {
+    std::vector<UniUnit::Unit*> units;
+    for (const engine::Ref<Unit>& held : Yard()->ActiveEnemy()) {
+      if (auto* unit = dynamic_cast<UniUnit::Unit*>(held.get())) units.push_back(unit);
+    }
+    return units;
+  }
+  // Kills every unit of `wave` with one hit each, sent by the local player's client at its copy.
+  void KillAll(const std::vector<UniUnit::Unit*>& wave) {
+    IImpactSender* sender = IImpactSender::Local();
+    ASSERT_NE(sender, nullptr);
+    const VornhelmNetworkManager* from = nullptr;
+    for (VornhelmNetworkManager* peer : clients) {
+      if (LocalCommands(*peer) == sender) from = peer;
+    }
+    ASSERT_NE(from, nullptr) << "the sender is a client's player";
+    for (UniUnit::Unit* unit : wave) {
+      const UniUnit::UnitHealthController* health = unit->healthController();
+      ASSERT_NE(health, nullptr);
+      DamageImpact impact;
+      impact.DamageValue = health->MaxHealth + health->MaxArmor;
+      sender->SendImpactMessageFromClientToServer(CopyOn(*from, *unit)->netIdentity(), impact);
+    }
+  }
+
   std::shared_ptr<LevelsConfig::LevelConfig> scenario;
   std::unique_ptr<tools::MirrorServer> mirror;
   testsupport::TempFolder folder{"test-units"};
@@ -273,7 +314,7 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
   std::vector<ClientAvatar*> records;  // by client
 };
 
-TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyAClientsHitsKillThemAndTheyComeBack) {
+TEST_F(TestLevelUnitsTest, ThePoolParksEveryKindTheFirstWaveTakesItsShareAClientsHitsKillThemAndTheyComeBack) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NE(level, nullptr);
   for (const Kind& kind : kKinds) {
@@ -285,15 +326,15 @@ TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyAClientsHitsK
 
   // The pool, filled before the first wave: as many of each kind as the fullest wave holds,
   // every one assembled and parked.
-  EXPECT_EQ(UnitsPool::Instance()->Count(), 50);
-  ASSERT_TRUE(RunUntil([&] { return Pooled().size() == 50u || !Yard()->ActiveEnemy().empty(); }, 10.f));
+  EXPECT_EQ(UnitsPool::Instance()->Count(), static_cast<int>(kPooled));
+  ASSERT_TRUE(RunUntil([&] { return Pooled().size() == kPooled || !Yard()->ActiveEnemy().empty(); }, 10.f));
   ASSERT_TRUE(Yard()->ActiveEnemy().empty())
       << "the wave started before the pool was full: " << Pooled().size() << " at frame " << engine::Time::frameCount();
   for (const Kind& kind : kKinds) {
     EXPECT_EQ(UnitsPool::Instance()->GetUnitsQueue(TypeOf(kind)).size(), static_cast<std::size_t>(kind.pooled))
         << kind.type;
   }
-  ASSERT_EQ(Pooled().size(), 50u);
+  ASSERT_EQ(Pooled().size(), kPooled);
   ASSERT_TRUE(
       RunUntil([&] { return OnEveryClient(Pooled(), [](UniUnit::Unit& copy) { return copy.Initialized(); }); }, 3.f))
       << "every client assembles its copies of the parked units";
@@ -307,8 +348,8 @@ TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyAClientsHitsK
     }
   }
 
-  // The first wave: twenty of the pool's units in play on every peer, at the yard.
-  ASSERT_TRUE(RunUntil([&] { return Yard()->ActiveEnemy().size() == 20u; }, 15.f))
+  // The first wave: its share of the pool's units in play on every peer, at the yard.
+  ASSERT_TRUE(RunUntil([&] { return Yard()->ActiveEnemy().size() == kFirstWave; }, 15.f))
       << Yard()->ActiveEnemy().size() << " in play";
   std::vector<UniUnit::Unit*> wave;
   std::map<std::string, int> taken;
@@ -319,7 +360,7 @@ TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyAClientsHitsK
     ++taken[unit->GetUnitType()->name()];
   }
   for (const Kind& kind : kKinds) EXPECT_EQ(taken[kind.type], kind.firstWave) << kind.type;
-  EXPECT_EQ(Pooled().size(), 30u) << "the wave took its units from the pool";
+  EXPECT_EQ(Pooled().size(), kPooled - kFirstWave) << "the wave took its units from the pool";
   ASSERT_TRUE(RunUntil(
       [&] {
         return OnEveryClient(
@@ -380,7 +421,7 @@ TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyAClientsHitsK
       2.f))
       << "every hit killed its unit";
   for (std::size_t i = 0; i < records.size(); ++i) {
-    EXPECT_EQ(records[i]->KillingCount(), i == shooter ? 20 : 0)
+    EXPECT_EQ(records[i]->KillingCount(), i == shooter ? static_cast<int>(kFirstWave) : 0)
         << "client " << i << ": the kills are the sender's, whatever id the client wrote";
   }
   ASSERT_TRUE(RunUntil([&] { return OnEveryClient(wave, [](UniUnit::Unit& copy) { return !copy.Alive(); }); }, 1.f))
@@ -398,8 +439,47 @@ TEST_F(TestLevelUnitsTest, ThePoolParksFiftyTheFirstWaveTakesTwentyAClientsHitsK
   StepFrames(3);
   EXPECT_EQ(Yard()->CurrentWave(), 1);
   EXPECT_TRUE(Yard()->ActiveEnemy().empty());
-  EXPECT_EQ(Pooled().size(), 50u);
+  EXPECT_EQ(Pooled().size(), kPooled);
   for (UniUnit::Unit* unit : wave) ExpectParked(*unit, "returned");
+}
+
+// The whole scenario: each wave comes with the kinds its record names, is killed by a client's
+// hits, and ends; the next wave follows, and the last one killed wins the level.
+TEST_F(TestLevelUnitsTest, EachWaveEndsWhenItsUnitsAreKilledAndTheLastWinsTheLevel) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Playing; }, 20.f));
+  const std::vector<LevelsConfig::LevelConfig::Wave>& waves = scenario->WavesManagers.at(0).Waves;
+  for (std::size_t w = 0; w < waves.size(); ++w) {
+    SCOPED_TRACE("wave " + std::to_string(w + 1));
+    const std::size_t size = waves[w].Zombies.size();
+    ASSERT_TRUE(RunUntil([&] { return Yard()->ActiveEnemy().size() == size; }, 20.f))
+        << Yard()->ActiveEnemy().size() << " in play\n"
+        << Logged();
+    std::vector<UniUnit::Unit*> wave = InPlay();
+    ASSERT_EQ(wave.size(), size) << "every unit in play is a component unit";
+    std::multiset<std::string> kinds, named(waves[w].Zombies.begin(), waves[w].Zombies.end());
+    for (UniUnit::Unit* unit : wave) kinds.insert(unit->GetUnitType()->name());
+    EXPECT_EQ(kinds, named);
+    ASSERT_TRUE(RunUntil(
+        [&] { return OnEveryClient(wave, [](UniUnit::Unit& copy) { return copy.Initialized() && copy.Alive(); }); },
+        3.f))
+        << "every client has the wave in play";
+
+    ASSERT_NO_FATAL_FAILURE(KillAll(wave));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          for (UniUnit::Unit* unit : wave) {
+            if (unit != nullptr && unit->Alive()) return false;
+          }
+          return true;
+        },
+        3.f))
+        << "every hit killed its unit";
+    ASSERT_TRUE(RunUntil([&] { return Yard()->CurrentWave() > static_cast<int>(w); }, 20.f))
+        << "the wave ends once its units are dead: still wave " << Yard()->CurrentWave();
+  }
+  EXPECT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Victory; }, 20.f))
+      << "state " << static_cast<int>(level->State());
 }
 
 }  // namespace

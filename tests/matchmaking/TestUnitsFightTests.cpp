@@ -1,0 +1,211 @@
+// The test level's component units fighting a player, in one process: a dedicated server and two
+// clients on the loopback network, the level's geometry and navigation mesh, the units' real
+// templates and documents, on the manual clock. A player here is a plain body with a damage
+// receiver of the players' side, whose every hit is counted where the body is: one process holds
+// one world, so a hit that every peer's copy of a unit dealt would land once per peer.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "matchmaking/TestLevelScene.h"
+#include "matchmaking/TestUnitTemplates.h"
+#include "platform/core/Application.h"
+#include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Resources.h"
+#include "platform/nav/NavLevel.h"
+#include "platform/net/NetworkIdentity.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsLayers.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/net/LoopbackPeers.h"
+#include "units/AbstractHitPoints.h"
+#include "units/Damageable.h"
+#include "units/framework/ConfigLoader.h"
+#include "units/framework/EquipmentController.h"
+#include "units/framework/Skill.h"
+#include "units/framework/SkillsController.h"
+#include "units/framework/Unit.h"
+#include "units/framework/UnitAI.h"
+#include "units/framework/UnitState.h"
+#include "units/framework/UnitType.h"
+#include "units/framework/Weapon.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Vector3;
+
+const fs::path kDocuments = fs::path(TARNBY_ASSETS) / "mirror" / "tarnby" / "1.0.0" / "1" / "units";
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A player's hit points as the server keeps them: every hit that reaches the body, in order.
+class CountedHitPoints final : public AbstractHitPoints {
+ public:
+  void SetDamage(const DamageImpact& impact) override {
+    hits.push_back(impact);
+    points -= impact.DamageValue;
+  }
+  std::vector<DamageImpact> hits;
+  float points = 1000.f;
+};
+
+// Where the player stands in the yard, and where a unit appears in front of it.
+constexpr Vector3 kPlayerSpot{0.f, 0.f, -17.f};
+constexpr Vector3 kUnitSpot{0.f, 0.f, -9.f};
+
+using Peers = testsupport::LoopbackPeersTest<testsupport::EngineTest>;
+
+class TestUnitsFightTest : public Peers {
+ protected:
+  TestUnitsFightTest() {
+    engine::Debug::SetConsoleOutput(false);
+    engine::Application::SetDataPath(TARNBY_ASSETS);
+    EXPECT_TRUE(engine::LoadLevel(TestLevelScene::kGeometry));
+    TestUnitTemplates::Register();
+    playerTemplate = engine::GameObject::CreateTemplate("Player");
+    playerTemplate->AddComponent<engine::NetworkIdentity>();
+    server = StartServer();
+    for (const char* name : {"client 1", "client 2"}) clients.push_back(StartClient(server, name));
+    player = MakePlayer(kPlayerSpot);
+  }
+  ~TestUnitsFightTest() override { engine::Application::SetDataPath({}); }
+
+  std::vector<engine::GameObject*> PeerSpawnTemplates() const override { return TestUnitTemplates::Templates(); }
+
+  CountedHitPoints* MakePlayer(Vector3 spot) {
+    engine::GameObject* body = engine::GameObject::Create("PlayerBody");
+    // The receiver tells a player by its side when it is enabled: the side first.
+    body->SetActive(false);
+    body->SetLayer(engine::Layers::kPlayer);
+    auto* capsule = body->AddComponent<engine::CapsuleCollider>();
+    capsule->SetRadius(0.4f);
+    capsule->SetHeight(1.8f);
+    capsule->SetCenter(Vector3(0.f, 0.9f, 0.f));
+    auto* points = body->AddComponent<CountedHitPoints>();
+    auto* receiver = body->AddComponent<Damageable>();
+    receiver->Side = Damageable::UnitSide::Peoples;
+    receiver->HitPoints = points;
+    receiver->OnDamageRequest.Add([points](DamageImpact impact) { points->SetDamage(impact); });
+    body->transform()->SetPosition(spot);
+    body->SetActive(true);
+    return points;
+  }
+
+  // A unit of the document `unitName` made on the server at `spot`, awake, facing the player;
+  // null (failed) unless it assembles on the server and on both clients.
+  UniUnit::Unit* Spawn(const std::string& unitName, const char* templatePath, Vector3 spot) {
+    if (!UniUnit::ConfigLoader::IsLoaded(unitName)) {
+      UniUnit::ConfigLoader::LoadUnitConfig(ReadText(kDocuments / (unitName + ".json")));
+    }
+    auto type = std::make_shared<UniUnit::UnitType>(unitName);
+    type->configUnitName = unitName;
+    type->unitTemplatePath = templatePath;
+    types.push_back(type);
+    auto* unit = dynamic_cast<UniUnit::Unit*>(type->SpawnNewUnit(spot, engine::math::Identity(), false));
+    if (unit == nullptr) {
+      ADD_FAILURE() << unitName << " was not spawned";
+      return nullptr;
+    }
+    const bool whole = StepUntil([&] {
+      if (!unit->Initialized()) return false;
+      for (const testsupport::LoopbackPeer& client : clients) {
+        auto* copy = client.Copy<UniUnit::Unit>(*unit->gameObject());
+        if (copy == nullptr || !copy->Initialized()) return false;
+      }
+      return true;
+    });
+    if (!whole) {
+      ADD_FAILURE() << unitName << " did not assemble on every peer";
+      return nullptr;
+    }
+    return unit;
+  }
+
+  static UniUnit::Weapon* WeaponOf(const UniUnit::Unit& unit, const char* name) {
+    UniUnit::EquipmentController* equipment = unit.equipmentController();
+    return equipment != nullptr ? dynamic_cast<UniUnit::Weapon*>(equipment->GetEquipment(name)) : nullptr;
+  }
+  // Counts the uses of one weapon of the unit on the server and of its copy on each client:
+  // [0] the server, then the clients in order.
+  std::vector<int>& CountUses(const UniUnit::Unit& unit, const char* weapon) {
+    uses.assign(1 + clients.size(), 0);
+    std::vector<const UniUnit::Unit*> copies = {&unit};
+    for (const testsupport::LoopbackPeer& client : clients)
+      copies.push_back(client.Copy<UniUnit::Unit>(*unit.gameObject()));
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      UniUnit::Weapon* used = copies[i] != nullptr ? WeaponOf(*copies[i], weapon) : nullptr;
+      if (used == nullptr) {
+        ADD_FAILURE() << "peer " << i << ": the unit has no " << weapon;
+        continue;
+      }
+      used->onUse.Add([this, i] { ++uses[i]; });
+    }
+    return uses;
+  }
+
+  testsupport::LoopbackPeer server;
+  std::vector<testsupport::LoopbackPeer> clients;
+  std::vector<std::shared_ptr<UniUnit::UnitType>> types;
+  CountedHitPoints* player = nullptr;
+  std::vector<int> uses;
+};
+
+// Every kind of the test level, as its type file names it, but the runner: its skin comes from a
+// content bundle, which the level's own tests install.
+struct Kind {
+  const char* unitName;
+  const char* templatePath;
+};
+constexpr Kind kKinds[] = {
+    {"TestUnitMelee", TestUnitTemplates::kMelee},     {"TestUnitShooter", TestUnitTemplates::kShooter},
+    {"TestUnitBrute", TestUnitTemplates::kBrute},     {"TestUnitThrower", TestUnitTemplates::kThrower},
+    {"TestUnitSmasher", TestUnitTemplates::kSmasher}, {"TestUnitRammer", TestUnitTemplates::kRammer},
+    {"TestUnitBomber", TestUnitTemplates::kBomber},   {"TestUnitHive", TestUnitTemplates::kHive}};
+
+// A document that names a skill or a weapon no template has, or a key its kind lacks, still
+// assembles a unit that cannot fight: every name must be made, on every peer, without an error.
+TEST_F(TestUnitsFightTest, EveryKindAssemblesWithEverySkillAndWeaponItsDocumentNamesOnEveryPeer) {
+  float x = -8.f;
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.unitName);
+    UniUnit::Unit* unit = Spawn(kind.unitName, kind.templatePath, Vector3(x, 0.f, -5.f));
+    x += 2.f;
+    ASSERT_NE(unit, nullptr);
+    std::vector<const UniUnit::Unit*> copies = {unit};
+    for (const testsupport::LoopbackPeer& client : clients)
+      copies.push_back(client.Copy<UniUnit::Unit>(*unit->gameObject()));
+    for (std::size_t peer = 0; peer < copies.size(); ++peer) {
+      SCOPED_TRACE("peer " + std::to_string(peer));
+      ASSERT_NE(copies[peer]->skillsController(), nullptr);
+      std::vector<std::string> made;
+      for (const engine::Ref<UniUnit::Skill>& skill : copies[peer]->skillsController()->skillsList()) {
+        if (skill) made.push_back(skill->skillName);
+      }
+      EXPECT_EQ(made, UniUnit::ConfigLoader::GetSkillNames(kind.unitName));
+      for (const std::string& weapon : UniUnit::ConfigLoader::GetEquipmentNames(kind.unitName)) {
+        EXPECT_NE(WeaponOf(*copies[peer], weapon.c_str()), nullptr) << weapon;
+      }
+    }
+  }
+  std::string errors;
+  for (const engine::LogEntry& entry : logs().entries()) {
+    if (entry.type == engine::LogType::Error || entry.type == engine::LogType::Exception)
+      errors += entry.message + "\n";
+  }
+  EXPECT_TRUE(errors.empty()) << errors;
+}
+
+}  // namespace
