@@ -30,6 +30,7 @@
 #include "units/framework/UnitSkin.h"
 #include "units/framework/UnitState.h"
 #include "units/framework/UnitType.h"
+#include "units/framework/UnitVision.h"
 #include "units/framework/Weapons.h"
 
 namespace {
@@ -177,10 +178,11 @@ struct PlacementPlan {
   const char* name;
   engine::Vector3 position;
   float yaw;
+  bool eye;
 };
-constexpr PlacementPlan kPlacements[] = {{"LEFT_HAND", {-0.25f, 1.3f, 0.5f}, -90.f},
-                                         {"RIGHT_HAND", {0.25f, 1.3f, 0.5f}, -90.f},
-                                         {"HEAD", {0.f, 1.7f, 0.45f}, 0.f}};
+constexpr PlacementPlan kPlacements[] = {{"LEFT_HAND", {-0.25f, 1.3f, 0.5f}, -90.f, false},
+                                         {"RIGHT_HAND", {0.25f, 1.3f, 0.5f}, -90.f, false},
+                                         {"HEAD", {0.f, 1.7f, 0.45f}, 0.f, true}};
 
 engine::GameObject* UnitTemplate(const std::string& name, UniUnit::UnitCommonData* data) {
   engine::GameObject* root = engine::GameObject::CreateTemplate(name);
@@ -200,6 +202,8 @@ engine::GameObject* UnitTemplate(const std::string& name, UniUnit::UnitCommonDat
     at->AddComponent<UniUnit::UnitItemPlacement>()->placement = plan.name;
     at->transform()->SetLocalPosition(plan.position);
     at->transform()->SetLocalEulerAngles(engine::Vector3(0.f, plan.yaw, 0.f));
+    // The unit sees from its head, in front of its own body's collider.
+    if (plan.eye) at->AddComponent<UniUnit::UnitEye>();
   }
   engine::GameObject* barObject = engine::GameObject::Create("HPBar", scripts->transform());
   auto* view = barObject->AddComponent<UniUnit::UnitHPBarViewController>();
