@@ -187,7 +187,8 @@ struct CommandCase {
   int serverCount;     // spawns the server's copy has made
   float serverCharge;  // the server's copy's charge
   bool spawns;
-  const char* refusal;  // the one warning line's reason
+  const char* refusal;    // the one warning line's reason
+  bool trailing = false;  // a byte after the command, which takes no arguments
 };
 
 TEST_F(SpawnerTest, TheServerChecksAClientsSpawnCommand) {
@@ -197,6 +198,7 @@ TEST_F(SpawnerTest, TheServerChecksAClientsSpawnCommand) {
       {"over the count", true, 3, 1.f, false, "spawned its most units"},
       {"in the cool-down", true, 0, -0.5f, false, "cooling down"},
       {"with no charge at all", true, 0, 0.f, false, "cooling down"},
+      {"with a byte after it", true, 0, 1.f, false, "longer than its arguments", true},
   };
   testsupport::LoopbackPeer server = StartServer();
   testsupport::LoopbackPeer client = StartClient(server, "client");
@@ -217,6 +219,7 @@ TEST_F(SpawnerTest, TheServerChecksAClientsSpawnCommand) {
     command.WritePackedUInt32(0xDF61FDD3u);
     command.WritePackedUInt32(identity->netId());
     command.WritePackedUInt32(static_cast<std::uint32_t>(identity->IndexOf(onServer)));
+    if (c.trailing) command.WriteByte(0);
     ASSERT_TRUE(client.manager->client()->connection()->Send(engine::MessageType::Command, command.data()));
     StepFrames(3);
 
