@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,10 @@
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkMessages.h"
+#include "platform/net/SpawnedObjects.h"
 #include "tests/units/universal/UniversalUnitFixture.h"
+#include "units/framework/Unit.h"
+#include "units/framework/UnitState.h"
 
 namespace {
 
@@ -267,6 +271,47 @@ TEST_F(SpawnerTest, SetupTakesTheOtherSkillsValuesAndUnitTypes) {
   EXPECT_EQ(target->skillName, "Probe");
   EXPECT_EQ(target->spawnObjects.size(), 1u);
   EXPECT_TRUE(HasLog(LogType::Warning, "no spawner"));
+}
+
+TEST_F(SpawnerTest, ADedicatedServersSpawnReachesItsClients) {
+  // A component unit type whose units every peer can make: the spawned unit is a real one. It has
+  // no document or parts, so it stops assembling (logged); what counts here is that it arrives.
+  engine::GameObject* spawned = engine::GameObject::CreateTemplate("SpawnedUnit");
+  templates.push_back(spawned);
+  spawned->AddComponent<engine::NetworkIdentity>();
+  spawned->AddComponent<UniUnit::Unit>();
+  spawned->AddComponent<UniUnit::UnitState>();
+  auto real = std::make_unique<UniUnit::UnitType>("RealType");
+  real->configUnitName = "SpawnedByTest";
+  real->unitTemplate = spawned;
+
+  testsupport::LoopbackPeer server = StartServer();
+  server.manager->spawnTemplates.emplace_back(spawned);
+  testsupport::LoopbackPeer client = MakePeer("client");
+  client.manager->spawnTemplates.emplace_back(spawned);
+  client.manager->networkPort = server.manager->server()->port();
+  ASSERT_NE(client.manager->StartClient(), nullptr);
+  StepFrames(5);
+
+  engine::GameObject* made = MakeUnit(server, bare);
+  made->transform()->SetPosition({20.f, 1.f, 20.f});
+  TestSpawner* spawner = ArmSpawner(made);
+  spawner->spawnObjects = {real.get()};
+  spawner->cdTimer = 1.f;
+  spawner->UseSkill();
+  StepFrames(3);
+
+  std::vector<UniUnit::UnitState*> seen;
+  for (engine::NetworkIdentity* identity : client.manager->client()->objects()->All()) {
+    if (auto* state = identity->GetComponent<UniUnit::UnitState>()) seen.push_back(state);
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0]->unitName(), std::optional<std::string>("SpawnedByTest"));
+  engine::Vector3 offset = seen[0]->activatePosition() - engine::Vector3{20.f, 1.f, 20.f};
+  EXPECT_LE(std::abs(offset.x), 5.f);
+  EXPECT_LE(std::abs(offset.z), 5.f);
+  EXPECT_EQ(offset.y, 0.f);
+  EXPECT_TRUE(seen[0]->awakened()) << "a spawned unit is not passive";
 }
 
 TEST_F(SpawnerTest, TheSpawnCommandsHashIsFixed) {
