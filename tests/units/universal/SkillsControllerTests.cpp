@@ -199,6 +199,22 @@ TEST_F(SkillsControllerTest, OffTheServerSkillsAreOnlyStepped) {
   EXPECT_TRUE(calls().empty()) << "the client used a skill";
 }
 
+engine::Routine AwaitDuration(ProbeSkill* skill, std::vector<std::string>* out) {
+  co_await skill->SkillDuration();
+  out->push_back("ended");
+}
+
+TEST_F(SkillsControllerTest, TheDurationRoutineWaitsItsTimeThenEnds) {
+  SkillsController* controller = MakeProbes(1);
+  auto* probe = dynamic_cast<ProbeSkill*>(controller->skillList[0].get());
+  probe->durationTime = 0.5f;
+  probe->StartRoutine(AwaitDuration(probe, &calls()));
+  StepFrames(4, 0.1f);
+  EXPECT_TRUE(calls().empty()) << "ended early";
+  StepFrames(3, 0.1f);
+  EXPECT_EQ(calls(), std::vector<std::string>{"ended"});
+}
+
 TEST_F(SkillsControllerTest, DestroyAllSkillsRemovesTheSkillsAndTheController) {
   SkillsController* controller = MakeProbes(2);
   engine::GameObject* made = controller->gameObject();
