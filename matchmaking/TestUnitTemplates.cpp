@@ -330,6 +330,8 @@ const std::vector<const char*>& TestUnitTemplates::Paths() { return kPaths; }
 
 void TestUnitTemplates::Register() {
   UniUnit::UnitType::RegisterKind();
+  // Their births start when they assemble.
+  UniUnit::RegisterLifeSkills();
   Made& made = ::Templates();
   for (std::size_t i = 0; i < made.units.size(); ++i) engine::Resources::RegisterObject(kPaths[i], made.units[i]);
   // The generator's type keeps the template it looked up: a test may have made them anew.

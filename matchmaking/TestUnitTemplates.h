@@ -41,7 +41,8 @@ class TestUnitTemplates {
   static const std::vector<const char*>& Paths();
 
   // Makes the templates once for the process and registers them (and the component unit kind of
-  // type files) with the resources again, which a test may have cleared.
+  // type files) with the resources again, which a test may have cleared; installs the birth skill
+  // into the units' assembly.
   static void Register();
   // Every template, in a fixed order: the network's spawn templates on every peer.
   static const std::vector<engine::GameObject*>& Templates();
