@@ -210,19 +210,29 @@ TEST_F(MoveSkillsTest, WithoutAnAgentRootOneIsMadeOnceForAllUnits) {
 
 TEST_F(MoveSkillsTest, AFaultyNavigationSectionStopsTheSetupAtItsKey) {
   BuildFloor();
+  // What the agent has when the set-up stops at each key: its own values from there on (an
+  // agent's own speed is 3.5 m/s, the last skill's would be Stay's 0).
   struct Case {
     const char* what;
     const char* key;
     Json value;  // null: the key is left out
+    int areaMask;
     float radius;
     float stop;
+    float speed;
   };
+  const int walkAndJump =
+      engine::NavAreas::Mask(engine::NavAreas::kWalkable) | engine::NavAreas::Mask(engine::NavAreas::kJump);
   const std::vector<Case> cases = {
-      {"no radius", "radius", nullptr, 0.5f, 0.f},
-      {"a radius of text", "radius", "wide", 0.5f, 0.f},
-      {"a radius of 0", "radius", 0, 0.5f, 0.f},
-      {"no stopping distance", "stop_dist", nullptr, 0.4f, 0.f},
-      {"a negative stopping distance", "stop_dist", -1, 0.4f, 0.f},
+      {"an area mask of one text", "area_mask", "Walkable", engine::NavAreas::kAllAreas, 0.5f, 0.f, 3.5f},
+      {"an area mask with a number", "area_mask", Json::array({"Walkable", 4}), engine::NavAreas::kAllAreas, 0.5f, 0.f,
+       3.5f},
+      {"no radius", "radius", nullptr, walkAndJump, 0.5f, 0.f, 3.5f},
+      {"a radius of text", "radius", "wide", walkAndJump, 0.5f, 0.f, 3.5f},
+      {"a radius of 0", "radius", 0, walkAndJump, 0.5f, 0.f, 3.5f},
+      {"no stopping distance", "stop_dist", nullptr, walkAndJump, 0.4f, 0.f, 3.5f},
+      {"a negative stopping distance", "stop_dist", -1, walkAndJump, 0.4f, 0.f, 3.5f},
+      {"an agent type that is no text", "agent_type", 0, walkAndJump, 0.4f, 2.f, 0.f},
   };
   [[maybe_unused]] Peer server = StartServer();
   for (const Case& c : cases) {
@@ -237,11 +247,31 @@ TEST_F(MoveSkillsTest, AFaultyNavigationSectionStopsTheSetupAtItsKey) {
     CountingUnit* unit = SpawnPlaced({3.f, 0.f, 4.f});
     ASSERT_NE(unit, nullptr) << c.what;
     EXPECT_TRUE(logs().Has(engine::LogType::Error, std::string("\"nav\" key \"") + c.key + "\"")) << c.what;
+    EXPECT_EQ(unit->agent->areaMask(), c.areaMask) << c.what;
     EXPECT_FLOAT_EQ(unit->agent->radius(), c.radius) << c.what;
     EXPECT_FLOAT_EQ(unit->agent->stoppingDistance(), c.stop) << c.what;
-    // Stopped before its speed: the agent keeps its own.
-    EXPECT_FLOAT_EQ(unit->agent->speed(), 3.5f) << c.what;
+    EXPECT_FLOAT_EQ(unit->agent->speed(), c.speed) << c.what;
+    // The links are crossed by hand whatever the section holds.
+    EXPECT_FALSE(unit->agent->autoTraverseOffMeshLink()) << c.what;
   }
+}
+
+TEST_F(MoveSkillsTest, AUnitWithoutAnAgentSaysSoAndStaysWhereItIs) {
+  BuildFloor();
+  UseDocument();
+  type->unitTemplate = MakeTemplate("No agent");
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnPlaced({3.f, 0.f, 4.f});
+  ASSERT_NE(unit, nullptr);
+  EXPECT_TRUE(logs().Has(engine::LogType::Error, "has no navigation agent"));
+  for (auto* move : std::vector<UniUnit::Move*>{
+           Drive<UniUnit::Follow>(*unit, {10.f, 0.f, 0.f}, true), Drive<UniUnit::Strafe>(*unit, {10.f, 0.f, 0.f}),
+           Drive<UniUnit::RamMove>(*unit, {10.f, 0.f, 0.f}), Drive<UniUnit::Stay>(*unit, {10.f, 0.f, 0.f})}) {
+    ASSERT_NE(move, nullptr);
+  }
+  unit->unitAI()->SetOffsetDirection({1.f, 0.f, 0.f});
+  StepFrames(60);
+  EXPECT_EQ(unit->transform()->position(), Vector3(3.f, 0.f, 4.f));
 }
 
 TEST_F(MoveSkillsTest, AnUnknownAgentTypeLeavesTheAgentsType) {
