@@ -74,6 +74,7 @@ void Attack::InitEquipment() {
 }
 
 void Attack::UpdateSkill() {
+  if (!_isInitialized) return;  // a set-up that stopped never makes the attack ready
   const float dt = engine::Time::deltaTime();
   if (!activeNow) {
     _cdTime += dt;
@@ -102,6 +103,11 @@ void Attack::OnDeactivateSkill() {
 }
 
 void Attack::OnDestroy() { StopRecoil(); }
+
+void Attack::OnDisable() {
+  Skill::OnDisable();
+  if (!_isInitialized) isReady = false;
+}
 
 void Attack::StopRecoil() {
   if (Weapon* weapon = _recoilWeapon.get()) weapon->onRecoil.Remove(_recoilListener);

@@ -33,6 +33,8 @@ class Attack : public Action {
   void OnActivateSkill() override { DoAttack(); }
   void OnDeactivateSkill() override;
   void OnDestroy() override;
+  // Parking leaves the attack ready, unless its set-up stopped.
+  void OnDisable() override;
 
   bool isAttackNow() const { return _isAttackNow; }
   Equipment* currentEquipment() const { return _currentEquipment.get(); }

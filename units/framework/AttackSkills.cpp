@@ -131,6 +131,7 @@ void Throw::Init() {
 }
 
 void Throw::UpdateSkill() {
+  if (!_isInitialized) return;
   if (!activeNow) {
     _cdTime += engine::Time::deltaTime();
     isReady = _cdTime > cullDownTime && CheckAttackDistance();
@@ -205,6 +206,7 @@ void GroundHit::Init() {
 }
 
 void GroundHit::UpdateSkill() {
+  if (!_isInitialized) return;
   if (activeNow) return;
   _cdTime += engine::Time::deltaTime();
   isReady = _cdTime > cullDownTime;
@@ -270,6 +272,7 @@ void RamAttack::Init() {
 }
 
 void RamAttack::UpdateSkill() {
+  if (!_isInitialized) return;
   const float dt = engine::Time::deltaTime();
   if (activeNow) {
     _ramTime -= dt;
@@ -343,6 +346,7 @@ void Kamikaze::Init() {
   config.Read("explosion", explosionName);
   if (!config.ok()) return;
   _isInitialized = true;
+  _armed = true;
   UnitCommonData* data = CommonData(unit());
   const UnitExplosionList* list = data != nullptr ? data->unitExplosionList.get() : nullptr;
   engine::GameObject* explosionTemplate = list != nullptr ? list->GetExplosion(explosionName) : nullptr;
@@ -358,6 +362,7 @@ void Kamikaze::Init() {
 }
 
 void Kamikaze::UpdateSkill() {
+  if (!_armed) return;
   _cdTime += engine::Time::deltaTime();
   if (_cdTime > cullDownTime) {
     _cdTime = 0.f;
@@ -417,6 +422,7 @@ void DeadlyAura::Init() {
   ReadAlert(config);
   config.Read("fx_name", fxName);
   if (!config.ok()) return;
+  _armed = true;
   UnitCommonData* data = CommonData(unit());
   const UnitFXList* list = data != nullptr ? data->unitFXList.get() : nullptr;
   engine::GameObject* fxTemplate = list != nullptr ? list->GetFXTemplate(fxName) : nullptr;
@@ -429,6 +435,7 @@ void DeadlyAura::Init() {
 }
 
 void DeadlyAura::UpdateSkill() {
+  if (!_armed) return;
   _cdTime += engine::Time::deltaTime();
   if (_cdTime > cullDownTime) {
     _cdTime = 0.f;

@@ -128,6 +128,9 @@ class Kamikaze : public Attack {
   float _damage = 0.f;
   float _force = 0.f;
   engine::Ref<Explosion> _explosion;
+
+ private:
+  bool _armed = false;  // its section was read whole: a broken one never looks for enemies
 };
 
 // Hurts every enemy around it every cool-down: every peer shows its effect, only the server deals
@@ -145,6 +148,9 @@ class DeadlyAura : public Attack {
   float _damageRadius = 0.f;
   float _damage = 0.f;
   engine::Ref<engine::GameObject> _fx;
+
+ private:
+  bool _armed = false;  // its section was read whole: a broken one never pulses
 };
 
 // Shows the warning icon above the unit for 1 s.

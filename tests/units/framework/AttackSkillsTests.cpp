@@ -196,6 +196,13 @@ class AttackSkillsTest : public ComponentUnitTest {
     UniUnit::EquipmentController* controller = unit.equipmentController();
     return controller != nullptr ? dynamic_cast<T*>(controller->GetEquipment(name)) : nullptr;
   }
+  // Counts the skill's completions; the count outlives the test's body, since parking the unit at
+  // the end completes its skills once more.
+  static std::shared_ptr<int> Completions(UniUnit::Skill& skill) {
+    auto count = std::make_shared<int>(0);
+    skill.onActionComplete += [count](UniUnit::Skill*) { ++*count; };
+    return count;
+  }
   static RecordingAI* AIOf(UniUnit::Unit& unit) { return dynamic_cast<RecordingAI*>(unit.unitAI()); }
 
   // Gives the unit's AI an enemy standing at `at`: the server's state keeps the AI's target
@@ -282,8 +289,7 @@ TEST_P(AttackTiming, UsesComeAtTheirStepsAndTheStepAfterTheLastEndsTheAction) {
   auto* attack = SkillOf<UniUnit::Attack>(*unit, c.skill);
   auto* weapon = EquipmentOf<CountingWeapon>(*unit, "Arm");
   ASSERT_NE(weapon, nullptr);
-  int completions = 0;
-  attack->onActionComplete += [&](UniUnit::Skill*) { ++completions; };
+  const std::shared_ptr<int> ended = Completions(*attack);
 
   attack->ActivateSkill();
   EXPECT_TRUE(attack->isAttackNow());
@@ -294,11 +300,11 @@ TEST_P(AttackTiming, UsesComeAtTheirStepsAndTheStepAfterTheLastEndsTheAction) {
     const int before = weapon->uses;
     Step(kStep);
     if (weapon->uses > before) useSteps.push_back(step);
-    if (completions > 0 && endStep == 0) endStep = step;
+    if (*ended > 0 && endStep == 0) endStep = step;
   }
   EXPECT_EQ(useSteps, c.useSteps);
   EXPECT_EQ(endStep, c.endStep) << "the duration from the document does not end it";
-  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(*ended, 1);
   EXPECT_FALSE(attack->activeNow);
   EXPECT_FALSE(attack->isAttackNow());
   EXPECT_EQ(logs().ErrorCount(), 0);
@@ -330,14 +336,13 @@ TEST_F(AttackSkillsTest, AFireRateOfZeroMakesNoUseWritesOneErrorAndEnds) {
   auto* weapon = EquipmentOf<CountingWeapon>(*unit, "Arm");
   ASSERT_NE(weapon, nullptr);
   weapon->weaponConfig.fireRate = 0;  // set in code: the document would be refused at load
-  int completions = 0;
-  attack->onActionComplete += [&](UniUnit::Skill*) { ++completions; };
+  const std::shared_ptr<int> ended = Completions(*attack);
   logs().Clear();
 
   attack->ActivateSkill();
   StepFrames(20, kStep);
   EXPECT_EQ(weapon->uses, 0);
-  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(*ended, 1);
   EXPECT_FALSE(attack->activeNow);
   EXPECT_EQ(logs().ErrorCount(), 1);
   EXPECT_TRUE(logs().Has(engine::LogType::Error, "fire rate 0"));
@@ -354,16 +359,15 @@ TEST_F(AttackSkillsTest, AnAttackWhoseEquipmentIsNoWeaponCannotStart) {
   CountingUnit* unit = HostUnit("Melee");
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::Melee>(*unit, "Melee");
-  int completions = 0;
-  attack->onActionComplete += [&](UniUnit::Skill*) { ++completions; };
+  const std::shared_ptr<int> ended = Completions(*attack);
   logs().Clear();
   attack->ActivateSkill();
   EXPECT_FALSE(attack->activeNow);
   EXPECT_FALSE(attack->isAttackNow());
-  EXPECT_EQ(completions, 1) << "the AI is told at once that nothing runs";
+  EXPECT_EQ(*ended, 1) << "the AI is told at once that nothing runs";
   EXPECT_TRUE(logs().Has(engine::LogType::Error, "can't start"));
   StepFrames(5, kStep);
-  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(*ended, 1);
 }
 
 // --- The shooting sweep ---
@@ -478,8 +482,7 @@ TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMet
 
   // One throw per action: a second start while it runs throws nothing.
   Target(*unit, at + engine::Vector3{15.f, 0.f, 0.f});
-  int completions = 0;
-  attack->onActionComplete += [&](UniUnit::Skill*) { ++completions; };
+  const std::shared_ptr<int> ended = Completions(*attack);
   attack->ActivateSkill();
   attack->ActivateSkill();
   EXPECT_EQ(stone->uses, 1);
@@ -487,13 +490,13 @@ TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMet
   Target(*unit, at + engine::Vector3{16.f, 0.f, 1.f});
   StepFrames(20, kStep);
   EXPECT_EQ(stone->targetPos(), unit->unitAI()->targetPos);
-  EXPECT_EQ(completions, 0) << "the throw runs until its object completes";
+  EXPECT_EQ(*ended, 0) << "the throw runs until its object completes";
 
   stone->Complete();
   StepFrames(7, kStep);
-  EXPECT_EQ(completions, 0) << "0.875 s after the completion";
+  EXPECT_EQ(*ended, 0) << "0.875 s after the completion";
   Step(kStep);
-  EXPECT_EQ(completions, 1) << "1 s after the completion";
+  EXPECT_EQ(*ended, 1) << "1 s after the completion";
   EXPECT_FALSE(attack->isAttackNow());
 
   // Cooling: not ready for 2 s although the target is far enough.
@@ -505,7 +508,7 @@ TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMet
   // A later completion of the object, outside an action, ends nothing more.
   stone->Complete();
   StepFrames(10, kStep);
-  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(*ended, 1);
 
   // The next throw works the same way.
   attack->ActivateSkill();
@@ -523,8 +526,7 @@ TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASec
   auto* attack = SkillOf<UniUnit::GroundHit>(*unit, "GroundHit");
   auto* wave = EquipmentOf<WaveProbe>(*unit, "Wave");
   ASSERT_NE(wave, nullptr);
-  int completions = 0;
-  attack->onActionComplete += [&](UniUnit::Skill*) { ++completions; };
+  const std::shared_ptr<int> ended = Completions(*attack);
 
   attack->ActivateSkill();
   EXPECT_TRUE(wave->radii.empty()) << "the first wave comes on the next frame";
@@ -540,13 +542,13 @@ TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASec
   StepFrames(2, kStep);
   EXPECT_EQ(wave->radii, (std::vector<int>{1, 2, 3}));
   StepFrames(20, kStep);
-  EXPECT_EQ(completions, 0) << "the last wave has not completed yet";
+  EXPECT_EQ(*ended, 0) << "the last wave has not completed yet";
 
   wave->Complete();
   StepFrames(7, kStep);
-  EXPECT_EQ(completions, 0) << "0.875 s after the last completion";
+  EXPECT_EQ(*ended, 0) << "0.875 s after the last completion";
   Step(kStep);
-  EXPECT_EQ(completions, 1) << "1 s after the last completion";
+  EXPECT_EQ(*ended, 1) << "1 s after the last completion";
   EXPECT_EQ(wave->radii.size(), 3u);
   EXPECT_FALSE(attack->activeNow);
 
@@ -554,7 +556,7 @@ TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASec
   wave->Complete();
   StepFrames(16, kStep);
   EXPECT_EQ(wave->radii.size(), 3u);
-  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(*ended, 1);
 
   // The next series starts at the narrowest wave again.
   attack->ActivateSkill();
@@ -587,8 +589,7 @@ TEST_F(AttackSkillsTest, ARamChargesForTwoSecondsTowardsTheTargetAndIsReadyOnlyF
   Step(kStep);
   EXPECT_TRUE(ram->isReady);
 
-  int completions = 0;
-  ram->onActionComplete += [&](UniUnit::Skill*) { ++completions; };
+  const std::shared_ptr<int> ended = Completions(*ram);
   ram->ActivateSkill();
   EXPECT_EQ(horns->uses, 1);
   const engine::Vector3 offset = unit->unitState()->moveOffsetDirection();
@@ -596,18 +597,19 @@ TEST_F(AttackSkillsTest, ARamChargesForTwoSecondsTowardsTheTargetAndIsReadyOnlyF
   EXPECT_NEAR(glm::length(offset), 1.f, 1e-5f) << "the server sends the direction to the target";
   ASSERT_NE(unit->agent.get(), nullptr);
   EXPECT_EQ(unit->agent->obstacleAvoidanceType(), engine::ObstacleAvoidanceType::NoObstacleAvoidance);
+  EXPECT_GT(glm::dot(unit->transform()->forward(), offset), 0.999f) << "the unit faces its charge";
 
   StepFrames(15, kStep);
-  EXPECT_EQ(completions, 0) << "1.875 s into the charge";
+  EXPECT_EQ(*ended, 0) << "1.875 s into the charge";
   EXPECT_FALSE(ram->ReachTarget());
   StepFrames(2, kStep);
-  EXPECT_EQ(completions, 1) << "past 2 s the charge ends";
+  EXPECT_EQ(*ended, 1) << "past 2 s the charge ends";
   EXPECT_TRUE(ram->ReachTarget());
   EXPECT_EQ(horns->unuses, 1);
   EXPECT_FALSE(ram->isAttackNow());
   EXPECT_EQ(unit->agent->obstacleAvoidanceType(), engine::ObstacleAvoidanceType::MedQualityObstacleAvoidance);
   StepFrames(4, kStep);
-  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(*ended, 1);
 }
 
 // --- Kamikaze ---
@@ -779,6 +781,112 @@ TEST_F(AttackSkillsTest, TheAlertShowsTheIconForOneSecondAfterEachActivation) {
     Step(kStep);
     EXPECT_FALSE(view->iconImage->enabled()) << "round " << round;
   }
+}
+
+// --- Broken sections ---
+
+struct BrokenCase {
+  const char* name;
+  Json section;  // the skill's section with one key missing or of the wrong type
+  const char* key;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenSection : public AttackSkillsTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenSection, StopsTheSetUpWithItsKeyNamedAndTheSkillNeverActs) {
+  const BrokenCase& c = GetParam();
+  engine::GameObject* blast = engine::GameObject::CreateTemplate("Blast");
+  blast->AddComponent<BlastProbe>()->log = std::make_shared<BlastLog>();
+  explosionList->explosions.emplace_back(blast);
+  ownTemplates.push_back(blast);
+  engine::GameObject* mist = engine::GameObject::CreateTemplate("Mist");
+  mist->AddComponent<UniUnit::UnitItem>()->itemName = "Mist";
+  fxList->fxTemplates.emplace_back(mist);
+  ownTemplates.push_back(mist);
+  Load(Json::array({c.section}), Json::array({Equip<CountingWeapon>("Arm", 1, 1)}));
+  const std::string skillName = c.section["name"];
+
+  host = StartHost();
+  CountingUnit* unit = Spawn();
+  ASSERT_NE(unit, nullptr);
+  ASSERT_TRUE(AssembleAll({unit}));
+  StepFrames(3, kStep);
+  auto* skill = SkillOf<UniUnit::Skill>(*unit, skillName);
+  ASSERT_NE(skill, nullptr);
+  EXPECT_EQ(logs().Count(engine::LogType::Error, std::string("key \"") + c.key + "\""), 1);
+
+  int hits = 0;
+  Body("player", Damageable::UnitSide::Peoples, skill->transform()->position() + engine::Vector3{0.5f, 0.f, 0.f})
+      ->OnDamageRequest += [&](DamageImpact) { ++hits; };
+  engine::Physics::SyncTransforms();
+  Target(*unit, skill->transform()->position() + engine::Vector3{12.f, 0.f, 0.f});
+  StepFrames(24, kStep);
+  EXPECT_FALSE(skill->isReady) << "the AI never chooses it";
+  EXPECT_TRUE(AIOf(*unit)->forced.empty());
+  EXPECT_EQ(hits, 0);
+  EXPECT_EQ(EquipmentOf<CountingWeapon>(*unit, "Arm")->uses, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, BrokenSection,
+    ::testing::Values(
+        BrokenCase{"MeleeWithoutPreparation",
+                   {{"name", "Melee"},
+                    {"priority", 1},
+                    {"culldown", 1},
+                    {"duration", 1},
+                    {"equipment", "Arm"},
+                    {"alert", false}},
+                   "prepare_delay"},
+        BrokenCase{"ShootingWithATextSector",
+                   {{"name", "Shooting"},
+                    {"priority", 1},
+                    {"culldown", 1},
+                    {"duration", 1},
+                    {"equipment", "Arm"},
+                    {"prepare_delay", 0},
+                    {"attack_sector_angle", "wide"},
+                    {"rotate_speed", 10},
+                    {"alert", false}},
+                   "attack_sector_angle"},
+        BrokenCase{"RamWithoutMinimumDistance",
+                   {{"name", "Ram"}, {"priority", 1}, {"culldown", 1}, {"equipment", "Arm"}, {"alert", false}},
+                   "min_dist"},
+        BrokenCase{"KamikazeWithoutExplosion",
+                   {{"name", "Kamikaze"},
+                    {"detect_distance", 3},
+                    {"damage", 40},
+                    {"damage_radius", 4},
+                    {"force", 2},
+                    {"alert", false}},
+                   "explosion"},
+        BrokenCase{"AuraWithoutEffect",
+                   {{"name", "Aura"}, {"culldown", 0.5}, {"damage", 7}, {"damage_radius", 3}, {"alert", false}},
+                   "fx_name"}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+// --- Recoil ---
+
+TEST_F(AttackSkillsTest, TheWeaponsRecoilReachesTheAttackOnlyWhileTheAttackLives) {
+  Load(Json::array({{{"name", "Melee"},
+                     {"priority", 1},
+                     {"culldown", 1},
+                     {"duration", 1},
+                     {"equipment", "Arm"},
+                     {"prepare_delay", 0},
+                     {"alert", false}}}),
+       Json::array({Equip<CountingWeapon>("Arm", 1, 1)}));
+  CountingUnit* unit = HostUnit("Melee");
+  ASSERT_NE(unit, nullptr);
+  auto* weapon = EquipmentOf<CountingWeapon>(*unit, "Arm");
+  ASSERT_NE(weapon, nullptr);
+  EXPECT_EQ(weapon->onRecoil.Count(), 1u);
+  weapon->Recoil();
+  engine::DestroyImmediate(SkillOf<UniUnit::Melee>(*unit, "Melee"));
+  EXPECT_EQ(weapon->onRecoil.Count(), 0u) << "a destroyed attack leaves no listener behind";
+  weapon->Recoil();
 }
 
 }  // namespace
