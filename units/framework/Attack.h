@@ -3,35 +3,55 @@
 // uses it fireQueue times, 1 / fireRate seconds apart. The AI chooses among the ready ones on the
 // server and every peer runs the chosen one; what must happen once per match tests serverMode.
 
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "units/framework/Action.h"
 
 namespace UniUnit {
 
 class Equipment;
+class Weapon;
 
 class Attack : public Action {
  public:
   float prepareDelay = 0.f;  // "prepare_delay"
 
-  // Seconds between two uses: 1 / the weapon's fireRate.
+  // Seconds between two uses: 1 / the weapon's fireRate. Equipment that is no weapon, or a rate
+  // that is not above 0, is an error line and gives infinity: such an attack makes no use.
   virtual float GetWeaponAttackCd(Equipment* equipment);
   // Starts one attack.
   virtual void DoAttack();
   // The weapon's recoil, passed to the aiming.
   virtual void OnRecoil();
 
+  // The common set-up, then InitEquipment.
   void Init() override;
+  // Also passes the weapon's recoil to the aiming, when both exist.
   void InitEquipment() override;
+  // Uses the equipment step by step until the action's uses are done, then ends it.
   void UpdateSkill() override;
   void OnActivateSkill() override { DoAttack(); }
   void OnDeactivateSkill() override;
   void OnDestroy() override;
+  // Parking leaves the attack ready, unless its set-up stopped.
+  void OnDisable() override;
 
   bool isAttackNow() const { return _isAttackNow; }
   Equipment* currentEquipment() const { return _currentEquipment.get(); }
+  int attacksLeft() const { return _attacksLeft; }
 
  protected:
+  // The attack start shared by the attacks that use a weapon: selects and places the equipment
+  // and sets the action's uses. False (with an error line, the action ended) when the equipment
+  // is missing or no weapon: such an attack can't start.
+  bool StartAttack();
+  // The AI's synchronised target point; zero without an AI.
+  engine::Vector3 AITargetPos();
+  // The aiming's main weight to 0, when the unit aims.
+  void DropAimWeight();
+  // Every layer but the enemies' bodies.
+  static int IgnoreLayers();
+
   float _attackCd = 0.f;
   int _attacksLeft = 0;
   bool _complete = true;
@@ -39,6 +59,12 @@ class Attack : public Action {
   float _prepareTime = 0.f;
   bool _isAttackNow = false;
   engine::Ref<Equipment> _currentEquipment;
+
+ private:
+  void StopRecoil();
+
+  engine::Ref<Weapon> _recoilWeapon;
+  int _recoilListener = 0;
 };
 
 }  // namespace UniUnit
