@@ -10,6 +10,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -270,6 +271,26 @@ TEST_F(LifeSkillsTest, AUnitBackFromThePoolDoesNotGrowAgain) {
     EXPECT_FALSE(unit->inBornNow()) << "frame " << i;
     EXPECT_EQ(body->localScale(), engine::Vector3(0.7f)) << "frame " << i;
   }
+}
+
+TEST_F(LifeSkillsTest, AFirstStepLongerThanTheWholeBirthStillEndsIt) {
+  Json entry = BornEntry();
+  entry["duration"] = 0.25;
+  StoreUnit(Json::array({entry, {{"name", "Death"}}}));
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = Spawn();
+  ASSERT_NE(unit, nullptr);
+  ASSERT_TRUE(AssembleAll({unit}));
+  auto* born = SkillOf<UniUnit::BornScale>(*unit);
+  ASSERT_NE(born, nullptr);
+  engine::Time::SetMaximumDeltaTime(1.f);
+  ASSERT_TRUE(StepUntil([&] { return !born->canBorn(); }, 4, 1.f));  // a hitch: 1 s frames
+  EXPECT_TRUE(unit->inBornNow());
+  EXPECT_TRUE(unit->inBornNow());
+  StepFrames(3, kFrame);  // 0.75 s: not past it
+  EXPECT_TRUE(unit->inBornNow());
+  StepFrames(1, kFrame);
+  EXPECT_FALSE(unit->inBornNow());
 }
 
 TEST_F(LifeSkillsTest, AnUnknownEasingStopsTheBirthsSetUpAtThatKeyAndHoldsNoUnitInItsBirth) {
@@ -704,16 +725,33 @@ TEST_F(GenerationTest, OnlyTheServerSpawns) {
   EXPECT_EQ(ChildCount(), 2 * static_cast<int>(onServer->spawnedUnits().size()));
 }
 
-TEST_F(GenerationTest, AUnitNameNotInTheSpawnableListSpawnsNothing) {
-  StoreSpawner(10, 10.f, false, "NoSuchUnit");
+TEST_F(GenerationTest, ASpawnerThatCanNotSpawnSaysWhyAndSpawnsNothing) {
+  struct Case {
+    std::string unitToSpawn;  // empty: the child type
+    int maxCount;
+    engine::LogType type;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"NoSuchUnit", 10, engine::LogType::Warning, "\"NoSuchUnit\" is not in the unit's spawnable unit list"},
+      {"", 0, engine::LogType::Error, "key \"max_count\" is 0, not 1 or more"},
+  };
   [[maybe_unused]] Peer server = StartServer();
-  Enemy({0.f, 0.f, 6.f});
-  CountingUnit* spawner = SpawnInPlay();
-  ASSERT_NE(spawner, nullptr);
+  std::vector<CountingUnit*> spawners;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const engine::Vector3 at{100.f * static_cast<float>(i), 0.f, 0.f};
+    StoreSpawner(cases[i].maxCount, 10.f, false, cases[i].unitToSpawn, std::to_string(i));
+    Enemy(at + engine::Vector3(0.f, 0.f, 6.f));
+    spawners.push_back(SpawnInPlay(at));
+    ASSERT_NE(spawners.back(), nullptr);
+  }
   StepFrames(12, kFrame);
-  EXPECT_TRUE(SkillOf<UniUnit::Generation>(*spawner)->spawnedUnits().empty());
   EXPECT_EQ(ChildCount(), 0);
-  EXPECT_EQ(logs().Count(engine::LogType::Warning, "\"NoSuchUnit\" is not in the unit's spawnable unit list"), 1);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].line);
+    EXPECT_TRUE(SkillOf<UniUnit::Generation>(*spawners[i])->spawnedUnits().empty());
+    EXPECT_EQ(logs().Count(cases[i].type, cases[i].line), 1);
+  }
 }
 
 // Target search -------------------------------------------------------------------------------
