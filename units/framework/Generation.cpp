@@ -7,6 +7,7 @@
 #include "platform/core/Random.h"
 #include "units/Damageable.h"
 #include "units/framework/LifeSkills.h"
+#include "units/framework/LifeSkillsSupport.h"
 #include "units/framework/UniUnitLogger.h"
 #include "units/framework/Unit.h"
 #include "units/framework/UnitCommonData.h"
@@ -33,6 +34,13 @@ void Generation::Init() {
   if (!config.ok()) return;
 
   Unit* owner = unit();
+  if (_spawnedUnitsMaxCount < 1) {
+    // Keeping none would finish every unit as it is spawned, at every cool-down.
+    lifeskills::LogStoppedAt(*this, owner != nullptr ? owner->unitName() : "", "max_count",
+                             engine::Format("is {0}, not 1 or more", _spawnedUnitsMaxCount));
+    _spawner = nullptr;
+    return;
+  }
   const SpawnableUnitList* units =
       owner != nullptr && owner->unitCommonData ? owner->unitCommonData->unitList.get() : nullptr;
   _spawner = units != nullptr ? units->GetUnitType(objectName) : nullptr;

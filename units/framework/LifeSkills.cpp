@@ -109,7 +109,9 @@ void BornScale::Init() {
 void BornScale::UpdateSkill() {
   if (!isReady) return;
   _durTime += engine::Time::deltaTime();
-  if (_durTime > durationTime + _startDelay) {
+  // A first step longer than the whole birth must not end it before the growth starts: the
+  // growth would then hold the unit in a birth that nothing ends.
+  if (_durTime > durationTime + _startDelay && !_canBorn) {
     OnDeactivateSkill();
     isReady = false;
   }

@@ -10,9 +10,13 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Renderer.h"
 #include "tests/units/framework/SkillTestKit.h"
 #include "tests/units/framework/UnitAssemblyFixture.h"
 #include "units/AbstractHitPoints.h"
@@ -111,6 +115,19 @@ class LifeSkillsTest : public ComponentUnitTest {
     fxList->fxTemplates.emplace_back(puff);
     commonData->unitFXList = fxList.get();
 
+    // The skin's block shows as a material flag.
+    auto* skin = skinTemplate->GetComponent<UniUnit::UnitSkin>();
+    skin->skinMaterial.material = std::make_shared<engine::Material>("Standard");
+    skin->skinMaterial.material->SetFloat("_Shield", 0.f);
+    skin->skinMaterial.materialPropertyNames = {"_MainTex"};
+    skin->skinMaterial.rowsCount = 2;
+    skin->skinMaterial.columnsCount = 2;
+    skin->skinMaterial.skinTextureList = {{"green", {{2, 1}}}};
+    UniUnit::UnitSkin::PropertyItem shieldOn{UniUnit::MaterialPropertyType::BOOL, true, 0.f, 0.5f};
+    UniUnit::UnitSkin::PropertyItem shieldOff{UniUnit::MaterialPropertyType::BOOL, false, 0.f, 0.5f};
+    skin->skinEffects = {{"DEFENCE", {{"_Shield", shieldOn, shieldOff}}}};
+    engine::GameObject::Create("Body", skinTemplate->transform())->AddComponent<engine::MeshRenderer>();
+
     engine::GameObject* ragdoll = engine::GameObject::CreateTemplate("WalkerRagdoll");
     engine::GameObject* hips = engine::GameObject::Create("Hips", ragdoll->transform());
     hips->AddComponent<engine::Rigidbody>()->SetUseGravity(false);
@@ -149,11 +166,15 @@ class LifeSkillsTest : public ComponentUnitTest {
     type->configUnitName = name;
   }
 
-  // A unit spawned in play on the running server, assembled and switched on.
-  CountingUnit* SpawnInPlay(engine::Vector3 at = {0.f, 0.f, 0.f}) {
+  // A unit spawned in play on the running server and assembled; its skills start next frame.
+  CountingUnit* SpawnAssembled(engine::Vector3 at = {0.f, 0.f, 0.f}) {
     CountingUnit* unit = Spawn(at);
-    if (unit == nullptr || !AssembleAll({unit})) return nullptr;
-    StepFrames(1, kFrame);
+    return unit != nullptr && AssembleAll({unit}) ? unit : nullptr;
+  }
+  // The same, switched on.
+  CountingUnit* SpawnInPlay(engine::Vector3 at = {0.f, 0.f, 0.f}) {
+    CountingUnit* unit = SpawnAssembled(at);
+    if (unit != nullptr) StepFrames(1, kFrame);
     return unit;
   }
 
@@ -197,9 +218,8 @@ Json BornEntry(const std::string& easing = "linear") {
 TEST_F(LifeSkillsTest, TheBodyGrowsAfterItsDelayAndTheBirthEndsHalfASecondAfterTheGrowth) {
   StoreUnit(Json::array({BornEntry(), {{"name", "Death"}}}));
   [[maybe_unused]] Peer server = StartServer();
-  CountingUnit* unit = Spawn();
+  CountingUnit* unit = SpawnAssembled();
   ASSERT_NE(unit, nullptr);
-  ASSERT_TRUE(AssembleAll({unit}));
   auto* born = SkillOf<UniUnit::BornScale>(*unit);
   ASSERT_NE(born, nullptr);
   engine::Transform* body = BodyOf(*unit);
@@ -270,6 +290,24 @@ TEST_F(LifeSkillsTest, AUnitBackFromThePoolDoesNotGrowAgain) {
     EXPECT_FALSE(unit->inBornNow()) << "frame " << i;
     EXPECT_EQ(body->localScale(), engine::Vector3(0.7f)) << "frame " << i;
   }
+}
+
+TEST_F(LifeSkillsTest, AFirstStepLongerThanTheWholeBirthStillEndsIt) {
+  Json entry = BornEntry();
+  entry["duration"] = 0.25;
+  StoreUnit(Json::array({entry, {{"name", "Death"}}}));
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnAssembled();
+  ASSERT_NE(unit, nullptr);
+  auto* born = SkillOf<UniUnit::BornScale>(*unit);
+  ASSERT_NE(born, nullptr);
+  engine::Time::SetMaximumDeltaTime(1.f);
+  ASSERT_TRUE(StepUntil([&] { return !born->canBorn(); }, 4, 1.f));  // a hitch: 1 s frames
+  EXPECT_TRUE(unit->inBornNow());
+  StepFrames(3, kFrame);  // 0.75 s: not past it
+  EXPECT_TRUE(unit->inBornNow());
+  StepFrames(1, kFrame);
+  EXPECT_FALSE(unit->inBornNow());
 }
 
 TEST_F(LifeSkillsTest, AnUnknownEasingStopsTheBirthsSetUpAtThatKeyAndHoldsNoUnitInItsBirth) {
@@ -386,9 +424,8 @@ TEST_F(LifeSkillsTest, ARagdollDeathThrowsTheRagdollAndSwitchesItsCollidersOffAf
 TEST_F(LifeSkillsTest, TheLifeTimeCarriesTheDeathOutOnceAndEveryLifeGetsItWhole) {
   StoreUnit(Json::array({{{"name", "Death"}, {"life_time", 1}}}));
   [[maybe_unused]] Peer server = StartServer();
-  CountingUnit* unit = Spawn();
+  CountingUnit* unit = SpawnAssembled();
   ASSERT_NE(unit, nullptr);
-  ASSERT_TRUE(AssembleAll({unit}));
   auto* death = SkillOf<UniUnit::Death_Animated>(*unit);
   ASSERT_NE(death, nullptr);
   auto deaths = Counter();
@@ -442,9 +479,13 @@ Json DefenceEntry(const std::string& equipment) {
 
 TEST_F(LifeSkillsTest, TheDefenceBlocksForItsDurationAndASecondActivationDoesNotBlockTwice) {
   StoreUnit(Json::array({DefenceEntry("Shield"), {{"name", "Death"}}}));
-  [[maybe_unused]] Peer server = StartServer();
+  [[maybe_unused]] Peer host = StartHost();  // a peer that shows the skin's effects
   CountingUnit* unit = SpawnInPlay();
   ASSERT_NE(unit, nullptr);
+  auto* body = BodyOf(*unit)->GetComponentInChildren<engine::Renderer>();
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(body->material(), nullptr);
+  EXPECT_FLOAT_EQ(body->material()->GetFloat("_Shield"), 0.f);
   auto* defence = SkillOf<UniUnit::Defence>(*unit);
   ASSERT_NE(defence, nullptr);
   EXPECT_EQ(defence->priority, 3);
@@ -459,6 +500,7 @@ TEST_F(LifeSkillsTest, TheDefenceBlocksForItsDurationAndASecondActivationDoesNot
   EXPECT_TRUE(defence->inBlockNow());
   ASSERT_NE(defence->blockingWeapon(), nullptr);
   EXPECT_EQ(defence->blockingWeapon(), unit->equipmentController()->GetEquipment("Shield"));
+  EXPECT_FLOAT_EQ(body->material()->GetFloat("_Shield"), 1.f);
 
   StepFrames(2, kFrame);
   defence->ActivateSkill();  // while blocking: the duration starts again, the block stays one
@@ -472,6 +514,7 @@ TEST_F(LifeSkillsTest, TheDefenceBlocksForItsDurationAndASecondActivationDoesNot
   EXPECT_EQ(calls(), (std::vector<std::string>{"block", "unblock"}));
   EXPECT_EQ(*completions, 1);
   EXPECT_EQ(logs().Count(engine::LogType::Log, "Defence end"), 1);
+  EXPECT_FLOAT_EQ(body->material()->GetFloat("_Shield"), 0.f);
   EXPECT_FALSE(defence->isReady);
   StepFrames(3, kFrame);
   EXPECT_TRUE(defence->isReady) << "cooled down";
@@ -559,6 +602,14 @@ class GenerationTest : public LifeSkillsTest {
     return player;
   }
 
+  // A spawner in play at `at` (on the running server), its enemy 6 m away.
+  CountingUnit* SpawnerAt(engine::Vector3 at, int maxCount, float activateDistance, bool killAll,
+                          const std::string& unitToSpawn = "", const std::string& suffix = "") {
+    StoreSpawner(maxCount, activateDistance, killAll, unitToSpawn, suffix);
+    Enemy(at + engine::Vector3(0.f, 0.f, 6.f));
+    return SpawnInPlay(at);
+  }
+
   // Steps until `count` more children than `spawned` have assembled; `spawned` is the new count.
   bool SpawnUntil(int& spawned, int count) {
     const int target = spawned + count;
@@ -577,12 +628,6 @@ class GenerationTest : public LifeSkillsTest {
     }
     return count;
   }
-  static std::vector<std::string> NamesOf(const std::vector<engine::Ref<engine::GameObject>>& objects) {
-    std::vector<std::string> names;
-    for (const auto& object : objects) names.push_back(object ? object->name() : "(gone)");
-    return names;
-  }
-
   std::string childName = unitframeworktest::TestUnitName("Child");
   engine::GameObject* childTemplate = nullptr;
   std::shared_ptr<UniUnit::UnitType> childType = std::make_shared<UniUnit::UnitType>("ChildType");
@@ -590,10 +635,8 @@ class GenerationTest : public LifeSkillsTest {
 };
 
 TEST_F(GenerationTest, ThirdSpawnFinishesTheOldestWhichLeavesTheListAtItsDeath) {
-  StoreSpawner(2, 10.f, false);
   [[maybe_unused]] Peer server = StartServer();
-  Enemy({0.f, 0.f, 6.f});
-  CountingUnit* spawner = SpawnInPlay();
+  CountingUnit* spawner = SpawnerAt({0.f, 0.f, 0.f}, 2, 10.f, false);
   ASSERT_NE(spawner, nullptr);
   auto* generation = SkillOf<UniUnit::Generation>(*spawner);
   ASSERT_NE(generation, nullptr);
@@ -642,9 +685,7 @@ TEST_F(GenerationTest, NoEnemyCloserThanTheActivateDistanceMeansNoSpawn) {
   std::vector<CountingUnit*> spawners;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const engine::Vector3 at{100.f * static_cast<float>(i), 0.f, 0.f};
-    StoreSpawner(3, cases[i].activateDistance, false, "", std::to_string(i));
-    Enemy(at + engine::Vector3(0.f, 0.f, 6.f));
-    spawners.push_back(SpawnInPlay(at));
+    spawners.push_back(SpawnerAt(at, 3, cases[i].activateDistance, false, "", std::to_string(i)));
     ASSERT_NE(spawners.back(), nullptr);
   }
   StepFrames(12, kFrame);
@@ -655,10 +696,8 @@ TEST_F(GenerationTest, NoEnemyCloserThanTheActivateDistanceMeansNoSpawn) {
 }
 
 TEST_F(GenerationTest, TheSpawnersDeathFinishesItsChildrenNewestFirstAndEndsTheSpawning) {
-  StoreSpawner(5, 10.f, true);
   [[maybe_unused]] Peer server = StartServer();
-  Enemy({0.f, 0.f, 6.f});
-  CountingUnit* spawner = SpawnInPlay();
+  CountingUnit* spawner = SpawnerAt({0.f, 0.f, 0.f}, 5, 10.f, true);
   ASSERT_NE(spawner, nullptr);
   auto* generation = SkillOf<UniUnit::Generation>(*spawner);
   ASSERT_NE(generation, nullptr);
@@ -704,16 +743,31 @@ TEST_F(GenerationTest, OnlyTheServerSpawns) {
   EXPECT_EQ(ChildCount(), 2 * static_cast<int>(onServer->spawnedUnits().size()));
 }
 
-TEST_F(GenerationTest, AUnitNameNotInTheSpawnableListSpawnsNothing) {
-  StoreSpawner(10, 10.f, false, "NoSuchUnit");
+TEST_F(GenerationTest, ASpawnerThatCanNotSpawnSaysWhyAndSpawnsNothing) {
+  struct Case {
+    std::string unitToSpawn;  // empty: the child type
+    int maxCount;
+    engine::LogType type;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"NoSuchUnit", 10, engine::LogType::Warning, "\"NoSuchUnit\" is not in the unit's spawnable unit list"},
+      {"", 0, engine::LogType::Error, "key \"max_count\" is 0, not 1 or more"},
+  };
   [[maybe_unused]] Peer server = StartServer();
-  Enemy({0.f, 0.f, 6.f});
-  CountingUnit* spawner = SpawnInPlay();
-  ASSERT_NE(spawner, nullptr);
+  std::vector<CountingUnit*> spawners;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const engine::Vector3 at{100.f * static_cast<float>(i), 0.f, 0.f};
+    spawners.push_back(SpawnerAt(at, cases[i].maxCount, 10.f, false, cases[i].unitToSpawn, std::to_string(i)));
+    ASSERT_NE(spawners.back(), nullptr);
+  }
   StepFrames(12, kFrame);
-  EXPECT_TRUE(SkillOf<UniUnit::Generation>(*spawner)->spawnedUnits().empty());
   EXPECT_EQ(ChildCount(), 0);
-  EXPECT_EQ(logs().Count(engine::LogType::Warning, "\"NoSuchUnit\" is not in the unit's spawnable unit list"), 1);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].line);
+    EXPECT_TRUE(SkillOf<UniUnit::Generation>(*spawners[i])->spawnedUnits().empty());
+    EXPECT_EQ(logs().Count(cases[i].type, cases[i].line), 1);
+  }
 }
 
 // Target search -------------------------------------------------------------------------------
