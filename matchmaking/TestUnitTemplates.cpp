@@ -236,10 +236,19 @@ void MakeWeapons(Made& m) {
   for (const char* fx : {"Dust", "Smoke", "Aura"}) data.unitFXList->fxTemplates.emplace_back(Effect(fx, m));
 
   std::vector<UniUnit::Equipment*> weapons = {
-      Weapon<UniUnit::Hand>("Hands", m),    Weapon<UniUnit::Hand>("Claws", m),
-      Weapon<UniUnit::Gun>("Rifle", m),     Weapon<UniUnit::Thing>("Club", m),
-      Weapon<UniUnit::Empty>("Fists", m),   Weapon<UniUnit::ThrowingObject>("Rock", m),
-      Weapon<UniUnit::ShockWave>("Slam", m)};
+      Weapon<UniUnit::Hand>("Hands", m),          Weapon<UniUnit::Hand>("Claws", m),
+      Weapon<UniUnit::Thing>("Club", m),          Weapon<UniUnit::Empty>("Fists", m),
+      Weapon<UniUnit::ThrowingObject>("Rock", m), Weapon<UniUnit::ShockWave>("Slam", m)};
+  // The rifle flashes at the end of its barrel, half a metre along its right axis.
+  UniUnit::Gun* rifle = Weapon<UniUnit::Gun>("Rifle", m);
+  engine::GameObject* muzzle = engine::GameObject::Create("Muzzle", rifle->transform());
+  muzzle->AddComponent<UniUnit::MuzzlePlacement>()->placement = "MUZZLE";
+  muzzle->transform()->SetLocalPosition(engine::Vector3(0.5f, 0.f, 0.f));
+  engine::GameObject* flash = engine::GameObject::CreateTemplate("RifleFlash");
+  flash->AddComponent<UniUnit::MuzzleFX>()->particleChild = engine::GameObject::Create("Particles", flash->transform());
+  m.owned.emplace_back(flash);
+  rifle->muzzleFXTemplate = flash;
+  weapons.push_back(rifle);
   // The rammer's horns hurt whatever enters their trigger while the charge uses them.
   UniUnit::Touch* horns = Weapon<UniUnit::Touch>("Horns", m);
   auto* trigger = horns->gameObject()->AddComponent<engine::SphereCollider>();

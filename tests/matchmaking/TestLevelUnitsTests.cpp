@@ -465,11 +465,13 @@ TEST_F(TestLevelUnitsTest, EachWaveEndsWhenItsUnitsAreKilledAndTheLastWinsTheLev
         3.f))
         << "every client has the wave in play";
 
+    // A unit whose death removes it from the match is gone, not parked.
+    std::vector<engine::Ref<UniUnit::Unit>> held(wave.begin(), wave.end());
     ASSERT_NO_FATAL_FAILURE(KillAll(wave));
     ASSERT_TRUE(RunUntil(
         [&] {
-          for (UniUnit::Unit* unit : wave) {
-            if (unit != nullptr && unit->Alive()) return false;
+          for (const engine::Ref<UniUnit::Unit>& unit : held) {
+            if (unit && unit->Alive()) return false;
           }
           return true;
         },

@@ -91,9 +91,10 @@ class TestUnitsFightTest : public Peers {
     body->SetActive(false);
     body->SetLayer(engine::Layers::kPlayer);
     auto* capsule = body->AddComponent<engine::CapsuleCollider>();
-    capsule->SetRadius(0.4f);
-    capsule->SetHeight(1.8f);
-    capsule->SetCenter(Vector3(0.f, 0.9f, 0.f));
+    // Broad, so that every shot the unit aims at it strikes it, also while the unit still turns.
+    capsule->SetRadius(1.f);
+    capsule->SetHeight(2.f);
+    capsule->SetCenter(Vector3(0.f, 1.f, 0.f));
     auto* points = body->AddComponent<CountedHitPoints>();
     auto* receiver = body->AddComponent<Damageable>();
     receiver->Side = Damageable::UnitSide::Peoples;
@@ -114,7 +115,9 @@ class TestUnitsFightTest : public Peers {
     type->configUnitName = unitName;
     type->unitTemplatePath = templatePath;
     types.push_back(type);
-    auto* unit = dynamic_cast<UniUnit::Unit*>(type->SpawnNewUnit(spot, engine::math::Identity(), false));
+    // Facing the player, who stands south of every spot.
+    const engine::Quaternion facing = engine::math::Euler(Vector3(0.f, 180.f, 0.f));
+    auto* unit = dynamic_cast<UniUnit::Unit*>(type->SpawnNewUnit(spot, facing, false));
     if (unit == nullptr) {
       ADD_FAILURE() << unitName << " was not spawned";
       return nullptr;
@@ -206,6 +209,62 @@ TEST_F(TestUnitsFightTest, EveryKindAssemblesWithEverySkillAndWeaponItsDocumentN
       errors += entry.message + "\n";
   }
   EXPECT_TRUE(errors.empty()) << errors;
+}
+
+constexpr float kRifleDamage = 6.f;  // TestUnitShooter's rifle
+constexpr int kBurst = 3;            // its shots per attack
+
+TEST_F(TestUnitsFightTest, AShootersShotHurtsThePlayerOnceOnTheServerAndEveryClientSeesIt) {
+  UniUnit::Unit* shooter = Spawn("TestUnitShooter", TestUnitTemplates::kShooter, kUnitSpot);
+  ASSERT_NE(shooter, nullptr);
+  std::vector<int>& shots = CountUses(*shooter, "Rifle");
+  ASSERT_TRUE(StepUntil([&] { return shots[0] >= kBurst; }, 60 * 20)) << "the shooter fired " << shots[0] << " shots";
+
+  // Between frames every shot the server fired has landed, once.
+  const std::size_t fired = static_cast<std::size_t>(shots[0]);
+  EXPECT_EQ(player->hits.size(), fired) << "one hit per shot, not one per peer";
+  for (const DamageImpact& hit : player->hits) {
+    EXPECT_FLOAT_EQ(hit.DamageValue, kRifleDamage);
+    EXPECT_TRUE(hit.AttackerID.empty()) << "a unit credits nobody";
+    EXPECT_FALSE(hit.DamageExplosion);
+  }
+  EXPECT_FLOAT_EQ(player->points, 1000.f - kRifleDamage * static_cast<float>(player->hits.size()));
+
+  // Every client fires its copy's rifle as often, for the flash and the sound only.
+  ASSERT_TRUE(StepUntil([&] {
+    for (std::size_t i = 1; i < shots.size(); ++i) {
+      if (shots[i] < kBurst) return false;
+    }
+    return true;
+  })) << "client shots: "
+      << shots[1] << ", " << shots[2];
+  EXPECT_EQ(player->hits.size(), static_cast<std::size_t>(shots[0]))
+      << "the clients' shots hurt nobody: " << shots[1] << " and " << shots[2] << " client shots";
+}
+
+TEST_F(TestUnitsFightTest, AMeleeUnitChasesThePlayerAndItsBlowsLandOnceEach) {
+  UniUnit::Unit* melee = Spawn("TestUnitMelee", TestUnitTemplates::kMelee, kUnitSpot);
+  ASSERT_NE(melee, nullptr);
+  std::vector<int>& blows = CountUses(*melee, "Hands");
+  const float start = glm::distance(melee->transform()->position(), kPlayerSpot);
+
+  bool chased = false;
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        // The chase as every client sees it: the synchronised state.
+        for (const testsupport::LoopbackPeer& client : clients) {
+          auto* copy = client.Copy<UniUnit::UnitState>(*melee->gameObject());
+          chased |= copy != nullptr && copy->aiState() == UniUnit::AIState::Chase;
+        }
+        return !player->hits.empty();
+      },
+      60 * 20))
+      << "the melee unit never hit the player; it stands " << glm::distance(melee->transform()->position(), kPlayerSpot)
+      << " m away";
+  EXPECT_TRUE(chased) << "the clients saw the unit chase";
+  EXPECT_LT(glm::distance(melee->transform()->position(), kPlayerSpot), start - 4.f) << "it came to the player";
+  EXPECT_EQ(player->hits.size(), static_cast<std::size_t>(blows[0])) << "one hit per blow, not one per peer";
+  EXPECT_FLOAT_EQ(player->hits.front().DamageValue, 10.f);  // TestUnitMelee's hands
 }
 
 }  // namespace
