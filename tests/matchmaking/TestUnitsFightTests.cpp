@@ -35,6 +35,7 @@
 #include "units/framework/UnitAI.h"
 #include "units/framework/UnitState.h"
 #include "units/framework/UnitType.h"
+#include "units/framework/UnitVision.h"
 #include "units/framework/Weapon.h"
 
 namespace {
@@ -179,7 +180,8 @@ constexpr Kind kKinds[] = {
     {"TestUnitBomber", TestUnitTemplates::kBomber},   {"TestUnitHive", TestUnitTemplates::kHive}};
 
 // A document that names a skill or a weapon no template has, or a key its kind lacks, still
-// assembles a unit that cannot fight: every name must be made, on every peer, without an error.
+// assembles a unit that cannot fight: every name must be made, on every peer, without an error,
+// and the unit must see.
 TEST_F(TestUnitsFightTest, EveryKindAssemblesWithEverySkillAndWeaponItsDocumentNamesOnEveryPeer) {
   float x = -8.f;
   for (const Kind& kind : kKinds) {
@@ -201,6 +203,9 @@ TEST_F(TestUnitsFightTest, EveryKindAssemblesWithEverySkillAndWeaponItsDocumentN
       for (const std::string& weapon : UniUnit::ConfigLoader::GetEquipmentNames(kind.unitName)) {
         EXPECT_NE(WeaponOf(*copies[peer], weapon.c_str()), nullptr) << weapon;
       }
+      const UniUnit::UnitVision* vision = copies[peer]->scriptRoot->GetComponent<UniUnit::UnitVision>();
+      ASSERT_NE(vision, nullptr);
+      EXPECT_EQ(vision->eyes().size(), 1u) << "the unit sees through the eye on its head";
     }
   }
   std::string errors;
