@@ -24,7 +24,7 @@
 //                  sight, state choice) and per-frame countdown, not the skills they drive
 //   crowd          the navigation crowd's own update (DetourCrowd), for scale: the AI's share
 //                  should stay well under it
-//   chasing        awake units holding a target at the end
+//   chasing        awake units chasing or attacking at the end
 
 #include <benchmark/benchmark.h>
 
@@ -391,8 +391,10 @@ void BM_ComponentUnitsUnderAI(benchmark::State& state) {
   state.counters["crowd"] = Match::PerFrame(crowds.detourSeconds() - crowdBefore);
   int chasing = 0;
   for (const engine::Ref<UniUnit::Unit>& unit : match.playing) {
-    const UniUnit::UnitAI* ai = unit ? unit->scriptRoot->GetComponent<UniUnit::UnitAI>() : nullptr;
-    chasing += ai != nullptr && ai->targetEnemy() != nullptr;
+    UniUnit::UnitState* unitState = unit ? unit->unitState() : nullptr;
+    if (unitState == nullptr || !unitState->awakened()) continue;
+    const UniUnit::AIState decided = unitState->aiState();
+    chasing += decided == UniUnit::AIState::Chase || decided == UniUnit::AIState::Attack;
   }
   state.counters["chasing"] = chasing;
   for (engine::GameObject* body : players) engine::DestroyImmediate(body);
