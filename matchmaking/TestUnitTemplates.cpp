@@ -249,8 +249,10 @@ void MakeWeapons(Made& m) {
   m.owned.emplace_back(flash);
   rifle->muzzleFXTemplate = flash;
   weapons.push_back(rifle);
-  // The rammer's horns hurt whatever enters their trigger while the charge uses them.
+  // The rammer's horns hurt whatever enters their trigger while the charge uses them; triggers
+  // fire only for a side that moves as a body, so the horns are a kinematic one.
   UniUnit::Touch* horns = Weapon<UniUnit::Touch>("Horns", m);
+  horns->gameObject()->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
   auto* trigger = horns->gameObject()->AddComponent<engine::SphereCollider>();
   trigger->SetRadius(0.8f);
   trigger->SetIsTrigger(true);

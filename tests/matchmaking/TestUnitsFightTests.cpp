@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -80,22 +81,21 @@ class TestUnitsFightTest : public Peers {
     playerTemplate->AddComponent<engine::NetworkIdentity>();
     server = StartServer();
     for (const char* name : {"client 1", "client 2"}) clients.push_back(StartClient(server, name));
-    player = MakePlayer(kPlayerSpot);
   }
   ~TestUnitsFightTest() override { engine::Application::SetDataPath({}); }
 
   std::vector<engine::GameObject*> PeerSpawnTemplates() const override { return TestUnitTemplates::Templates(); }
 
-  CountedHitPoints* MakePlayer(Vector3 spot) {
+  // A player's body of the usual girth, or broader.
+  CountedHitPoints* MakePlayer(Vector3 spot, float radius = 0.4f) {
     engine::GameObject* body = engine::GameObject::Create("PlayerBody");
     // The receiver tells a player by its side when it is enabled: the side first.
     body->SetActive(false);
     body->SetLayer(engine::Layers::kPlayer);
     auto* capsule = body->AddComponent<engine::CapsuleCollider>();
-    // Broad, so that every shot the unit aims at it strikes it, also while the unit still turns.
-    capsule->SetRadius(1.f);
-    capsule->SetHeight(2.f);
-    capsule->SetCenter(Vector3(0.f, 1.f, 0.f));
+    capsule->SetRadius(radius);
+    capsule->SetHeight(std::max(1.8f, 2.f * radius));
+    capsule->SetCenter(Vector3(0.f, 0.5f * std::max(1.8f, 2.f * radius), 0.f));
     auto* points = body->AddComponent<CountedHitPoints>();
     auto* receiver = body->AddComponent<Damageable>();
     receiver->Side = Damageable::UnitSide::Peoples;
@@ -220,6 +220,8 @@ constexpr float kRifleDamage = 6.f;  // TestUnitShooter's rifle
 constexpr int kBurst = 3;            // its shots per attack
 
 TEST_F(TestUnitsFightTest, AShootersShotHurtsThePlayerOnceOnTheServerAndEveryClientSeesIt) {
+  // Broad, so that every shot the shooter aims at it strikes it, also while the shooter turns.
+  player = MakePlayer(kPlayerSpot, 1.f);
   UniUnit::Unit* shooter = Spawn("TestUnitShooter", TestUnitTemplates::kShooter, kUnitSpot);
   ASSERT_NE(shooter, nullptr);
   std::vector<int>& shots = CountUses(*shooter, "Rifle");
@@ -248,6 +250,7 @@ TEST_F(TestUnitsFightTest, AShootersShotHurtsThePlayerOnceOnTheServerAndEveryCli
 }
 
 TEST_F(TestUnitsFightTest, AMeleeUnitChasesThePlayerAndItsBlowsLandOnceEach) {
+  player = MakePlayer(kPlayerSpot);
   UniUnit::Unit* melee = Spawn("TestUnitMelee", TestUnitTemplates::kMelee, kUnitSpot);
   ASSERT_NE(melee, nullptr);
   std::vector<int>& blows = CountUses(*melee, "Hands");
@@ -270,6 +273,47 @@ TEST_F(TestUnitsFightTest, AMeleeUnitChasesThePlayerAndItsBlowsLandOnceEach) {
   EXPECT_LT(glm::distance(melee->transform()->position(), kPlayerSpot), start - 4.f) << "it came to the player";
   EXPECT_EQ(player->hits.size(), static_cast<std::size_t>(blows[0])) << "one hit per blow, not one per peer";
   EXPECT_FLOAT_EQ(player->hits.front().DamageValue, 10.f);  // TestUnitMelee's hands
+}
+
+// Each kind fights with what its document gives it, from where it would start the fight: every
+// hit the player takes is one of that kind's own hits, whole, and credited to nobody.
+struct Fight {
+  const char* unitName;
+  const char* templatePath;
+  float distance;              // from the player, in front of it
+  std::vector<float> damages;  // each hit the kind can deal
+  const char* how;
+};
+
+TEST_F(TestUnitsFightTest, EveryKindHurtsAPlayerWithItsOwnHits) {
+  const Fight fights[] = {
+      {"TestUnitBrute", TestUnitTemplates::kBrute, 8.f, {15.f}, "a club"},
+      {"TestUnitThrower", TestUnitTemplates::kThrower, 14.f, {12.f, 5.f}, "a stone, or fists up close"},
+      {"TestUnitSmasher", TestUnitTemplates::kSmasher, 8.f, {20.f}, "ground shock waves"},
+      {"TestUnitRammer", TestUnitTemplates::kRammer, 12.f, {25.f, 8.f}, "a charge, or hands up close"},
+      {"TestUnitBomber", TestUnitTemplates::kBomber, 8.f, {40.f}, "its own blast"},
+      {"TestUnitHive", TestUnitTemplates::kHive, 3.f, {3.f}, "its aura"}};
+  float x = -10.f;
+  for (const Fight& fight : fights) {
+    SCOPED_TRACE(fight.unitName);
+    // A player of its own, away from the others' fights.
+    const Vector3 spot(x, 0.f, -17.f);
+    x += 4.f;
+    CountedHitPoints* target = MakePlayer(spot);
+    UniUnit::Unit* unit = Spawn(fight.unitName, fight.templatePath, spot + Vector3(0.f, 0.f, fight.distance));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(StepUntil([&] { return !target->hits.empty(); }, 60 * 30))
+        << "it never hurt the player with " << fight.how;
+    for (const DamageImpact& hit : target->hits) {
+      EXPECT_NE(std::find(fight.damages.begin(), fight.damages.end(), hit.DamageValue), fight.damages.end())
+          << "a hit of " << hit.DamageValue;
+      EXPECT_TRUE(hit.AttackerID.empty());
+    }
+    // Out of the way of the next fight.
+    unit->KillUnit();
+    target->gameObject()->SetActive(false);
+    StepFrames(3);
+  }
 }
 
 }  // namespace
