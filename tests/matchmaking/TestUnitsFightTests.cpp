@@ -300,8 +300,10 @@ TEST_F(TestUnitsFightTest, EveryKindHurtsAPlayerWithItsOwnHits) {
     const Vector3 spot(x, 0.f, -17.f);
     x += 4.f;
     CountedHitPoints* target = MakePlayer(spot);
-    UniUnit::Unit* unit = Spawn(fight.unitName, fight.templatePath, spot + Vector3(0.f, 0.f, fight.distance));
-    ASSERT_NE(unit, nullptr);
+    // Held by reference: the bomber's death removes it from the match.
+    engine::Ref<UniUnit::Unit> unit(
+        Spawn(fight.unitName, fight.templatePath, spot + Vector3(0.f, 0.f, fight.distance)));
+    ASSERT_TRUE(unit);
     EXPECT_TRUE(StepUntil([&] { return !target->hits.empty(); }, 60 * 30))
         << "it never hurt the player with " << fight.how;
     for (const DamageImpact& hit : target->hits) {
@@ -310,7 +312,7 @@ TEST_F(TestUnitsFightTest, EveryKindHurtsAPlayerWithItsOwnHits) {
       EXPECT_TRUE(hit.AttackerID.empty());
     }
     // Out of the way of the next fight.
-    unit->KillUnit();
+    if (unit) unit->KillUnit();
     target->gameObject()->SetActive(false);
     StepFrames(3);
   }
