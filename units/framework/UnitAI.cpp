@@ -56,21 +56,21 @@ float PathLength(const engine::NavMeshPath& path) {
   return path.Length();
 }
 
-// A required, finite, non-negative number of the "ai" section; nothing (logged) otherwise.
-std::optional<float> ReadAiNumber(const nlohmann::json& section, const std::string& unitName, const char* key,
-                                  const engine::Object* context) {
-  auto it = section.find(key);
+// A required, finite, non-negative number of the "ai" section; a bad or missing one is named and
+// the default kept, so the unit still plays (and syncs) with the default sight.
+float ReadAiNumber(const nlohmann::json* section, const std::string& unitName, const char* key, float fallback,
+                   const engine::Object* context) {
   std::optional<float> value;
-  if (it != section.end()) value = engine::JsonUtility::NumberInRange<float>(*it);
-  if (!value || !std::isfinite(*value) || *value < 0.f) {
-    engine::Debug::LogError(
-        engine::Format("Unit \"{0}\" AI: section \"ai\", \"{1}\" is missing or not a number of 0 or more: the unit "
-                       "will not decide",
-                       unitName, key),
-        context);
-    return std::nullopt;
+  if (section != nullptr && section->is_object()) {
+    auto it = section->find(key);
+    if (it != section->end()) value = engine::JsonUtility::NumberInRange<float>(*it);
   }
-  return value;
+  if (value && std::isfinite(*value) && *value >= 0.f) return *value;
+  engine::Debug::LogError(engine::Format("Unit \"{0}\" AI: section \"ai\", \"{1}\" is missing or not a number of 0 or "
+                                         "more: it sees with the default {2}",
+                                         unitName, key, fallback),
+                          context);
+  return fallback;
 }
 
 template <class T>
@@ -126,16 +126,8 @@ void UnitAI::Init(Unit* unit) {
   }
   const std::string& unitName = unit->unitName();
   const nlohmann::json* section = ConfigLoader::GetAiConfig(unitName);
-  if (section == nullptr || !section->is_object()) {
-    engine::Debug::LogError(
-        engine::Format("Unit \"{0}\" AI: no \"ai\" section in its document: the unit will not decide", unitName), this);
-    return;
-  }
-  std::optional<float> distance = ReadAiNumber(*section, unitName, "view_dist", this);
-  std::optional<float> angle = ReadAiNumber(*section, unitName, "view_angle", this);
-  if (!distance || !angle) return;
-  viewDistance = *distance;
-  viewAngle = *angle;
+  viewDistance = ReadAiNumber(section, unitName, "view_dist", viewDistance, this);
+  viewAngle = ReadAiNumber(section, unitName, "view_angle", viewAngle, this);
 
   _skillsController = GetComponent<SkillsController>();
   _equipmentController = GetComponent<EquipmentController>();

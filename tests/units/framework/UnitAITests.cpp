@@ -17,6 +17,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshBuilder.h"
 #include "platform/physics/Collider.h"
 #include "tests/units/framework/SkillTestKit.h"
 #include "tests/units/framework/UnitAssemblyFixture.h"
@@ -191,9 +194,10 @@ class UnitAITest : public ComponentUnitTest {
 
   // The units spawned from now on are named `name` and have these skills, in this order.
   // The store keeps a name's first document: every list gets a name of its own.
-  void UseSkills(const std::vector<std::string>& names, std::string name = "") {
+  void UseSkills(const std::vector<std::string>& names, std::string name = "", const Json* ai = nullptr) {
     if (name.empty()) name = aiUnit + "_" + std::to_string(++documents);
     Json document = unitframeworktest::UnitDocument(name);
+    if (ai != nullptr) document["ai"] = *ai;
     document["skills"] = Json::array();
     for (const std::string& skill : names) document["skills"].push_back({{"name", skill}});
     ASSERT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(document.dump()));
@@ -692,5 +696,137 @@ INSTANTIATE_TEST_SUITE_P(Peers, OncePerPeer,
                                            PeersCase{"DedicatedServerAndClient", false, true},
                                            PeersCase{"Host", true, false}, PeersCase{"HostAndClient", true, true}),
                          [](const ::testing::TestParamInfo<PeersCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UnitAITest, TheSightComesFromTheAiSectionAndABadValueKeepsTheDefaultWithAnError) {
+  struct Case {
+    const char* name;
+    Json ai;
+    float distance;
+    float angle;
+    int errors;
+  };
+  const std::vector<Case> cases = {
+      {"both", Json{{"view_dist", 7}, {"view_angle", 45.5}}, 7.f, 45.5f, 0},
+      {"none", Json::object(), 10.f, 90.f, 2},
+      {"not numbers", Json{{"view_dist", "far"}, {"view_angle", -5}}, 10.f, 90.f, 2},
+  };
+  GiveEyes();
+  [[maybe_unused]] Peer server = StartServer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logs().Clear();
+    UseSkills({"Search", "Death", "Follow", "Bite"}, "", &c.ai);
+    CountingUnit* unit = SpawnAssembled();
+    ASSERT_NE(unit, nullptr);
+    UniUnit::UnitAI* ai = unit->unitAI();
+    EXPECT_TRUE(ai->isInitialized()) << "the unit still plays";
+    ASSERT_EQ(ai->vision()->eyes().size(), 1u);
+    EXPECT_FLOAT_EQ(ai->vision()->eyes()[0]->viewDistance, c.distance);
+    EXPECT_FLOAT_EQ(ai->vision()->eyes()[0]->viewAngle, c.angle);
+    EXPECT_EQ(logs().Count(engine::LogType::Error, "AI: section \"ai\""), c.errors);
+    unit->Deactivate();
+    StepFrames(2);
+  }
+}
+
+TEST_F(UnitAITest, ParkingSwitchesTheSkillsTheAgentAndTheTaggedCollidersOffAndPlayOnAgain) {
+  engine::GameObject* scripts = unitTemplate->GetComponent<CountingUnit>()->scriptRoot.get();
+  engine::GameObject* hitbox = engine::GameObject::Create("Hitbox", scripts->transform());
+  hitbox->SetTag("Hitbox");
+  hitbox->AddComponent<engine::SphereCollider>();
+  engine::GameObject::Create("Plain", scripts->transform())->AddComponent<engine::SphereCollider>();
+  engine::GameObject* agentObject = engine::GameObject::Create("Agent", unitTemplate->transform());
+  unitTemplate->GetComponent<CountingUnit>()->agent = agentObject->AddComponent<engine::NavMeshAgent>();
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnAssembled();
+  ASSERT_NE(unit, nullptr);
+  auto colliderOf = [&](const char* name) {
+    for (engine::Collider* collider : unit->scriptRoot->GetComponentsInChildren<engine::Collider>(true)) {
+      if (collider->gameObject()->name() == name) return collider;
+    }
+    return static_cast<engine::Collider*>(nullptr);
+  };
+  ASSERT_TRUE(colliderOf("Hitbox") != nullptr && colliderOf("Plain") != nullptr);
+  EXPECT_TRUE(unit->skillsController()->active());
+  EXPECT_TRUE(unit->agent->enabled());
+  EXPECT_TRUE(colliderOf("Hitbox")->enabled());
+
+  unit->Deactivate();
+  StepFrames(2);
+  EXPECT_FALSE(unit->skillsController()->active());
+  EXPECT_FALSE(unit->agent->enabled());
+  EXPECT_FALSE(colliderOf("Hitbox")->enabled());
+  EXPECT_TRUE(colliderOf("Plain")->enabled()) << "untagged colliders are not the AI's";
+  EXPECT_FALSE(SkillOf<FollowMove>(*unit, "Follow")->enabled());
+
+  unit->Activate({0.f, 0.f, 0.f}, engine::math::Identity(), true);
+  StepFrames(2);
+  EXPECT_TRUE(unit->skillsController()->active());
+  EXPECT_TRUE(unit->agent->enabled());
+  EXPECT_TRUE(colliderOf("Hitbox")->enabled());
+  EXPECT_TRUE(SkillOf<FollowMove>(*unit, "Follow")->enabled());
+}
+
+// Units with an agent on a floor around the origin; an island apart from it is on the mesh too
+// but no path reaches it.
+class NavUnitAITest : public UnitAITest {
+ protected:
+  NavUnitAITest() {
+    auto* unit = unitTemplate->GetComponent<CountingUnit>();
+    engine::GameObject* agentObject = engine::GameObject::Create("Agent", unitTemplate->transform());
+    unit->agent = agentObject->AddComponent<engine::NavMeshAgent>();
+    engine::NavMeshBuildInput input;
+    input.sources.push_back(Quad(-20.f, 20.f));
+    input.sources.push_back(Quad(40.f, 60.f));
+    auto settings = engine::NavMesh::GetSettingsByID(engine::NavAgentTypes::kHumanoid);
+    std::shared_ptr<engine::NavMeshData> mesh = settings ? engine::NavMeshBuilder::Build(input, *settings) : nullptr;
+    EXPECT_NE(mesh, nullptr);
+    if (mesh) engine::NavMesh::AddNavMeshData(mesh);
+  }
+  ~NavUnitAITest() override { engine::NavMesh::RemoveAllNavMeshData(); }
+
+  static engine::NavMeshBuildSource Quad(float from, float to) {
+    return {{{from, 0.f, from}, {to, 0.f, from}, {to, 0.f, to}, {from, 0.f, to}}, {0, 3, 2, 0, 2, 1}};
+  }
+  Damageable* EnemyAt(Vector3 at) {
+    engine::GameObject* enemy = engine::GameObject::Create("Enemy");
+    enemy->transform()->SetPosition(at);
+    auto* damageable = enemy->AddComponent<Damageable>();
+    damageable->Side = Damageable::UnitSide::Peoples;
+    return damageable;
+  }
+};
+
+TEST_F(NavUnitAITest, TheTargetIsTheFirstEnemyAPathReachesElseTheFirstOne) {
+  const Vector3 island1{50.f, 0.f, 50.f};
+  const Vector3 island2{55.f, 0.f, 45.f};
+  const Vector3 floor1{-10.f, 0.f, 5.f};
+  const Vector3 floor2{8.f, 0.f, -6.f};
+  struct Case {
+    const char* name;
+    std::vector<Vector3> enemies;
+    Vector3 target;
+  };
+  const std::vector<Case> cases = {
+      {"the reachable one after an unreachable one", {island1, floor1}, floor1},
+      {"the first of two reachable ones", {floor2, floor1}, floor2},
+      {"none reachable: the first", {island2, island1}, island2},
+  };
+  [[maybe_unused]] Peer server = StartServer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingUnit* unit = SpawnAssembled();
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(unit->agent->isOnNavMesh());
+    std::vector<Damageable*> enemies;
+    for (Vector3 at : c.enemies) enemies.push_back(EnemyAt(at));
+    Target(*unit, enemies);
+    Decide();
+    EXPECT_EQ(unit->unitAI()->targetEnemy()->position(), c.target);
+    EXPECT_EQ(unit->unitState()->targetPosition(), c.target);
+    unit->Deactivate();
+    StepFrames(2);
+  }
+}
 
 }  // namespace
