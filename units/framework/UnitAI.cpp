@@ -100,6 +100,7 @@ UnitAI::UnitAI(const UnitAI& other)
       viewAngle(other.viewAngle),
       _updateDelay(other._updateDelay),
       _autoKillTimer(other._autoKillTimer),
+      _autoKillUnitCount(other._autoKillUnitCount),
       _killTime(other._autoKillTimer) {
   // Movement skills a template hands over directly; the clone remaps them to its own.
   _moveSkills = other._moveSkills;
@@ -167,8 +168,10 @@ void UnitAI::Init(Unit* unit) {
 
   // Bosses stay however stuck they are; the word counts only in capitals.
   _isBoss = unitName.find("BOSS") != std::string::npos;
-  if (MapsConfig* maps = MapsConfig::Instanse(); maps != nullptr && maps->autokill_timer > 0.f) {
-    _autoKillTimer = maps->autokill_timer;
+  // Read once: without a catalogue the lookup would scan the scene at every stuck unit's decision.
+  if (MapsConfig* maps = MapsConfig::Instanse()) {
+    if (maps->autokill_timer > 0.f) _autoKillTimer = maps->autokill_timer;
+    _autoKillUnitCount = maps->autokill_zombie_count;
   }
   _killTime = _autoKillTimer;
   // The first decision of each unit falls on a frame of its own within the first period.
@@ -484,14 +487,12 @@ void UnitAI::UpdateKillTimer() {
     stuck = speed <= kStuckSpeed && glm::length(transform()->position() - targetPos) > kStuckDistance;
   }
   if (stuck) {
-    MapsConfig* maps = MapsConfig::Instanse();
-    const int limit = maps != nullptr ? maps->autokill_zombie_count : kDefaultAutoKillUnitCount;
     int inPlay = 0;
     for (Unit* other : Unit::all()) {
       UnitState* state = other != nullptr ? other->unitState() : nullptr;
       if (state != nullptr && state->active()) ++inPlay;
     }
-    stuck = inPlay <= limit;
+    stuck = inPlay <= _autoKillUnitCount;
   }
   if (!stuck) {
     ResetKillTimer();

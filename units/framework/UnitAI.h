@@ -167,6 +167,7 @@ class UnitAI : public engine::Component {
   float _updateDelay = kUpdateDelay;
   float _updateTime = 0.f;
   float _autoKillTimer = kDefaultAutoKillTimer;
+  int _autoKillUnitCount = kDefaultAutoKillUnitCount;
   float _killTime = kDefaultAutoKillTimer;
   bool _isBoss = false;
   bool _canStrafe = false;

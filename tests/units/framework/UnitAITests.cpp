@@ -162,6 +162,7 @@ class UnitAITest : public ComponentUnitTest {
     AddTemplate<StrafeMove>("Strafe");
     AddTemplate<RamMove>("RamMove");
     AddTemplate<StayMove>("Stay");
+    AddTemplate<TestMove<UniUnit::Move>>("Hover");
     AddTemplate<Melee>("Bite");
     AddTemplate<Melee>("Claw");
     AddTemplate<Melee>("Unarmed");
@@ -465,6 +466,49 @@ TEST_F(UnitAITest, TheMovementFollowsTheRamAndTheLastActiveSkillIsTheSynchronise
   EXPECT_FALSE(strafe->activeNow);
   EXPECT_TRUE(ramMove->activeNow);
   EXPECT_EQ(unit->unitState()->activeMoveSkill(), "RamMove");
+}
+
+struct MovingCase {
+  const char* name;
+  std::vector<std::string> skills;
+  float distance;  // below 0: no target
+  AIState state;
+  bool aim;
+  std::set<std::string> active;
+  const char* synchronised;
+};
+
+TEST_F(UnitAITest, TheMovementSkillsActiveDependOnTheirKindTheAimAndTheRam) {
+  const std::vector<MovingCase> cases = {
+      {"strafe and stay, chasing", {"Strafe", "Stay", "Bite"}, 10.f, AIState::Chase, true, {"Strafe", "Stay"}, "Stay"},
+      {"follow and stay, chasing", {"Follow", "Stay", "Bite"}, 10.f, AIState::Chase, false, {"Follow", "Stay"}, "Stay"},
+      {"strafe only, ramming", {"Strafe", "Ram"}, 10.f, AIState::Attack, false, {"Strafe"}, "Strafe"},
+      {"follow and strafe, no target", {"Follow", "Strafe"}, -1.f, AIState::Goto, false, {"Follow"}, "Follow"},
+      {"strafe only, no target", {"Strafe"}, -1.f, AIState::Goto, true, {"Strafe"}, "Strafe"},
+      {"another kind never runs", {"Hover", "Follow"}, 10.f, AIState::Chase, false, {"Follow"}, "Follow"},
+  };
+  [[maybe_unused]] Peer server = StartServer();
+  for (const MovingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names = {"Search", "Death"};
+    names.insert(names.end(), c.skills.begin(), c.skills.end());
+    UseSkills(names);
+    CountingUnit* unit = SpawnAssembled();
+    ASSERT_NE(unit, nullptr);
+    if (Ram* ram = SkillOf<Ram>(*unit, "Ram")) ram->durationTime = 100.f;
+    if (c.distance >= 0.f) Target(*unit, {Enemy(*unit, c.distance)});
+    Decide();
+    EXPECT_EQ(StateOf(*unit), c.state);
+    EXPECT_EQ(unit->unitState()->aim(), c.aim);
+    std::set<std::string> active;
+    for (const engine::Ref<UniUnit::Move>& move : unit->unitAI()->moveSkills()) {
+      if (move->activeNow) active.insert(move->skillName);
+    }
+    EXPECT_EQ(active, c.active);
+    EXPECT_EQ(unit->unitState()->activeMoveSkill(), c.synchronised);
+    unit->Deactivate();
+    StepFrames(2);
+  }
 }
 
 TEST_F(UnitAITest, TheStateWaitsWhileTheBirthPlays) {
