@@ -143,6 +143,18 @@ class TestWeapon : public UniUnit::Weapon {
   void Init(UniUnit::Unit* unit, const nlohmann::json* /*config*/) override { Equipment::Init(unit, nullptr); }
 };
 
+// A follow that sends the unit's agent to its destination, as the real one does.
+class SteeringFollow : public TestMove<UniUnit::Follow> {
+ public:
+  void SetDestinationPoint(Vector3 point) override {
+    TestMove<UniUnit::Follow>::SetDestinationPoint(point);
+    if (engine::NavMeshAgent* agent = unit() != nullptr ? unit()->agent.get() : nullptr) agent->SetDestination(point);
+  }
+  UniUnit::Skill* AddNewOfClassTo(engine::GameObject& target) const override {
+    return target.AddComponent<SteeringFollow>();
+  }
+};
+
 using Melee = TestAttack<UniUnit::Attack>;
 using Ram = TestAttack<UniUnit::RamAttack>;
 using Kamikaze = TestAttack<UniUnit::Kamikaze>;
@@ -163,6 +175,7 @@ class UnitAITest : public ComponentUnitTest {
     AddTemplate<RamMove>("RamMove");
     AddTemplate<StayMove>("Stay");
     AddTemplate<TestMove<UniUnit::Move>>("Hover");
+    AddTemplate<SteeringFollow>("Steer");
     AddTemplate<Melee>("Bite");
     AddTemplate<Melee>("Claw");
     AddTemplate<Melee>("Unarmed");
@@ -239,8 +252,8 @@ class UnitAITest : public ComponentUnitTest {
   }
 
   // A unit on this server, assembled and in play, with its weapon reaching from 1 m up to 3 m.
-  CountingUnit* SpawnAssembled(bool passive = false) {
-    CountingUnit* unit = Spawn({3.f, 0.f, 4.f}, passive);
+  CountingUnit* SpawnAssembled(bool passive = false, Vector3 at = {3.f, 0.f, 4.f}) {
+    CountingUnit* unit = Spawn(at, passive);
     if (unit == nullptr || !AssembleAll({unit})) {
       ADD_FAILURE() << "the unit did not assemble";
       return nullptr;
@@ -868,6 +881,65 @@ TEST_F(NavUnitAITest, TheTargetIsTheFirstEnemyAPathReachesElseTheFirstOne) {
     Decide();
     EXPECT_EQ(unit->unitAI()->targetEnemy()->position(), c.target);
     EXPECT_EQ(unit->unitState()->targetPosition(), c.target);
+    unit->Deactivate();
+    StepFrames(2);
+  }
+}
+
+// Two halves of a floor joined only along their far edge: from one half to the other the way goes
+// around.
+class WalledNavUnitAITest : public UnitAITest {
+ protected:
+  WalledNavUnitAITest() {
+    auto* unit = unitTemplate->GetComponent<CountingUnit>();
+    engine::GameObject* agentObject = engine::GameObject::Create("Agent", unitTemplate->transform());
+    unit->agent = agentObject->AddComponent<engine::NavMeshAgent>();
+    engine::NavMeshBuildInput input;
+    input.sources.push_back(Rect(-20.f, -3.f, -20.f, 20.f));
+    input.sources.push_back(Rect(3.f, 20.f, -20.f, 20.f));
+    input.sources.push_back(Rect(-20.f, 20.f, 15.f, 20.f));
+    auto settings = engine::NavMesh::GetSettingsByID(engine::NavAgentTypes::kHumanoid);
+    std::shared_ptr<engine::NavMeshData> mesh = settings ? engine::NavMeshBuilder::Build(input, *settings) : nullptr;
+    EXPECT_NE(mesh, nullptr);
+    if (mesh) engine::NavMesh::AddNavMeshData(mesh);
+  }
+  ~WalledNavUnitAITest() override { engine::NavMesh::RemoveAllNavMeshData(); }
+
+  static engine::NavMeshBuildSource Rect(float x0, float x1, float z0, float z1) {
+    return {{{x0, 0.f, z0}, {x1, 0.f, z0}, {x1, 0.f, z1}, {x0, 0.f, z1}}, {0, 3, 2, 0, 2, 1}};
+  }
+};
+
+TEST_F(WalledNavUnitAITest, AChasingUnitAimsAtAnEnemyItWalksStraightToAndLooksAheadOnALongWay) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> moves;
+    Vector3 enemy;
+    bool aim;
+  };
+  const std::vector<Case> cases = {
+      {"straight ahead", {"Steer"}, {-8.f, 0.f, -5.f}, true},
+      {"around the gap", {"Steer"}, {8.f, 0.f, -5.f}, false},
+      {"around the gap, strafing", {"Steer", "Strafe"}, {8.f, 0.f, -5.f}, true},
+  };
+  [[maybe_unused]] Peer server = StartServer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names = {"Search", "Death"};
+    names.insert(names.end(), c.moves.begin(), c.moves.end());
+    UseSkills(names);
+    CountingUnit* unit = SpawnAssembled(false, {-8.f, 0.f, -15.f});
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(unit->agent->isOnNavMesh());
+    // Standing on the mesh: the agent's destination is then the enemy's own point.
+    auto onMesh = engine::NavMesh::SamplePosition(c.enemy, 1.f, {});
+    ASSERT_TRUE(onMesh.has_value());
+    engine::GameObject* enemy = engine::GameObject::Create("Enemy");
+    enemy->transform()->SetPosition(onMesh->position);
+    Target(*unit, {enemy->AddComponent<Damageable>()});
+    Decide(3);
+    ASSERT_EQ(StateOf(*unit), AIState::Chase);
+    EXPECT_EQ(unit->unitState()->aim(), c.aim);
     unit->Deactivate();
     StepFrames(2);
   }
