@@ -524,6 +524,38 @@ TEST_F(UnitAITest, TheMovementSkillsActiveDependOnTheirKindTheAimAndTheRam) {
   }
 }
 
+TEST_F(UnitAITest, AUnitKilledInTheMiddleOfARamThinksAgainInItsNextLife) {
+  UseSkills({"Search", "Death", "Follow", "RamMove", "Ram"});
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnAssembled();
+  ASSERT_NE(unit, nullptr);
+  Ram* ram = SkillOf<Ram>(*unit, "Ram");
+  ram->durationTime = 100.f;
+  Target(*unit, {Enemy(*unit, 8.f)});
+  Decide();
+  ASSERT_EQ(StateOf(*unit), AIState::Attack);
+  DamageImpact impact;
+  impact.DamageValue = 1000.f;
+  unit->healthController()->SetDamage(impact);
+  StepFrames(3);
+  ASSERT_EQ(StateOf(*unit), AIState::Dead);
+  Decide(2);
+  EXPECT_EQ(StateOf(*unit), AIState::Dead) << "a dead unit decides nothing";
+
+  unit->Deactivate();
+  StepFrames(3);
+  unit->Activate({-4.f, 0.f, 0.f}, engine::math::Identity(), true);
+  StepFrames(3);
+  ASSERT_TRUE(unit->Alive());
+  // A new enemy: the ram of the last life no longer holds on to the old one.
+  Damageable* next = Enemy(*unit, 6.f);
+  Target(*unit, {next});
+  Decide(2);
+  EXPECT_EQ(StateOf(*unit), AIState::Attack);
+  EXPECT_EQ(ram->activations, 2);
+  EXPECT_EQ(unit->unitState()->targetPosition(), next->transform()->position());
+}
+
 TEST_F(UnitAITest, TheStateWaitsWhileTheBirthPlays) {
   UniUnit::Unit::SetBirthSkillHooks({
       .is = [](const UniUnit::Skill& skill) { return dynamic_cast<const TestBorn*>(&skill) != nullptr; },
