@@ -387,12 +387,7 @@ void UnitAI::StateAttack() {
   SetTarget(target);
   SetAim(!_ram);
   SetDestination(target);
-  if (Skill* previous = _completingAttack.get()) previous->onActionComplete.Remove(_attackCompleteSubscription);
-  engine::Ref<UnitAI> self(this);
-  _completingAttack = attack;
-  _attackCompleteSubscription = attack->onActionComplete.Add([self](Skill* skill) {
-    if (UnitAI* ai = self.get()) ai->OnAttackComplete(skill);
-  });
+  WatchCompletion(*attack, _completingAttack, _attackCompleteSubscription, &UnitAI::OnAttackComplete);
   const std::string name = attack->skillName;
   if (UnitState* state = _unitState.get()) state->SendAttack(name);
   if (DedicatedServer()) OnAttack(name);
@@ -405,15 +400,26 @@ void UnitAI::StateDefend() {
   SetAim(true);
   Defence* defence = Best(_defenceReadySkills);
   if (defence == nullptr) return;
-  if (Skill* previous = _completingDefence.get()) previous->onActionComplete.Remove(_defenceCompleteSubscription);
-  engine::Ref<UnitAI> self(this);
-  _completingDefence = defence;
-  _defenceCompleteSubscription = defence->onActionComplete.Add([self](Skill* skill) {
-    if (UnitAI* ai = self.get()) ai->OnDefenceComplete(skill);
-  });
+  WatchCompletion(*defence, _completingDefence, _defenceCompleteSubscription, &UnitAI::OnDefenceComplete);
   const std::string name = defence->skillName;
   if (UnitState* state = _unitState.get()) state->SendDefend(name);
   if (DedicatedServer()) OnDefend(name);
+}
+
+void UnitAI::WatchCompletion(Skill& skill, engine::Ref<Skill>& watched, int& subscription,
+                             void (UnitAI::*handler)(Skill*)) {
+  StopWatching(watched, subscription);
+  engine::Ref<UnitAI> self(this);
+  watched = &skill;
+  subscription = skill.onActionComplete.Add([self, handler](Skill* done) {
+    if (UnitAI* ai = self.get()) (ai->*handler)(done);
+  });
+}
+
+void UnitAI::StopWatching(engine::Ref<Skill>& watched, int& subscription) {
+  if (Skill* skill = watched.get()) skill->onActionComplete.Remove(subscription);
+  watched = nullptr;
+  subscription = 0;
 }
 
 void UnitAI::CalculateMoving() {
@@ -520,10 +526,8 @@ void UnitAI::OnAttack(const std::string& skillName) {
   }
 }
 
-void UnitAI::OnAttackComplete(Skill* skill) {
-  if (skill != nullptr) skill->onActionComplete.Remove(_attackCompleteSubscription);
-  _completingAttack = nullptr;
-  _attackCompleteSubscription = 0;
+void UnitAI::OnAttackComplete(Skill* /*skill*/) {
+  StopWatching(_completingAttack, _attackCompleteSubscription);
   SetState(AIState::Idle);
   _ram = false;
 }
@@ -532,10 +536,8 @@ void UnitAI::OnDefend(const std::string& skillName) {
   if (Defence* defence = FirstNamed(_defenceSkills, skillName)) defence->ActivateSkill();
 }
 
-void UnitAI::OnDefenceComplete(Skill* skill) {
-  if (skill != nullptr) skill->onActionComplete.Remove(_defenceCompleteSubscription);
-  _completingDefence = nullptr;
-  _defenceCompleteSubscription = 0;
+void UnitAI::OnDefenceComplete(Skill* /*skill*/) {
+  StopWatching(_completingDefence, _defenceCompleteSubscription);
   SetState(AIState::Idle);
   _gotDamage = false;
 }
@@ -610,8 +612,8 @@ void UnitAI::Unsubscribe() {
     state->onDefend.Remove(std::exchange(_defendSubscription, 0));
     state->onDie.Remove(std::exchange(_dieSubscription, 0));
   }
-  if (Skill* attack = _completingAttack.get()) attack->onActionComplete.Remove(_attackCompleteSubscription);
-  if (Skill* defence = _completingDefence.get()) defence->onActionComplete.Remove(_defenceCompleteSubscription);
+  StopWatching(_completingAttack, _attackCompleteSubscription);
+  StopWatching(_completingDefence, _defenceCompleteSubscription);
 }
 
 void UnitAI::OnDestroy() { Unsubscribe(); }

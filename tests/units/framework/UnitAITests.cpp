@@ -269,6 +269,12 @@ class UnitAITest : public ComponentUnitTest {
     return unit;
   }
 
+  // Out of play, so that the next case's unit is the only one deciding.
+  void Park(UniUnit::Unit& unit) {
+    unit.Deactivate();
+    StepFrames(2);
+  }
+
   // Enough frames for every unit to decide at least once.
   void Decide(int ticks = 1) { StepFrames(6 * ticks, 0.1f); }
 
@@ -396,8 +402,7 @@ TEST_F(UnitAITest, TheReadyAttackOfHighestPriorityRunsAndOnTiesTheEarlierInTheSk
     Decide();
     EXPECT_EQ(bite->activations, std::string(c.chosen) == "Bite" ? 1 : 0);
     EXPECT_EQ(claw->activations, std::string(c.chosen) == "Claw" ? 1 : 0);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -417,8 +422,7 @@ TEST_F(UnitAITest, AWeaponReachesFromItsMinimumInclusiveToItsMaximumExclusive) {
     Target(*unit, {Enemy(*unit, c.distance)});
     Decide();
     EXPECT_EQ(StateOf(*unit), c.expected);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -440,8 +444,7 @@ TEST_F(UnitAITest, RamAndKamikazeNeedNoWeaponAndAnAttackWithoutOneIsNeverChosen)
     Target(*unit, {Enemy(*unit, 20.f)});
     Decide();
     EXPECT_EQ(StateOf(*unit), c.expected);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -519,8 +522,7 @@ TEST_F(UnitAITest, TheMovementSkillsActiveDependOnTheirKindTheAimAndTheRam) {
     }
     EXPECT_EQ(active, c.active);
     EXPECT_EQ(unit->unitState()->activeMoveSkill(), c.synchronised);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -606,8 +608,7 @@ TEST_F(UnitAITest, AUnitWithoutASearchOrDeathSkillDecidesNothingAndSaysSoOnce) {
     EXPECT_EQ(StateOf(*unit), AIState::Idle);
     EXPECT_EQ(logs().Count(engine::LogType::Warning, "so it decides nothing"), 1);
     EXPECT_EQ(SkillOf<Melee>(*unit, "Bite")->activations, 0);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -813,8 +814,7 @@ TEST_F(UnitAITest, TheSightComesFromTheAiSectionAndABadValueKeepsTheDefaultWithA
     EXPECT_FLOAT_EQ(ai->vision()->eyes()[0]->viewDistance, c.distance);
     EXPECT_FLOAT_EQ(ai->vision()->eyes()[0]->viewAngle, c.angle);
     EXPECT_EQ(logs().Count(engine::LogType::Error, "AI: section \"ai\""), c.errors);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -913,8 +913,7 @@ TEST_F(NavUnitAITest, TheTargetIsTheFirstEnemyAPathReachesElseTheFirstOne) {
     Decide();
     EXPECT_EQ(unit->unitAI()->targetEnemy()->position(), c.target);
     EXPECT_EQ(unit->unitState()->targetPosition(), c.target);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -972,8 +971,7 @@ TEST_F(WalledNavUnitAITest, AChasingUnitAimsAtAnEnemyItWalksStraightToAndLooksAh
     Decide(3);
     ASSERT_EQ(StateOf(*unit), AIState::Chase);
     EXPECT_EQ(unit->unitState()->aim(), c.aim);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
