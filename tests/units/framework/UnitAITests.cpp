@@ -17,6 +17,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshBuilder.h"
 #include "platform/physics/Collider.h"
 #include "tests/units/framework/SkillTestKit.h"
 #include "tests/units/framework/UnitAssemblyFixture.h"
@@ -140,6 +143,18 @@ class TestWeapon : public UniUnit::Weapon {
   void Init(UniUnit::Unit* unit, const nlohmann::json* /*config*/) override { Equipment::Init(unit, nullptr); }
 };
 
+// A follow that sends the unit's agent to its destination, as the real one does.
+class SteeringFollow : public TestMove<UniUnit::Follow> {
+ public:
+  void SetDestinationPoint(Vector3 point) override {
+    TestMove<UniUnit::Follow>::SetDestinationPoint(point);
+    if (engine::NavMeshAgent* agent = unit() != nullptr ? unit()->agent.get() : nullptr) agent->SetDestination(point);
+  }
+  UniUnit::Skill* AddNewOfClassTo(engine::GameObject& target) const override {
+    return target.AddComponent<SteeringFollow>();
+  }
+};
+
 using Melee = TestAttack<UniUnit::Attack>;
 using Ram = TestAttack<UniUnit::RamAttack>;
 using Kamikaze = TestAttack<UniUnit::Kamikaze>;
@@ -159,6 +174,8 @@ class UnitAITest : public ComponentUnitTest {
     AddTemplate<StrafeMove>("Strafe");
     AddTemplate<RamMove>("RamMove");
     AddTemplate<StayMove>("Stay");
+    AddTemplate<TestMove<UniUnit::Move>>("Hover");
+    AddTemplate<SteeringFollow>("Steer");
     AddTemplate<Melee>("Bite");
     AddTemplate<Melee>("Claw");
     AddTemplate<Melee>("Unarmed");
@@ -191,9 +208,10 @@ class UnitAITest : public ComponentUnitTest {
 
   // The units spawned from now on are named `name` and have these skills, in this order.
   // The store keeps a name's first document: every list gets a name of its own.
-  void UseSkills(const std::vector<std::string>& names, std::string name = "") {
+  void UseSkills(const std::vector<std::string>& names, std::string name = "", const Json* ai = nullptr) {
     if (name.empty()) name = aiUnit + "_" + std::to_string(++documents);
     Json document = unitframeworktest::UnitDocument(name);
+    if (ai != nullptr) document["ai"] = *ai;
     document["skills"] = Json::array();
     for (const std::string& skill : names) document["skills"].push_back({{"name", skill}});
     ASSERT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(document.dump()));
@@ -234,8 +252,8 @@ class UnitAITest : public ComponentUnitTest {
   }
 
   // A unit on this server, assembled and in play, with its weapon reaching from 1 m up to 3 m.
-  CountingUnit* SpawnAssembled(bool passive = false) {
-    CountingUnit* unit = Spawn({3.f, 0.f, 4.f}, passive);
+  CountingUnit* SpawnAssembled(bool passive = false, Vector3 at = {3.f, 0.f, 4.f}) {
+    CountingUnit* unit = Spawn(at, passive);
     if (unit == nullptr || !AssembleAll({unit})) {
       ADD_FAILURE() << "the unit did not assemble";
       return nullptr;
@@ -249,6 +267,12 @@ class UnitAITest : public ComponentUnitTest {
     if (Melee* claw = SkillOf<Melee>(*unit, "Claw")) claw->equipmentName = "Hands";
     if (Melee* unarmed = SkillOf<Melee>(*unit, "Unarmed")) unarmed->equipmentName = "Teeth";
     return unit;
+  }
+
+  // Out of play, so that the next case's unit is the only one deciding.
+  void Park(UniUnit::Unit& unit) {
+    unit.Deactivate();
+    StepFrames(2);
   }
 
   // Enough frames for every unit to decide at least once.
@@ -378,8 +402,7 @@ TEST_F(UnitAITest, TheReadyAttackOfHighestPriorityRunsAndOnTiesTheEarlierInTheSk
     Decide();
     EXPECT_EQ(bite->activations, std::string(c.chosen) == "Bite" ? 1 : 0);
     EXPECT_EQ(claw->activations, std::string(c.chosen) == "Claw" ? 1 : 0);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -399,8 +422,7 @@ TEST_F(UnitAITest, AWeaponReachesFromItsMinimumInclusiveToItsMaximumExclusive) {
     Target(*unit, {Enemy(*unit, c.distance)});
     Decide();
     EXPECT_EQ(StateOf(*unit), c.expected);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -422,8 +444,7 @@ TEST_F(UnitAITest, RamAndKamikazeNeedNoWeaponAndAnAttackWithoutOneIsNeverChosen)
     Target(*unit, {Enemy(*unit, 20.f)});
     Decide();
     EXPECT_EQ(StateOf(*unit), c.expected);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -461,6 +482,80 @@ TEST_F(UnitAITest, TheMovementFollowsTheRamAndTheLastActiveSkillIsTheSynchronise
   EXPECT_FALSE(strafe->activeNow);
   EXPECT_TRUE(ramMove->activeNow);
   EXPECT_EQ(unit->unitState()->activeMoveSkill(), "RamMove");
+}
+
+struct MovingCase {
+  const char* name;
+  std::vector<std::string> skills;
+  float distance;  // below 0: no target
+  AIState state;
+  bool aim;
+  std::set<std::string> active;
+  const char* synchronised;
+};
+
+TEST_F(UnitAITest, TheMovementSkillsActiveDependOnTheirKindTheAimAndTheRam) {
+  const std::vector<MovingCase> cases = {
+      {"strafe and stay, chasing", {"Strafe", "Stay", "Bite"}, 10.f, AIState::Chase, true, {"Strafe", "Stay"}, "Stay"},
+      {"follow and stay, chasing", {"Follow", "Stay", "Bite"}, 10.f, AIState::Chase, false, {"Follow", "Stay"}, "Stay"},
+      {"strafe only, ramming", {"Strafe", "Ram"}, 10.f, AIState::Attack, false, {"Strafe"}, "Strafe"},
+      {"follow and strafe, no target", {"Follow", "Strafe"}, -1.f, AIState::Goto, false, {"Follow"}, "Follow"},
+      {"strafe only, no target", {"Strafe"}, -1.f, AIState::Goto, true, {"Strafe"}, "Strafe"},
+      {"another kind never runs", {"Hover", "Follow"}, 10.f, AIState::Chase, false, {"Follow"}, "Follow"},
+  };
+  [[maybe_unused]] Peer server = StartServer();
+  for (const MovingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names = {"Search", "Death"};
+    names.insert(names.end(), c.skills.begin(), c.skills.end());
+    UseSkills(names);
+    CountingUnit* unit = SpawnAssembled();
+    ASSERT_NE(unit, nullptr);
+    if (Ram* ram = SkillOf<Ram>(*unit, "Ram")) ram->durationTime = 100.f;
+    if (c.distance >= 0.f) Target(*unit, {Enemy(*unit, c.distance)});
+    Decide();
+    EXPECT_EQ(StateOf(*unit), c.state);
+    EXPECT_EQ(unit->unitState()->aim(), c.aim);
+    std::set<std::string> active;
+    for (const engine::Ref<UniUnit::Move>& move : unit->unitAI()->moveSkills()) {
+      if (move->activeNow) active.insert(move->skillName);
+    }
+    EXPECT_EQ(active, c.active);
+    EXPECT_EQ(unit->unitState()->activeMoveSkill(), c.synchronised);
+    Park(*unit);
+  }
+}
+
+TEST_F(UnitAITest, AUnitKilledInTheMiddleOfARamThinksAgainInItsNextLife) {
+  UseSkills({"Search", "Death", "Follow", "RamMove", "Ram"});
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnAssembled();
+  ASSERT_NE(unit, nullptr);
+  Ram* ram = SkillOf<Ram>(*unit, "Ram");
+  ram->durationTime = 100.f;
+  Target(*unit, {Enemy(*unit, 8.f)});
+  Decide();
+  ASSERT_EQ(StateOf(*unit), AIState::Attack);
+  DamageImpact impact;
+  impact.DamageValue = 1000.f;
+  unit->healthController()->SetDamage(impact);
+  StepFrames(3);
+  ASSERT_EQ(StateOf(*unit), AIState::Dead);
+  Decide(2);
+  EXPECT_EQ(StateOf(*unit), AIState::Dead) << "a dead unit decides nothing";
+
+  unit->Deactivate();
+  StepFrames(3);
+  unit->Activate({-4.f, 0.f, 0.f}, engine::math::Identity(), true);
+  StepFrames(3);
+  ASSERT_TRUE(unit->Alive());
+  // A new enemy: the ram of the last life no longer holds on to the old one.
+  Damageable* next = Enemy(*unit, 6.f);
+  Target(*unit, {next});
+  Decide(2);
+  EXPECT_EQ(StateOf(*unit), AIState::Attack);
+  EXPECT_EQ(ram->activations, 2);
+  EXPECT_EQ(unit->unitState()->targetPosition(), next->transform()->position());
 }
 
 TEST_F(UnitAITest, TheStateWaitsWhileTheBirthPlays) {
@@ -513,8 +608,7 @@ TEST_F(UnitAITest, AUnitWithoutASearchOrDeathSkillDecidesNothingAndSaysSoOnce) {
     EXPECT_EQ(StateOf(*unit), AIState::Idle);
     EXPECT_EQ(logs().Count(engine::LogType::Warning, "so it decides nothing"), 1);
     EXPECT_EQ(SkillOf<Melee>(*unit, "Bite")->activations, 0);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -692,5 +786,193 @@ INSTANTIATE_TEST_SUITE_P(Peers, OncePerPeer,
                                            PeersCase{"DedicatedServerAndClient", false, true},
                                            PeersCase{"Host", true, false}, PeersCase{"HostAndClient", true, true}),
                          [](const ::testing::TestParamInfo<PeersCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UnitAITest, TheSightComesFromTheAiSectionAndABadValueKeepsTheDefaultWithAnError) {
+  struct Case {
+    const char* name;
+    Json ai;
+    float distance;
+    float angle;
+    int errors;
+  };
+  const std::vector<Case> cases = {
+      {"both", Json{{"view_dist", 7}, {"view_angle", 45.5}}, 7.f, 45.5f, 0},
+      {"none", Json::object(), 10.f, 90.f, 2},
+      {"not numbers", Json{{"view_dist", "far"}, {"view_angle", -5}}, 10.f, 90.f, 2},
+  };
+  GiveEyes();
+  [[maybe_unused]] Peer server = StartServer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logs().Clear();
+    UseSkills({"Search", "Death", "Follow", "Bite"}, "", &c.ai);
+    CountingUnit* unit = SpawnAssembled();
+    ASSERT_NE(unit, nullptr);
+    UniUnit::UnitAI* ai = unit->unitAI();
+    EXPECT_TRUE(ai->isInitialized()) << "the unit still plays";
+    ASSERT_EQ(ai->vision()->eyes().size(), 1u);
+    EXPECT_FLOAT_EQ(ai->vision()->eyes()[0]->viewDistance, c.distance);
+    EXPECT_FLOAT_EQ(ai->vision()->eyes()[0]->viewAngle, c.angle);
+    EXPECT_EQ(logs().Count(engine::LogType::Error, "AI: section \"ai\""), c.errors);
+    Park(*unit);
+  }
+}
+
+TEST_F(UnitAITest, ParkingSwitchesTheSkillsTheAgentAndTheTaggedCollidersOffAndPlayOnAgain) {
+  engine::GameObject* scripts = unitTemplate->GetComponent<CountingUnit>()->scriptRoot.get();
+  engine::GameObject* hitbox = engine::GameObject::Create("Hitbox", scripts->transform());
+  hitbox->SetTag("Hitbox");
+  hitbox->AddComponent<engine::SphereCollider>();
+  engine::GameObject::Create("Plain", scripts->transform())->AddComponent<engine::SphereCollider>();
+  engine::GameObject* agentObject = engine::GameObject::Create("Agent", unitTemplate->transform());
+  unitTemplate->GetComponent<CountingUnit>()->agent = agentObject->AddComponent<engine::NavMeshAgent>();
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnAssembled();
+  ASSERT_NE(unit, nullptr);
+  auto colliderOf = [&](const char* name) {
+    for (engine::Collider* collider : unit->scriptRoot->GetComponentsInChildren<engine::Collider>(true)) {
+      if (collider->gameObject()->name() == name) return collider;
+    }
+    return static_cast<engine::Collider*>(nullptr);
+  };
+  ASSERT_TRUE(colliderOf("Hitbox") != nullptr && colliderOf("Plain") != nullptr);
+  EXPECT_TRUE(unit->skillsController()->active());
+  EXPECT_TRUE(unit->agent->enabled());
+  EXPECT_TRUE(colliderOf("Hitbox")->enabled());
+
+  unit->Deactivate();
+  StepFrames(2);
+  EXPECT_FALSE(unit->skillsController()->active());
+  EXPECT_FALSE(unit->agent->enabled());
+  EXPECT_FALSE(colliderOf("Hitbox")->enabled());
+  EXPECT_TRUE(colliderOf("Plain")->enabled()) << "untagged colliders are not the AI's";
+  EXPECT_FALSE(SkillOf<FollowMove>(*unit, "Follow")->enabled());
+
+  unit->Activate({0.f, 0.f, 0.f}, engine::math::Identity(), true);
+  StepFrames(2);
+  EXPECT_TRUE(unit->skillsController()->active());
+  EXPECT_TRUE(unit->agent->enabled());
+  EXPECT_TRUE(colliderOf("Hitbox")->enabled());
+  EXPECT_TRUE(SkillOf<FollowMove>(*unit, "Follow")->enabled());
+}
+
+// Units with an agent on a floor around the origin; an island apart from it is on the mesh too
+// but no path reaches it.
+class NavUnitAITest : public UnitAITest {
+ protected:
+  NavUnitAITest() {
+    auto* unit = unitTemplate->GetComponent<CountingUnit>();
+    engine::GameObject* agentObject = engine::GameObject::Create("Agent", unitTemplate->transform());
+    unit->agent = agentObject->AddComponent<engine::NavMeshAgent>();
+    engine::NavMeshBuildInput input;
+    input.sources.push_back(Quad(-20.f, 20.f));
+    input.sources.push_back(Quad(40.f, 60.f));
+    auto settings = engine::NavMesh::GetSettingsByID(engine::NavAgentTypes::kHumanoid);
+    std::shared_ptr<engine::NavMeshData> mesh = settings ? engine::NavMeshBuilder::Build(input, *settings) : nullptr;
+    EXPECT_NE(mesh, nullptr);
+    if (mesh) engine::NavMesh::AddNavMeshData(mesh);
+  }
+  ~NavUnitAITest() override { engine::NavMesh::RemoveAllNavMeshData(); }
+
+  static engine::NavMeshBuildSource Quad(float from, float to) {
+    return {{{from, 0.f, from}, {to, 0.f, from}, {to, 0.f, to}, {from, 0.f, to}}, {0, 3, 2, 0, 2, 1}};
+  }
+  Damageable* EnemyAt(Vector3 at) {
+    engine::GameObject* enemy = engine::GameObject::Create("Enemy");
+    enemy->transform()->SetPosition(at);
+    auto* damageable = enemy->AddComponent<Damageable>();
+    damageable->Side = Damageable::UnitSide::Peoples;
+    return damageable;
+  }
+};
+
+TEST_F(NavUnitAITest, TheTargetIsTheFirstEnemyAPathReachesElseTheFirstOne) {
+  const Vector3 island1{50.f, 0.f, 50.f};
+  const Vector3 island2{55.f, 0.f, 45.f};
+  const Vector3 floor1{-10.f, 0.f, 5.f};
+  const Vector3 floor2{8.f, 0.f, -6.f};
+  struct Case {
+    const char* name;
+    std::vector<Vector3> enemies;
+    Vector3 target;
+  };
+  const std::vector<Case> cases = {
+      {"the reachable one after an unreachable one", {island1, floor1}, floor1},
+      {"the first of two reachable ones", {floor2, floor1}, floor2},
+      {"none reachable: the first", {island2, island1}, island2},
+  };
+  [[maybe_unused]] Peer server = StartServer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingUnit* unit = SpawnAssembled();
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(unit->agent->isOnNavMesh());
+    std::vector<Damageable*> enemies;
+    for (Vector3 at : c.enemies) enemies.push_back(EnemyAt(at));
+    Target(*unit, enemies);
+    Decide();
+    EXPECT_EQ(unit->unitAI()->targetEnemy()->position(), c.target);
+    EXPECT_EQ(unit->unitState()->targetPosition(), c.target);
+    Park(*unit);
+  }
+}
+
+// Two halves of a floor joined only along their far edge: from one half to the other the way goes
+// around.
+class WalledNavUnitAITest : public UnitAITest {
+ protected:
+  WalledNavUnitAITest() {
+    auto* unit = unitTemplate->GetComponent<CountingUnit>();
+    engine::GameObject* agentObject = engine::GameObject::Create("Agent", unitTemplate->transform());
+    unit->agent = agentObject->AddComponent<engine::NavMeshAgent>();
+    engine::NavMeshBuildInput input;
+    input.sources.push_back(Rect(-20.f, -3.f, -20.f, 20.f));
+    input.sources.push_back(Rect(3.f, 20.f, -20.f, 20.f));
+    input.sources.push_back(Rect(-20.f, 20.f, 15.f, 20.f));
+    auto settings = engine::NavMesh::GetSettingsByID(engine::NavAgentTypes::kHumanoid);
+    std::shared_ptr<engine::NavMeshData> mesh = settings ? engine::NavMeshBuilder::Build(input, *settings) : nullptr;
+    EXPECT_NE(mesh, nullptr);
+    if (mesh) engine::NavMesh::AddNavMeshData(mesh);
+  }
+  ~WalledNavUnitAITest() override { engine::NavMesh::RemoveAllNavMeshData(); }
+
+  static engine::NavMeshBuildSource Rect(float x0, float x1, float z0, float z1) {
+    return {{{x0, 0.f, z0}, {x1, 0.f, z0}, {x1, 0.f, z1}, {x0, 0.f, z1}}, {0, 3, 2, 0, 2, 1}};
+  }
+};
+
+TEST_F(WalledNavUnitAITest, AChasingUnitAimsAtAnEnemyItWalksStraightToAndLooksAheadOnALongWay) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> moves;
+    Vector3 enemy;
+    bool aim;
+  };
+  const std::vector<Case> cases = {
+      {"straight ahead", {"Steer"}, {-8.f, 0.f, -5.f}, true},
+      {"around the gap", {"Steer"}, {8.f, 0.f, -5.f}, false},
+      {"around the gap, strafing", {"Steer", "Strafe"}, {8.f, 0.f, -5.f}, true},
+  };
+  [[maybe_unused]] Peer server = StartServer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names = {"Search", "Death"};
+    names.insert(names.end(), c.moves.begin(), c.moves.end());
+    UseSkills(names);
+    CountingUnit* unit = SpawnAssembled(false, {-8.f, 0.f, -15.f});
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(unit->agent->isOnNavMesh());
+    // Standing on the mesh: the agent's destination is then the enemy's own point.
+    auto onMesh = engine::NavMesh::SamplePosition(c.enemy, 1.f, {});
+    ASSERT_TRUE(onMesh.has_value());
+    engine::GameObject* enemy = engine::GameObject::Create("Enemy");
+    enemy->transform()->SetPosition(onMesh->position);
+    Target(*unit, {enemy->AddComponent<Damageable>()});
+    Decide(3);
+    ASSERT_EQ(StateOf(*unit), AIState::Chase);
+    EXPECT_EQ(unit->unitState()->aim(), c.aim);
+    Park(*unit);
+  }
+}
 
 }  // namespace
