@@ -113,6 +113,15 @@ class AttackSkillsTest : public ComponentUnitTest {
     commonData->unitEquipmentList = equipmentList.get();
     commonData->unitExplosionList = explosionList.get();
     commonData->unitFXList = fxList.get();
+    commonData->unitBulletList = bulletList.get();
+    // What the thrown object and the shock wave name in their entries.
+    engine::GameObject* rock = engine::GameObject::CreateTemplate("Rock");
+    rock->AddComponent<UniUnit::Bullet>()->bulletName = "Rock";
+    bulletList->bullets.emplace_back(rock);
+    engine::GameObject* quake = engine::GameObject::CreateTemplate("Quake");
+    quake->AddComponent<UniUnit::Explosion>()->explosionName = "Quake";
+    explosionList->explosions.emplace_back(quake);
+    ownTemplates.insert(ownTemplates.end(), {rock, quake});
     scripts = unitTemplate->GetComponent<CountingUnit>()->scriptRoot.get();
     unithealthtest::BarView::Make(scripts->transform());
     // An agent under the scripts root, on a flat floor 40 m across.
@@ -134,7 +143,7 @@ class AttackSkillsTest : public ComponentUnitTest {
 
   // A piece of equipment of class T in the unit's list, and its entry of the document.
   template <class T>
-  Json Equip(const std::string& name, int fireRate, int fireQueue) {
+  Json Equip(const std::string& name, int fireRate, int fireQueue, const Json& ownKeys = Json::object()) {
     engine::GameObject* made = engine::GameObject::CreateTemplate(name);
     auto* weapon = made->AddComponent<T>();
     weapon->nameId = name;
@@ -143,12 +152,14 @@ class AttackSkillsTest : public ComponentUnitTest {
     weapon->weaponConfig.maxDistance = 30.f;
     equipmentList->equipments.emplace_back(weapon);
     ownTemplates.push_back(made);
-    return {{"name", name},          {"placement", "RIGHT_HAND"},
-            {"min_attack_dist", 0},  {"max_attack_dist", 30},
-            {"fire_rate", fireRate}, {"fire_queue", fireQueue},
-            {"spread", 0},           {"damage", 5},
-            {"damage_radius", 1},    {"force", 1},
-            {"bullet_speed", 10}};
+    Json entry = {{"name", name},          {"placement", "RIGHT_HAND"},
+                  {"min_attack_dist", 0},  {"max_attack_dist", 30},
+                  {"fire_rate", fireRate}, {"fire_queue", fireQueue},
+                  {"spread", 0},           {"damage", 5},
+                  {"damage_radius", 1},    {"force", 1},
+                  {"bullet_speed", 10}};
+    entry.update(ownKeys);
+    return entry;
   }
 
   // Stores the unit's document with these skills (and its death) and equipment.
@@ -256,6 +267,7 @@ class AttackSkillsTest : public ComponentUnitTest {
   std::shared_ptr<UniUnit::UnitEquipmentList> equipmentList = std::make_shared<UniUnit::UnitEquipmentList>();
   std::shared_ptr<UniUnit::UnitExplosionList> explosionList = std::make_shared<UniUnit::UnitExplosionList>();
   std::shared_ptr<UniUnit::UnitFXList> fxList = std::make_shared<UniUnit::UnitFXList>();
+  std::shared_ptr<UniUnit::UnitBulletList> bulletList = std::make_shared<UniUnit::UnitBulletList>();
 };
 
 // --- When the uses come ---
@@ -462,7 +474,7 @@ TEST_F(AttackSkillsTest, WithoutATargetTheSweepStaysAndTheAimWeightFalls) {
 
 TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMetresAway) {
   Load(Json::array({{{"name", "Throw"}, {"priority", 1}, {"culldown", 2}, {"equipment", "Stone"}, {"alert", false}}}),
-       Json::array({Equip<ThrowProbe>("Stone", 1, 1)}));
+       Json::array({Equip<ThrowProbe>("Stone", 1, 1, {{"bullet_name", "Rock"}, {"both_hands_hold", false}})}));
   CountingUnit* unit = HostUnit("Throw");
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::Throw>(*unit, "Throw");
@@ -513,6 +525,7 @@ TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMet
   // The next throw works the same way.
   attack->ActivateSkill();
   EXPECT_EQ(stone->uses, 2);
+  EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
 // --- Ground hit ---
@@ -520,7 +533,7 @@ TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMet
 TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASecondAfterTheLast) {
   Load(
       Json::array({{{"name", "GroundHit"}, {"priority", 1}, {"culldown", 1}, {"equipment", "Wave"}, {"alert", false}}}),
-      Json::array({Equip<WaveProbe>("Wave", 1, 3)}));
+      Json::array({Equip<WaveProbe>("Wave", 1, 3, {{"explosion_name", "Quake"}, {"both_hands_hit", false}})}));
   CountingUnit* unit = HostUnit("GroundHit");
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::GroundHit>(*unit, "GroundHit");
@@ -562,6 +575,7 @@ TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASec
   attack->ActivateSkill();
   Step(kStep);
   EXPECT_EQ(wave->radii.back(), 1);
+  EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
 // --- Ram ---
