@@ -89,10 +89,12 @@ class BlastProbe : public UniUnit::Explosion {
   }
 };
 
-// Records the forced attacks it is asked for.
+// Records the forced attacks it is asked for, and decides nothing on its own: the tests start
+// the attacks themselves.
 class RecordingAI : public UniUnit::UnitAI {
  public:
   std::vector<std::string> forced;
+  void Update() override {}
   void AttackForced(const std::string& skillName) override { forced.push_back(skillName); }
 };
 
@@ -696,6 +698,7 @@ TEST_F(KamikazeTest, OnlyTheServerLooksForEnemiesAppliesTheBlastAndFinishesTheUn
   for (CountingUnit* unit : units) {
     EXPECT_EQ(unit->scriptRoot->GetComponentInChildren<BlastProbe>(), nullptr) << "no blast left behind";
   }
+  EXPECT_FALSE(units[0]->Alive()) << "its death skill finished it";
 }
 
 TEST_F(KamikazeTest, WithoutItsExplosionItSaysSoAndTheServerStillFinishesTheUnit) {
