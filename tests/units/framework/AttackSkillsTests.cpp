@@ -95,6 +95,11 @@ class RecordingAI : public UniUnit::UnitAI {
  public:
   std::vector<std::string> forced;
   void Update() override {}
+  // The enemy the AI chases: the server's state keeps the target point on it every frame.
+  void Chase(engine::Transform* enemy) {
+    _targetEnemy = enemy;
+    SetTarget(enemy);
+  }
   void AttackForced(const std::string& skillName) override { forced.push_back(skillName); }
 };
 
@@ -223,7 +228,7 @@ class AttackSkillsTest : public ComponentUnitTest {
   void Target(UniUnit::Unit& unit, engine::Vector3 at) {
     if (enemy == nullptr) enemy = engine::GameObject::Create("enemy");
     enemy->transform()->SetPosition(at);
-    unit.unitAI()->SetTarget(enemy->transform());
+    AIOf(unit)->Chase(enemy->transform());
   }
 
   // A unit on a host, assembled, with the named skill set up.
@@ -465,7 +470,7 @@ TEST_F(AttackSkillsTest, WithoutATargetTheSweepStaysAndTheAimWeightFalls) {
   UniUnit::IKHandler* ik = unit->ikHandler();
   ASSERT_TRUE(ik != nullptr && ik->initialized());
   ik->SetTargetMainWeight(1.f);
-  unit->unitAI()->SetTarget(nullptr);
+  AIOf(*unit)->Chase(nullptr);
   shooting->ActivateSkill();
   StepFrames(10, kStep);
   EXPECT_FLOAT_EQ(shooting->curAngle(), 0.f);
