@@ -5,6 +5,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Routine.h"
 #include "units/framework/Action.h"
 
 namespace UniUnit {
@@ -47,8 +48,12 @@ class Attack : public Action {
   bool StartAttack();
   // The AI's synchronised target point; zero without an AI.
   engine::Vector3 AITargetPos();
+  // The AI's target point is at least `metres` from the skill.
+  bool TargetAtLeast(float metres);
   // The aiming's main weight to 0, when the unit aims.
   void DropAimWeight();
+  // A frame-stepped routine that ends the action after `seconds`.
+  engine::Routine EndAfter(float seconds);
   // Every layer but the enemies' bodies.
   static int IgnoreLayers();
 

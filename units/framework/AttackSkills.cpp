@@ -39,6 +39,19 @@ Damageable::UnitSide OwnSide(Unit* unit) {
 
 UnitCommonData* CommonData(Unit* unit) { return unit != nullptr ? unit->unitCommonData.get() : nullptr; }
 
+// Advances a pulse clock by the frame time; true (and the clock back at 0) once it passes `period`.
+bool PulseDue(float& clock, float period) {
+  clock += engine::Time::deltaTime();
+  if (clock <= period) return false;
+  clock = 0.f;
+  return true;
+}
+
+// A copy of `original` at the skill's pose, as a child of the skill's object; none without one.
+engine::GameObject* MakeChildAt(const engine::GameObject* original, engine::Transform* at) {
+  return original != nullptr ? engine::Instantiate(original, at->position(), at->rotation(), at) : nullptr;
+}
+
 }  // namespace
 
 // --- Melee ---
@@ -118,7 +131,7 @@ Skill* Shooting::AddNewOfClassTo(engine::GameObject& target) const { return targ
 
 // --- Throw ---
 
-bool Throw::CheckAttackDistance() { return glm::distance(transform()->position(), AITargetPos()) >= minAttackDistance; }
+bool Throw::CheckAttackDistance() { return TargetAtLeast(minAttackDistance); }
 
 void Throw::Init() {
   SkillConfig config = Config();
@@ -163,12 +176,7 @@ void Throw::OnComplete() {
   if (ThrowingObject* held = _throwingObject.get()) held->onComplete.Remove(_completeListener);
   _throwingObject = nullptr;
   _completeListener = 0;
-  if (gameObject()->activeInHierarchy()) StartRoutine(EndAfterThrow());
-}
-
-engine::Routine Throw::EndAfterThrow() {
-  co_await engine::WaitForSeconds{1.f};
-  OnDeactivateSkill();
+  if (gameObject()->activeInHierarchy()) StartRoutine(EndAfter(1.f));
 }
 
 void Throw::OnDestroy() {
@@ -234,14 +242,9 @@ engine::Routine GroundHit::SingleHit() {
     _attacksLeft -= 1;
     _prepareTime = prepareDelay;
   } else {
-    StartRoutine(EndAfterLastHit());
+    StartRoutine(EndAfter(1.f));
   }
   co_await engine::NextFrame{};
-}
-
-engine::Routine GroundHit::EndAfterLastHit() {
-  co_await engine::WaitForSeconds{1.f};
-  OnDeactivateSkill();
 }
 
 void GroundHit::OnDestroy() {
@@ -254,9 +257,7 @@ Skill* GroundHit::AddNewOfClassTo(engine::GameObject& target) const { return tar
 
 // --- RamAttack ---
 
-bool RamAttack::CheckAttackDistance() {
-  return glm::distance(transform()->position(), AITargetPos()) >= minAttackDistance;
-}
+bool RamAttack::CheckAttackDistance() { return TargetAtLeast(minAttackDistance); }
 
 void RamAttack::Init() {
   SkillConfig config = Config();
@@ -350,10 +351,7 @@ void Kamikaze::Init() {
   UnitCommonData* data = CommonData(unit());
   const UnitExplosionList* list = data != nullptr ? data->unitExplosionList.get() : nullptr;
   engine::GameObject* explosionTemplate = list != nullptr ? list->GetExplosion(explosionName) : nullptr;
-  engine::GameObject* made =
-      explosionTemplate != nullptr
-          ? engine::Instantiate(explosionTemplate, transform()->position(), transform()->rotation(), transform())
-          : nullptr;
+  engine::GameObject* made = MakeChildAt(explosionTemplate, transform());
   _explosion = made != nullptr ? made->GetComponent<Explosion>() : nullptr;
   if (!_explosion) {
     if (made != nullptr) engine::Destroy(made);
@@ -362,12 +360,7 @@ void Kamikaze::Init() {
 }
 
 void Kamikaze::UpdateSkill() {
-  if (!_armed) return;
-  _cdTime += engine::Time::deltaTime();
-  if (_cdTime > cullDownTime) {
-    _cdTime = 0.f;
-    CheckEnemies();
-  }
+  if (_armed && PulseDue(_cdTime, cullDownTime)) CheckEnemies();
 }
 
 void Kamikaze::CheckEnemies() {
@@ -431,16 +424,11 @@ void DeadlyAura::Init() {
                                   ShownInLog(fxName));
     return;
   }
-  if (!_fx) _fx = engine::Instantiate(fxTemplate, transform()->position(), transform()->rotation(), transform());
+  if (!_fx) _fx = MakeChildAt(fxTemplate, transform());
 }
 
 void DeadlyAura::UpdateSkill() {
-  if (!_armed) return;
-  _cdTime += engine::Time::deltaTime();
-  if (_cdTime > cullDownTime) {
-    _cdTime = 0.f;
-    OnActivateSkill();
-  }
+  if (_armed && PulseDue(_cdTime, cullDownTime)) OnActivateSkill();
 }
 
 void DeadlyAura::DoAttack() {

@@ -105,6 +105,32 @@ class RecordingAI : public UniUnit::UnitAI {
 
 constexpr float kStep = 0.125f;  // exact in binary, so clocks land exactly on their marks
 
+// A whole section of each attack skill of the tests, named after its class's template.
+Json Section(const std::string& skill, const std::string& equipment = "Arm") {
+  const Json shared = {{"priority", 1}, {"culldown", 1}, {"equipment", equipment}, {"alert", false}};
+  Json section = {{"name", skill}};
+  if (skill == "Melee" || skill == "Shooting") {
+    section.update(shared);
+    section.update({{"duration", 1}, {"prepare_delay", 0}});
+    if (skill == "Shooting") section.update({{"attack_sector_angle", 30}, {"rotate_speed", 10}});
+  } else if (skill == "Throw" || skill == "GroundHit") {
+    section.update(shared);
+  } else if (skill == "Ram") {
+    section.update(shared);
+    section["min_dist"] = 6;
+  } else if (skill == "Kamikaze") {
+    section.update({{"detect_distance", 3},
+                    {"damage", 40},
+                    {"damage_radius", 4},
+                    {"force", 2},
+                    {"alert", false},
+                    {"explosion", "Blast"}});
+  } else if (skill == "Aura") {
+    section.update({{"culldown", 1}, {"damage", 7}, {"damage_radius", 3}, {"alert", false}, {"fx_name", "Mist"}});
+  }
+  return section;
+}
+
 class AttackSkillsTest : public ComponentUnitTest {
  protected:
   AttackSkillsTest() {
@@ -197,6 +223,13 @@ class AttackSkillsTest : public ComponentUnitTest {
     engine::Transform* rotator =
         child(scripts->transform(), "rotator", {0.f, 1.7f, 0.f}, UniUnit::IKHelperType::AimRotator);
     child(rotator, "target", {0.f, 0.f, 100.f}, UniUnit::IKHelperType::AimTarget);
+  }
+
+  // A host's unit with a shooting attack of ten shots a second apart, and an aiming chain.
+  CountingUnit* AimingShooter() {
+    Load(Json::array({Section("Shooting")}), Json::array({Equip<CountingWeapon>("Arm", 1, 10)}));
+    AddAimingChain();
+    return HostUnit("Shooting");
   }
 
   // The unit's skill of that name, once it has set itself up.
@@ -295,13 +328,9 @@ class AttackTiming : public AttackSkillsTest, public ::testing::WithParamInterfa
 
 TEST_P(AttackTiming, UsesComeAtTheirStepsAndTheStepAfterTheLastEndsTheAction) {
   const TimingCase& c = GetParam();
-  Json section = {{"name", c.skill},  {"priority", 1},      {"culldown", 1},
-                  {"duration", 0.01}, {"equipment", "Arm"}, {"prepare_delay", c.prepareDelay},
-                  {"alert", false}};
-  if (std::string(c.skill) == "Shooting") {
-    section["attack_sector_angle"] = 30;
-    section["rotate_speed"] = 10;
-  }
+  Json section = Section(c.skill);
+  section["duration"] = 0.01;
+  section["prepare_delay"] = c.prepareDelay;
   Load(Json::array({section}), Json::array({Equip<CountingWeapon>("Arm", c.fireRate, c.fireQueue)}));
   CountingUnit* unit = HostUnit(c.skill);
   ASSERT_NE(unit, nullptr);
@@ -339,16 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Attacks, AttackTiming,
                          [](const ::testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AttackSkillsTest, AFireRateOfZeroMakesNoUseWritesOneErrorAndEnds) {
-  Load(Json::array({{{"name", "Shooting"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"duration", 1},
-                     {"equipment", "Arm"},
-                     {"prepare_delay", 0},
-                     {"attack_sector_angle", 30},
-                     {"rotate_speed", 10},
-                     {"alert", false}}}),
-       Json::array({Equip<CountingWeapon>("Arm", 2, 3)}));
+  Load(Json::array({Section("Shooting")}), Json::array({Equip<CountingWeapon>("Arm", 2, 3)}));
   CountingUnit* unit = HostUnit("Shooting");
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::Shooting>(*unit, "Shooting");
@@ -368,13 +388,7 @@ TEST_F(AttackSkillsTest, AFireRateOfZeroMakesNoUseWritesOneErrorAndEnds) {
 }
 
 TEST_F(AttackSkillsTest, AnAttackWhoseEquipmentIsNoWeaponCannotStart) {
-  Load(Json::array({{{"name", "Melee"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"duration", 1},
-                     {"equipment", "Nothing"},
-                     {"prepare_delay", 0},
-                     {"alert", false}}}));
+  Load(Json::array({Section("Melee", "Nothing")}));
   CountingUnit* unit = HostUnit("Melee");
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::Melee>(*unit, "Melee");
@@ -392,18 +406,7 @@ TEST_F(AttackSkillsTest, AnAttackWhoseEquipmentIsNoWeaponCannotStart) {
 // --- The shooting sweep ---
 
 TEST_F(AttackSkillsTest, TheShootingSweepSwingsOneDegreeAStepTurnsBackAndResetsWhenTheAttackEnds) {
-  Load(Json::array({{{"name", "Shooting"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"duration", 1},
-                     {"equipment", "Arm"},
-                     {"prepare_delay", 0},
-                     {"attack_sector_angle", 30},
-                     {"rotate_speed", 10},
-                     {"alert", false}}}),
-       Json::array({Equip<CountingWeapon>("Arm", 1, 10)}));
-  AddAimingChain();
-  CountingUnit* unit = HostUnit("Shooting");
+  CountingUnit* unit = AimingShooter();
   ASSERT_NE(unit, nullptr);
   auto* shooting = SkillOf<UniUnit::Shooting>(*unit, "Shooting");
   UniUnit::IKHandler* ik = unit->ikHandler();
@@ -453,18 +456,7 @@ TEST_F(AttackSkillsTest, TheShootingSweepSwingsOneDegreeAStepTurnsBackAndResetsW
 }
 
 TEST_F(AttackSkillsTest, WithoutATargetTheSweepStaysAndTheAimWeightFalls) {
-  Load(Json::array({{{"name", "Shooting"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"duration", 1},
-                     {"equipment", "Arm"},
-                     {"prepare_delay", 0},
-                     {"attack_sector_angle", 30},
-                     {"rotate_speed", 10},
-                     {"alert", false}}}),
-       Json::array({Equip<CountingWeapon>("Arm", 1, 10)}));
-  AddAimingChain();
-  CountingUnit* unit = HostUnit("Shooting");
+  CountingUnit* unit = AimingShooter();
   ASSERT_NE(unit, nullptr);
   auto* shooting = SkillOf<UniUnit::Shooting>(*unit, "Shooting");
   UniUnit::IKHandler* ik = unit->ikHandler();
@@ -480,7 +472,9 @@ TEST_F(AttackSkillsTest, WithoutATargetTheSweepStaysAndTheAimWeightFalls) {
 // --- Throw ---
 
 TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMetresAway) {
-  Load(Json::array({{{"name", "Throw"}, {"priority", 1}, {"culldown", 2}, {"equipment", "Stone"}, {"alert", false}}}),
+  Json throwSection = Section("Throw", "Stone");
+  throwSection["culldown"] = 2;
+  Load(Json::array({throwSection}),
        Json::array({Equip<ThrowProbe>("Stone", 1, 1, {{"bullet_name", "Rock"}, {"both_hands_hold", false}})}));
   CountingUnit* unit = HostUnit("Throw");
   ASSERT_NE(unit, nullptr);
@@ -538,9 +532,8 @@ TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMet
 // --- Ground hit ---
 
 TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASecondAfterTheLast) {
-  Load(
-      Json::array({{{"name", "GroundHit"}, {"priority", 1}, {"culldown", 1}, {"equipment", "Wave"}, {"alert", false}}}),
-      Json::array({Equip<WaveProbe>("Wave", 1, 3, {{"explosion_name", "Quake"}, {"both_hands_hit", false}})}));
+  Load(Json::array({Section("GroundHit", "Wave")}),
+       Json::array({Equip<WaveProbe>("Wave", 1, 3, {{"explosion_name", "Quake"}, {"both_hands_hit", false}})}));
   CountingUnit* unit = HostUnit("GroundHit");
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::GroundHit>(*unit, "GroundHit");
@@ -588,13 +581,7 @@ TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASec
 // --- Ram ---
 
 TEST_F(AttackSkillsTest, ARamChargesForTwoSecondsTowardsTheTargetAndIsReadyOnlyFromItsMinimumDistance) {
-  Load(Json::array({{{"name", "Ram"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"equipment", "Horns"},
-                     {"min_dist", 6},
-                     {"alert", false}}}),
-       Json::array({Equip<CountingWeapon>("Horns", 1, 1)}));
+  Load(Json::array({Section("Ram", "Horns")}), Json::array({Equip<CountingWeapon>("Horns", 1, 1)}));
   CountingUnit* unit = HostUnit("Ram");
   ASSERT_NE(unit, nullptr);
   auto* ram = SkillOf<UniUnit::RamAttack>(*unit, "Ram");
@@ -642,13 +629,7 @@ class KamikazeTest : public AttackSkillsTest {
     made->AddComponent<BlastProbe>()->log = blasts;
     explosionList->explosions.emplace_back(made);
     ownTemplates.push_back(made);
-    Load(Json::array({{{"name", "Kamikaze"},
-                       {"detect_distance", 3},
-                       {"damage", 40},
-                       {"damage_radius", 4},
-                       {"force", 2},
-                       {"alert", false},
-                       {"explosion", "Blast"}}}));
+    Load(Json::array({Section("Kamikaze")}));
   }
   std::shared_ptr<BlastLog> blasts = std::make_shared<BlastLog>();
 };
@@ -726,12 +707,7 @@ class AuraTest : public AttackSkillsTest {
     made->AddComponent<UniUnit::UnitItem>()->itemName = "Mist";
     fxList->fxTemplates.emplace_back(made);
     ownTemplates.push_back(made);
-    Load(Json::array({{{"name", "Aura"},
-                       {"culldown", 1},
-                       {"damage", 7},
-                       {"damage_radius", 3},
-                       {"alert", false},
-                       {"fx_name", "Mist"}}}));
+    Load(Json::array({Section("Aura")}));
   }
   // A receiver that counts the hits it is asked to take.
   Damageable* CountingBody(const std::string& name, Damageable::UnitSide side, engine::Vector3 at,
@@ -809,8 +785,9 @@ TEST_F(AttackSkillsTest, TheAlertShowsTheIconForOneSecondAfterEachActivation) {
 
 struct BrokenCase {
   const char* name;
-  Json section;  // the skill's section with one key missing or of the wrong type
+  const char* skill;
   const char* key;
+  Json value;  // what the key holds instead; null leaves it out
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
@@ -827,8 +804,14 @@ TEST_P(BrokenSection, StopsTheSetUpWithItsKeyNamedAndTheSkillNeverActs) {
   mist->AddComponent<UniUnit::UnitItem>()->itemName = "Mist";
   fxList->fxTemplates.emplace_back(mist);
   ownTemplates.push_back(mist);
-  Load(Json::array({c.section}), Json::array({Equip<CountingWeapon>("Arm", 1, 1)}));
-  const std::string skillName = c.section["name"];
+  Json section = Section(c.skill);
+  if (c.value.is_null()) {
+    section.erase(c.key);
+  } else {
+    section[c.key] = c.value;
+  }
+  Load(Json::array({section}), Json::array({Equip<CountingWeapon>("Arm", 1, 1)}));
+  const std::string skillName = c.skill;
 
   host = StartHost();
   CountingUnit* unit = Spawn();
@@ -851,55 +834,19 @@ TEST_P(BrokenSection, StopsTheSetUpWithItsKeyNamedAndTheSkillNeverActs) {
   EXPECT_EQ(EquipmentOf<CountingWeapon>(*unit, "Arm")->uses, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attacks, BrokenSection,
-    ::testing::Values(
-        BrokenCase{"MeleeWithoutPreparation",
-                   {{"name", "Melee"},
-                    {"priority", 1},
-                    {"culldown", 1},
-                    {"duration", 1},
-                    {"equipment", "Arm"},
-                    {"alert", false}},
-                   "prepare_delay"},
-        BrokenCase{"ShootingWithATextSector",
-                   {{"name", "Shooting"},
-                    {"priority", 1},
-                    {"culldown", 1},
-                    {"duration", 1},
-                    {"equipment", "Arm"},
-                    {"prepare_delay", 0},
-                    {"attack_sector_angle", "wide"},
-                    {"rotate_speed", 10},
-                    {"alert", false}},
-                   "attack_sector_angle"},
-        BrokenCase{"RamWithoutMinimumDistance",
-                   {{"name", "Ram"}, {"priority", 1}, {"culldown", 1}, {"equipment", "Arm"}, {"alert", false}},
-                   "min_dist"},
-        BrokenCase{"KamikazeWithoutExplosion",
-                   {{"name", "Kamikaze"},
-                    {"detect_distance", 3},
-                    {"damage", 40},
-                    {"damage_radius", 4},
-                    {"force", 2},
-                    {"alert", false}},
-                   "explosion"},
-        BrokenCase{"AuraWithoutEffect",
-                   {{"name", "Aura"}, {"culldown", 0.5}, {"damage", 7}, {"damage_radius", 3}, {"alert", false}},
-                   "fx_name"}),
-    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attacks, BrokenSection,
+                         ::testing::Values(BrokenCase{"MeleeWithoutPreparation", "Melee", "prepare_delay", nullptr},
+                                           BrokenCase{"ShootingWithATextSector", "Shooting", "attack_sector_angle",
+                                                      "wide"},
+                                           BrokenCase{"RamWithoutMinimumDistance", "Ram", "min_dist", nullptr},
+                                           BrokenCase{"KamikazeWithoutExplosion", "Kamikaze", "explosion", nullptr},
+                                           BrokenCase{"AuraWithoutEffect", "Aura", "fx_name", nullptr}),
+                         [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 // --- Recoil ---
 
 TEST_F(AttackSkillsTest, TheWeaponsRecoilReachesTheAttackOnlyWhileTheAttackLives) {
-  Load(Json::array({{{"name", "Melee"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"duration", 1},
-                     {"equipment", "Arm"},
-                     {"prepare_delay", 0},
-                     {"alert", false}}}),
-       Json::array({Equip<CountingWeapon>("Arm", 1, 1)}));
+  Load(Json::array({Section("Melee")}), Json::array({Equip<CountingWeapon>("Arm", 1, 1)}));
   CountingUnit* unit = HostUnit("Melee");
   ASSERT_NE(unit, nullptr);
   auto* weapon = EquipmentOf<CountingWeapon>(*unit, "Arm");
