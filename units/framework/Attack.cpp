@@ -62,6 +62,17 @@ void Attack::OnRecoil() {
 
 void Attack::Init() { Action::Init(); }
 
+bool Attack::InitFromSharedKeys() {
+  SkillConfig config = Config();
+  ReadPriority(config);
+  ReadCullDown(config);
+  ReadEquipment(config);
+  ReadAlert(config);
+  if (!config.ok()) return false;
+  Attack::Init();
+  return true;
+}
+
 void Attack::InitEquipment() {
   Action::InitEquipment();
   StopRecoil();

@@ -46,6 +46,9 @@ class Attack : public Action {
   // and sets the action's uses. False (with an error line, the action ended) when the equipment
   // is missing or no weapon: such an attack can't start.
   bool StartAttack();
+  // Reads "priority", "culldown", "equipment" and "alert", then the set-up of an attack; false when
+  // a key stopped it.
+  bool InitFromSharedKeys();
   // The AI's synchronised target point; zero without an AI.
   engine::Vector3 AITargetPos();
   // The AI's target point is at least `metres` from the skill.

@@ -133,15 +133,7 @@ Skill* Shooting::AddNewOfClassTo(engine::GameObject& target) const { return targ
 
 bool Throw::CheckAttackDistance() { return TargetAtLeast(minAttackDistance); }
 
-void Throw::Init() {
-  SkillConfig config = Config();
-  ReadPriority(config);
-  ReadCullDown(config);
-  ReadEquipment(config);
-  ReadAlert(config);
-  if (!config.ok()) return;
-  Attack::Init();
-}
+void Throw::Init() { InitFromSharedKeys(); }
 
 void Throw::UpdateSkill() {
   if (!_isInitialized) return;
@@ -190,14 +182,7 @@ Skill* Throw::AddNewOfClassTo(engine::GameObject& target) const { return target.
 // --- GroundHit ---
 
 void GroundHit::Init() {
-  SkillConfig config = Config();
-  ReadPriority(config);
-  ReadCullDown(config);
-  ReadEquipment(config);
-  ReadAlert(config);
-  if (!config.ok()) return;
-  Attack::Init();
-  if (_shockWave) return;
+  if (!InitFromSharedKeys() || _shockWave) return;
   EquipmentController* controller = _equipmentController.get();
   _shockWave = dynamic_cast<ShockWave*>(controller != nullptr ? controller->GetEquipment(equipmentName) : nullptr);
   if (!_shockWave) {
