@@ -1,6 +1,7 @@
 #include "units/framework/AttackSkills.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include <glm/gtc/quaternion.hpp>
@@ -38,6 +39,14 @@ Damageable::UnitSide OwnSide(Unit* unit) {
 }
 
 UnitCommonData* CommonData(Unit* unit) { return unit != nullptr ? unit->unitCommonData.get() : nullptr; }
+
+// A distance read from the section must not be negative: such a one stops the set-up, named.
+bool NotNegative(std::string_view skillName, std::string_view key, float value) {
+  if (value >= 0.f) return true;
+  engine::Debug::LogErrorFormat("Skill \"{0}\": key \"{1}\" is {2}, below 0; set-up stopped", ShownInLog(skillName),
+                                key, value);
+  return false;
+}
 
 // Advances a pulse clock by the frame time; true (and the clock back at 0) once it passes `period`.
 bool PulseDue(float& clock, float period) {
@@ -330,7 +339,9 @@ void Kamikaze::Init() {
   config.Read("force", _force);
   ReadAlert(config);
   config.Read("explosion", explosionName);
-  if (!config.ok()) return;
+  if (!config.ok() || !NotNegative(skillName, "detect_distance", _detectDistance) ||
+      !NotNegative(skillName, "damage_radius", _damageRadius))
+    return;
   _isInitialized = true;
   _armed = true;
   UnitCommonData* data = CommonData(unit());
@@ -399,7 +410,7 @@ void DeadlyAura::Init() {
   config.Read("damage_radius", _damageRadius);
   ReadAlert(config);
   config.Read("fx_name", fxName);
-  if (!config.ok()) return;
+  if (!config.ok() || !NotNegative(skillName, "damage_radius", _damageRadius)) return;
   _armed = true;
   UnitCommonData* data = CommonData(unit());
   const UnitFXList* list = data != nullptr ? data->unitFXList.get() : nullptr;

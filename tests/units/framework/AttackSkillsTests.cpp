@@ -629,12 +629,17 @@ class KamikazeTest : public AttackSkillsTest {
     made->AddComponent<BlastProbe>()->log = blasts;
     explosionList->explosions.emplace_back(made);
     ownTemplates.push_back(made);
-    Load(Json::array({Section("Kamikaze")}));
+  }
+  // The unit's document: the kamikaze and any more skills.
+  void LoadKamikaze(Json skills = Json::array()) {
+    skills.push_back(Section("Kamikaze"));
+    Load(skills);
   }
   std::shared_ptr<BlastLog> blasts = std::make_shared<BlastLog>();
 };
 
 TEST_F(KamikazeTest, TwoEnemyCollidersInRangeAskForTwoForcedAttacksInOnePass) {
+  LoadKamikaze();
   CountingUnit* unit = HostUnit("Kamikaze");
   ASSERT_NE(unit, nullptr);
   auto* kamikaze = SkillOf<UniUnit::Kamikaze>(*unit, "Kamikaze");
@@ -659,7 +664,43 @@ TEST_F(KamikazeTest, TwoEnemyCollidersInRangeAskForTwoForcedAttacksInOnePass) {
   EXPECT_FALSE(kamikaze->isReady);
 }
 
+// Plays while the test says.
+class BirthProbe : public UniUnit::Skill {
+ public:
+  bool playing = true;
+  Skill* AddNewOfClassTo(engine::GameObject& target) const override { return target.AddComponent<BirthProbe>(); }
+};
+
+TEST_F(KamikazeTest, AUnitBeingBornLooksForNoEnemy) {
+  // The hooks are the whole run's: taken back however the test ends.
+  struct TakeBackHooks {
+    ~TakeBackHooks() { UniUnit::Unit::SetBirthSkillHooks({}); }
+  } takeBack;
+  UniUnit::Unit::SetBirthSkillHooks({
+      [](const UniUnit::Skill& skill) { return dynamic_cast<const BirthProbe*>(&skill) != nullptr; },
+      [](UniUnit::Skill& /*skill*/, UniUnit::Unit& /*unit*/) {},
+      [](const UniUnit::Skill& skill) { return static_cast<const BirthProbe&>(skill).playing; },
+  });
+  skillList->skillTemplates.emplace_back(skilltest::Template<BirthProbe>("Born"));
+  LoadKamikaze(Json::array({{{"name", "Born"}}}));
+  CountingUnit* unit = HostUnit("Kamikaze");
+  ASSERT_NE(unit, nullptr);
+  auto* birth = unit->scriptRoot->GetComponent<BirthProbe>();
+  ASSERT_NE(birth, nullptr);
+  ASSERT_TRUE(unit->inBornNow());
+  Body("player", Damageable::UnitSide::Peoples,
+       SkillOf<UniUnit::Skill>(*unit, "Kamikaze")->transform()->position() + engine::Vector3{1.f, 0.f, 0.f});
+  engine::Physics::SyncTransforms();
+
+  StepFrames(12, kStep);
+  EXPECT_TRUE(AIOf(*unit)->forced.empty()) << "1.5 s of birth: no explosion";
+  birth->playing = false;
+  StepFrames(5, kStep);
+  EXPECT_FALSE(AIOf(*unit)->forced.empty()) << "born: the next pass finds the player";
+}
+
 TEST_F(KamikazeTest, OnlyTheServerLooksForEnemiesAppliesTheBlastAndFinishesTheUnit) {
+  LoadKamikaze();
   std::vector<CountingUnit*> units = ServerAndClientUnits("Kamikaze");
   ASSERT_EQ(units.size(), 2u);
   const engine::Vector3 at = units[0]->transform()->position();
@@ -688,6 +729,7 @@ TEST_F(KamikazeTest, OnlyTheServerLooksForEnemiesAppliesTheBlastAndFinishesTheUn
 }
 
 TEST_F(KamikazeTest, WithoutItsExplosionItSaysSoAndTheServerStillFinishesTheUnit) {
+  LoadKamikaze();
   explosionList->explosions.clear();
   CountingUnit* unit = HostUnit("Kamikaze");
   ASSERT_NE(unit, nullptr);
@@ -832,6 +874,7 @@ TEST_P(BrokenSection, StopsTheSetUpWithItsKeyNamedAndTheSkillNeverActs) {
   EXPECT_TRUE(AIOf(*unit)->forced.empty());
   EXPECT_EQ(hits, 0);
   EXPECT_EQ(EquipmentOf<CountingWeapon>(*unit, "Arm")->uses, 0);
+  EXPECT_EQ(logs().ErrorCount(), 1) << "one line for the fault, none for every step after";
 }
 
 INSTANTIATE_TEST_SUITE_P(Attacks, BrokenSection,
@@ -840,7 +883,9 @@ INSTANTIATE_TEST_SUITE_P(Attacks, BrokenSection,
                                                       "wide"},
                                            BrokenCase{"RamWithoutMinimumDistance", "Ram", "min_dist", nullptr},
                                            BrokenCase{"KamikazeWithoutExplosion", "Kamikaze", "explosion", nullptr},
-                                           BrokenCase{"AuraWithoutEffect", "Aura", "fx_name", nullptr}),
+                                           BrokenCase{"AuraWithoutEffect", "Aura", "fx_name", nullptr},
+                                           BrokenCase{"KamikazeReachingBelowZero", "Kamikaze", "detect_distance", -3},
+                                           BrokenCase{"AuraOfANegativeRadius", "Aura", "damage_radius", -1}),
                          [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 // --- Recoil ---
