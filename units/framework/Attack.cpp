@@ -62,6 +62,17 @@ void Attack::OnRecoil() {
 
 void Attack::Init() { Action::Init(); }
 
+bool Attack::InitFromSharedKeys() {
+  SkillConfig config = Config();
+  ReadPriority(config);
+  ReadCullDown(config);
+  ReadEquipment(config);
+  ReadAlert(config);
+  if (!config.ok()) return false;
+  Attack::Init();
+  return true;
+}
+
 void Attack::InitEquipment() {
   Action::InitEquipment();
   StopRecoil();
@@ -121,8 +132,15 @@ engine::Vector3 Attack::AITargetPos() {
   return ai != nullptr ? ai->targetPos : engine::Vector3{0.f};
 }
 
+bool Attack::TargetAtLeast(float metres) { return glm::distance(transform()->position(), AITargetPos()) >= metres; }
+
 void Attack::DropAimWeight() {
   if (IKHandler* ik = _ikHandler.get()) ik->SetTargetMainWeight(0.f);
+}
+
+engine::Routine Attack::EndAfter(float seconds) {
+  co_await engine::WaitForSeconds{seconds};
+  OnDeactivateSkill();
 }
 
 int Attack::IgnoreLayers() { return engine::LayerMasks::AllBut({engine::Layers::kZombies}); }

@@ -5,6 +5,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Routine.h"
 #include "units/framework/Action.h"
 
 namespace UniUnit {
@@ -45,10 +46,17 @@ class Attack : public Action {
   // and sets the action's uses. False (with an error line, the action ended) when the equipment
   // is missing or no weapon: such an attack can't start.
   bool StartAttack();
+  // Reads "priority", "culldown", "equipment" and "alert", then the set-up of an attack; false when
+  // a key stopped it.
+  bool InitFromSharedKeys();
   // The AI's synchronised target point; zero without an AI.
   engine::Vector3 AITargetPos();
+  // The AI's target point is at least `metres` from the skill.
+  bool TargetAtLeast(float metres);
   // The aiming's main weight to 0, when the unit aims.
   void DropAimWeight();
+  // A frame-stepped routine that ends the action after `seconds`.
+  engine::Routine EndAfter(float seconds);
   // Every layer but the enemies' bodies.
   static int IgnoreLayers();
 

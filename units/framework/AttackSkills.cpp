@@ -1,6 +1,7 @@
 #include "units/framework/AttackSkills.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include <glm/gtc/quaternion.hpp>
@@ -38,6 +39,27 @@ Damageable::UnitSide OwnSide(Unit* unit) {
 }
 
 UnitCommonData* CommonData(Unit* unit) { return unit != nullptr ? unit->unitCommonData.get() : nullptr; }
+
+// A distance read from the section must not be negative: such a one stops the set-up, named.
+bool NotNegative(std::string_view skillName, std::string_view key, float value) {
+  if (value >= 0.f) return true;
+  engine::Debug::LogErrorFormat("Skill \"{0}\": key \"{1}\" is {2}, below 0; set-up stopped", ShownInLog(skillName),
+                                key, value);
+  return false;
+}
+
+// Advances a pulse clock by the frame time; true (and the clock back at 0) once it passes `period`.
+bool PulseDue(float& clock, float period) {
+  clock += engine::Time::deltaTime();
+  if (clock <= period) return false;
+  clock = 0.f;
+  return true;
+}
+
+// A copy of `original` at the skill's pose, as a child of the skill's object; none without one.
+engine::GameObject* MakeChildAt(const engine::GameObject* original, engine::Transform* at) {
+  return original != nullptr ? engine::Instantiate(original, at->position(), at->rotation(), at) : nullptr;
+}
 
 }  // namespace
 
@@ -118,17 +140,9 @@ Skill* Shooting::AddNewOfClassTo(engine::GameObject& target) const { return targ
 
 // --- Throw ---
 
-bool Throw::CheckAttackDistance() { return glm::distance(transform()->position(), AITargetPos()) >= minAttackDistance; }
+bool Throw::CheckAttackDistance() { return TargetAtLeast(minAttackDistance); }
 
-void Throw::Init() {
-  SkillConfig config = Config();
-  ReadPriority(config);
-  ReadCullDown(config);
-  ReadEquipment(config);
-  ReadAlert(config);
-  if (!config.ok()) return;
-  Attack::Init();
-}
+void Throw::Init() { InitFromSharedKeys(); }
 
 void Throw::UpdateSkill() {
   if (!_isInitialized) return;
@@ -163,12 +177,7 @@ void Throw::OnComplete() {
   if (ThrowingObject* held = _throwingObject.get()) held->onComplete.Remove(_completeListener);
   _throwingObject = nullptr;
   _completeListener = 0;
-  if (gameObject()->activeInHierarchy()) StartRoutine(EndAfterThrow());
-}
-
-engine::Routine Throw::EndAfterThrow() {
-  co_await engine::WaitForSeconds{1.f};
-  OnDeactivateSkill();
+  if (gameObject()->activeInHierarchy()) StartRoutine(EndAfter(1.f));
 }
 
 void Throw::OnDestroy() {
@@ -182,14 +191,7 @@ Skill* Throw::AddNewOfClassTo(engine::GameObject& target) const { return target.
 // --- GroundHit ---
 
 void GroundHit::Init() {
-  SkillConfig config = Config();
-  ReadPriority(config);
-  ReadCullDown(config);
-  ReadEquipment(config);
-  ReadAlert(config);
-  if (!config.ok()) return;
-  Attack::Init();
-  if (_shockWave) return;
+  if (!InitFromSharedKeys() || _shockWave) return;
   EquipmentController* controller = _equipmentController.get();
   _shockWave = dynamic_cast<ShockWave*>(controller != nullptr ? controller->GetEquipment(equipmentName) : nullptr);
   if (!_shockWave) {
@@ -234,14 +236,9 @@ engine::Routine GroundHit::SingleHit() {
     _attacksLeft -= 1;
     _prepareTime = prepareDelay;
   } else {
-    StartRoutine(EndAfterLastHit());
+    StartRoutine(EndAfter(1.f));
   }
   co_await engine::NextFrame{};
-}
-
-engine::Routine GroundHit::EndAfterLastHit() {
-  co_await engine::WaitForSeconds{1.f};
-  OnDeactivateSkill();
 }
 
 void GroundHit::OnDestroy() {
@@ -254,9 +251,7 @@ Skill* GroundHit::AddNewOfClassTo(engine::GameObject& target) const { return tar
 
 // --- RamAttack ---
 
-bool RamAttack::CheckAttackDistance() {
-  return glm::distance(transform()->position(), AITargetPos()) >= minAttackDistance;
-}
+bool RamAttack::CheckAttackDistance() { return TargetAtLeast(minAttackDistance); }
 
 void RamAttack::Init() {
   SkillConfig config = Config();
@@ -344,16 +339,15 @@ void Kamikaze::Init() {
   config.Read("force", _force);
   ReadAlert(config);
   config.Read("explosion", explosionName);
-  if (!config.ok()) return;
+  if (!config.ok() || !NotNegative(skillName, "detect_distance", _detectDistance) ||
+      !NotNegative(skillName, "damage_radius", _damageRadius))
+    return;
   _isInitialized = true;
   _armed = true;
   UnitCommonData* data = CommonData(unit());
   const UnitExplosionList* list = data != nullptr ? data->unitExplosionList.get() : nullptr;
   engine::GameObject* explosionTemplate = list != nullptr ? list->GetExplosion(explosionName) : nullptr;
-  engine::GameObject* made =
-      explosionTemplate != nullptr
-          ? engine::Instantiate(explosionTemplate, transform()->position(), transform()->rotation(), transform())
-          : nullptr;
+  engine::GameObject* made = MakeChildAt(explosionTemplate, transform());
   _explosion = made != nullptr ? made->GetComponent<Explosion>() : nullptr;
   if (!_explosion) {
     if (made != nullptr) engine::Destroy(made);
@@ -362,12 +356,7 @@ void Kamikaze::Init() {
 }
 
 void Kamikaze::UpdateSkill() {
-  if (!_armed) return;
-  _cdTime += engine::Time::deltaTime();
-  if (_cdTime > cullDownTime) {
-    _cdTime = 0.f;
-    CheckEnemies();
-  }
+  if (_armed && PulseDue(_cdTime, cullDownTime)) CheckEnemies();
 }
 
 void Kamikaze::CheckEnemies() {
@@ -421,7 +410,7 @@ void DeadlyAura::Init() {
   config.Read("damage_radius", _damageRadius);
   ReadAlert(config);
   config.Read("fx_name", fxName);
-  if (!config.ok()) return;
+  if (!config.ok() || !NotNegative(skillName, "damage_radius", _damageRadius)) return;
   _armed = true;
   UnitCommonData* data = CommonData(unit());
   const UnitFXList* list = data != nullptr ? data->unitFXList.get() : nullptr;
@@ -431,16 +420,11 @@ void DeadlyAura::Init() {
                                   ShownInLog(fxName));
     return;
   }
-  if (!_fx) _fx = engine::Instantiate(fxTemplate, transform()->position(), transform()->rotation(), transform());
+  if (!_fx) _fx = MakeChildAt(fxTemplate, transform());
 }
 
 void DeadlyAura::UpdateSkill() {
-  if (!_armed) return;
-  _cdTime += engine::Time::deltaTime();
-  if (_cdTime > cullDownTime) {
-    _cdTime = 0.f;
-    OnActivateSkill();
-  }
+  if (_armed && PulseDue(_cdTime, cullDownTime)) OnActivateSkill();
 }
 
 void DeadlyAura::DoAttack() {

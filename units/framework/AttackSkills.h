@@ -66,7 +66,6 @@ class Throw : public Attack {
   engine::Ref<ThrowingObject> _throwingObject;
 
  private:
-  engine::Routine EndAfterThrow();
   int _completeListener = 0;
 };
 
@@ -85,7 +84,6 @@ class GroundHit : public Attack {
 
  private:
   engine::Routine SingleHit();
-  engine::Routine EndAfterLastHit();
   int _completeListener = 0;
 };
 

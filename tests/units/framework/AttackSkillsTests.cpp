@@ -89,14 +89,47 @@ class BlastProbe : public UniUnit::Explosion {
   }
 };
 
-// Records the forced attacks it is asked for.
+// Records the forced attacks it is asked for, and decides nothing on its own: the tests start
+// the attacks themselves.
 class RecordingAI : public UniUnit::UnitAI {
  public:
   std::vector<std::string> forced;
+  void Update() override {}
+  // The enemy the AI chases: the server's state keeps the target point on it every frame.
+  void Chase(engine::Transform* enemy) {
+    _targetEnemy = enemy;
+    SetTarget(enemy);
+  }
   void AttackForced(const std::string& skillName) override { forced.push_back(skillName); }
 };
 
 constexpr float kStep = 0.125f;  // exact in binary, so clocks land exactly on their marks
+
+// A whole section of each attack skill of the tests, named after its class's template.
+Json Section(const std::string& skill, const std::string& equipment = "Arm") {
+  const Json shared = {{"priority", 1}, {"culldown", 1}, {"equipment", equipment}, {"alert", false}};
+  Json section = {{"name", skill}};
+  if (skill == "Melee" || skill == "Shooting") {
+    section.update(shared);
+    section.update({{"duration", 1}, {"prepare_delay", 0}});
+    if (skill == "Shooting") section.update({{"attack_sector_angle", 30}, {"rotate_speed", 10}});
+  } else if (skill == "Throw" || skill == "GroundHit") {
+    section.update(shared);
+  } else if (skill == "Ram") {
+    section.update(shared);
+    section["min_dist"] = 6;
+  } else if (skill == "Kamikaze") {
+    section.update({{"detect_distance", 3},
+                    {"damage", 40},
+                    {"damage_radius", 4},
+                    {"force", 2},
+                    {"alert", false},
+                    {"explosion", "Blast"}});
+  } else if (skill == "Aura") {
+    section.update({{"culldown", 1}, {"damage", 7}, {"damage_radius", 3}, {"alert", false}, {"fx_name", "Mist"}});
+  }
+  return section;
+}
 
 class AttackSkillsTest : public ComponentUnitTest {
  protected:
@@ -113,6 +146,15 @@ class AttackSkillsTest : public ComponentUnitTest {
     commonData->unitEquipmentList = equipmentList.get();
     commonData->unitExplosionList = explosionList.get();
     commonData->unitFXList = fxList.get();
+    commonData->unitBulletList = bulletList.get();
+    // What the thrown object and the shock wave name in their entries.
+    engine::GameObject* rock = engine::GameObject::CreateTemplate("Rock");
+    rock->AddComponent<UniUnit::Bullet>()->bulletName = "Rock";
+    bulletList->bullets.emplace_back(rock);
+    engine::GameObject* quake = engine::GameObject::CreateTemplate("Quake");
+    quake->AddComponent<UniUnit::Explosion>()->explosionName = "Quake";
+    explosionList->explosions.emplace_back(quake);
+    ownTemplates.insert(ownTemplates.end(), {rock, quake});
     scripts = unitTemplate->GetComponent<CountingUnit>()->scriptRoot.get();
     unithealthtest::BarView::Make(scripts->transform());
     // An agent under the scripts root, on a flat floor 40 m across.
@@ -134,7 +176,7 @@ class AttackSkillsTest : public ComponentUnitTest {
 
   // A piece of equipment of class T in the unit's list, and its entry of the document.
   template <class T>
-  Json Equip(const std::string& name, int fireRate, int fireQueue) {
+  Json Equip(const std::string& name, int fireRate, int fireQueue, const Json& ownKeys = Json::object()) {
     engine::GameObject* made = engine::GameObject::CreateTemplate(name);
     auto* weapon = made->AddComponent<T>();
     weapon->nameId = name;
@@ -143,12 +185,14 @@ class AttackSkillsTest : public ComponentUnitTest {
     weapon->weaponConfig.maxDistance = 30.f;
     equipmentList->equipments.emplace_back(weapon);
     ownTemplates.push_back(made);
-    return {{"name", name},          {"placement", "RIGHT_HAND"},
-            {"min_attack_dist", 0},  {"max_attack_dist", 30},
-            {"fire_rate", fireRate}, {"fire_queue", fireQueue},
-            {"spread", 0},           {"damage", 5},
-            {"damage_radius", 1},    {"force", 1},
-            {"bullet_speed", 10}};
+    Json entry = {{"name", name},          {"placement", "RIGHT_HAND"},
+                  {"min_attack_dist", 0},  {"max_attack_dist", 30},
+                  {"fire_rate", fireRate}, {"fire_queue", fireQueue},
+                  {"spread", 0},           {"damage", 5},
+                  {"damage_radius", 1},    {"force", 1},
+                  {"bullet_speed", 10}};
+    entry.update(ownKeys);
+    return entry;
   }
 
   // Stores the unit's document with these skills (and its death) and equipment.
@@ -181,6 +225,13 @@ class AttackSkillsTest : public ComponentUnitTest {
     child(rotator, "target", {0.f, 0.f, 100.f}, UniUnit::IKHelperType::AimTarget);
   }
 
+  // A host's unit with a shooting attack of ten shots a second apart, and an aiming chain.
+  CountingUnit* AimingShooter() {
+    Load(Json::array({Section("Shooting")}), Json::array({Equip<CountingWeapon>("Arm", 1, 10)}));
+    AddAimingChain();
+    return HostUnit("Shooting");
+  }
+
   // The unit's skill of that name, once it has set itself up.
   template <class T>
   static T* SkillOf(UniUnit::Unit& unit, const std::string& name) {
@@ -210,7 +261,7 @@ class AttackSkillsTest : public ComponentUnitTest {
   void Target(UniUnit::Unit& unit, engine::Vector3 at) {
     if (enemy == nullptr) enemy = engine::GameObject::Create("enemy");
     enemy->transform()->SetPosition(at);
-    unit.unitAI()->SetTarget(enemy->transform());
+    AIOf(unit)->Chase(enemy->transform());
   }
 
   // A unit on a host, assembled, with the named skill set up.
@@ -256,6 +307,7 @@ class AttackSkillsTest : public ComponentUnitTest {
   std::shared_ptr<UniUnit::UnitEquipmentList> equipmentList = std::make_shared<UniUnit::UnitEquipmentList>();
   std::shared_ptr<UniUnit::UnitExplosionList> explosionList = std::make_shared<UniUnit::UnitExplosionList>();
   std::shared_ptr<UniUnit::UnitFXList> fxList = std::make_shared<UniUnit::UnitFXList>();
+  std::shared_ptr<UniUnit::UnitBulletList> bulletList = std::make_shared<UniUnit::UnitBulletList>();
 };
 
 // --- When the uses come ---
@@ -276,13 +328,9 @@ class AttackTiming : public AttackSkillsTest, public ::testing::WithParamInterfa
 
 TEST_P(AttackTiming, UsesComeAtTheirStepsAndTheStepAfterTheLastEndsTheAction) {
   const TimingCase& c = GetParam();
-  Json section = {{"name", c.skill},  {"priority", 1},      {"culldown", 1},
-                  {"duration", 0.01}, {"equipment", "Arm"}, {"prepare_delay", c.prepareDelay},
-                  {"alert", false}};
-  if (std::string(c.skill) == "Shooting") {
-    section["attack_sector_angle"] = 30;
-    section["rotate_speed"] = 10;
-  }
+  Json section = Section(c.skill);
+  section["duration"] = 0.01;
+  section["prepare_delay"] = c.prepareDelay;
   Load(Json::array({section}), Json::array({Equip<CountingWeapon>("Arm", c.fireRate, c.fireQueue)}));
   CountingUnit* unit = HostUnit(c.skill);
   ASSERT_NE(unit, nullptr);
@@ -320,16 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Attacks, AttackTiming,
                          [](const ::testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AttackSkillsTest, AFireRateOfZeroMakesNoUseWritesOneErrorAndEnds) {
-  Load(Json::array({{{"name", "Shooting"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"duration", 1},
-                     {"equipment", "Arm"},
-                     {"prepare_delay", 0},
-                     {"attack_sector_angle", 30},
-                     {"rotate_speed", 10},
-                     {"alert", false}}}),
-       Json::array({Equip<CountingWeapon>("Arm", 2, 3)}));
+  Load(Json::array({Section("Shooting")}), Json::array({Equip<CountingWeapon>("Arm", 2, 3)}));
   CountingUnit* unit = HostUnit("Shooting");
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::Shooting>(*unit, "Shooting");
@@ -349,13 +388,7 @@ TEST_F(AttackSkillsTest, AFireRateOfZeroMakesNoUseWritesOneErrorAndEnds) {
 }
 
 TEST_F(AttackSkillsTest, AnAttackWhoseEquipmentIsNoWeaponCannotStart) {
-  Load(Json::array({{{"name", "Melee"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"duration", 1},
-                     {"equipment", "Nothing"},
-                     {"prepare_delay", 0},
-                     {"alert", false}}}));
+  Load(Json::array({Section("Melee", "Nothing")}));
   CountingUnit* unit = HostUnit("Melee");
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::Melee>(*unit, "Melee");
@@ -373,18 +406,7 @@ TEST_F(AttackSkillsTest, AnAttackWhoseEquipmentIsNoWeaponCannotStart) {
 // --- The shooting sweep ---
 
 TEST_F(AttackSkillsTest, TheShootingSweepSwingsOneDegreeAStepTurnsBackAndResetsWhenTheAttackEnds) {
-  Load(Json::array({{{"name", "Shooting"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"duration", 1},
-                     {"equipment", "Arm"},
-                     {"prepare_delay", 0},
-                     {"attack_sector_angle", 30},
-                     {"rotate_speed", 10},
-                     {"alert", false}}}),
-       Json::array({Equip<CountingWeapon>("Arm", 1, 10)}));
-  AddAimingChain();
-  CountingUnit* unit = HostUnit("Shooting");
+  CountingUnit* unit = AimingShooter();
   ASSERT_NE(unit, nullptr);
   auto* shooting = SkillOf<UniUnit::Shooting>(*unit, "Shooting");
   UniUnit::IKHandler* ik = unit->ikHandler();
@@ -434,24 +456,13 @@ TEST_F(AttackSkillsTest, TheShootingSweepSwingsOneDegreeAStepTurnsBackAndResetsW
 }
 
 TEST_F(AttackSkillsTest, WithoutATargetTheSweepStaysAndTheAimWeightFalls) {
-  Load(Json::array({{{"name", "Shooting"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"duration", 1},
-                     {"equipment", "Arm"},
-                     {"prepare_delay", 0},
-                     {"attack_sector_angle", 30},
-                     {"rotate_speed", 10},
-                     {"alert", false}}}),
-       Json::array({Equip<CountingWeapon>("Arm", 1, 10)}));
-  AddAimingChain();
-  CountingUnit* unit = HostUnit("Shooting");
+  CountingUnit* unit = AimingShooter();
   ASSERT_NE(unit, nullptr);
   auto* shooting = SkillOf<UniUnit::Shooting>(*unit, "Shooting");
   UniUnit::IKHandler* ik = unit->ikHandler();
   ASSERT_TRUE(ik != nullptr && ik->initialized());
   ik->SetTargetMainWeight(1.f);
-  unit->unitAI()->SetTarget(nullptr);
+  AIOf(*unit)->Chase(nullptr);
   shooting->ActivateSkill();
   StepFrames(10, kStep);
   EXPECT_FLOAT_EQ(shooting->curAngle(), 0.f);
@@ -461,8 +472,10 @@ TEST_F(AttackSkillsTest, WithoutATargetTheSweepStaysAndTheAimWeightFalls) {
 // --- Throw ---
 
 TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMetresAway) {
-  Load(Json::array({{{"name", "Throw"}, {"priority", 1}, {"culldown", 2}, {"equipment", "Stone"}, {"alert", false}}}),
-       Json::array({Equip<ThrowProbe>("Stone", 1, 1)}));
+  Json throwSection = Section("Throw", "Stone");
+  throwSection["culldown"] = 2;
+  Load(Json::array({throwSection}),
+       Json::array({Equip<ThrowProbe>("Stone", 1, 1, {{"bullet_name", "Rock"}, {"both_hands_hold", false}})}));
   CountingUnit* unit = HostUnit("Throw");
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::Throw>(*unit, "Throw");
@@ -513,14 +526,14 @@ TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMet
   // The next throw works the same way.
   attack->ActivateSkill();
   EXPECT_EQ(stone->uses, 2);
+  EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
 // --- Ground hit ---
 
 TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASecondAfterTheLast) {
-  Load(
-      Json::array({{{"name", "GroundHit"}, {"priority", 1}, {"culldown", 1}, {"equipment", "Wave"}, {"alert", false}}}),
-      Json::array({Equip<WaveProbe>("Wave", 1, 3)}));
+  Load(Json::array({Section("GroundHit", "Wave")}),
+       Json::array({Equip<WaveProbe>("Wave", 1, 3, {{"explosion_name", "Quake"}, {"both_hands_hit", false}})}));
   CountingUnit* unit = HostUnit("GroundHit");
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::GroundHit>(*unit, "GroundHit");
@@ -562,18 +575,13 @@ TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASec
   attack->ActivateSkill();
   Step(kStep);
   EXPECT_EQ(wave->radii.back(), 1);
+  EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
 // --- Ram ---
 
 TEST_F(AttackSkillsTest, ARamChargesForTwoSecondsTowardsTheTargetAndIsReadyOnlyFromItsMinimumDistance) {
-  Load(Json::array({{{"name", "Ram"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"equipment", "Horns"},
-                     {"min_dist", 6},
-                     {"alert", false}}}),
-       Json::array({Equip<CountingWeapon>("Horns", 1, 1)}));
+  Load(Json::array({Section("Ram", "Horns")}), Json::array({Equip<CountingWeapon>("Horns", 1, 1)}));
   CountingUnit* unit = HostUnit("Ram");
   ASSERT_NE(unit, nullptr);
   auto* ram = SkillOf<UniUnit::RamAttack>(*unit, "Ram");
@@ -621,18 +629,17 @@ class KamikazeTest : public AttackSkillsTest {
     made->AddComponent<BlastProbe>()->log = blasts;
     explosionList->explosions.emplace_back(made);
     ownTemplates.push_back(made);
-    Load(Json::array({{{"name", "Kamikaze"},
-                       {"detect_distance", 3},
-                       {"damage", 40},
-                       {"damage_radius", 4},
-                       {"force", 2},
-                       {"alert", false},
-                       {"explosion", "Blast"}}}));
+  }
+  // The unit's document: the kamikaze and any more skills.
+  void LoadKamikaze(Json skills = Json::array()) {
+    skills.push_back(Section("Kamikaze"));
+    Load(skills);
   }
   std::shared_ptr<BlastLog> blasts = std::make_shared<BlastLog>();
 };
 
 TEST_F(KamikazeTest, TwoEnemyCollidersInRangeAskForTwoForcedAttacksInOnePass) {
+  LoadKamikaze();
   CountingUnit* unit = HostUnit("Kamikaze");
   ASSERT_NE(unit, nullptr);
   auto* kamikaze = SkillOf<UniUnit::Kamikaze>(*unit, "Kamikaze");
@@ -657,7 +664,43 @@ TEST_F(KamikazeTest, TwoEnemyCollidersInRangeAskForTwoForcedAttacksInOnePass) {
   EXPECT_FALSE(kamikaze->isReady);
 }
 
+// Plays while the test says.
+class BirthProbe : public UniUnit::Skill {
+ public:
+  bool playing = true;
+  Skill* AddNewOfClassTo(engine::GameObject& target) const override { return target.AddComponent<BirthProbe>(); }
+};
+
+TEST_F(KamikazeTest, AUnitBeingBornLooksForNoEnemy) {
+  // The hooks are the whole run's: taken back however the test ends.
+  struct TakeBackHooks {
+    ~TakeBackHooks() { UniUnit::Unit::SetBirthSkillHooks({}); }
+  } takeBack;
+  UniUnit::Unit::SetBirthSkillHooks({
+      [](const UniUnit::Skill& skill) { return dynamic_cast<const BirthProbe*>(&skill) != nullptr; },
+      [](UniUnit::Skill& /*skill*/, UniUnit::Unit& /*unit*/) {},
+      [](const UniUnit::Skill& skill) { return static_cast<const BirthProbe&>(skill).playing; },
+  });
+  skillList->skillTemplates.emplace_back(skilltest::Template<BirthProbe>("Born"));
+  LoadKamikaze(Json::array({{{"name", "Born"}}}));
+  CountingUnit* unit = HostUnit("Kamikaze");
+  ASSERT_NE(unit, nullptr);
+  auto* birth = unit->scriptRoot->GetComponent<BirthProbe>();
+  ASSERT_NE(birth, nullptr);
+  ASSERT_TRUE(unit->inBornNow());
+  Body("player", Damageable::UnitSide::Peoples,
+       SkillOf<UniUnit::Skill>(*unit, "Kamikaze")->transform()->position() + engine::Vector3{1.f, 0.f, 0.f});
+  engine::Physics::SyncTransforms();
+
+  StepFrames(12, kStep);
+  EXPECT_TRUE(AIOf(*unit)->forced.empty()) << "1.5 s of birth: no explosion";
+  birth->playing = false;
+  StepFrames(5, kStep);
+  EXPECT_FALSE(AIOf(*unit)->forced.empty()) << "born: the next pass finds the player";
+}
+
 TEST_F(KamikazeTest, OnlyTheServerLooksForEnemiesAppliesTheBlastAndFinishesTheUnit) {
+  LoadKamikaze();
   std::vector<CountingUnit*> units = ServerAndClientUnits("Kamikaze");
   ASSERT_EQ(units.size(), 2u);
   const engine::Vector3 at = units[0]->transform()->position();
@@ -682,9 +725,11 @@ TEST_F(KamikazeTest, OnlyTheServerLooksForEnemiesAppliesTheBlastAndFinishesTheUn
   for (CountingUnit* unit : units) {
     EXPECT_EQ(unit->scriptRoot->GetComponentInChildren<BlastProbe>(), nullptr) << "no blast left behind";
   }
+  EXPECT_FALSE(units[0]->Alive()) << "its death skill finished it";
 }
 
 TEST_F(KamikazeTest, WithoutItsExplosionItSaysSoAndTheServerStillFinishesTheUnit) {
+  LoadKamikaze();
   explosionList->explosions.clear();
   CountingUnit* unit = HostUnit("Kamikaze");
   ASSERT_NE(unit, nullptr);
@@ -704,12 +749,7 @@ class AuraTest : public AttackSkillsTest {
     made->AddComponent<UniUnit::UnitItem>()->itemName = "Mist";
     fxList->fxTemplates.emplace_back(made);
     ownTemplates.push_back(made);
-    Load(Json::array({{{"name", "Aura"},
-                       {"culldown", 1},
-                       {"damage", 7},
-                       {"damage_radius", 3},
-                       {"alert", false},
-                       {"fx_name", "Mist"}}}));
+    Load(Json::array({Section("Aura")}));
   }
   // A receiver that counts the hits it is asked to take.
   Damageable* CountingBody(const std::string& name, Damageable::UnitSide side, engine::Vector3 at,
@@ -787,8 +827,9 @@ TEST_F(AttackSkillsTest, TheAlertShowsTheIconForOneSecondAfterEachActivation) {
 
 struct BrokenCase {
   const char* name;
-  Json section;  // the skill's section with one key missing or of the wrong type
+  const char* skill;
   const char* key;
+  Json value;  // what the key holds instead; null leaves it out
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
@@ -805,8 +846,14 @@ TEST_P(BrokenSection, StopsTheSetUpWithItsKeyNamedAndTheSkillNeverActs) {
   mist->AddComponent<UniUnit::UnitItem>()->itemName = "Mist";
   fxList->fxTemplates.emplace_back(mist);
   ownTemplates.push_back(mist);
-  Load(Json::array({c.section}), Json::array({Equip<CountingWeapon>("Arm", 1, 1)}));
-  const std::string skillName = c.section["name"];
+  Json section = Section(c.skill);
+  if (c.value.is_null()) {
+    section.erase(c.key);
+  } else {
+    section[c.key] = c.value;
+  }
+  Load(Json::array({section}), Json::array({Equip<CountingWeapon>("Arm", 1, 1)}));
+  const std::string skillName = c.skill;
 
   host = StartHost();
   CountingUnit* unit = Spawn();
@@ -827,57 +874,24 @@ TEST_P(BrokenSection, StopsTheSetUpWithItsKeyNamedAndTheSkillNeverActs) {
   EXPECT_TRUE(AIOf(*unit)->forced.empty());
   EXPECT_EQ(hits, 0);
   EXPECT_EQ(EquipmentOf<CountingWeapon>(*unit, "Arm")->uses, 0);
+  EXPECT_EQ(logs().ErrorCount(), 1) << "one line for the fault, none for every step after";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attacks, BrokenSection,
-    ::testing::Values(
-        BrokenCase{"MeleeWithoutPreparation",
-                   {{"name", "Melee"},
-                    {"priority", 1},
-                    {"culldown", 1},
-                    {"duration", 1},
-                    {"equipment", "Arm"},
-                    {"alert", false}},
-                   "prepare_delay"},
-        BrokenCase{"ShootingWithATextSector",
-                   {{"name", "Shooting"},
-                    {"priority", 1},
-                    {"culldown", 1},
-                    {"duration", 1},
-                    {"equipment", "Arm"},
-                    {"prepare_delay", 0},
-                    {"attack_sector_angle", "wide"},
-                    {"rotate_speed", 10},
-                    {"alert", false}},
-                   "attack_sector_angle"},
-        BrokenCase{"RamWithoutMinimumDistance",
-                   {{"name", "Ram"}, {"priority", 1}, {"culldown", 1}, {"equipment", "Arm"}, {"alert", false}},
-                   "min_dist"},
-        BrokenCase{"KamikazeWithoutExplosion",
-                   {{"name", "Kamikaze"},
-                    {"detect_distance", 3},
-                    {"damage", 40},
-                    {"damage_radius", 4},
-                    {"force", 2},
-                    {"alert", false}},
-                   "explosion"},
-        BrokenCase{"AuraWithoutEffect",
-                   {{"name", "Aura"}, {"culldown", 0.5}, {"damage", 7}, {"damage_radius", 3}, {"alert", false}},
-                   "fx_name"}),
-    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attacks, BrokenSection,
+                         ::testing::Values(BrokenCase{"MeleeWithoutPreparation", "Melee", "prepare_delay", nullptr},
+                                           BrokenCase{"ShootingWithATextSector", "Shooting", "attack_sector_angle",
+                                                      "wide"},
+                                           BrokenCase{"RamWithoutMinimumDistance", "Ram", "min_dist", nullptr},
+                                           BrokenCase{"KamikazeWithoutExplosion", "Kamikaze", "explosion", nullptr},
+                                           BrokenCase{"AuraWithoutEffect", "Aura", "fx_name", nullptr},
+                                           BrokenCase{"KamikazeReachingBelowZero", "Kamikaze", "detect_distance", -3},
+                                           BrokenCase{"AuraOfANegativeRadius", "Aura", "damage_radius", -1}),
+                         [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 // --- Recoil ---
 
 TEST_F(AttackSkillsTest, TheWeaponsRecoilReachesTheAttackOnlyWhileTheAttackLives) {
-  Load(Json::array({{{"name", "Melee"},
-                     {"priority", 1},
-                     {"culldown", 1},
-                     {"duration", 1},
-                     {"equipment", "Arm"},
-                     {"prepare_delay", 0},
-                     {"alert", false}}}),
-       Json::array({Equip<CountingWeapon>("Arm", 1, 1)}));
+  Load(Json::array({Section("Melee")}), Json::array({Equip<CountingWeapon>("Arm", 1, 1)}));
   CountingUnit* unit = HostUnit("Melee");
   ASSERT_NE(unit, nullptr);
   auto* weapon = EquipmentOf<CountingWeapon>(*unit, "Arm");
