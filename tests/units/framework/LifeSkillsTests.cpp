@@ -770,6 +770,34 @@ TEST_F(GenerationTest, ASpawnerThatCanNotSpawnSaysWhyAndSpawnsNothing) {
   }
 }
 
+// Copies --------------------------------------------------------------------------------------
+
+class LifeSkillCopyTest : public testsupport::EngineTest {};
+
+TEST_F(LifeSkillCopyTest, ACopyKeepsTheValuesButNoListenersAndNoChildren) {
+  engine::GameObject* scripts = engine::GameObject::Create("Scripts");
+  auto* death = scripts->AddComponent<UniUnit::Death_Animated>();
+  death->SetLifeTime(2.f);
+  death->onDeath.Add([this] { calls().push_back("original's listener"); });
+  auto* generation = scripts->AddComponent<UniUnit::Generation>();
+  generation->objectName = "Spawnling";
+  generation->AddChildToList(engine::GameObject::Create("Spawnling"));
+  ASSERT_EQ(generation->spawnedUnits().size(), 1u);
+
+  engine::GameObject* copy = engine::Instantiate(scripts);
+  ASSERT_NE(copy, nullptr);
+  auto* copiedDeath = copy->GetComponent<UniUnit::Death_Animated>();
+  auto* copiedGeneration = copy->GetComponent<UniUnit::Generation>();
+  ASSERT_NE(copiedDeath, nullptr);
+  ASSERT_NE(copiedGeneration, nullptr);
+  EXPECT_FLOAT_EQ(copiedDeath->maxLifeTime(), 2.f);
+  copiedDeath->SendDeath();
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(copiedGeneration->objectName, "Spawnling");
+  EXPECT_TRUE(copiedGeneration->spawnedUnits().empty());
+  EXPECT_EQ(generation->spawnedUnits().size(), 1u);
+}
+
 // Target search -------------------------------------------------------------------------------
 
 class SearchEnemyTest : public testsupport::EngineTest {
