@@ -48,18 +48,26 @@ constexpr float kFrame = 0.25f;  // exact in binary: the clocks' sums stay exact
 // A count that listeners keep by value: the engine's teardown may still raise their events.
 std::shared_ptr<int> Counter() { return std::make_shared<int>(0); }
 
-// Carries out a unit's death as the AI does: the killing hit to the death skill, then its action.
+// Carries out a unit's death as the AI does (the killing hit to the death skill, then its
+// action) when the AI it extends did not already.
 class DeathDrivingAI : public UniUnit::UnitAI {
  public:
   void Init(UniUnit::Unit* unit) override {
+    UniUnit::UnitHealthController* health = unit->healthController();
+    auto* death = gameObject()->GetComponent<UniUnit::Death>();
+    if (health == nullptr || death == nullptr) {
+      UniUnit::UnitAI::Init(unit);
+      return;
+    }
+    auto carriedOut = std::make_shared<bool>(false);
+    death->onDeath.Add([carriedOut] { *carriedOut = true; });
+    // Around the AI's own handler: the first before it, the second after.
+    health->OnDead.Add([carriedOut](const DamageImpact&) { *carriedOut = false; });
     UniUnit::UnitAI::Init(unit);
-    if (unit->healthController() == nullptr) return;
-    unit->healthController()->OnDead.Add([self = engine::Ref<DeathDrivingAI>(this)](const DamageImpact& impact) {
-      if (!self) return;
-      auto* death = self->gameObject()->GetComponent<UniUnit::Death>();
-      if (death == nullptr) return;
-      death->SetImpact(impact);
-      death->ActivateSkill();
+    health->OnDead.Add([carriedOut, ref = engine::Ref<UniUnit::Death>(death)](const DamageImpact& impact) {
+      if (*carriedOut || !ref) return;
+      ref->SetImpact(impact);
+      ref->ActivateSkill();
     });
   }
 };
