@@ -387,6 +387,19 @@ TEST_F(LifeSkillsTest, AnEffectDeathShowsOnEveryPeerAndOnlyTheServerRemovesTheUn
   EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
+TEST_F(LifeSkillsTest, AnEffectTheListLacksIsNamedOnceAndTheDeathStillRemovesTheUnit) {
+  StoreUnit(Json::array({{{"name", "DeathFX"}, {"fx_name", "smoke"}}}));
+  [[maybe_unused]] Peer server = StartServer();
+  engine::Ref<CountingUnit> unit(SpawnInPlay());
+  ASSERT_TRUE(unit);
+  StepFrames(1, kFrame);
+  EXPECT_EQ(logs().Count(engine::LogType::Warning, "effect \"smoke\" is not in the unit's effect list"), 1);
+  SkillOf<UniUnit::Death_FX>(*unit)->ActivateSkill();
+  EXPECT_TRUE(Puffs().empty());
+  EXPECT_TRUE(StepUntil([&] { return !unit; }, 8, kFrame));
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
 TEST_F(LifeSkillsTest, ARagdollDeathThrowsTheRagdollAndSwitchesItsCollidersOffAfterThreeSeconds) {
   StoreUnit(Json::array({{{"name", "DeathRagdoll"}}}));
   [[maybe_unused]] Peer host = StartHost();
