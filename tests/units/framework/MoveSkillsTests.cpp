@@ -635,6 +635,33 @@ TEST_F(MoveSkillsTest, TheRamPushesItsAgentOnTheServerOnly) {
   EXPECT_LT(Flat(units[1]->transform()->position(), Vector3(0.f)), 1e-4f);
 }
 
+TEST_F(MoveSkillsTest, AClientRunsTheSkillTheServerNamesAndShowsTheServersWalk) {
+  BuildFloor();
+  UseDocument();
+  Peer server = StartServer();
+  Peer client = StartClient(server, "client");
+  std::vector<CountingUnit*> units = SpawnEverywhere({client}, {0.f, 0.f, 0.f});
+  ASSERT_EQ(units.size(), 2u);
+  StepFrames(2);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
+  ASSERT_NE(Drive<UniUnit::Follow>(*onServer, {12.f, 0.f, 6.f}), nullptr);
+  onServer->unitState()->SetActiveMoveSkill("Follow");
+  StepFrames(120);
+  auto* follow = MoveOf<UniUnit::Follow>(*onClient);
+  ASSERT_NE(follow, nullptr);
+  EXPECT_TRUE(follow->activeNow);
+  EXPECT_FALSE(MoveOf<UniUnit::Strafe>(*onClient)->activeNow);
+  EXPECT_FALSE(onClient->agent->enabled());
+  // The client's body and agent are where the server's are, give or take a frame or two.
+  const Vector3 walked = onServer->transform()->position();
+  EXPECT_GT(glm::length(walked), 5.f);
+  EXPECT_LT(Flat(onClient->transform()->position(), walked), 0.3f);
+  EXPECT_LT(Flat(onClient->agent->transform()->position(), onServer->agent->transform()->position()), 0.3f);
+  EXPECT_NEAR(Heading(onClient->transform()->rotation()), Heading(onServer->transform()->rotation()), 3.f);
+  EXPECT_LT(glm::distance(follow->GetAgentVelocity(), onServer->agent->velocity()), 0.5f);
+}
+
 TEST_F(MoveSkillsTest, AClientFollowsThePublishedPoseOnlyOnceItHasOne) {
   BuildFloor();
   UseDocument();
