@@ -595,6 +595,32 @@ TEST_F(MoveJumpTest, AJumpCutShortEndsSoThatTheUnitJumpsAgainWhenUsedAgain) {
   }
 }
 
+TEST_F(MoveJumpTest, TowardsAnUnreachableGoalTheRamPlansItsOwnWayAndTheOthersTakeThePartialPath) {
+  BuildGaps();
+  Json nav = Nav();
+  nav["area_mask"] = {"Walkable"};  // the links' jumps are out of reach
+  UseDocument(nav);
+  [[maybe_unused]] Peer server = StartServer();
+  const Vector3 beyond{0.f, 0.f, 10.f};
+  CountingUnit* unit = SpawnPlaced({0.f, 0.f, -5.f});
+  ASSERT_NE(unit, nullptr);
+  struct Case {
+    UniUnit::Move* move;
+    bool toTheGoal;  // else to the near edge of the gap
+  };
+  for (const Case& c : {Case{MoveOf<UniUnit::Follow>(*unit), false}, Case{MoveOf<UniUnit::RamMove>(*unit), true}}) {
+    ASSERT_NE(c.move, nullptr);
+    unit->agent->Warp({0.f, 0.f, -5.f});
+    c.move->MoveTo(beyond);
+    EXPECT_TRUE(c.move->calculatePathSuccess) << c.toTheGoal;  // a partial path is a path
+    if (c.toTheGoal) {
+      EXPECT_LT(Flat(unit->agent->destination(), beyond), 0.5f);
+    } else {
+      EXPECT_LT(unit->agent->destination().z, 0.5f);
+    }
+  }
+}
+
 TEST_F(MoveJumpTest, ALinkCompletedUnderAJumpEndsIt) {
   BuildGaps();
   UseDocument();
