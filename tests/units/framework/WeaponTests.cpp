@@ -374,7 +374,7 @@ TEST_P(ShockWaveWave, SetsOffAnExplosionAtTheFeetAtTheHitMoment) {
   EXPECT_EQ(completed, 0);
   StepUntil([&] { return completed > 0; }, 200);
   EXPECT_EQ(completed, 1);
-  Step(2.f);
+  StepFrames(20, 0.1f);
   EXPECT_EQ(completed, 1);
   EXPECT_EQ(events.use, 0);  // a shock wave raises no weapon event
   EXPECT_TRUE(engine::FindObjectsOfType<UniUnit::Explosion>().empty());
