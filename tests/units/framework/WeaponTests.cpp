@@ -8,7 +8,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "tests/units/framework/UnitAssemblyFixture.h"
 #include "tests/units/framework/WeaponRig.h"
+#include "units/framework/ConfigLoader.h"
 #include "units/framework/Projectiles.h"
 #include "units/framework/Weapons.h"
 
@@ -572,5 +574,57 @@ INSTANTIATE_TEST_SUITE_P(
                                  u.animationController()->Hit();
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- values a weapon cannot work with, refused when the document loads
+
+struct LoadCase {
+  const char* name;
+  const char* field;
+  Json value;
+};
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
+
+class WeaponValuesAtLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(WeaponValuesAtLoad, AnEntryWithAnUnusableValueIsLeftOutAndNamed) {
+  const LoadCase& c = GetParam();
+  const std::string unit = std::string("WeaponValues_") + c.name;
+  Json document = unitframeworktest::UnitDocument(unit);
+  document["equipments"].push_back(ThrowEntry());
+  document["equipments"][1]["placement"] = "LEFT_HAND";
+  document["equipments"][0][c.field] = c.value;
+
+  testsupport::LogCapture logs;
+  ASSERT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(document.dump()));
+
+  const std::string line =
+      engine::Format(R"(Unit document "{0}": skipped "equipments" entry 0: "Hands": field "{1}")", unit, c.field);
+  EXPECT_EQ(logs.Count(engine::LogType::Error, line), 1) << testing::PrintToString(logs.messages());
+  EXPECT_EQ(logs.ErrorCount(), 1);
+  // The unit is stored without that weapon; its other equipment stays.
+  EXPECT_EQ(UniUnit::ConfigLoader::GetEquipmentNames(unit), std::vector<std::string>{"Throw"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WeaponValuesAtLoad,
+    ::testing::Values(LoadCase{"ZeroFireRate", "fire_rate", 0}, LoadCase{"NegativeFireRate", "fire_rate", -2},
+                      LoadCase{"FireRateBelowOne", "fire_rate", 0.5}, LoadCase{"NegativeFireQueue", "fire_queue", -1},
+                      LoadCase{"NegativeDamageRadius", "damage_radius", -0.5},
+                      LoadCase{"NegativeMaxDistance", "max_attack_dist", -1},
+                      LoadCase{"ZeroBulletSpeed", "bullet_speed", 0}, LoadCase{"DamageBeyondFloat", "damage", 1e300},
+                      LoadCase{"ForceAsText", "force", "strong"}, LoadCase{"SpreadNotANumber", "spread", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WeaponValuesAtLoad, UsableValuesAreKept) {
+  const std::string unit = "WeaponValues_Usable";
+  Json document = unitframeworktest::UnitDocument(unit);
+  document["equipments"][0]["damage_radius"] = 0;
+  document["equipments"][0]["spread"] = 0.5;
+  document["equipments"].push_back(ThrowEntry());
+  testsupport::LogCapture logs;
+  ASSERT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(document.dump()));
+  EXPECT_EQ(logs.ErrorCount(), 0);
+  EXPECT_EQ(UniUnit::ConfigLoader::GetEquipmentNames(unit), (std::vector<std::string>{"Hands", "Throw"}));
+}
 
 }  // namespace
