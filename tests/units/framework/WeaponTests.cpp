@@ -11,6 +11,7 @@
 #include "tests/units/framework/UnitAssemblyFixture.h"
 #include "tests/units/framework/WeaponRig.h"
 #include "units/framework/ConfigLoader.h"
+#include "units/framework/EquipmentController.h"
 #include "units/framework/Projectiles.h"
 #include "units/framework/Weapons.h"
 
@@ -574,6 +575,63 @@ INSTANTIATE_TEST_SUITE_P(
                                  u.animationController()->Hit();
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- across peers: the unit assembled from its document on the server and on a client
+
+class WeaponAcrossPeers : public unitframeworktest::ComponentUnitTest {
+ protected:
+  WeaponAcrossPeers() {
+    // The document's "Hands": a blow of radius 0.5 around the unit, damage 10, force 2.
+    claws = engine::GameObject::CreateTemplate("Hands");
+    engine::GameObject::Create("Model", claws->transform());
+    auto* empty = claws->AddComponent<Empty>();
+    empty->nameId = "Hands";
+    equipmentList.equipments.emplace_back(empty);
+    commonData->unitEquipmentList = &equipmentList;
+  }
+  ~WeaponAcrossPeers() override { engine::DestroyImmediate(claws); }
+
+  engine::GameObject* claws = nullptr;
+  UniUnit::UnitEquipmentList equipmentList;
+};
+
+TEST_F(WeaponAcrossPeers, BothPeersStrikeAndTheBodyIsHurtOnce) {
+  [[maybe_unused]] unitframeworktest::Peer server = StartServer();
+  unitframeworktest::Peer client = StartClient(server, "client");
+  std::vector<unitframeworktest::CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  StepFrames(2);
+  EXPECT_TRUE(units[0]->unitServer);
+  EXPECT_FALSE(units[1]->unitServer);
+  // Both copies stand in this one scene, where the body stands beside them.
+  const Vector3 at = units[0]->transform()->position();
+  ASSERT_LT(glm::length(units[1]->transform()->position() - at), 0.01f);
+  auto* body = engine::GameObject::Create("Player");
+  body->transform()->SetPosition(at + Vector3(0.f, 0.3f, 0.3f));
+  auto* receiver = body->AddComponent<Damageable>();
+  receiver->Side = Side::Peoples;
+  body->AddComponent<engine::BoxCollider>()->SetSize(Vector3(0.4f));
+  std::vector<DamageImpact> taken;
+  receiver->OnDamageRequest += [&taken](DamageImpact impact) { taken.push_back(impact); };
+  StepFrames(2);
+
+  std::vector<int> uses;
+  for (unitframeworktest::CountingUnit* unit : units) {
+    UniUnit::EquipmentController* equipment = unit->equipmentController();
+    ASSERT_NE(equipment, nullptr);
+    auto* weapon = dynamic_cast<Empty*>(equipment->SelectEquipment("Hands"));
+    ASSERT_NE(weapon, nullptr);
+    int& count = uses.emplace_back(0);
+    weapon->onUse += [&count] { ++count; };
+    equipment->Use("Hands");
+  }
+
+  EXPECT_EQ(uses, (std::vector<int>{2, 2}));
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_FLOAT_EQ(taken[0].DamageValue, 10.f);
+  receiver->OnDamageRequest.Clear();
+  engine::DestroyImmediate(body);
+}
 
 // ---- values a weapon cannot work with, refused when the document loads
 
