@@ -173,6 +173,36 @@ TEST_F(GunTest, WithoutAFlashTemplateItSaysSoAndStillShoots) {
   EXPECT_EQ(HitCount("Target"), 1);
 }
 
+// ---- the emitter
+
+TEST_F(GunTest, WithoutAMarkerTheEmitterIsMadeAndMovedAndAMarkerIsUsedAsItStands) {
+  UniUnit::Unit* shooter = MakeUnit("Shooter");
+  for (bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "marked" : "made");
+    Gun* gun = Arm<Gun>(shooter, GunEntry(), "RIGHT_HAND", [&](Gun& g) {
+      g.transform()->SetLocalEulerAngles({0.f, 90.f, 0.f});  // the barrel along -z
+      if (!marked) return;
+      GameObject* barrel = GameObject::Create("Barrel", g.transform());
+      barrel->transform()->SetLocalPosition({0.f, 0.1f, 0.5f});
+      barrel->AddComponent<UniUnit::BulletEmitter>();
+    });
+    engine::Transform* emitter = gun->emitter();
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_EQ(emitter->parent(), gun->transform());
+    EXPECT_EQ(emitter->gameObject()->name(), marked ? "Barrel" : "Emitter(auto-created)");
+    const Vector3 placed = emitter->position();
+    ExpectVectorNear(placed, gun->transform()->TransformPoint(marked ? Vector3(0.f, 0.1f, 0.5f) : Vector3(0.f)));
+    if (!marked) {
+      ExpectVectorNear(emitter->right(), gun->transform()->right());
+      ExpectVectorNear(emitter->forward(), -gun->transform()->up());
+    }
+    gun->SetEmitterPos({5.f, 5.f, 5.f});
+    ExpectVectorNear(emitter->position(), marked ? placed : Vector3(5.f));
+    EXPECT_EQ(gun->emitter(), emitter);
+    engine::DestroyImmediate(gun->gameObject());
+  }
+}
+
 // ---- melee blows
 
 // The claws reach 2 m around the unit's scripts root. Around it stand an enemy with two colliders,
@@ -381,6 +411,18 @@ TEST_P(ShockWaveWave, SetsOffAnExplosionAtTheFeetAtTheHitMoment) {
   EXPECT_EQ(completed, 1);
   EXPECT_EQ(events.use, 0);  // a shock wave raises no weapon event
   EXPECT_TRUE(engine::FindObjectsOfType<UniUnit::Explosion>().empty());
+}
+
+TEST_F(ShockWaveTest, BothHandsSetItOffBelowTheMidpointOfTheHands) {
+  UniUnit::Unit* unit = MakeUnit("Giant");
+  ShockWave* wave = Arm<ShockWave>(unit, WaveEntry("Blast", true));
+  Body("Ahead", {0.f, 0.3f, 1.5f});
+  Step();
+  wave->Use();
+  Animation(*unit).Hit();
+  ASSERT_EQ(HitCount("Ahead"), 1);
+  // The hands are at x -0.4 and 0.4: the blast is at x 0 on the ground.
+  ExpectVectorNear(hits["Ahead"][0].DamageForce, {0.f, 0.3f, 1.5f});
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, ShockWaveWave,
