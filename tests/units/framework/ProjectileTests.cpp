@@ -230,21 +230,9 @@ TEST_F(ProjectileTest, WhileHeldItNeverGoesOffAndLaunchedItGoesOffOnTheStruckBod
 }
 
 TEST_F(ProjectileTest, ThrownFromInsideItsThrowersBodyItFliesOnToTheTarget) {
-  GameObject* rock = Template("Rock");
-  rock->AddComponent<engine::Rigidbody>();
-  rock->AddComponent<engine::SphereCollider>()->SetRadius(0.15f);
-  rock->AddComponent<Bullet>();
-  bulletList.bullets.emplace_back(rock);
+  AddRock();
   UniUnit::Unit* thrower = MakeUnit("Thrower");
-  auto* weapon = Arm<UniUnit::ThrowingObject>(thrower, Json{{"name", "Throw"},
-                                                            {"min_attack_dist", 3},
-                                                            {"max_attack_dist", 20},
-                                                            {"damage", 4},
-                                                            {"force", 1},
-                                                            {"damage_radius", 0.5},
-                                                            {"bullet_name", "Rock"},
-                                                            {"bullet_speed", 15},
-                                                            {"both_hands_hold", false}});
+  auto* weapon = Arm<UniUnit::ThrowingObject>(thrower, ThrowEntry("Rock", false, 15.f, 0.5f));
   Body("Target", {0.4f, 1.2f, 8.f}, Side::Peoples, 1.2f);
   Step();
   weapon->SetTargetPos({0.4f, 0.2f, 8.f});
@@ -263,27 +251,13 @@ TEST_F(ProjectileTest, ThrownFromInsideItsThrowersBodyItFliesOnToTheTarget) {
 }
 
 TEST_F(ProjectileTest, ItIsAimedAMetreAboveTheTargetPointAndFliesStraight) {
-  GameObject* rock = Template("Rock");
-  rock->AddComponent<engine::Rigidbody>();
-  rock->AddComponent<engine::SphereCollider>()->SetRadius(0.1f);
-  rock->AddComponent<Bullet>();
-  bulletList.bullets.emplace_back(rock);
+  AddRock(0.1f);
   UniUnit::Unit* thrower = MakeUnit("Thrower");
   // Held well in front of the body, so nothing touches it on its way.
   GameObject* hand = GameObject::Create("FarHand", thrower->scriptRoot->transform());
   hand->transform()->SetLocalPosition({0.f, 1.f, 2.f});
   hand->AddComponent<UniUnit::UnitItemPlacement>()->placement = "FAR_HAND";
-  auto* weapon = Arm<UniUnit::ThrowingObject>(thrower,
-                                              Json{{"name", "Throw"},
-                                                   {"min_attack_dist", 3},
-                                                   {"max_attack_dist", 20},
-                                                   {"damage", 4},
-                                                   {"force", 1},
-                                                   {"damage_radius", 0.5},
-                                                   {"bullet_name", "Rock"},
-                                                   {"bullet_speed", 5},
-                                                   {"both_hands_hold", false}},
-                                              "FAR_HAND");
+  auto* weapon = Arm<UniUnit::ThrowingObject>(thrower, ThrowEntry("Rock", false, 5.f, 0.5f), "FAR_HAND");
   weapon->SetTargetPos({0.f, 2.f, 12.f});  // aimed at (0, 3, 12)
   weapon->Use();
   Animation(*thrower).Get();

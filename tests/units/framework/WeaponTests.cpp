@@ -48,12 +48,6 @@ Json WaveEntry(const std::string& explosion = "Blast", bool bothHands = false) {
               {"both_hands_hit", bothHands}};
 }
 
-Json ThrowEntry(const std::string& bullet = "Rock", bool bothHands = false) {
-  return Json{{"name", "Throw"},       {"min_attack_dist", 3}, {"max_attack_dist", 20},
-              {"damage", 4},           {"force", 1},           {"damage_radius", 1},
-              {"bullet_name", bullet}, {"bullet_speed", 20},   {"both_hands_hold", bothHands}};
-}
-
 // ---- the gun
 
 // The rifle is held at (0.4, 1.2, 0) and shoots along +x; its ray is 15 m long.
@@ -433,13 +427,7 @@ INSTANTIATE_TEST_SUITE_P(Waves, ShockWaveWave,
 
 class ThrowTest : public WeaponTest {
  protected:
-  ThrowTest() {
-    GameObject* rock = Template("Rock");
-    rock->AddComponent<engine::Rigidbody>();
-    rock->AddComponent<engine::SphereCollider>()->SetRadius(0.15f);
-    rock->AddComponent<UniUnit::Bullet>()->bulletName = "Rock";
-    bulletList.bullets.emplace_back(rock);
-  }
+  ThrowTest() { AddRock(); }
   static UniUnit::Bullet* Projectile(ThrowingObject& thrower) {
     GameObject* thrown = thrower.bulletObj();
     return thrown != nullptr ? thrown->GetComponent<UniUnit::Bullet>() : nullptr;
