@@ -105,7 +105,7 @@ class WeaponTest : public testsupport::EngineTest {
     GameObject::Create("Model", go->transform());
     W* weapon = go->AddComponent<W>();
     if (before) before(*weapon);
-    weapon->nameId = entry.value("name", std::string("Weapon"));
+    weapon->nameId = entry.is_object() ? entry.value("name", std::string("Weapon")) : std::string("Weapon");
     weapon->SetPlacementName(placement);
     weapon->Init(unit, &entry);
     return weapon;

@@ -533,6 +533,79 @@ TEST_F(ThrowTest, ATemplateTheListLacksIsNamedAndTheWeaponOnlyEndsItsUse) {
   EXPECT_EQ(completed, 2);
 }
 
+// ---- entries that lie about their keys
+
+struct KeyFaultCase {
+  const char* name;
+  std::function<UniUnit::Weapon*(WeaponTest&, UniUnit::Unit*)> arm;
+  const char* line;  // the error line's telling part
+};
+void PrintTo(const KeyFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class WeaponKeyFault : public ThrowTest, public ::testing::WithParamInterface<KeyFaultCase> {};
+
+TEST_P(WeaponKeyFault, IsNamedOnceAndEveryMomentOfAUseIsHarmless) {
+  const KeyFaultCase& c = GetParam();
+  UniUnit::Unit* unit = MakeUnit("Liar");
+  Body("Near", {0.f, 1.f, 0.8f});
+  UniUnit::Weapon* weapon = c.arm(*this, unit);
+  EXPECT_EQ(logs().Count(engine::LogType::Error, c.line), 1) << testing::PrintToString(logs().messages());
+  EXPECT_EQ(logs().ErrorCount(), 1);
+  int completed = 0;
+  if (auto* wave = dynamic_cast<ShockWave*>(weapon)) wave->onComplete += [&completed] { ++completed; };
+  if (auto* thrower = dynamic_cast<ThrowingObject*>(weapon)) thrower->onComplete += [&completed] { ++completed; };
+  Step();
+
+  weapon->Use();
+  Animation(*unit).Get();
+  Animation(*unit).Hit();
+  Animation(*unit).End();
+  weapon->UnUse();
+  StepFrames(80);
+
+  EXPECT_EQ(logs().ErrorCount(), 1);
+  // The kinds whose skills wait for their end still end.
+  if (dynamic_cast<ShockWave*>(weapon) != nullptr || dynamic_cast<ThrowingObject*>(weapon) != nullptr) {
+    EXPECT_EQ(completed, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WeaponKeyFault,
+    ::testing::Values(KeyFaultCase{"ExplosionNameNotAText",
+                                   [](WeaponTest& t, UniUnit::Unit* u) {
+                                     Json entry = WaveEntry();
+                                     entry["explosion_name"] = 5;
+                                     return t.Arm<ShockWave>(u, entry);
+                                   },
+                                   "equipment \"Stomp\": key \"explosion_name\" is not a text"},
+                      KeyFaultCase{"BothHandsNotAFlag",
+                                   [](WeaponTest& t, UniUnit::Unit* u) {
+                                     Json entry = ThrowEntry();
+                                     entry["both_hands_hold"] = "yes";
+                                     return t.Arm<ThrowingObject>(u, entry);
+                                   },
+                                   "equipment \"Throw\": key \"both_hands_hold\" is not true or false"},
+                      KeyFaultCase{"TouchWithoutDamage",
+                                   [](WeaponTest& t, UniUnit::Unit* u) {
+                                     return t.Arm<Touch>(u, Json{{"name", "Spikes"}, {"force", 2}});
+                                   },
+                                   "equipment \"Spikes\": key \"damage\" is missing"},
+                      KeyFaultCase{"FireQueueBeyondWhole",
+                                   [](WeaponTest& t, UniUnit::Unit* u) {
+                                     Json entry = MeleeEntry();
+                                     entry["fire_queue"] = 1e12;
+                                     return t.Arm<Hand>(u, entry);
+                                   },
+                                   "equipment \"Claws\": key \"fire_queue\" is not a usable whole number"},
+                      KeyFaultCase{"EntryNotAnObject",
+                                   [](WeaponTest& t, UniUnit::Unit* u) {
+                                     auto* gun = t.Arm<Gun>(u, Json::array({1, 2}));
+                                     return gun;
+                                   },
+                                   "equipment \"Weapon\": no entry in the unit's document"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- damage only where the unit runs as server
 
 struct PeerCase {
