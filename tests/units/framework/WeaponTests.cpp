@@ -498,6 +498,16 @@ TEST_F(ThrowTest, AReleaseWithoutAProjectileOnlyRaisesUseAndWaitsForTheNextMomen
   Animation(*unit).Hit();
   EXPECT_EQ(events.use, 3);
   EXPECT_EQ(events.hit, 1);
+
+  // A second throw whose get moment never comes leaves the first projectile to its flight.
+  auto* body = thrower->bulletObj()->GetComponent<engine::Rigidbody>();
+  const Vector3 flight = body->velocity();
+  thrower->SetTargetPos({-10.f, 0.f, 0.f});
+  thrower->Use();
+  Animation(*unit).Hit();
+  EXPECT_EQ(events.use, 4);
+  EXPECT_EQ(events.hit, 1);
+  ExpectVectorNear(body->velocity(), flight);
 }
 
 // ---- templates the unit's lists lack
