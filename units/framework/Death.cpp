@@ -22,6 +22,13 @@ engine::Routine SettleRagdoll(engine::Ref<SkinController> skins) {
 
 }  // namespace
 
+Death::Death(const Death& other)
+    : Skill(other),
+      _fxObj(other._fxObj),
+      _lifeTime(other._lifeTime),
+      _maxLifeTime(other._maxLifeTime),
+      _lifeTimerFired(other._lifeTimerFired) {}
+
 bool Death::isDead() {
   Unit* owner = unit();
   return owner == nullptr || !owner->Alive();

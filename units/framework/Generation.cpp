@@ -16,6 +16,17 @@
 
 namespace UniUnit {
 
+Generation::Generation(const Generation& other)
+    : Skill(other),
+      objectName(other.objectName),
+      _spawner(other._spawner),
+      _spawnRadMin(other._spawnRadMin),
+      _spawnRadMax(other._spawnRadMax),
+      _spawnedUnitsMaxCount(other._spawnedUnitsMaxCount),
+      _killAllChildAtDeath(other._killAllChildAtDeath),
+      _activateDistance(other._activateDistance),
+      _canGenerate(other._canGenerate) {}
+
 void Generation::Init() {
   activeNow = false;
   _cdTime = cullDownTime;

@@ -77,6 +77,10 @@ class BornScale : public Born {
 
 class Death : public Skill {
  public:
+  Death() = default;
+  // A copy has the same values and life time but no listeners, no health hooked and no hit.
+  Death(const Death& other);
+
   engine::Event<> onDeath;  // when the death is carried out
   bool isDead();
   // The health's death announcement: keeps the killing hit; carries the death out only for a
@@ -143,6 +147,9 @@ class Death_FX : public Death {
 class Death_Ragdolled : public Death {
  public:
   static constexpr float kSettleSeconds = 3.f;
+  Death_Ragdolled() = default;
+  // A copy settles no ragdoll of the original's.
+  Death_Ragdolled(const Death_Ragdolled& other) : Death(other) {}
   void OnRIP() override;
   // A parked unit's settling ragdoll is left alone: its reset made it whole.
   void OnDisable() override;
@@ -157,6 +164,10 @@ class Death_Ragdolled : public Death {
 // duration (the AI waits for its end) but blocks nothing.
 class Defence : public Action {
  public:
+  Defence() = default;
+  // A copy does not block.
+  Defence(const Defence& other) : Action(other), _warnedNoWeapon(other._warnedNoWeapon) {}
+
   // Reads "priority", "culldown", "duration", "equipment", then the action's set-up.
   void Init() override;
   void OnActivateSkill() override;
@@ -175,6 +186,10 @@ class Defence : public Action {
 // On the server, spawns units of one type around the unit while an enemy is near.
 class Generation : public Skill {
  public:
+  Generation() = default;
+  // A copy spawns the same way but counts none of the original's units and hooks no health.
+  Generation(const Generation& other);
+
   std::string objectName;  // "unit_name"
   virtual void Generate();
   // The spawned units still counted, oldest first.

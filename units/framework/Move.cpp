@@ -85,20 +85,8 @@ class NavSection {
   }
   bool ok() const { return !_failed; }
 
-  std::optional<float> Number(std::string_view key) {
-    const nlohmann::json* value = Require(key);
-    if (value == nullptr) return std::nullopt;
-    std::optional<float> number = engine::JsonUtility::NumberInRange<float>(*value);
-    if (!number) Fail(key, engine::Format("is {0}, not a number", ShownInLog(value->dump())));
-    return number;
-  }
-  std::optional<int> Whole(std::string_view key) {
-    const nlohmann::json* value = Require(key);
-    if (value == nullptr) return std::nullopt;
-    std::optional<int> number = engine::JsonUtility::NumberInRange<int>(*value);
-    if (!number) Fail(key, engine::Format("is {0}, not a whole number", ShownInLog(value->dump())));
-    return number;
-  }
+  std::optional<float> Number(std::string_view key) { return NumberOf<float>(key, "a number"); }
+  std::optional<int> Whole(std::string_view key) { return NumberOf<int>(key, "a whole number"); }
   std::optional<std::string> Text(std::string_view key) {
     const nlohmann::json* value = Require(key);
     if (value == nullptr) return std::nullopt;
@@ -126,6 +114,14 @@ class NavSection {
   }
 
  private:
+  template <class T>
+  std::optional<T> NumberOf(std::string_view key, std::string_view kind) {
+    const nlohmann::json* value = Require(key);
+    if (value == nullptr) return std::nullopt;
+    std::optional<T> number = engine::JsonUtility::NumberInRange<T>(*value);
+    if (!number) Fail(key, engine::Format("is {0}, not {1}", ShownInLog(value->dump()), kind));
+    return number;
+  }
   const nlohmann::json* Require(std::string_view key) {
     if (_failed) return nullptr;
     auto it = _section->find(key);

@@ -297,6 +297,7 @@ void ThrowingObject::OnAnimationGet() {
   engine::GameObject* made = engine::Instantiate(blueprint, from->position(), from->rotation(), from);
   _bulletObj = made;
   _bullet = nullptr;
+  _holding = made != nullptr;
   if (made != nullptr) {
     if (auto* body = made->GetComponent<engine::Rigidbody>()) body->SetIsKinematic(true);
     _bullet = made->GetComponent<Bullet>();
@@ -310,7 +311,8 @@ void ThrowingObject::OnAnimationGet() {
 bool ThrowingObject::OnAnimationRelease() {
   onUse.Invoke();
   engine::GameObject* thrown = _bulletObj.get();
-  if (thrown == nullptr) return false;
+  if (thrown == nullptr || !_holding) return false;
+  _holding = false;
   engine::Transform* from = emitter();
   // Aimed 1 m above the target point, and flying straight.
   const engine::Vector3 direction =

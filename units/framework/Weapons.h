@@ -138,12 +138,14 @@ class ThrowingObject : public Weapon {
 
  protected:
   void OnAnimationGet();
-  // Whether it launched a projectile (the release handler then unhooks).
+  // Whether it launched a projectile (the release handler then unhooks). One already in flight
+  // is not thrown again.
   bool OnAnimationRelease();
 
   engine::Ref<engine::GameObject> _bulletObj;
   engine::Ref<Bullet> _bullet;
   bool _bothHandsHold = false;
+  bool _holding = false;  // _bulletObj is in the hands, not yet launched
 };
 
 }  // namespace UniUnit

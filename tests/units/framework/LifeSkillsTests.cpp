@@ -48,18 +48,26 @@ constexpr float kFrame = 0.25f;  // exact in binary: the clocks' sums stay exact
 // A count that listeners keep by value: the engine's teardown may still raise their events.
 std::shared_ptr<int> Counter() { return std::make_shared<int>(0); }
 
-// Carries out a unit's death as the AI does: the killing hit to the death skill, then its action.
+// Carries out a unit's death as the AI does (the killing hit to the death skill, then its
+// action) when the AI it extends did not already.
 class DeathDrivingAI : public UniUnit::UnitAI {
  public:
   void Init(UniUnit::Unit* unit) override {
+    UniUnit::UnitHealthController* health = unit->healthController();
+    auto* death = gameObject()->GetComponent<UniUnit::Death>();
+    if (health == nullptr || death == nullptr) {
+      UniUnit::UnitAI::Init(unit);
+      return;
+    }
+    auto carriedOut = std::make_shared<bool>(false);
+    death->onDeath.Add([carriedOut] { *carriedOut = true; });
+    // Around the AI's own handler: the first before it, the second after.
+    health->OnDead.Add([carriedOut](const DamageImpact&) { *carriedOut = false; });
     UniUnit::UnitAI::Init(unit);
-    if (unit->healthController() == nullptr) return;
-    unit->healthController()->OnDead.Add([self = engine::Ref<DeathDrivingAI>(this)](const DamageImpact& impact) {
-      if (!self) return;
-      auto* death = self->gameObject()->GetComponent<UniUnit::Death>();
-      if (death == nullptr) return;
-      death->SetImpact(impact);
-      death->ActivateSkill();
+    health->OnDead.Add([carriedOut, ref = engine::Ref<UniUnit::Death>(death)](const DamageImpact& impact) {
+      if (*carriedOut || !ref) return;
+      ref->SetImpact(impact);
+      ref->ActivateSkill();
     });
   }
 };
@@ -376,6 +384,19 @@ TEST_F(LifeSkillsTest, AnEffectDeathShowsOnEveryPeerAndOnlyTheServerRemovesTheUn
   ASSERT_TRUE(StepUntil([&] { return !onServer && !onClient; }, 20, kFrame)) << "removed from the match";
   EXPECT_EQ(Puffs().size(), 2u) << "the effects outlive the unit";
   ASSERT_TRUE(StepUntil([&] { return Puffs().empty(); }, 24, kFrame));
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
+TEST_F(LifeSkillsTest, AnEffectTheListLacksIsNamedOnceAndTheDeathStillRemovesTheUnit) {
+  StoreUnit(Json::array({{{"name", "DeathFX"}, {"fx_name", "smoke"}}}));
+  [[maybe_unused]] Peer server = StartServer();
+  engine::Ref<CountingUnit> unit(SpawnInPlay());
+  ASSERT_TRUE(unit);
+  StepFrames(1, kFrame);
+  EXPECT_EQ(logs().Count(engine::LogType::Warning, "effect \"smoke\" is not in the unit's effect list"), 1);
+  SkillOf<UniUnit::Death_FX>(*unit)->ActivateSkill();
+  EXPECT_TRUE(Puffs().empty());
+  EXPECT_TRUE(StepUntil([&] { return !unit; }, 8, kFrame));
   EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
@@ -768,6 +789,34 @@ TEST_F(GenerationTest, ASpawnerThatCanNotSpawnSaysWhyAndSpawnsNothing) {
     EXPECT_TRUE(SkillOf<UniUnit::Generation>(*spawners[i])->spawnedUnits().empty());
     EXPECT_EQ(logs().Count(cases[i].type, cases[i].line), 1);
   }
+}
+
+// Copies --------------------------------------------------------------------------------------
+
+class LifeSkillCopyTest : public testsupport::EngineTest {};
+
+TEST_F(LifeSkillCopyTest, ACopyKeepsTheValuesButNoListenersAndNoChildren) {
+  engine::GameObject* scripts = engine::GameObject::Create("Scripts");
+  auto* death = scripts->AddComponent<UniUnit::Death_Animated>();
+  death->SetLifeTime(2.f);
+  death->onDeath.Add([this] { calls().push_back("original's listener"); });
+  auto* generation = scripts->AddComponent<UniUnit::Generation>();
+  generation->objectName = "Spawnling";
+  generation->AddChildToList(engine::GameObject::Create("Spawnling"));
+  ASSERT_EQ(generation->spawnedUnits().size(), 1u);
+
+  engine::GameObject* copy = engine::Instantiate(scripts);
+  ASSERT_NE(copy, nullptr);
+  auto* copiedDeath = copy->GetComponent<UniUnit::Death_Animated>();
+  auto* copiedGeneration = copy->GetComponent<UniUnit::Generation>();
+  ASSERT_NE(copiedDeath, nullptr);
+  ASSERT_NE(copiedGeneration, nullptr);
+  EXPECT_FLOAT_EQ(copiedDeath->maxLifeTime(), 2.f);
+  copiedDeath->SendDeath();
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(copiedGeneration->objectName, "Spawnling");
+  EXPECT_TRUE(copiedGeneration->spawnedUnits().empty());
+  EXPECT_EQ(generation->spawnedUnits().size(), 1u);
 }
 
 // Target search -------------------------------------------------------------------------------

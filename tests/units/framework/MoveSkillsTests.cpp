@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/anim/AnimationClip.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -22,6 +25,8 @@
 #include "units/framework/MoveSkills.h"
 #include "units/framework/SkillsController.h"
 #include "units/framework/UnitAI.h"
+#include "units/framework/UnitAnimationController.h"
+#include "units/framework/UnitAnimationsPack.h"
 #include "units/framework/UnitCommonData.h"
 #include "units/framework/UnitState.h"
 
@@ -453,10 +458,15 @@ TEST_F(MoveSkillsTest, AStayingUnitHasNoSpeedAtEveryStepAndOnlyTurns) {
   auto* stay = Drive<UniUnit::Stay>(*unit, {10.f, 0.f, 0.f}, true);
   ASSERT_NE(stay, nullptr);
   unit->agent->SetDestination({10.f, 0.f, 0.f});
+  unit->transform()->SetRotation(engine::math::Euler(0.f, 180.f, 0.f));
   for (int frame = 0; frame < 60; ++frame) {
     unit->agent->SetSpeed(4.f);  // what another skill would leave
     Step(kFrame);
     ASSERT_FLOAT_EQ(unit->agent->speed(), 0.f) << frame;
+    // It turns from south to east by a sixth of the way in a frame of 1/60 s.
+    if (frame == 0) {
+      EXPECT_NEAR(Heading(unit->transform()->rotation()), 165.f, 0.5f);
+    }
   }
   EXPECT_LT(Flat(unit->agent->nextPosition(), {0.f, 0.f, 0.f}), 0.05f);
   EXPECT_LT(Flat(unit->transform()->position(), {0.f, 0.f, 0.f}), 0.05f);
@@ -585,6 +595,32 @@ TEST_F(MoveJumpTest, AJumpCutShortEndsSoThatTheUnitJumpsAgainWhenUsedAgain) {
   }
 }
 
+TEST_F(MoveJumpTest, TowardsAnUnreachableGoalTheRamPlansItsOwnWayAndTheOthersTakeThePartialPath) {
+  BuildGaps();
+  Json nav = Nav();
+  nav["area_mask"] = {"Walkable"};  // the links' jumps are out of reach
+  UseDocument(nav);
+  [[maybe_unused]] Peer server = StartServer();
+  const Vector3 beyond{0.f, 0.f, 10.f};
+  CountingUnit* unit = SpawnPlaced({0.f, 0.f, -5.f});
+  ASSERT_NE(unit, nullptr);
+  struct Case {
+    UniUnit::Move* move;
+    bool toTheGoal;  // else to the near edge of the gap
+  };
+  for (const Case& c : {Case{MoveOf<UniUnit::Follow>(*unit), false}, Case{MoveOf<UniUnit::RamMove>(*unit), true}}) {
+    ASSERT_NE(c.move, nullptr);
+    unit->agent->Warp({0.f, 0.f, -5.f});
+    c.move->MoveTo(beyond);
+    EXPECT_TRUE(c.move->calculatePathSuccess) << c.toTheGoal;  // a partial path is a path
+    if (c.toTheGoal) {
+      EXPECT_LT(Flat(unit->agent->destination(), beyond), 0.5f);
+    } else {
+      EXPECT_LT(unit->agent->destination().z, 0.5f);
+    }
+  }
+}
+
 TEST_F(MoveJumpTest, ALinkCompletedUnderAJumpEndsIt) {
   BuildGaps();
   UseDocument();
@@ -625,6 +661,33 @@ TEST_F(MoveSkillsTest, TheRamPushesItsAgentOnTheServerOnly) {
   EXPECT_LT(Flat(units[1]->transform()->position(), Vector3(0.f)), 1e-4f);
 }
 
+TEST_F(MoveSkillsTest, AClientRunsTheSkillTheServerNamesAndShowsTheServersWalk) {
+  BuildFloor();
+  UseDocument();
+  Peer server = StartServer();
+  Peer client = StartClient(server, "client");
+  std::vector<CountingUnit*> units = SpawnEverywhere({client}, {0.f, 0.f, 0.f});
+  ASSERT_EQ(units.size(), 2u);
+  StepFrames(2);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
+  ASSERT_NE(Drive<UniUnit::Follow>(*onServer, {12.f, 0.f, 6.f}), nullptr);
+  onServer->unitState()->SetActiveMoveSkill("Follow");
+  StepFrames(120);
+  auto* follow = MoveOf<UniUnit::Follow>(*onClient);
+  ASSERT_NE(follow, nullptr);
+  EXPECT_TRUE(follow->activeNow);
+  EXPECT_FALSE(MoveOf<UniUnit::Strafe>(*onClient)->activeNow);
+  EXPECT_FALSE(onClient->agent->enabled());
+  // The client's body and agent are where the server's are, give or take a frame or two.
+  const Vector3 walked = onServer->transform()->position();
+  EXPECT_GT(glm::length(walked), 5.f);
+  EXPECT_LT(Flat(onClient->transform()->position(), walked), 0.3f);
+  EXPECT_LT(Flat(onClient->agent->transform()->position(), onServer->agent->transform()->position()), 0.3f);
+  EXPECT_NEAR(Heading(onClient->transform()->rotation()), Heading(onServer->transform()->rotation()), 3.f);
+  EXPECT_LT(glm::distance(follow->GetAgentVelocity(), onServer->agent->velocity()), 0.5f);
+}
+
 TEST_F(MoveSkillsTest, AClientFollowsThePublishedPoseOnlyOnceItHasOne) {
   BuildFloor();
   UseDocument();
@@ -650,6 +713,133 @@ TEST_F(MoveSkillsTest, AClientFollowsThePublishedPoseOnlyOnceItHasOne) {
   EXPECT_LT(glm::distance(onClient->transform()->position(), published), 0.01f);
   EXPECT_EQ(onClient->agent->transform()->position(), published);
   EXPECT_NEAR(Heading(onClient->transform()->rotation()), 90.f, 0.5f);
+}
+
+// The units animate: the scripts root has the main animator, whose controller holds the gait
+// parameters and a jump state during which the unit may not move; the packs give walk (x1.5),
+// ram (x0.8) and strafe (x1.2).
+class MoveAnimationTest : public MoveSkillsTest {
+ protected:
+  std::shared_ptr<engine::AnimatorController> humanoid = engine::AnimatorController::FromJson(R"({
+    "parameters": [
+      {"name": "Walk", "type": "bool"}, {"name": "Run", "type": "bool"}, {"name": "Ram", "type": "bool"},
+      {"name": "Strafe", "type": "bool"}, {"name": "MoveType", "type": "float"},
+      {"name": "WalkSpeed", "type": "float"}, {"name": "RunSpeed", "type": "float"},
+      {"name": "RamSpeed", "type": "float"}, {"name": "StrafeSpeed", "type": "float"},
+      {"name": "Vertical", "type": "float"}, {"name": "Horizontal", "type": "float"},
+      {"name": "Jump", "type": "bool"}, {"name": "JumpType", "type": "int"}],
+    "clips": [{"name": "idle", "length": 1, "loop": true}, {"name": "jump", "length": 1}],
+    "layers": [{"name": "Base Layer", "defaultState": "Idle", "states": [
+      {"name": "Idle", "clip": "idle", "transitions": [{"to": "Jump", "conditions": [{"parameter": "Jump", "mode": "if"}]}]},
+      {"name": "Jump", "clip": "jump", "behaviours": ["JumpSMB"],
+       "transitions": [{"to": "Idle", "conditions": [{"parameter": "Jump", "mode": "ifNot"}]}]}]}]
+  })",
+                                                                                              "humanoid_rig");
+  UniUnit::UnitAnimationsPack walkPack{"walk_pack"};
+  UniUnit::UnitAnimationsPack ramPack{"ram_pack"};
+  UniUnit::UnitAnimationsPack strafePack{"strafe_pack"};
+  UniUnit::UnitAnimationsPackList animationList;
+
+  MoveAnimationTest() {
+    walkPack.speedMultiplier = 1.5f;
+    ramPack.speedMultiplier = 0.8f;
+    strafePack.speedMultiplier = 1.2f;
+    animationList.humanoidAnimatorController = humanoid.get();
+    for (UniUnit::UnitAnimationsPack* pack : {&walkPack, &ramPack, &strafePack}) {
+      animationList.packsHumanoid.emplace_back(pack);
+    }
+    commonData->unitAnimationsPackList = &animationList;
+    engine::GameObject* scripts = unitTemplate->GetComponent<CountingUnit>()->scriptRoot.get();
+    scripts->GetComponent<UniUnit::UnitAnimationController>()->mainAnimator = scripts->AddComponent<engine::Animator>();
+  }
+  void UseAnimatedDocument() {
+    Json document = unitframeworktest::UnitDocument(moveUnit + "_animated");
+    document["nav"] = Nav();
+    document["skills"] = Skills();
+    document["anim"] = Json::parse(
+        R"({"type": "HUMANOID", "may_fall": false,
+            "packs": {"walk": "walk_pack", "ram": "ram_pack", "strafe": "strafe_pack"}})");
+    ASSERT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(document.dump()));
+    type->configUnitName = document["unit_name"];
+  }
+  static engine::Animator& AnimatorOf(CountingUnit& unit) { return *unit.animationController()->mainAnimator; }
+};
+
+TEST_F(MoveAnimationTest, TheJumpFlagPlaysTheJumpDuringWhichTheAgentIsHeld) {
+  BuildFloor();
+  UseAnimatedDocument();
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnPlaced({0.f, 0.f, 0.f});
+  ASSERT_NE(unit, nullptr);
+  ASSERT_NE(Drive<UniUnit::Follow>(*unit, {20.f, 0.f, 0.f}), nullptr);
+  StepFrames(30);
+  ASSERT_GT(glm::length(unit->agent->velocity()), 1.f);
+
+  // The networked flag reaches the animator through every movement skill, each frame.
+  unit->unitState()->SetJump(true);
+  StepFrames(5);
+  EXPECT_TRUE(AnimatorOf(*unit).GetBool("Jump"));
+  EXPECT_FALSE(unit->animationController()->canMove());
+  EXPECT_TRUE(unit->agent->isStopped());
+  const Vector3 held = unit->agent->nextPosition();
+  StepFrames(60);
+  EXPECT_LT(Flat(unit->agent->nextPosition(), held), 0.5f);
+
+  unit->unitState()->SetJump(false);
+  StepFrames(30);
+  EXPECT_FALSE(AnimatorOf(*unit).GetBool("Jump"));
+  EXPECT_FALSE(unit->agent->isStopped());
+  EXPECT_GT(Flat(unit->agent->nextPosition(), held), 1.f);
+
+  // With the main animator off, the flag leaves the animator alone.
+  AnimatorOf(*unit).SetEnabled(false);
+  unit->unitState()->SetJump(true);
+  StepFrames(2);
+  EXPECT_FALSE(AnimatorOf(*unit).GetBool("Jump"));
+}
+
+TEST_F(MoveAnimationTest, EachSkillDrivesItsGaitFromTheAgentsVelocity) {
+  BuildFloor();
+  UseAnimatedDocument();
+  [[maybe_unused]] Peer server = StartServer();
+  {
+    CountingUnit* unit = SpawnPlaced({0.f, 0.f, 0.f});
+    ASSERT_NE(Drive<UniUnit::Follow>(*unit, {30.f, 0.f, 0.f}), nullptr);
+    StepFrames(90);
+    // At 3 m/s the smoothed speed is 0.3, at the walk's x1.5.
+    EXPECT_TRUE(AnimatorOf(*unit).GetBool("Walk"));
+    EXPECT_NEAR(AnimatorOf(*unit).GetFloat("WalkSpeed"), 0.45f, 0.03f);
+    EXPECT_FALSE(AnimatorOf(*unit).GetBool("Strafe"));
+    unit->KillUnit();
+  }
+  {
+    // Aiming at a target 3 m to the north while it heads for a side point 12.7 m from it: it
+    // moves sideways and a little backwards.
+    CountingUnit* unit = SpawnPlaced({0.f, 0.f, -3.f});
+    auto* strafe = Drive<UniUnit::Strafe>(*unit, {0.f, 0.f, 0.f}, true);
+    ASSERT_NE(strafe, nullptr);
+    Step(kFrame);
+    enemy->transform()->SetPosition({0.f, 0.f, 0.1f});  // a target point off zero
+    StepFrames(60);
+    Vector3 local = unit->transform()->InverseTransformDirection(strafe->GetAgentVelocity());
+    ASSERT_GT(std::abs(local.x), 1.f);
+    ASSERT_LT(local.z, -0.2f);
+    EXPECT_TRUE(AnimatorOf(*unit).GetBool("Strafe"));
+    EXPECT_FLOAT_EQ(AnimatorOf(*unit).GetFloat("StrafeSpeed"), 1.2f);
+    // Forward first, sideways second.
+    EXPECT_LT(AnimatorOf(*unit).GetFloat("Vertical"), 0.f);
+    EXPECT_GT(AnimatorOf(*unit).GetFloat("Horizontal") * local.x, 0.f);
+    unit->KillUnit();
+  }
+  {
+    CountingUnit* unit = SpawnPlaced({0.f, 0.f, 0.f});
+    unit->unitAI()->SetOffsetDirection({1.f, 0.f, 0.f});
+    ASSERT_NE(Drive<UniUnit::RamMove>(*unit, {30.f, 0.f, 0.f}), nullptr);
+    StepFrames(30);
+    EXPECT_TRUE(AnimatorOf(*unit).GetBool("Ram"));
+    EXPECT_GE(AnimatorOf(*unit).GetFloat("RamSpeed"), 0.8f);
+    EXPECT_FALSE(AnimatorOf(*unit).GetBool("Walk"));
+  }
 }
 
 }  // namespace

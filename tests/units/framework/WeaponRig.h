@@ -19,6 +19,7 @@
 #include "tests/support/EngineFixture.h"
 #include "units/AbstractHitPoints.h"
 #include "units/Damageable.h"
+#include "units/framework/Projectiles.h"
 #include "units/framework/Unit.h"
 #include "units/framework/UnitAnimationController.h"
 #include "units/framework/UnitCommonData.h"
@@ -40,6 +41,20 @@ class StubHitPoints : public AbstractHitPoints {
 };
 
 // Public, so that the lambdas of the tests' case tables may call it.
+// A throwing object's entry.
+inline Json ThrowEntry(const std::string& bullet = "Rock", bool bothHands = false, float speed = 20.f,
+                       float radius = 1.f) {
+  return Json{{"name", "Throw"},
+              {"min_attack_dist", 3},
+              {"max_attack_dist", 20},
+              {"damage", 4},
+              {"force", 1},
+              {"damage_radius", radius},
+              {"bullet_name", bullet},
+              {"bullet_speed", speed},
+              {"both_hands_hold", bothHands}};
+}
+
 class WeaponTest : public testsupport::EngineTest {
  public:
   WeaponTest() {
@@ -90,7 +105,7 @@ class WeaponTest : public testsupport::EngineTest {
     GameObject::Create("Model", go->transform());
     W* weapon = go->AddComponent<W>();
     if (before) before(*weapon);
-    weapon->nameId = entry.value("name", std::string("Weapon"));
+    weapon->nameId = entry.is_object() ? entry.value("name", std::string("Weapon")) : std::string("Weapon");
     weapon->SetPlacementName(placement);
     weapon->Init(unit, &entry);
     return weapon;
@@ -150,6 +165,16 @@ class WeaponTest : public testsupport::EngineTest {
     weapon.onHit += [&events] { ++events.hit; };
     weapon.onRecoil += [&events] { ++events.recoil; };
     return events;
+  }
+
+  // The projectile "Rock" in the unit's bullet list: a ball of `radius` on a rigid body.
+  GameObject* AddRock(float radius = 0.15f) {
+    GameObject* rock = Template("Rock");
+    rock->AddComponent<engine::Rigidbody>();
+    rock->AddComponent<engine::SphereCollider>()->SetRadius(radius);
+    rock->AddComponent<UniUnit::Bullet>()->bulletName = "Rock";
+    bulletList.bullets.emplace_back(rock);
+    return rock;
   }
 
   // A template kept until the test ends.

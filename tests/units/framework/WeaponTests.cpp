@@ -8,7 +8,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "tests/units/framework/UnitAssemblyFixture.h"
 #include "tests/units/framework/WeaponRig.h"
+#include "units/framework/ConfigLoader.h"
+#include "units/framework/EquipmentController.h"
 #include "units/framework/Projectiles.h"
 #include "units/framework/Weapons.h"
 
@@ -43,12 +46,6 @@ Json WaveEntry(const std::string& explosion = "Blast", bool bothHands = false) {
               {"damage_radius", 2},
               {"explosion_name", explosion},
               {"both_hands_hit", bothHands}};
-}
-
-Json ThrowEntry(const std::string& bullet = "Rock", bool bothHands = false) {
-  return Json{{"name", "Throw"},       {"min_attack_dist", 3}, {"max_attack_dist", 20},
-              {"damage", 4},           {"force", 1},           {"damage_radius", 1},
-              {"bullet_name", bullet}, {"bullet_speed", 20},   {"both_hands_hold", bothHands}};
 }
 
 // ---- the gun
@@ -168,6 +165,36 @@ TEST_F(GunTest, WithoutAFlashTemplateItSaysSoAndStillShoots) {
   EXPECT_TRUE(logs().Has(engine::LogType::Log, "muzzle flash template is missing"));
   gun->Use();
   EXPECT_EQ(HitCount("Target"), 1);
+}
+
+// ---- the emitter
+
+TEST_F(GunTest, WithoutAMarkerTheEmitterIsMadeAndMovedAndAMarkerIsUsedAsItStands) {
+  UniUnit::Unit* shooter = MakeUnit("Shooter");
+  for (bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "marked" : "made");
+    Gun* gun = Arm<Gun>(shooter, GunEntry(), "RIGHT_HAND", [&](Gun& g) {
+      g.transform()->SetLocalEulerAngles({0.f, 90.f, 0.f});  // the barrel along -z
+      if (!marked) return;
+      GameObject* barrel = GameObject::Create("Barrel", g.transform());
+      barrel->transform()->SetLocalPosition({0.f, 0.1f, 0.5f});
+      barrel->AddComponent<UniUnit::BulletEmitter>();
+    });
+    engine::Transform* emitter = gun->emitter();
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_EQ(emitter->parent(), gun->transform());
+    EXPECT_EQ(emitter->gameObject()->name(), marked ? "Barrel" : "Emitter(auto-created)");
+    const Vector3 placed = emitter->position();
+    ExpectVectorNear(placed, gun->transform()->TransformPoint(marked ? Vector3(0.f, 0.1f, 0.5f) : Vector3(0.f)));
+    if (!marked) {
+      ExpectVectorNear(emitter->right(), gun->transform()->right());
+      ExpectVectorNear(emitter->forward(), -gun->transform()->up());
+    }
+    gun->SetEmitterPos({5.f, 5.f, 5.f});
+    ExpectVectorNear(emitter->position(), marked ? placed : Vector3(5.f));
+    EXPECT_EQ(gun->emitter(), emitter);
+    engine::DestroyImmediate(gun->gameObject());
+  }
 }
 
 // ---- melee blows
@@ -374,10 +401,22 @@ TEST_P(ShockWaveWave, SetsOffAnExplosionAtTheFeetAtTheHitMoment) {
   EXPECT_EQ(completed, 0);
   StepUntil([&] { return completed > 0; }, 200);
   EXPECT_EQ(completed, 1);
-  Step(2.f);
+  StepFrames(20, 0.1f);
   EXPECT_EQ(completed, 1);
   EXPECT_EQ(events.use, 0);  // a shock wave raises no weapon event
   EXPECT_TRUE(engine::FindObjectsOfType<UniUnit::Explosion>().empty());
+}
+
+TEST_F(ShockWaveTest, BothHandsSetItOffBelowTheMidpointOfTheHands) {
+  UniUnit::Unit* unit = MakeUnit("Giant");
+  ShockWave* wave = Arm<ShockWave>(unit, WaveEntry("Blast", true));
+  Body("Ahead", {0.f, 0.3f, 1.5f});
+  Step();
+  wave->Use();
+  Animation(*unit).Hit();
+  ASSERT_EQ(HitCount("Ahead"), 1);
+  // The hands are at x -0.4 and 0.4: the blast is at x 0 on the ground.
+  ExpectVectorNear(hits["Ahead"][0].DamageForce, {0.f, 0.3f, 1.5f});
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, ShockWaveWave,
@@ -388,13 +427,7 @@ INSTANTIATE_TEST_SUITE_P(Waves, ShockWaveWave,
 
 class ThrowTest : public WeaponTest {
  protected:
-  ThrowTest() {
-    GameObject* rock = Template("Rock");
-    rock->AddComponent<engine::Rigidbody>();
-    rock->AddComponent<engine::SphereCollider>()->SetRadius(0.15f);
-    rock->AddComponent<UniUnit::Bullet>()->bulletName = "Rock";
-    bulletList.bullets.emplace_back(rock);
-  }
+  ThrowTest() { AddRock(); }
   static UniUnit::Bullet* Projectile(ThrowingObject& thrower) {
     GameObject* thrown = thrower.bulletObj();
     return thrown != nullptr ? thrown->GetComponent<UniUnit::Bullet>() : nullptr;
@@ -465,6 +498,16 @@ TEST_F(ThrowTest, AReleaseWithoutAProjectileOnlyRaisesUseAndWaitsForTheNextMomen
   Animation(*unit).Hit();
   EXPECT_EQ(events.use, 3);
   EXPECT_EQ(events.hit, 1);
+
+  // A second throw whose get moment never comes leaves the first projectile to its flight.
+  auto* body = thrower->bulletObj()->GetComponent<engine::Rigidbody>();
+  const Vector3 flight = body->velocity();
+  thrower->SetTargetPos({-10.f, 0.f, 0.f});
+  thrower->Use();
+  Animation(*unit).Hit();
+  EXPECT_EQ(events.use, 4);
+  EXPECT_EQ(events.hit, 1);
+  ExpectVectorNear(body->velocity(), flight);
 }
 
 // ---- templates the unit's lists lack
@@ -499,6 +542,79 @@ TEST_F(ThrowTest, ATemplateTheListLacksIsNamedAndTheWeaponOnlyEndsItsUse) {
   StepUntil([&] { return completed == 2; }, 120);
   EXPECT_EQ(completed, 2);
 }
+
+// ---- entries that lie about their keys
+
+struct KeyFaultCase {
+  const char* name;
+  std::function<UniUnit::Weapon*(WeaponTest&, UniUnit::Unit*)> arm;
+  const char* line;  // the error line's telling part
+};
+void PrintTo(const KeyFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class WeaponKeyFault : public ThrowTest, public ::testing::WithParamInterface<KeyFaultCase> {};
+
+TEST_P(WeaponKeyFault, IsNamedOnceAndEveryMomentOfAUseIsHarmless) {
+  const KeyFaultCase& c = GetParam();
+  UniUnit::Unit* unit = MakeUnit("Liar");
+  Body("Near", {0.f, 1.f, 0.8f});
+  UniUnit::Weapon* weapon = c.arm(*this, unit);
+  EXPECT_EQ(logs().Count(engine::LogType::Error, c.line), 1) << testing::PrintToString(logs().messages());
+  EXPECT_EQ(logs().ErrorCount(), 1);
+  int completed = 0;
+  if (auto* wave = dynamic_cast<ShockWave*>(weapon)) wave->onComplete += [&completed] { ++completed; };
+  if (auto* thrower = dynamic_cast<ThrowingObject*>(weapon)) thrower->onComplete += [&completed] { ++completed; };
+  Step();
+
+  weapon->Use();
+  Animation(*unit).Get();
+  Animation(*unit).Hit();
+  Animation(*unit).End();
+  weapon->UnUse();
+  StepFrames(80);
+
+  EXPECT_EQ(logs().ErrorCount(), 1);
+  // The kinds whose skills wait for their end still end.
+  if (dynamic_cast<ShockWave*>(weapon) != nullptr || dynamic_cast<ThrowingObject*>(weapon) != nullptr) {
+    EXPECT_EQ(completed, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WeaponKeyFault,
+    ::testing::Values(KeyFaultCase{"ExplosionNameNotAText",
+                                   [](WeaponTest& t, UniUnit::Unit* u) {
+                                     Json entry = WaveEntry();
+                                     entry["explosion_name"] = 5;
+                                     return t.Arm<ShockWave>(u, entry);
+                                   },
+                                   "equipment \"Stomp\": key \"explosion_name\" is not a text"},
+                      KeyFaultCase{"BothHandsNotAFlag",
+                                   [](WeaponTest& t, UniUnit::Unit* u) {
+                                     Json entry = ThrowEntry();
+                                     entry["both_hands_hold"] = "yes";
+                                     return t.Arm<ThrowingObject>(u, entry);
+                                   },
+                                   "equipment \"Throw\": key \"both_hands_hold\" is not true or false"},
+                      KeyFaultCase{"TouchWithoutDamage",
+                                   [](WeaponTest& t, UniUnit::Unit* u) {
+                                     return t.Arm<Touch>(u, Json{{"name", "Spikes"}, {"force", 2}});
+                                   },
+                                   "equipment \"Spikes\": key \"damage\" is missing"},
+                      KeyFaultCase{"FireQueueBeyondWhole",
+                                   [](WeaponTest& t, UniUnit::Unit* u) {
+                                     Json entry = MeleeEntry();
+                                     entry["fire_queue"] = 1e12;
+                                     return t.Arm<Hand>(u, entry);
+                                   },
+                                   "equipment \"Claws\": key \"fire_queue\" is not a usable whole number"},
+                      KeyFaultCase{"EntryNotAnObject",
+                                   [](WeaponTest& t, UniUnit::Unit* u) {
+                                     auto* gun = t.Arm<Gun>(u, Json::array({1, 2}));
+                                     return gun;
+                                   },
+                                   "equipment \"Weapon\": no entry in the unit's document"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- damage only where the unit runs as server
 
@@ -572,5 +688,114 @@ INSTANTIATE_TEST_SUITE_P(
                                  u.animationController()->Hit();
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- across peers: the unit assembled from its document on the server and on a client
+
+class WeaponAcrossPeers : public unitframeworktest::ComponentUnitTest {
+ protected:
+  WeaponAcrossPeers() {
+    // The document's "Hands": a blow of radius 0.5 around the unit, damage 10, force 2.
+    claws = engine::GameObject::CreateTemplate("Hands");
+    engine::GameObject::Create("Model", claws->transform());
+    auto* empty = claws->AddComponent<Empty>();
+    empty->nameId = "Hands";
+    equipmentList.equipments.emplace_back(empty);
+    commonData->unitEquipmentList = &equipmentList;
+  }
+  ~WeaponAcrossPeers() override { engine::DestroyImmediate(claws); }
+
+  engine::GameObject* claws = nullptr;
+  UniUnit::UnitEquipmentList equipmentList;
+};
+
+TEST_F(WeaponAcrossPeers, BothPeersStrikeAndTheBodyIsHurtOnce) {
+  [[maybe_unused]] unitframeworktest::Peer server = StartServer();
+  unitframeworktest::Peer client = StartClient(server, "client");
+  std::vector<unitframeworktest::CountingUnit*> units = SpawnEverywhere({client});
+  ASSERT_EQ(units.size(), 2u);
+  StepFrames(2);
+  EXPECT_TRUE(units[0]->unitServer);
+  EXPECT_FALSE(units[1]->unitServer);
+  // Both copies stand in this one scene, where the body stands beside them.
+  const Vector3 at = units[0]->transform()->position();
+  ASSERT_LT(glm::length(units[1]->transform()->position() - at), 0.01f);
+  auto* body = engine::GameObject::Create("Player");
+  body->transform()->SetPosition(at + Vector3(0.f, 0.3f, 0.3f));
+  auto* receiver = body->AddComponent<Damageable>();
+  receiver->Side = Side::Peoples;
+  body->AddComponent<engine::BoxCollider>()->SetSize(Vector3(0.4f));
+  std::vector<DamageImpact> taken;
+  receiver->OnDamageRequest += [&taken](DamageImpact impact) { taken.push_back(impact); };
+  StepFrames(2);
+
+  std::vector<int> uses;
+  for (unitframeworktest::CountingUnit* unit : units) {
+    UniUnit::EquipmentController* equipment = unit->equipmentController();
+    ASSERT_NE(equipment, nullptr);
+    auto* weapon = dynamic_cast<Empty*>(equipment->SelectEquipment("Hands"));
+    ASSERT_NE(weapon, nullptr);
+    int& count = uses.emplace_back(0);
+    weapon->onUse += [&count] { ++count; };
+    equipment->Use("Hands");
+  }
+
+  EXPECT_EQ(uses, (std::vector<int>{2, 2}));
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_FLOAT_EQ(taken[0].DamageValue, 10.f);
+  receiver->OnDamageRequest.Clear();
+  engine::DestroyImmediate(body);
+}
+
+// ---- values a weapon cannot work with, refused when the document loads
+
+struct LoadCase {
+  const char* name;
+  const char* field;
+  Json value;
+};
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
+
+class WeaponValuesAtLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(WeaponValuesAtLoad, AnEntryWithAnUnusableValueIsLeftOutAndNamed) {
+  const LoadCase& c = GetParam();
+  const std::string unit = std::string("WeaponValues_") + c.name;
+  Json document = unitframeworktest::UnitDocument(unit);
+  document["equipments"].push_back(ThrowEntry());
+  document["equipments"][1]["placement"] = "LEFT_HAND";
+  document["equipments"][0][c.field] = c.value;
+
+  testsupport::LogCapture logs;
+  ASSERT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(document.dump()));
+
+  const std::string line =
+      engine::Format(R"(Unit document "{0}": skipped "equipments" entry 0: "Hands": field "{1}")", unit, c.field);
+  EXPECT_EQ(logs.Count(engine::LogType::Error, line), 1) << testing::PrintToString(logs.messages());
+  EXPECT_EQ(logs.ErrorCount(), 1);
+  // The unit is stored without that weapon; its other equipment stays.
+  EXPECT_EQ(UniUnit::ConfigLoader::GetEquipmentNames(unit), std::vector<std::string>{"Throw"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WeaponValuesAtLoad,
+    ::testing::Values(LoadCase{"ZeroFireRate", "fire_rate", 0}, LoadCase{"NegativeFireRate", "fire_rate", -2},
+                      LoadCase{"FireRateBelowOne", "fire_rate", 0.5}, LoadCase{"NegativeFireQueue", "fire_queue", -1},
+                      LoadCase{"NegativeDamageRadius", "damage_radius", -0.5},
+                      LoadCase{"NegativeMaxDistance", "max_attack_dist", -1},
+                      LoadCase{"ZeroBulletSpeed", "bullet_speed", 0}, LoadCase{"DamageBeyondFloat", "damage", 1e300},
+                      LoadCase{"ForceAsText", "force", "strong"}, LoadCase{"SpreadNotANumber", "spread", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WeaponValuesAtLoad, UsableValuesAreKept) {
+  const std::string unit = "WeaponValues_Usable";
+  Json document = unitframeworktest::UnitDocument(unit);
+  document["equipments"][0]["damage_radius"] = 0;
+  document["equipments"][0]["spread"] = 0.5;
+  document["equipments"].push_back(ThrowEntry());
+  testsupport::LogCapture logs;
+  ASSERT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(document.dump()));
+  EXPECT_EQ(logs.ErrorCount(), 0);
+  EXPECT_EQ(UniUnit::ConfigLoader::GetEquipmentNames(unit), (std::vector<std::string>{"Hands", "Throw"}));
+}
 
 }  // namespace

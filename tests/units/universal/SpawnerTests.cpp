@@ -285,13 +285,9 @@ TEST_F(SpawnerTest, ADedicatedServersSpawnReachesItsClients) {
   real->configUnitName = "SpawnedByTest";
   real->unitTemplate = spawned;
 
+  extraTemplates.push_back(spawned);
   testsupport::LoopbackPeer server = StartServer();
-  server.manager->spawnTemplates.emplace_back(spawned);
-  testsupport::LoopbackPeer client = MakePeer("client");
-  client.manager->spawnTemplates.emplace_back(spawned);
-  client.manager->networkPort = server.manager->server()->port();
-  ASSERT_NE(client.manager->StartClient(), nullptr);
-  StepFrames(5);
+  testsupport::LoopbackPeer client = StartClient(server, "client");
 
   engine::GameObject* made = MakeUnit(server, bare);
   made->transform()->SetPosition({20.f, 1.f, 20.f});

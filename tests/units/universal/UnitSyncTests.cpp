@@ -128,13 +128,9 @@ TEST_F(UnitSyncTest, IdsReachTheClientsAndALyingUpdateIsDroppedWithALine) {
   templates.push_back(liar);
   liar->AddComponent<engine::NetworkIdentity>();
   liar->AddComponent<LyingUnit>();
+  extraTemplates.push_back(liar);
   testsupport::LoopbackPeer server = StartServer();
-  server.manager->spawnTemplates.emplace_back(liar);
-  testsupport::LoopbackPeer client = MakePeer("client");
-  client.manager->spawnTemplates.emplace_back(liar);
-  client.manager->networkPort = server.manager->server()->port();
-  ASSERT_NE(client.manager->StartClient(), nullptr);
-  StepFrames(5);
+  testsupport::LoopbackPeer client = StartClient(server, "client");
 
   engine::GameObject* honest = MakeUnit(server, bare, nullptr, false);
   honest->GetComponent<Unit>()->SetId(4);

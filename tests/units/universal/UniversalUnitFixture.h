@@ -88,7 +88,12 @@ class UniversalUnitTest : public testsupport::LoopbackPeersTest<testsupport::Eng
     for (engine::GameObject* holder : templates) engine::DestroyImmediate(holder);
   }
 
-  std::vector<engine::GameObject*> PeerSpawnTemplates() const override { return {controlled, bare}; }
+  // The fixture's templates and those a test adds to `extraTemplates` before it starts its peers.
+  std::vector<engine::GameObject*> PeerSpawnTemplates() const override {
+    std::vector<engine::GameObject*> all{controlled, bare};
+    all.insert(all.end(), extraTemplates.begin(), extraTemplates.end());
+    return all;
+  }
 
   // Adds a networked skill template of class T to the parameter asset.
   template <class T>
@@ -124,9 +129,10 @@ class UniversalUnitTest : public testsupport::LoopbackPeersTest<testsupport::Eng
 
   std::unique_ptr<UniUnit::UnitParams> params;
   std::unique_ptr<RecordingType> type = std::make_unique<RecordingType>("Recorded");
-  engine::GameObject* controlled = nullptr;  // unit, skills controller
-  engine::GameObject* bare = nullptr;        // unit, one spawner, no controller
-  std::vector<engine::GameObject*> templates;
+  engine::GameObject* controlled = nullptr;         // unit, skills controller
+  engine::GameObject* bare = nullptr;               // unit, one spawner, no controller
+  std::vector<engine::GameObject*> templates;       // destroyed by the fixture
+  std::vector<engine::GameObject*> extraTemplates;  // spawn templates of one test, also in `templates`
 };
 
 }  // namespace universaltest
