@@ -375,7 +375,8 @@ TEST_F(TestLevelUnitsTest, ThePoolParksEveryKindTheFirstWaveTakesItsShareAClient
     for (VornhelmNetworkManager* peer : clients) {
       UniUnit::Unit* copy = CopyOn(*peer, *unit);
       EXPECT_TRUE(copy->Alive());
-      EXPECT_LT(glm::distance(copy->transform()->position(), unit->transform()->position()), 0.5f);
+      // Where the server has it: a unit already walking to a player is followed a step behind.
+      EXPECT_LT(glm::distance(copy->transform()->position(), unit->transform()->position()), 1.5f);
     }
   }
 
