@@ -283,16 +283,19 @@ struct Fight {
   float distance;              // from the player, in front of it
   std::vector<float> damages;  // each hit the kind can deal
   const char* how;
+  // No second hit follows the first within a few frames, as one per peer would: the kinds
+  // whose weapon hurts once per use and does not use it again at once.
+  bool alone;
 };
 
 TEST_F(TestUnitsFightTest, EveryKindHurtsAPlayerWithItsOwnHits) {
   const Fight fights[] = {
-      {"TestUnitBrute", TestUnitTemplates::kBrute, 8.f, {15.f}, "a club"},
-      {"TestUnitThrower", TestUnitTemplates::kThrower, 14.f, {12.f, 5.f}, "a stone, or fists up close"},
-      {"TestUnitSmasher", TestUnitTemplates::kSmasher, 8.f, {20.f}, "ground shock waves"},
-      {"TestUnitRammer", TestUnitTemplates::kRammer, 12.f, {25.f, 8.f}, "a charge, or hands up close"},
-      {"TestUnitBomber", TestUnitTemplates::kBomber, 8.f, {40.f}, "its own blast"},
-      {"TestUnitHive", TestUnitTemplates::kHive, 3.f, {3.f}, "its aura"}};
+      {"TestUnitBrute", TestUnitTemplates::kBrute, 8.f, {15.f}, "a club", true},
+      {"TestUnitThrower", TestUnitTemplates::kThrower, 14.f, {12.f, 5.f}, "a stone, or fists up close", false},
+      {"TestUnitSmasher", TestUnitTemplates::kSmasher, 8.f, {20.f}, "ground shock waves", true},
+      {"TestUnitRammer", TestUnitTemplates::kRammer, 12.f, {25.f, 8.f}, "a charge, or hands up close", false},
+      {"TestUnitBomber", TestUnitTemplates::kBomber, 8.f, {40.f}, "its own blast", true},
+      {"TestUnitHive", TestUnitTemplates::kHive, 3.f, {3.f}, "its aura", true}};
   float x = -10.f;
   for (const Fight& fight : fights) {
     SCOPED_TRACE(fight.unitName);
@@ -306,6 +309,10 @@ TEST_F(TestUnitsFightTest, EveryKindHurtsAPlayerWithItsOwnHits) {
     ASSERT_TRUE(unit);
     EXPECT_TRUE(StepUntil([&] { return !target->hits.empty(); }, 60 * 30))
         << "it never hurt the player with " << fight.how;
+    if (fight.alone) {
+      StepFrames(10);
+      EXPECT_EQ(target->hits.size(), 1u) << "one hit, not one per peer";
+    }
     for (const DamageImpact& hit : target->hits) {
       EXPECT_NE(std::find(fight.damages.begin(), fight.damages.end(), hit.DamageValue), fight.damages.end())
           << "a hit of " << hit.DamageValue;
