@@ -781,6 +781,23 @@ TEST_P(OncePerPeer, ADeathRunsOnceOnEveryPeer) {
   EXPECT_EQ(StateOf(*units[0]), AIState::Dead);
 }
 
+TEST_P(OncePerPeer, AnAttackOrDefenceNameThatNoSkillBearsIsIgnoredOnEveryPeer) {
+  std::vector<CountingUnit*> units = Start();
+  ASSERT_FALSE(units.empty());
+  for (CountingUnit* unit : units) {
+    for (const std::string& name : {std::string("Nope"), std::string(), std::string(100000, 'x')}) {
+      unit->unitState()->onAttack.Invoke(name);
+      unit->unitState()->onDefend.Invoke(name);
+    }
+  }
+  StepFrames(3);
+  for (CountingUnit* unit : units) {
+    EXPECT_EQ(SkillOf<Melee>(*unit, "Bite")->activations, 0);
+    EXPECT_EQ(SkillOf<TestDefence>(*unit, "Block")->activations, 0);
+  }
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Peers, OncePerPeer,
                          ::testing::Values(PeersCase{"DedicatedServer", false, false},
                                            PeersCase{"DedicatedServerAndClient", false, true},
