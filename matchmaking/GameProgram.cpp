@@ -19,6 +19,7 @@
 #include "player/UnitsWeaponAsset.h"
 #include "player/WeaponItemAssetList.h"
 #include "player/WeaponSettings.h"
+#include "units/framework/LifeSkills.h"
 #include "units/framework/UnitType.h"
 #include "zombies/AbstractSkin.h"
 #include "zombies/LinkUnitType.h"
@@ -62,6 +63,7 @@ void GameProgram::RegisterAssetKinds() {
   UnitTypeV1::RegisterKind();              // the older enemy kinds' type files
   LinkUnitType::RegisterKind();
   UniUnit::UnitType::RegisterKind();  // the component units' type files
+  UniUnit::RegisterLifeSkills();      // their birth skill, started by their assembly
   AbstractSkin::RegisterFileLoader();
   RaceAssets::RegisterFileLoader();  // the races the skin-template types name
   RegisterAnimationStateHooks();

@@ -200,12 +200,30 @@ void CrowdWorld::Place(AgentState& state, const Vector3& position) {
   if (state.hasDestination) SetDestination(state, state.destination);
 }
 
+// Detour keeps a link crossing's animation with the agent's place in the crowd, and removing the
+// agent leaves it running: the next agent added there would be carried across that link. So a
+// place left in the middle of a crossing stays held, by a ghost without size or steering, until
+// the crossing has played out.
+void CrowdWorld::Release(Crowd& crowd, int index) {
+  crowd.members[static_cast<std::size_t>(index)] = nullptr;
+  const dtCrowdAgent* ag = crowd.crowd->getAgent(index);
+  if (ag != nullptr && ag->active && ag->state == DT_CROWDAGENT_STATE_OFFMESH) {
+    dtCrowdAgentParams ghost = ag->params;
+    ghost.radius = 0.01f;
+    ghost.collisionQueryRange = 0.f;
+    ghost.separationWeight = 0.f;
+    ghost.updateFlags = 0;
+    ghost.userData = nullptr;
+    crowd.crowd->updateAgentParameters(index, &ghost);
+    crowd.ghosts.push_back(index);
+    return;
+  }
+  crowd.crowd->removeAgent(index);
+}
+
 void CrowdWorld::Detach(AgentState& state) {
   Changed(state);
-  if (state.crowd != nullptr && state.index >= 0) {
-    state.crowd->crowd->removeAgent(state.index);
-    state.crowd->members[static_cast<std::size_t>(state.index)] = nullptr;
-  }
+  if (state.crowd != nullptr && state.index >= 0) Release(*state.crowd, state.index);
   state.crowd = nullptr;
   state.index = -1;
   state.link = LinkState::None;
@@ -360,10 +378,7 @@ void CrowdWorld::CompleteOffMeshLink(AgentState& state) {
   Changed(state);
   Vector3 end = state.linkData.endPos;
   Crowd* crowd = state.crowd;
-  if (crowd != nullptr && state.index >= 0) {
-    crowd->crowd->removeAgent(state.index);
-    crowd->members[static_cast<std::size_t>(state.index)] = nullptr;
-  }
+  if (crowd != nullptr && state.index >= 0) Release(*crowd, state.index);
   state.crowd = nullptr;
   state.index = -1;
   state.link = LinkState::None;
@@ -387,10 +402,14 @@ void CrowdWorld::Update(float seconds) {
     // Agents waiting on a link for their caller leave the crowd until they complete it.
     for (AgentState* state : waiting) {
       Changed(*state);
-      crowd->crowd->removeAgent(state->index);
-      crowd->members[static_cast<std::size_t>(state->index)] = nullptr;
+      Release(*crowd, state->index);
       state->index = -1;
     }
+    std::erase_if(crowd->ghosts, [&](int index) {
+      if (crowd->crowd->getAgent(index)->state == DT_CROWDAGENT_STATE_OFFMESH) return false;
+      crowd->crowd->removeAgent(index);
+      return true;
+    });
   }
 }
 

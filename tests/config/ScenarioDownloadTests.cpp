@@ -4,6 +4,7 @@
 
 #include "config/LevelsConfig.h"
 #include "platform/core/Application.h"
+#include "tests/support/config/LocalConfigs.h"
 #include "tests/support/config/ScenarioMirror.h"
 
 namespace {
@@ -13,22 +14,12 @@ using testsupport::ScenarioDownloadTest;
 // The configuration read from local files, where a missing document fails at once.
 class LocalScenarioTest : public testsupport::EngineTest {
  protected:
-  LocalScenarioTest() : _root(std::filesystem::temp_directory_path() / ("tarnby-local-" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(_root / "data");
-    std::filesystem::create_directories(_root / "configs");
-    std::ofstream(_root / "configs" / (engine::Application::platform() + ".json")) << R"({"DLCVersion": "L"})";
-    engine::Application::SetDataPath(_root / "data");
-    auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
-    loader->EditorLocalConfigs = true;
+  LocalScenarioTest() {
     EXPECT_TRUE(StepUntilWorkersFinish([] { return HTTPConfigsController::Instanse()->IsReady(); }));
-  }
-  ~LocalScenarioTest() override {
-    engine::Application::SetDataPath({});
-    std::filesystem::remove_all(_root);
   }
 
  private:
-  std::filesystem::path _root;
+  testsupport::LocalConfigs _configs{"local", "L"};
 };
 
 TEST_F(LocalScenarioTest, AMissingFileIsAskedForAtMostOnceASecond) {

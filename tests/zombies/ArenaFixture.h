@@ -19,6 +19,21 @@ namespace zombietest {
 
 using engine::Vector3;
 
+// Makes `go` (inactive) a hittable body of the players' side standing on its feet, keeps the
+// damage it is asked for in `requests` when given, and activates it.
+inline Damageable* AddPeoplesBody(engine::GameObject& go, std::vector<DamageImpact>* requests) {
+  go.AddComponent<unittest::PlainHitPoints>();
+  auto* capsule = go.AddComponent<engine::CapsuleCollider>();
+  capsule->SetCenter({0.f, 1.f, 0.f});
+  capsule->SetRadius(0.4f);
+  capsule->SetHeight(2.f);
+  auto* body = go.AddComponent<Damageable>();
+  body->Side = Damageable::UnitSide::Peoples;
+  go.SetActive(true);
+  if (requests != nullptr) body->OnDamageRequest.Add([requests](const DamageImpact& i) { requests->push_back(i); });
+  return body;
+}
+
 struct Player {
   Damageable* body = nullptr;
   engine::GameObject* go() const { return body->gameObject(); }
@@ -87,15 +102,7 @@ class ArenaTest : public NetworkedTest {
     go->SetActive(false);
     go->SetLayer(engine::Layers::kPlayer);
     go->transform()->SetPosition(feet);
-    go->AddComponent<unittest::PlainHitPoints>();
-    auto* capsule = go->AddComponent<engine::CapsuleCollider>();
-    capsule->SetCenter({0.f, 1.f, 0.f});
-    capsule->SetRadius(0.4f);
-    capsule->SetHeight(2.f);
-    auto* body = go->AddComponent<Damageable>();
-    body->Side = Damageable::UnitSide::Peoples;
-    go->SetActive(true);
-    if (requests != nullptr) body->OnDamageRequest.Add([requests](const DamageImpact& i) { requests->push_back(i); });
+    Damageable* body = AddPeoplesBody(*go, requests);
     return Player{body};
   }
 

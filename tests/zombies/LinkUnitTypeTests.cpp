@@ -16,7 +16,7 @@ constexpr char kGood[] = R"({"ConfigVersion": "1.0", "DamageArmorK": 0.5, "Damag
 class LinkUnitTypeTest : public linktest::LinkedWorld {
  protected:
   void Load(const std::string& document) {
-    std::ofstream(root / "configs" / "L" / "units" / "LinkWalker.json") << document;
+    configs.Serve("units/LinkWalker.json", document);
     type->Initialized = false;
     type->LoadCurrentConfig();
     EXPECT_TRUE(StepUntilWorkersFinish([&] { return type->Initialized; }));
@@ -118,7 +118,7 @@ TEST_F(LinkUnitTypeTest, TheShippedTypeFileAndDocumentAreAcceptedWithItsSkins) {
   LinkUnitType::RegisterKind();
   engine::Application::SetDataPath(TARNBY_ASSETS);
   auto* shipped = engine::Resources::Load<LinkUnitType>("Zombies/LinkWalker");
-  engine::Application::SetDataPath(root / "data");
+  engine::Application::SetDataPath(configs.root() / "data");
   ASSERT_NE(shipped, nullptr);
   EXPECT_EQ(shipped->Skins.size(), 2u);
   EXPECT_EQ(shipped->IconName, "LinkWalker");

@@ -17,6 +17,7 @@
 #include "platform/core/Resources.h"
 #include "platform/render/MeshRenderer.h"
 #include "seams/Performance.h"
+#include "tests/support/config/LocalConfigs.h"
 #include "tests/zombies/ZombiesFixture.h"
 #include "units/UnitTypeManager.h"
 #include "units/UnitsPool.h"
@@ -157,28 +158,8 @@ TEST_F(UnitTypeV1Test, DocumentsOfTheWrongShapeDoNotRead) {
 // Documents served from the local configuration folder.
 class UnitConfigLoadTest : public UnitTypeV1Test {
  protected:
-  UnitConfigLoadTest() : root(fs::temp_directory_path() / ("tarnby-units-" + std::to_string(getpid()))) {
-    previousDataPath = engine::Application::dataPath();
-    fs::create_directories(root / "data");
-    engine::Application::SetDataPath(root / "data");
-    Write(root / "configs" / (HTTPConfigsController::Platform() + ".json"),
-          R"({"NeedUpdate": false, "DLCVersion": "1"})");
-    Write(root / "configs" / "1" / "Languages" / "Languages.json",
-          R"([{"system": "English", "native": "English", "flag": "flag_en", "active": true}])");
-    Write(root / "configs" / "1" / "Languages" / "English.txt", "Greeting|Hello\n");
-    auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
-    loader->EditorLocalConfigs = true;
-    HTTPConfigsController::Instanse();
-  }
-  ~UnitConfigLoadTest() override {
-    engine::Application::SetDataPath(previousDataPath);
-    fs::remove_all(root);
-  }
-  static void Write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-  }
-  void WriteDocument(const std::string& text) { Write(root / "configs" / "1" / "units" / "Walker.json", text); }
+  static void Write(const fs::path& file, const std::string& text) { testsupport::WriteFile(file, text); }
+  void WriteDocument(const std::string& text) { configs.Serve("units/Walker.json", text); }
   bool Load() {
     type->LoadCurrentConfig();
     bool done = StepUntilWorkersFinish([&] { return type->Initialized; });
@@ -188,8 +169,8 @@ class UnitConfigLoadTest : public UnitTypeV1Test {
     return done;
   }
 
-  fs::path root;
-  fs::path previousDataPath;
+  testsupport::LocalConfigs configs{"units", "1", true};
+  const fs::path& root = configs.root();
 };
 
 TEST_F(UnitConfigLoadTest, RefusedDocumentsKeepTheDefaultsAndStillInitialiseTheType) {

@@ -63,17 +63,8 @@ Damageable* MakeSoldier(const Peer& server, const Vector3& feet, std::vector<Dam
   go->SetActive(false);
   go->transform()->SetPosition(feet);
   go->AddComponent<engine::NetworkIdentity>();
-  go->AddComponent<unittest::PlainHitPoints>();
   go->AddComponent<unittest::TestUnit>();
-  auto* capsule = go->AddComponent<engine::CapsuleCollider>();
-  capsule->SetCenter({0.f, 1.f, 0.f});
-  capsule->SetRadius(0.4f);
-  capsule->SetHeight(2.f);
-  auto* body = go->AddComponent<Damageable>();
-  body->Side = Damageable::UnitSide::Peoples;
-  go->SetActive(true);
-  body->OnDamageRequest.Add([&requests](const DamageImpact& i) { requests.push_back(i); });
-  return body;
+  return zombietest::AddPeoplesBody(*go, &requests);
 }
 
 TEST_F(ArenaTest, AMeleeBlowIsSentToClientsButOnlyANonPlayerTakesTheServersDamage) {

@@ -44,7 +44,7 @@ const Json* At(const Json& section, std::string_view path) {
   }
 }
 
-enum class Rule { Positive, NonNegative, AtLeastOne };
+enum class Rule { Positive, NonNegative, AtLeastOne, Usable };
 
 // A number that something divides by or counts down from must be usable as such.
 template <class T>
@@ -64,6 +64,8 @@ std::optional<Fault> Check(const Json& value, std::string_view field, Rule rule,
       break;
     case Rule::AtLeastOne:
       if (*number < 1) return Fault{std::string(field), engine::Format("is {0}, must be at least 1", Shown(value))};
+      break;
+    case Rule::Usable:
       break;
   }
   return std::nullopt;
@@ -131,13 +133,30 @@ constexpr EntryRule kEntryRules[] = {
     {"bullet_speed", Rule::Positive, false},
 };
 
-std::optional<Fault> CheckEntry(const Json& entry) {
-  for (const EntryRule& rule : kEntryRules) {
+// What a weapon reads besides: a blast or blow radius, and the numbers it scales its hits by.
+constexpr EntryRule kEquipmentRules[] = {
+    {"damage_radius", Rule::NonNegative, false},
+    {"damage", Rule::Usable, false},
+    {"force", Rule::Usable, false},
+    {"spread", Rule::Usable, false},
+};
+
+template <std::size_t N>
+std::optional<Fault> CheckRules(const Json& entry, const EntryRule (&rules)[N]) {
+  for (const EntryRule& rule : rules) {
     auto it = entry.find(rule.field);
     if (it == entry.end()) continue;
     std::optional<Fault> fault =
         rule.whole ? Check<int>(*it, rule.field, rule.rule) : Check<float>(*it, rule.field, rule.rule);
     if (fault) return fault;
+  }
+  return std::nullopt;
+}
+
+std::optional<Fault> CheckEntry(const Json& entry, bool equipment) {
+  if (auto fault = CheckRules(entry, kEntryRules)) return fault;
+  if (equipment) {
+    if (auto fault = CheckRules(entry, kEquipmentRules)) return fault;
   }
   auto least = entry.find("min_attack_dist");
   auto most = entry.find("max_attack_dist");
@@ -187,7 +206,7 @@ Json UsableEntries(const std::string& unitName, const char* list, const Json& en
       skip(engine::Format("\"{0}\" repeats the name of an earlier entry, which is kept", Clip(text)));
       continue;
     }
-    if (std::optional<Fault> fault = CheckEntry(entry)) {
+    if (std::optional<Fault> fault = CheckEntry(entry, std::string_view(list) == "equipments")) {
       skip(engine::Format("\"{0}\": field \"{1}\" {2}", Clip(text), fault->field, fault->reason), true);
       continue;
     }

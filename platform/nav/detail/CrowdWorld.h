@@ -75,6 +75,8 @@ struct Crowd {
   std::array<int, DT_CROWD_MAX_QUERY_FILTER_TYPE> filterMasks{};
   int filterCount = 0;
   std::vector<AgentState*> members;  // by crowd index
+  // Places held by no agent of ours while a crossing they were left in plays out (see Release).
+  std::vector<int> ghosts;
 };
 
 enum class LinkState : std::uint8_t { None, Auto, Manual };
@@ -154,6 +156,8 @@ class CrowdWorld {
  private:
   void Place(AgentState& state, const Vector3& position);
   void Detach(AgentState& state);
+  // Takes the agent at `index` out of the crowd (see the definition for a place left mid-crossing).
+  void Release(Crowd& crowd, int index);
   void RequestTarget(AgentState& state);
   void Arrive(AgentState& state);
   dtCrowdAgentParams ParamsOf(AgentState& state, Crowd& crowd);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -110,8 +111,34 @@ TEST_F(NavAgentTest, WaitsOnALinkUntilTheCallerCompletesIt) {
   agent->CompleteOffMeshLink();
   EXPECT_FALSE(agent->isOnOffMeshLink());
   EXPECT_LT(Flat(agent->transform()->position(), link.endPos), 0.6f);
-  ASSERT_TRUE(RunUntil([&] { return Arrived(agent); }, 5.f));
+  // From the link's end it walks on: the crowd does not play the crossing over again.
+  float lowest = agent->nextPosition().z;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        lowest = std::min(lowest, agent->nextPosition().z);
+        return Arrived(agent);
+      },
+      5.f));
+  EXPECT_GT(lowest, link.endPos.z - 0.3f);
   EXPECT_LT(Flat(agent->transform()->position(), Vector3(-10, 0, 13)), 0.15f);
+}
+
+TEST_F(NavAgentTest, AnAgentAddedWhileAnotherWaitsOnALinkStaysWhereItWasPut) {
+  NavMeshAgent* jumper = Agent("Jumper", Vector3(-10, 0, 5));
+  jumper->SetAutoTraverseOffMeshLink(false);
+  jumper->SetDestination(Vector3(-10, 0, 13));
+  ASSERT_TRUE(RunUntil([&] { return jumper->isOnOffMeshLink(); }, 5.f));
+  // The waiting agent is out of the crowd: a newcomer takes a place there, and must not take
+  // over the crossing that was under way in it.
+  NavMeshAgent* newcomer = Agent("Newcomer", Vector3(-8, 0, -9));
+  float farthest = 0.f;
+  for (int frame = 0; frame < 20; ++frame) {
+    StepFrames(1, 0.1f);
+    farthest = std::max(farthest, Flat(newcomer->nextPosition(), Vector3(-8, 0, -9)));
+  }
+  EXPECT_LT(farthest, 0.2f);
+  jumper->CompleteOffMeshLink();
+  ASSERT_TRUE(RunUntil([&] { return Arrived(jumper); }, 5.f));
 }
 
 TEST_F(NavAgentTest, AnUnreachableGoalGivesAPartialPathToItsNearestPoint) {

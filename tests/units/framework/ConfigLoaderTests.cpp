@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/EngineFixture.h"
+#include "tests/units/framework/UnitAssemblyFixture.h"
 
 namespace {
 
@@ -15,30 +16,17 @@ using Json = nlohmann::json;
 using testsupport::LogCapture;
 using UniUnit::ConfigLoader;
 
-// A whole document of the shape the mirrors serve. The store keeps documents for the whole
-// run, so every test names its units after itself.
+// A whole document of the shape the mirrors serve, with a melee attack and a follow skill
+// beside the death. The store keeps documents for the whole run, so every test names its units
+// after itself.
 Json Document(const std::string& unitName) {
-  Json document = Json::parse(R"({
-    "unit_icon": "icon_walker",
-    "skin": {"name": "Walker", "texture_name": "green", "scale": 1.2, "blood": {"color": "#880000"}},
-    "rewards": {"coins": 10, "xp": 5},
-    "hp": {"bar_height": 2, "bar_scale": 1, "bar_show": true, "icon": {"name": "skull", "show": false},
-           "health": {"value": 100, "color": "#FF0000"}, "armor": {"value": 0, "color": "#0000FF"},
-           "headshot": {"enabled": true, "damage_mult": 2}},
-    "diplomacy": {"side": "ZOMBIES"},
-    "ai": {"view_dist": 20, "view_angle": 120},
-    "nav": {"prior_min": 10, "prior_max": 50, "area_mask": ["Walkable"], "radius": 0.4, "stop_dist": 1,
-            "jump_speed": 3, "agent_type": "Humanoid"},
-    "anim": {"type": "HUMANOID", "may_fall": false, "packs": {"idle": "idle_a"}},
-    "skills": [{"name": "Melee", "priority": 1, "culldown": 2, "duration": 1, "equipment": "Hands",
-                "prepare_delay": 0.2, "alert": true},
-               {"name": "Death"},
-               {"name": "Follow", "speed": 2, "offset_radius": 1, "offset_time": 3}],
-    "equipments": [{"name": "Hands", "placement": "RIGHT_HAND", "min_attack_dist": 0, "max_attack_dist": 1.5,
-                    "damage": 10, "fire_rate": 1, "fire_queue": 1, "force": 2, "damage_radius": 0.5}],
-    "sound": {"FOOTSTEPS": {"pack_name": "steps", "cd_min": 0.3, "cd_max": 0.6}}
-  })");
-  document["unit_name"] = unitName;
+  Json document = unitframeworktest::UnitDocument(unitName);
+  document["rewards"] = {{"coins", 10}, {"xp", 5}};
+  document["skills"] = Json::parse(R"([
+    {"name": "Melee", "priority": 1, "culldown": 2, "duration": 1, "equipment": "Hands", "prepare_delay": 0.2,
+     "alert": true},
+    {"name": "Death"},
+    {"name": "Follow", "speed": 2, "offset_radius": 1, "offset_time": 3}])");
   return document;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
+#include "tests/support/config/LocalConfigs.h"
 #include "tests/units/framework/UnitAssemblyFixture.h"
 #include "units/framework/ConfigLoader.h"
 #include "units/framework/UnitCfgLoader.h"
@@ -26,31 +27,9 @@ using UniUnit::ConfigLoader;
 // Unit documents served from the local configuration folder.
 class UnitTypeConfigTest : public ComponentUnitTest {
  protected:
-  UnitTypeConfigTest() : root(fs::temp_directory_path() / ("tarnby-uniunit-" + std::to_string(getpid()))) {
-    previousDataPath = engine::Application::dataPath();
-    fs::create_directories(root / "data");
-    engine::Application::SetDataPath(root / "data");
-    Write(root / "configs" / (HTTPConfigsController::Platform() + ".json"),
-          R"({"NeedUpdate": false, "DLCVersion": "1"})");
-    Write(root / "configs" / "1" / "Languages" / "Languages.json",
-          R"([{"system": "English", "native": "English", "flag": "flag_en", "active": true}])");
-    Write(root / "configs" / "1" / "Languages" / "English.txt", "Greeting|Hello\n");
-    auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
-    loader->EditorLocalConfigs = true;
-    HTTPConfigsController::Instanse();
-  }
-  ~UnitTypeConfigTest() override {
-    engine::Resources::Clear();
-    engine::Application::SetDataPath(previousDataPath);
-    fs::remove_all(root);
-  }
-  static void Write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-  }
-  void Serve(const std::string& key, const std::string& text) {
-    Write(root / "configs" / "1" / "units" / (key + ".json"), text);
-  }
+  ~UnitTypeConfigTest() override { engine::Resources::Clear(); }
+  static void Write(const fs::path& file, const std::string& text) { testsupport::WriteFile(file, text); }
+  void Serve(const std::string& key, const std::string& text) { configs.Serve("units/" + key + ".json", text); }
   std::shared_ptr<UniUnit::UnitType> TypeOf(const std::string& unit) {
     auto made = std::make_shared<UniUnit::UnitType>("Type_" + unit);
     made->configUnitName = unit;
@@ -64,8 +43,8 @@ class UnitTypeConfigTest : public ComponentUnitTest {
     return loading.Initialized;
   }
 
-  fs::path root;
-  fs::path previousDataPath;
+  testsupport::LocalConfigs configs{"uniunit", "1", true};
+  const fs::path& root = configs.root();
 };
 
 TEST_F(UnitTypeConfigTest, OnlyANameWithBossBigMakesABoss) {
