@@ -44,14 +44,13 @@ void Generation::Init() {
   config.Read("unit_name", objectName);
   if (!config.ok()) return;
 
-  Unit* owner = unit();
   if (_spawnedUnitsMaxCount < 1) {
     // Keeping none would finish every unit as it is spawned, at every cool-down.
-    lifeskills::LogStoppedAt(*this, owner != nullptr ? owner->unitName() : "", "max_count",
-                             engine::Format("is {0}, not 1 or more", _spawnedUnitsMaxCount));
+    config.Reject("max_count", engine::Format("is {0}, not 1 or more", _spawnedUnitsMaxCount));
     _spawner = nullptr;
     return;
   }
+  Unit* owner = unit();
   const SpawnableUnitList* units =
       owner != nullptr && owner->unitCommonData ? owner->unitCommonData->unitList.get() : nullptr;
   _spawner = units != nullptr ? units->GetUnitType(objectName) : nullptr;

@@ -59,11 +59,6 @@ void PlayEffect(const engine::GameObject* effect, engine::Vector3 position, engi
   }
 }
 
-void LogStoppedAt(const Skill& skill, std::string_view unitName, std::string_view key, std::string_view why) {
-  engine::Debug::LogErrorFormat("Skill \"{0}\" of unit \"{1}\": key \"{2}\" {3}; set-up stopped",
-                                ShownInLog(skill.skillName), ShownInLog(unitName), key, why);
-}
-
 }  // namespace lifeskills
 
 // Birth ---------------------------------------------------------------------------------------
@@ -85,9 +80,7 @@ void BornScale::Init() {
     if (std::optional<engine::EaseType> easing = engine::TryParseEaseType(easingName)) {
       easingType = *easing;
     } else {
-      Unit* owner = unit();
-      lifeskills::LogStoppedAt(*this, owner != nullptr ? owner->unitName() : "", "easing_type",
-                               engine::Format("is \"{0}\", not an easing name", ShownInLog(easingName)));
+      config.Reject("easing_type", engine::Format("is \"{0}\", not an easing name", ShownInLog(easingName)));
       ok = false;
     }
   }

@@ -21,8 +21,6 @@ inline constexpr float kEffectSeconds = 5.f;
 engine::GameObject* FindEffect(Skill& skill, std::string_view fxName);
 // An instance of `effect` at the pose, removed after kEffectSeconds; nothing for no effect.
 void PlayEffect(const engine::GameObject* effect, engine::Vector3 position, engine::Quaternion rotation);
-// The error line of a set-up that stops at `key`, in the form the section reader writes.
-void LogStoppedAt(const Skill& skill, std::string_view unitName, std::string_view key, std::string_view why);
 
 }  // namespace lifeskills
 }  // namespace UniUnit

@@ -48,6 +48,19 @@ void ShowEffect(engine::GameObject* fxTemplate, engine::Vector3 at, const engine
 
 }  // namespace
 
+void Bullet::Init(float explodeRadius, float damage, float force, Unit* unit) {
+  _explodeRadius = explodeRadius;
+  _damage = damage;
+  _force = force;
+  _unit = unit;
+  _authority.Bind(unit);
+}
+
+void Explosion::SetUnit(Unit* unit) {
+  _unit = unit;
+  _authority.Bind(unit);
+}
+
 bool DealsDamageHere(const Unit* unit) { return unit == nullptr || unit->unitServer; }
 
 void DamageAuthority::Bind(const Unit* unit) {

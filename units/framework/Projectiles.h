@@ -48,13 +48,7 @@ class Bullet : public engine::Component, public engine::ICollisionListener {
   engine::Ref<engine::GameObject> destroyParticleTemplate;
   float cullDownTime = 0.1f;
 
-  void Init(float explodeRadius, float damage, float force, Unit* unit) {
-    _explodeRadius = explodeRadius;
-    _damage = damage;
-    _force = force;
-    _unit = unit;
-    _authority.Bind(unit);
-  }
+  void Init(float explodeRadius, float damage, float force, Unit* unit);
   void SetOwnerDamageable(Damageable* damageable) { _ownerDamageable = damageable; }
   void SetReady() { _ready = true; }
   bool ready() const { return _ready; }
@@ -108,10 +102,7 @@ class Explosion : public engine::Component {
     _side = side;
   }
   // The unit whose blast this is: its damage applies only where that unit runs as server.
-  void SetUnit(Unit* unit) {
-    _unit = unit;
-    _authority.Bind(unit);
-  }
+  void SetUnit(Unit* unit);
   // The effect at the explosion's position, scaled to the radius, removed 3 s later.
   virtual void MakeFX(engine::GameObject* fxTemplate);
   // The blast: every receiver of another side within radius x multiplier, once each; then

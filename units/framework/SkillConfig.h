@@ -43,6 +43,12 @@ class SkillConfig {
   SkillConfig& Read(std::string_view key, std::string& field);
   // The value of a required key of a shape of the skill's own, or null (failing, with its line).
   const nlohmann::json* Require(std::string_view key);
+  // Fails the set-up at `key` for a reason of the skill's own (`why`: what is wrong with its
+  // value), with the same line as a failed read.
+  SkillConfig& Reject(std::string_view key, std::string_view why) {
+    Fail(key, why);
+    return *this;
+  }
 
  private:
   SkillConfig() = default;

@@ -1,5 +1,7 @@
 #include "units/framework/UnitCommonData.h"
 
+#include "units/framework/Projectiles.h"
+
 #include <utility>
 
 #include "units/framework/UnitAnimationsPack.h"
@@ -55,12 +57,26 @@ engine::GameObject* UnitSkinList::GetSkinTemplate(std::string_view skinName) con
 
 void UnitSkinList::SetDownloadedSkinLookup(DownloadedSkinLookup lookup) { DownloadedSkins() = std::move(lookup); }
 
+// The first live template whose key is `key`: the name its component of type `Part` gives it
+// (`field`), or the template's own name when it gives none.
+template <class Part>
+engine::GameObject* FirstKeyed(const std::vector<engine::Ref<engine::GameObject>>& list, std::string_view key,
+                               std::string Part::*field) {
+  for (const engine::Ref<engine::GameObject>& entry : list) {
+    if (!entry) continue;
+    const Part* part = entry->GetComponent<Part>();
+    const std::string& own = part != nullptr && !(part->*field).empty() ? part->*field : entry->name();
+    if (own == key) return entry.get();
+  }
+  return nullptr;
+}
+
 engine::GameObject* UnitBulletList::GetBullet(std::string_view bulletName) const {
-  return FirstNamed(bullets, bulletName);
+  return FirstKeyed(bullets, bulletName, &Bullet::bulletName);
 }
 
 engine::GameObject* UnitExplosionList::GetExplosion(std::string_view name) const {
-  return FirstNamed(explosions, name);
+  return FirstKeyed(explosions, name, &Explosion::explosionName);
 }
 
 engine::GameObject* UnitFXList::GetFXTemplate(std::string_view fxName) const {

@@ -63,12 +63,14 @@ class UnitEquipmentList : public engine::Object {
 class UnitBulletList : public engine::Object {
  public:
   std::vector<engine::Ref<engine::GameObject>> bullets;
+  // By the template's Bullet's bulletName, or its own name when that is empty.
   engine::GameObject* GetBullet(std::string_view bulletName) const;
 };
 
 class UnitExplosionList : public engine::Object {
  public:
   std::vector<engine::Ref<engine::GameObject>> explosions;
+  // By the template's Explosion's explosionName, or its own name when that is empty.
   engine::GameObject* GetExplosion(std::string_view name) const;
 };
 

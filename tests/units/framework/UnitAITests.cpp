@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "content/MapsConfig.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -33,6 +35,8 @@
 #include "units/framework/UnitAI.h"
 #include "units/framework/UnitCommonData.h"
 #include "units/framework/UnitHealthController.h"
+#include "units/framework/UnitSound.h"
+#include "units/framework/UnitSoundPack.h"
 #include "units/framework/UnitState.h"
 #include "units/framework/UnitVision.h"
 #include "units/framework/Weapon.h"
@@ -208,10 +212,11 @@ class UnitAITest : public ComponentUnitTest {
 
   // The units spawned from now on are named `name` and have these skills, in this order.
   // The store keeps a name's first document: every list gets a name of its own.
-  void UseSkills(const std::vector<std::string>& names, std::string name = "", const Json* ai = nullptr) {
+  // `sections` replace the document's sections of their names.
+  void UseSkills(const std::vector<std::string>& names, std::string name = "", const Json& sections = {}) {
     if (name.empty()) name = aiUnit + "_" + std::to_string(++documents);
     Json document = unitframeworktest::UnitDocument(name);
-    if (ai != nullptr) document["ai"] = *ai;
+    if (sections.is_object()) document.update(sections);
     document["skills"] = Json::array();
     for (const std::string& skill : names) document["skills"].push_back({{"name", skill}});
     ASSERT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(document.dump()));
@@ -558,6 +563,45 @@ TEST_F(UnitAITest, AUnitKilledInTheMiddleOfARamThinksAgainInItsNextLife) {
   EXPECT_EQ(unit->unitState()->targetPosition(), next->transform()->position());
 }
 
+TEST_F(UnitAITest, OnAHostChasingPlaysTheAngerSoundAndAHitThePainSound) {
+  engine::GameObject* scripts = unitTemplate->GetComponent<CountingUnit>()->scriptRoot.get();
+  std::vector<std::unique_ptr<engine::AudioClip>> clips;
+  std::vector<std::unique_ptr<UniUnit::UnitSoundPack>> packs;
+  auto soundPacks = std::make_shared<UniUnit::UnitSoundPackList>();
+  Json sound = Json::object();
+  for (const char* kind : {"PAIN", "ANGER"}) {
+    engine::GameObject* object = engine::GameObject::Create(kind, scripts->transform());
+    object->AddComponent<engine::AudioSource>()->SetPlayOnAwake(false);
+    object->AddComponent<UniUnit::UnitSound>()->soundType = kind;
+    clips.push_back(std::make_unique<engine::AudioClip>(std::string(kind) + "_clip", 5.f));
+    packs.push_back(std::make_unique<UniUnit::UnitSoundPack>(std::string(kind) + "_pack"));
+    packs.back()->sounds.emplace_back(clips.back().get());
+    soundPacks->packs.emplace_back(packs.back().get());
+    sound[kind] = Json{{"pack_name", std::string(kind) + "_pack"}, {"cd_min", 0}, {"cd_max", 0}};
+  }
+  commonData->unitSoundPackList = soundPacks.get();
+  UseSkills({"Search", "Death", "Follow", "Bite"}, "", Json{{"sound", sound}});
+  [[maybe_unused]] Peer host = StartHost();
+  CountingUnit* unit = SpawnAssembled();
+  ASSERT_NE(unit, nullptr);
+  auto playing = [&](const char* kind) {
+    for (UniUnit::UnitSound* each : unit->scriptRoot->GetComponentsInChildren<UniUnit::UnitSound>()) {
+      if (each->soundType == kind) return each->audioSource()->isPlaying();
+    }
+    return false;
+  };
+  EXPECT_FALSE(playing("ANGER"));
+  Target(*unit, {Enemy(*unit, 10.f)});
+  EXPECT_TRUE(StepUntil([&] { return playing("ANGER"); }, 90));
+  EXPECT_EQ(StateOf(*unit), AIState::Chase);
+  DamageImpact impact;
+  impact.DamageValue = 1.f;
+  unit->healthController()->SetDamage(impact);
+  EXPECT_TRUE(playing("PAIN"));
+  EXPECT_FALSE(playing("ANGER")) << "the pain cuts the anger short";
+  EXPECT_TRUE(unit->unitAI()->gotDamage());
+}
+
 TEST_F(UnitAITest, TheStateWaitsWhileTheBirthPlays) {
   UniUnit::Unit::SetBirthSkillHooks({
       .is = [](const UniUnit::Skill& skill) { return dynamic_cast<const TestBorn*>(&skill) != nullptr; },
@@ -781,6 +825,23 @@ TEST_P(OncePerPeer, ADeathRunsOnceOnEveryPeer) {
   EXPECT_EQ(StateOf(*units[0]), AIState::Dead);
 }
 
+TEST_P(OncePerPeer, AnAttackOrDefenceNameThatNoSkillBearsIsIgnoredOnEveryPeer) {
+  std::vector<CountingUnit*> units = Start();
+  ASSERT_FALSE(units.empty());
+  for (CountingUnit* unit : units) {
+    for (const std::string& name : {std::string("Nope"), std::string(), std::string(100000, 'x')}) {
+      unit->unitState()->onAttack.Invoke(name);
+      unit->unitState()->onDefend.Invoke(name);
+    }
+  }
+  StepFrames(3);
+  for (CountingUnit* unit : units) {
+    EXPECT_EQ(SkillOf<Melee>(*unit, "Bite")->activations, 0);
+    EXPECT_EQ(SkillOf<TestDefence>(*unit, "Block")->activations, 0);
+  }
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Peers, OncePerPeer,
                          ::testing::Values(PeersCase{"DedicatedServer", false, false},
                                            PeersCase{"DedicatedServerAndClient", false, true},
@@ -805,7 +866,7 @@ TEST_F(UnitAITest, TheSightComesFromTheAiSectionAndABadValueKeepsTheDefaultWithA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     logs().Clear();
-    UseSkills({"Search", "Death", "Follow", "Bite"}, "", &c.ai);
+    UseSkills({"Search", "Death", "Follow", "Bite"}, "", Json{{"ai", c.ai}});
     CountingUnit* unit = SpawnAssembled();
     ASSERT_NE(unit, nullptr);
     UniUnit::UnitAI* ai = unit->unitAI();

@@ -9,6 +9,7 @@
 #include "platform/render/Sprite.h"
 #include "tests/support/EngineFixture.h"
 #include "units/framework/Move.h"
+#include "units/framework/Projectiles.h"
 #include "units/framework/Skill.h"
 #include "units/framework/UnitAnimationsPack.h"
 #include "units/framework/UnitCommonData.h"
@@ -80,6 +81,15 @@ TEST_F(UnitDataTest, ListsAnswerTheFirstEntryOfExactlyThatName) {
   engine::DestroyImmediate(objects[3]);  // "Small"
   objects.erase(objects.begin() + 3);
   EXPECT_EQ(explosions.GetExplosion("Small"), nullptr);
+  // A template whose projectile or explosion names itself is found by that name alone.
+  engine::GameObject* rocket = bullets.bullets[0].get();
+  rocket->AddComponent<UniUnit::Bullet>()->bulletName = "rpg";
+  EXPECT_EQ(bullets.GetBullet("rpg"), rocket);
+  EXPECT_EQ(bullets.GetBullet("Rocket"), nullptr);
+  engine::GameObject* big = explosions.explosions[1].get();
+  big->AddComponent<UniUnit::Explosion>()->explosionName = "boom";
+  EXPECT_EQ(explosions.GetExplosion("boom"), big);
+  EXPECT_EQ(explosions.GetExplosion("Big"), nullptr);
 
   auto skull = std::make_shared<engine::Sprite>("skull", "icons", engine::Rect{0.f, 0.f, 8.f, 8.f});
   UniUnit::UnitIconList icons;
