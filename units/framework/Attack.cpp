@@ -34,6 +34,7 @@ float Attack::GetWeaponAttackCd(Equipment* equipment) {
 }
 
 bool Attack::StartAttack() {
+  CancelEnd();
   EquipmentController* controller = _equipmentController.get();
   _currentEquipment = controller != nullptr ? controller->SelectEquipment(equipmentName) : nullptr;
   if (_currentEquipment) _currentEquipment->SetPlacement();
@@ -138,8 +139,21 @@ void Attack::DropAimWeight() {
   if (IKHandler* ik = _ikHandler.get()) ik->SetTargetMainWeight(0.f);
 }
 
+void Attack::EndLater(float seconds) {
+  CancelEnd();
+  if (!gameObject()->activeInHierarchy()) return;
+  _pendingEnd = StartRoutine(EndAfter(seconds));
+  _endPending = true;
+}
+
+void Attack::CancelEnd() {
+  if (_endPending) StopRoutine(_pendingEnd);
+  _endPending = false;
+}
+
 engine::Routine Attack::EndAfter(float seconds) {
   co_await engine::WaitForSeconds{seconds};
+  _endPending = false;
   OnDeactivateSkill();
 }
 

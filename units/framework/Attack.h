@@ -55,8 +55,9 @@ class Attack : public Action {
   bool TargetAtLeast(float metres);
   // The aiming's main weight to 0, when the unit aims.
   void DropAimWeight();
-  // A frame-stepped routine that ends the action after `seconds`.
-  engine::Routine EndAfter(float seconds);
+  // Ends the action `seconds` from now, through a frame-stepped routine; a new attack start
+  // cancels a pending end, so it can't cut the new action short.
+  void EndLater(float seconds);
   // Every layer but the enemies' bodies.
   static int IgnoreLayers();
 
@@ -70,9 +71,13 @@ class Attack : public Action {
 
  private:
   void StopRecoil();
+  void CancelEnd();
+  engine::Routine EndAfter(float seconds);
 
   engine::Ref<Weapon> _recoilWeapon;
   int _recoilListener = 0;
+  engine::RoutineHandle _pendingEnd;
+  bool _endPending = false;
 };
 
 }  // namespace UniUnit

@@ -177,7 +177,8 @@ void Throw::OnComplete() {
   if (ThrowingObject* held = _throwingObject.get()) held->onComplete.Remove(_completeListener);
   _throwingObject = nullptr;
   _completeListener = 0;
-  if (gameObject()->activeInHierarchy()) StartRoutine(EndAfter(1.f));
+  // A completion outside a throw of this skill ends nothing.
+  if (_isAttackNow) EndLater(1.f);
 }
 
 void Throw::OnDestroy() {
@@ -236,7 +237,7 @@ engine::Routine GroundHit::SingleHit() {
     _attacksLeft -= 1;
     _prepareTime = prepareDelay;
   } else {
-    StartRoutine(EndAfter(1.f));
+    EndLater(1.f);
   }
   co_await engine::NextFrame{};
 }

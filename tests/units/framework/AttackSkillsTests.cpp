@@ -578,6 +578,31 @@ TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASec
   EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
+TEST_F(AttackSkillsTest, AGroundHitStartedAgainIsNotCutShortByTheEndOfTheOneBefore) {
+  Load(Json::array({Section("GroundHit", "Wave")}),
+       Json::array({Equip<WaveProbe>("Wave", 1, 1, {{"explosion_name", "Quake"}, {"both_hands_hit", false}})}));
+  CountingUnit* unit = HostUnit("GroundHit");
+  ASSERT_NE(unit, nullptr);
+  auto* attack = SkillOf<UniUnit::GroundHit>(*unit, "GroundHit");
+  auto* wave = EquipmentOf<WaveProbe>(*unit, "Wave");
+  ASSERT_NE(wave, nullptr);
+  const std::shared_ptr<int> ended = Completions(*attack);
+  attack->ActivateSkill();
+  Step(kStep);
+  wave->Complete();
+  StepFrames(4, kStep);  // half way through the wait for the end
+
+  attack->ActivateSkill();
+  Step(kStep);
+  EXPECT_EQ(wave->radii, (std::vector<int>{1, 1}));
+  StepFrames(16, kStep);
+  EXPECT_EQ(*ended, 0) << "the new series runs until its own wave completes";
+  EXPECT_TRUE(attack->isAttackNow());
+  wave->Complete();
+  StepFrames(8, kStep);
+  EXPECT_EQ(*ended, 1);
+}
+
 // --- Ram ---
 
 TEST_F(AttackSkillsTest, ARamChargesForTwoSecondsTowardsTheTargetAndIsReadyOnlyFromItsMinimumDistance) {
