@@ -110,6 +110,11 @@ void Attack::UpdateSkill() {
 }
 
 void Attack::OnDeactivateSkill() {
+  // An action ended early (the unit parked, or stopped from outside) drops its uses left, so a
+  // reused unit does not fire them off outside an action.
+  _attacksLeft = 0;
+  _complete = true;
+  CancelEnd();
   Skill::OnDeactivateSkill();
   _isAttackNow = false;
 }

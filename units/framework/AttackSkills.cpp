@@ -231,7 +231,7 @@ engine::Routine GroundHit::SingleHit() {
   if (_attacksLeft > 0) {
     co_await engine::WaitForSeconds{prepareDelay};
     ShockWave* wave = _shockWave.get();
-    if (wave == nullptr) co_return;
+    if (wave == nullptr || !_isAttackNow) co_return;
     wave->SetRadiusMultiplier(wave->weaponConfig.fireQueue - _attacksLeft + 1);
     if (EquipmentController* controller = _equipmentController.get()) controller->Use(equipmentName);
     _attacksLeft -= 1;

@@ -403,6 +403,35 @@ TEST_F(AttackSkillsTest, AnAttackWhoseEquipmentIsNoWeaponCannotStart) {
   EXPECT_EQ(*ended, 1);
 }
 
+TEST_F(AttackSkillsTest, AUnitParkedMidAttackFiresNoLeftoverShotsWhenReused) {
+  Load(Json::array({Section("Shooting")}), Json::array({Equip<CountingWeapon>("Arm", 2, 3)}));
+  CountingUnit* unit = HostUnit("Shooting");
+  ASSERT_NE(unit, nullptr);
+  auto* attack = SkillOf<UniUnit::Shooting>(*unit, "Shooting");
+  auto* weapon = EquipmentOf<CountingWeapon>(*unit, "Arm");
+  ASSERT_NE(weapon, nullptr);
+  const std::shared_ptr<int> ended = Completions(*attack);
+  attack->ActivateSkill();
+  StepFrames(5, kStep);
+  ASSERT_EQ(weapon->uses, 1);
+
+  unit->Deactivate();
+  ASSERT_TRUE(StepUntil([&] { return !unit->scriptRoot->activeSelf(); }, 30, kStep));
+  EXPECT_EQ(*ended, 1) << "parking ends the action";
+  unit->Activate({3.f, 0.f, 4.f}, engine::math::Identity(), true);
+  ASSERT_TRUE(StepUntil([&] { return unit->scriptRoot->activeSelf(); }, 30, kStep));
+  StepFrames(30, kStep);
+  EXPECT_EQ(weapon->uses, 1) << "the two shots left of the parked attack are not fired";
+  EXPECT_EQ(*ended, 1);
+  EXPECT_FALSE(attack->activeNow);
+
+  // The next attack makes its whole queue again.
+  attack->ActivateSkill();
+  StepFrames(16, kStep);
+  EXPECT_EQ(weapon->uses, 4);
+  EXPECT_EQ(*ended, 2);
+}
+
 // --- The shooting sweep ---
 
 TEST_F(AttackSkillsTest, TheShootingSweepSwingsOneDegreeAStepTurnsBackAndResetsWhenTheAttackEnds) {
