@@ -674,6 +674,32 @@ TEST_F(AttackSkillsTest, ARamChargesForTwoSecondsTowardsTheTargetAndIsReadyOnlyF
   EXPECT_EQ(*ended, 1);
 }
 
+TEST_F(AttackSkillsTest, OnlyTheServersRamSetsTheChargeDirectionAndEveryPeerFacesIt) {
+  Load(Json::array({Section("Ram", "Horns")}), Json::array({Equip<CountingWeapon>("Horns", 1, 1)}));
+  std::vector<CountingUnit*> units = ServerAndClientUnits("Ram");
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
+  Target(*onServer, onServer->transform()->position() + engine::Vector3{7.f, 0.f, 0.f});
+  StepFrames(3, kStep);
+  ASSERT_LT(glm::dot(onClient->transform()->forward(), engine::Vector3{1.f, 0.f, 0.f}), 0.5f);
+
+  // A client's ram alone sends no direction.
+  SkillOf<UniUnit::RamAttack>(*onClient, "Ram")->ActivateSkill();
+  StepFrames(3, kStep);
+  EXPECT_EQ(onServer->unitState()->moveOffsetDirection(), engine::Vector3{0.f});
+  EXPECT_EQ(onClient->unitState()->moveOffsetDirection(), engine::Vector3{0.f});
+
+  SkillOf<UniUnit::RamAttack>(*onServer, "Ram")->ActivateSkill();
+  ASSERT_TRUE(
+      StepUntil([&] { return onClient->unitState()->moveOffsetDirection() != engine::Vector3{0.f}; }, 10, kStep));
+  SkillOf<UniUnit::RamAttack>(*onClient, "Ram")->ActivateSkill();
+  for (CountingUnit* unit : units) {
+    EXPECT_NEAR(unit->unitState()->moveOffsetDirection().x, 1.f, 1e-4f);
+    EXPECT_GT(glm::dot(unit->transform()->forward(), engine::Vector3{1.f, 0.f, 0.f}), 0.999f);
+  }
+}
+
 // --- Kamikaze ---
 
 class KamikazeTest : public AttackSkillsTest {
