@@ -387,11 +387,43 @@ TEST_F(AttackSkillsTest, AFireRateOfZeroMakesNoUseWritesOneErrorAndEnds) {
   EXPECT_TRUE(logs().Has(engine::LogType::Error, "fire rate 0"));
 }
 
-TEST_F(AttackSkillsTest, AnAttackWhoseEquipmentIsNoWeaponCannotStart) {
-  Load(Json::array({Section("Melee", "Nothing")}));
-  CountingUnit* unit = HostUnit("Melee");
+// A piece of equipment that is no weapon at all.
+class Lantern : public UniUnit::Equipment {
+ public:
+  int uses = 0;
+  void Use() override { ++uses; }
+  void UnUse() override {}
+};
+
+// What the skill's equipment is: missing, or of a kind the skill can't work with.
+enum class WrongKit { Missing, NoWeapon, PlainWeapon };
+
+struct WrongKitCase {
+  const char* name;
+  const char* skill;
+  WrongKit kit;
+};
+
+void PrintTo(const WrongKitCase& c, std::ostream* os) { *os << c.name; }
+
+class WrongEquipment : public AttackSkillsTest, public ::testing::WithParamInterface<WrongKitCase> {};
+
+TEST_P(WrongEquipment, TheAttackCannotStartAndEndsAtOnceWithAnErrorLine) {
+  const WrongKitCase& c = GetParam();
+  Json entries = Json::array();
+  if (c.kit == WrongKit::NoWeapon) {
+    engine::GameObject* made = engine::GameObject::CreateTemplate("Kit");
+    made->AddComponent<Lantern>()->nameId = "Kit";
+    equipmentList->equipments.emplace_back(made->GetComponent<Lantern>());
+    ownTemplates.push_back(made);
+    entries.push_back({{"name", "Kit"}, {"placement", "RIGHT_HAND"}});
+  } else if (c.kit == WrongKit::PlainWeapon) {
+    entries.push_back(Equip<CountingWeapon>("Kit", 1, 1));
+  }
+  Load(Json::array({Section(c.skill, "Kit")}), entries);
+  CountingUnit* unit = HostUnit(c.skill);
   ASSERT_NE(unit, nullptr);
-  auto* attack = SkillOf<UniUnit::Melee>(*unit, "Melee");
+  auto* attack = SkillOf<UniUnit::Attack>(*unit, c.skill);
   const std::shared_ptr<int> ended = Completions(*attack);
   logs().Clear();
   attack->ActivateSkill();
@@ -399,9 +431,25 @@ TEST_F(AttackSkillsTest, AnAttackWhoseEquipmentIsNoWeaponCannotStart) {
   EXPECT_FALSE(attack->isAttackNow());
   EXPECT_EQ(*ended, 1) << "the AI is told at once that nothing runs";
   EXPECT_TRUE(logs().Has(engine::LogType::Error, "can't start"));
-  StepFrames(5, kStep);
+  StepFrames(12, kStep);
   EXPECT_EQ(*ended, 1);
+  if (auto* lantern = EquipmentOf<Lantern>(*unit, "Kit")) {
+    EXPECT_EQ(lantern->uses, 0);
+  }
+  if (auto* weapon = EquipmentOf<CountingWeapon>(*unit, "Kit")) {
+    EXPECT_EQ(weapon->uses, 0);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, WrongEquipment,
+    ::testing::Values(WrongKitCase{"MeleeWithoutEquipment", "Melee", WrongKit::Missing},
+                      WrongKitCase{"MeleeWithALantern", "Melee", WrongKit::NoWeapon},
+                      WrongKitCase{"ShootingWithALantern", "Shooting", WrongKit::NoWeapon},
+                      WrongKitCase{"RamWithoutEquipment", "Ram", WrongKit::Missing},
+                      WrongKitCase{"ThrowWithAPlainWeapon", "Throw", WrongKit::PlainWeapon},
+                      WrongKitCase{"GroundHitWithAPlainWeapon", "GroundHit", WrongKit::PlainWeapon}),
+    [](const ::testing::TestParamInfo<WrongKitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AttackSkillsTest, AUnitParkedMidAttackFiresNoLeftoverShotsWhenReused) {
   Load(Json::array({Section("Shooting")}), Json::array({Equip<CountingWeapon>("Arm", 2, 3)}));
