@@ -42,8 +42,6 @@ bool Attack::StartAttack() {
   if (weapon == nullptr) {
     engine::Debug::LogErrorFormat("Attack {0} can't start: its equipment \"{1}\" is {2}", ShownInLog(skillName),
                                   ShownInLog(equipmentName), _currentEquipment ? "no weapon" : "missing");
-    _attacksLeft = 0;
-    _complete = true;
     OnDeactivateSkill();
     return false;
   }
@@ -123,7 +121,7 @@ void Attack::OnDestroy() { StopRecoil(); }
 
 void Attack::OnDisable() {
   Skill::OnDisable();
-  if (!_isInitialized) isReady = false;
+  if (!_isInitialized || _ownTimer) isReady = false;
 }
 
 void Attack::StopRecoil() {

@@ -34,7 +34,7 @@ class Attack : public Action {
   void OnActivateSkill() override { DoAttack(); }
   void OnDeactivateSkill() override;
   void OnDestroy() override;
-  // Parking leaves the attack ready, unless its set-up stopped.
+  // Parking leaves the attack ready, unless its set-up stopped or it runs on its own timer.
   void OnDisable() override;
 
   bool isAttackNow() const { return _isAttackNow; }
@@ -68,6 +68,8 @@ class Attack : public Action {
   float _prepareTime = 0.f;
   bool _isAttackNow = false;
   engine::Ref<Equipment> _currentEquipment;
+  // Runs on its own timer and is never chosen by the AI (kamikaze, aura): never ready.
+  bool _ownTimer = false;
 
  private:
   void StopRecoil();

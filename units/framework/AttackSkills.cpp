@@ -330,6 +330,7 @@ Skill* RamAttack::AddNewOfClassTo(engine::GameObject& target) const { return tar
 // --- Kamikaze ---
 
 void Kamikaze::Init() {
+  _ownTimer = true;
   isReady = false;
   cullDownTime = 0.5f;
   std::string explosionName;
@@ -402,6 +403,7 @@ Skill* Kamikaze::AddNewOfClassTo(engine::GameObject& target) const { return targ
 // --- DeadlyAura ---
 
 void DeadlyAura::Init() {
+  _ownTimer = true;
   Attack::Init();
   isReady = false;
   std::string fxName;

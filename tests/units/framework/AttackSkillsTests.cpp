@@ -929,6 +929,37 @@ TEST_F(AuraTest, TheServersAuraHitsEachEnemyReceiverOncePerPassAndAClientsHurtsN
   EXPECT_EQ(hits, twice);
 }
 
+// Kamikaze and aura run on their own timers: a parked and reused unit still offers neither to
+// the AI, which would set a kamikaze off at once.
+class OwnTimerAttack : public AttackSkillsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OwnTimerAttack, IsNeverReadyNotEvenAfterThePark) {
+  const std::string skill = GetParam();
+  engine::GameObject* blast = engine::GameObject::CreateTemplate("Blast");
+  blast->AddComponent<BlastProbe>()->log = std::make_shared<BlastLog>();
+  explosionList->explosions.emplace_back(blast);
+  engine::GameObject* mist = engine::GameObject::CreateTemplate("Mist");
+  mist->AddComponent<UniUnit::UnitItem>()->itemName = "Mist";
+  fxList->fxTemplates.emplace_back(mist);
+  ownTemplates.insert(ownTemplates.end(), {blast, mist});
+  Load(Json::array({Section(skill)}));
+  CountingUnit* unit = HostUnit(skill);
+  ASSERT_NE(unit, nullptr);
+  auto* attack = SkillOf<UniUnit::Attack>(*unit, skill);
+  StepFrames(10, kStep);
+  EXPECT_FALSE(attack->isReady);
+
+  unit->Deactivate();
+  ASSERT_TRUE(StepUntil([&] { return !unit->scriptRoot->activeSelf(); }, 30, kStep));
+  EXPECT_FALSE(attack->isReady);
+  unit->Activate({3.f, 0.f, 4.f}, engine::math::Identity(), true);
+  ASSERT_TRUE(StepUntil([&] { return unit->scriptRoot->activeSelf(); }, 30, kStep));
+  StepFrames(10, kStep);
+  EXPECT_FALSE(attack->isReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, OwnTimerAttack, ::testing::Values("Kamikaze", "Aura"));
+
 // --- Alert ---
 
 TEST_F(AttackSkillsTest, TheAlertShowsTheIconForOneSecondAfterEachActivation) {
