@@ -348,13 +348,22 @@ void Kamikaze::Init() {
   _armed = true;
   UnitCommonData* data = CommonData(unit());
   const UnitExplosionList* list = data != nullptr ? data->unitExplosionList.get() : nullptr;
-  engine::GameObject* explosionTemplate = list != nullptr ? list->GetExplosion(explosionName) : nullptr;
-  engine::GameObject* made = MakeChildAt(explosionTemplate, transform());
+  _explosionTemplate = list != nullptr ? list->GetExplosion(explosionName) : nullptr;
+  MakeExplosion();
+}
+
+void Kamikaze::MakeExplosion() {
+  engine::GameObject* made = MakeChildAt(_explosionTemplate.get(), transform());
   _explosion = made != nullptr ? made->GetComponent<Explosion>() : nullptr;
   if (!_explosion) {
     if (made != nullptr) engine::Destroy(made);
     UniUnitLogger::Log("explosion is null");
   }
+}
+
+void Kamikaze::OnEnable() {
+  // A pooled unit comes back after its blast: it gets a new one to set off.
+  if (_armed && !_explosion && _explosionTemplate) MakeExplosion();
 }
 
 void Kamikaze::UpdateSkill() {

@@ -856,6 +856,28 @@ TEST_F(KamikazeTest, OnlyTheServerLooksForEnemiesAppliesTheBlastAndFinishesTheUn
   EXPECT_FALSE(units[0]->Alive()) << "its death skill finished it";
 }
 
+TEST_F(KamikazeTest, AUnitBackFromThePoolHasABlastToSetOffAgain) {
+  LoadKamikaze();
+  CountingUnit* unit = HostUnit("Kamikaze");
+  ASSERT_NE(unit, nullptr);
+  auto* kamikaze = SkillOf<UniUnit::Kamikaze>(*unit, "Kamikaze");
+  kamikaze->ActivateSkill();
+  StepFrames(2, kStep);
+  ASSERT_EQ(blasts->effects, 1);
+  ASSERT_EQ(kamikaze->explosion(), nullptr);
+
+  unit->Deactivate();
+  ASSERT_TRUE(StepUntil([&] { return !unit->scriptRoot->activeSelf(); }, 30, kStep));
+  unit->Activate({3.f, 0.f, 4.f}, engine::math::Identity(), true);
+  ASSERT_TRUE(StepUntil([&] { return unit->scriptRoot->activeSelf(); }, 30, kStep));
+  ASSERT_NE(kamikaze->explosion(), nullptr);
+  EXPECT_EQ(kamikaze->explosion()->transform()->parent(), kamikaze->transform());
+  EXPECT_EQ(unit->scriptRoot->GetComponentsInChildren<BlastProbe>().size(), 1u) << "one blast, not one per park";
+  kamikaze->ActivateSkill();
+  EXPECT_EQ(blasts->effects, 2);
+  EXPECT_EQ(blasts->damageByServer.size(), 2u);
+}
+
 TEST_F(KamikazeTest, WithoutItsExplosionItSaysSoAndTheServerStillFinishesTheUnit) {
   LoadKamikaze();
   explosionList->explosions.clear();
