@@ -34,6 +34,7 @@ float Attack::GetWeaponAttackCd(Equipment* equipment) {
 }
 
 bool Attack::StartAttack() {
+  CancelEnd();
   EquipmentController* controller = _equipmentController.get();
   _currentEquipment = controller != nullptr ? controller->SelectEquipment(equipmentName) : nullptr;
   if (_currentEquipment) _currentEquipment->SetPlacement();
@@ -41,8 +42,6 @@ bool Attack::StartAttack() {
   if (weapon == nullptr) {
     engine::Debug::LogErrorFormat("Attack {0} can't start: its equipment \"{1}\" is {2}", ShownInLog(skillName),
                                   ShownInLog(equipmentName), _currentEquipment ? "no weapon" : "missing");
-    _attacksLeft = 0;
-    _complete = true;
     OnDeactivateSkill();
     return false;
   }
@@ -109,6 +108,11 @@ void Attack::UpdateSkill() {
 }
 
 void Attack::OnDeactivateSkill() {
+  // An action ended early (the unit parked, or stopped from outside) drops its uses left, so a
+  // reused unit does not fire them off outside an action.
+  _attacksLeft = 0;
+  _complete = true;
+  CancelEnd();
   Skill::OnDeactivateSkill();
   _isAttackNow = false;
 }
@@ -117,7 +121,7 @@ void Attack::OnDestroy() { StopRecoil(); }
 
 void Attack::OnDisable() {
   Skill::OnDisable();
-  if (!_isInitialized) isReady = false;
+  if (!_isInitialized || _ownTimer) isReady = false;
 }
 
 void Attack::StopRecoil() {
@@ -138,8 +142,21 @@ void Attack::DropAimWeight() {
   if (IKHandler* ik = _ikHandler.get()) ik->SetTargetMainWeight(0.f);
 }
 
+void Attack::EndLater(float seconds) {
+  CancelEnd();
+  if (!gameObject()->activeInHierarchy()) return;
+  _pendingEnd = StartRoutine(EndAfter(seconds));
+  _endPending = true;
+}
+
+void Attack::CancelEnd() {
+  if (_endPending) StopRoutine(_pendingEnd);
+  _endPending = false;
+}
+
 engine::Routine Attack::EndAfter(float seconds) {
   co_await engine::WaitForSeconds{seconds};
+  _endPending = false;
   OnDeactivateSkill();
 }
 

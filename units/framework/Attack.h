@@ -34,7 +34,7 @@ class Attack : public Action {
   void OnActivateSkill() override { DoAttack(); }
   void OnDeactivateSkill() override;
   void OnDestroy() override;
-  // Parking leaves the attack ready, unless its set-up stopped.
+  // Parking leaves the attack ready, unless its set-up stopped or it runs on its own timer.
   void OnDisable() override;
 
   bool isAttackNow() const { return _isAttackNow; }
@@ -55,8 +55,9 @@ class Attack : public Action {
   bool TargetAtLeast(float metres);
   // The aiming's main weight to 0, when the unit aims.
   void DropAimWeight();
-  // A frame-stepped routine that ends the action after `seconds`.
-  engine::Routine EndAfter(float seconds);
+  // Ends the action `seconds` from now, through a frame-stepped routine; a new attack start
+  // cancels a pending end, so it can't cut the new action short.
+  void EndLater(float seconds);
   // Every layer but the enemies' bodies.
   static int IgnoreLayers();
 
@@ -67,12 +68,18 @@ class Attack : public Action {
   float _prepareTime = 0.f;
   bool _isAttackNow = false;
   engine::Ref<Equipment> _currentEquipment;
+  // Runs on its own timer and is never chosen by the AI (kamikaze, aura): never ready.
+  bool _ownTimer = false;
 
  private:
   void StopRecoil();
+  void CancelEnd();
+  engine::Routine EndAfter(float seconds);
 
   engine::Ref<Weapon> _recoilWeapon;
   int _recoilListener = 0;
+  engine::RoutineHandle _pendingEnd;
+  bool _endPending = false;
 };
 
 }  // namespace UniUnit

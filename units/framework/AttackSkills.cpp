@@ -177,7 +177,8 @@ void Throw::OnComplete() {
   if (ThrowingObject* held = _throwingObject.get()) held->onComplete.Remove(_completeListener);
   _throwingObject = nullptr;
   _completeListener = 0;
-  if (gameObject()->activeInHierarchy()) StartRoutine(EndAfter(1.f));
+  // A completion outside a throw of this skill ends nothing.
+  if (_isAttackNow) EndLater(1.f);
 }
 
 void Throw::OnDestroy() {
@@ -230,13 +231,13 @@ engine::Routine GroundHit::SingleHit() {
   if (_attacksLeft > 0) {
     co_await engine::WaitForSeconds{prepareDelay};
     ShockWave* wave = _shockWave.get();
-    if (wave == nullptr) co_return;
+    if (wave == nullptr || !_isAttackNow) co_return;
     wave->SetRadiusMultiplier(wave->weaponConfig.fireQueue - _attacksLeft + 1);
     if (EquipmentController* controller = _equipmentController.get()) controller->Use(equipmentName);
     _attacksLeft -= 1;
     _prepareTime = prepareDelay;
   } else {
-    StartRoutine(EndAfter(1.f));
+    EndLater(1.f);
   }
   co_await engine::NextFrame{};
 }
@@ -329,6 +330,7 @@ Skill* RamAttack::AddNewOfClassTo(engine::GameObject& target) const { return tar
 // --- Kamikaze ---
 
 void Kamikaze::Init() {
+  _ownTimer = true;
   isReady = false;
   cullDownTime = 0.5f;
   std::string explosionName;
@@ -346,13 +348,22 @@ void Kamikaze::Init() {
   _armed = true;
   UnitCommonData* data = CommonData(unit());
   const UnitExplosionList* list = data != nullptr ? data->unitExplosionList.get() : nullptr;
-  engine::GameObject* explosionTemplate = list != nullptr ? list->GetExplosion(explosionName) : nullptr;
-  engine::GameObject* made = MakeChildAt(explosionTemplate, transform());
+  _explosionTemplate = list != nullptr ? list->GetExplosion(explosionName) : nullptr;
+  MakeExplosion();
+}
+
+void Kamikaze::MakeExplosion() {
+  engine::GameObject* made = MakeChildAt(_explosionTemplate.get(), transform());
   _explosion = made != nullptr ? made->GetComponent<Explosion>() : nullptr;
   if (!_explosion) {
     if (made != nullptr) engine::Destroy(made);
     UniUnitLogger::Log("explosion is null");
   }
+}
+
+void Kamikaze::OnEnable() {
+  // A pooled unit comes back after its blast: it gets a new one to set off.
+  if (_armed && !_explosion && _explosionTemplate) MakeExplosion();
 }
 
 void Kamikaze::UpdateSkill() {
@@ -401,6 +412,7 @@ Skill* Kamikaze::AddNewOfClassTo(engine::GameObject& target) const { return targ
 // --- DeadlyAura ---
 
 void DeadlyAura::Init() {
+  _ownTimer = true;
   Attack::Init();
   isReady = false;
   std::string fxName;

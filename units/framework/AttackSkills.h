@@ -116,6 +116,8 @@ class Kamikaze : public Attack {
   void Init() override;
   void UpdateSkill() override;
   void DoAttack() override;
+  // A unit back from the pool gets a new explosion in place of the one it set off.
+  void OnEnable() override;
   Skill* AddNewOfClassTo(engine::GameObject& target) const override;
 
   Explosion* explosion() const { return _explosion.get(); }
@@ -128,7 +130,9 @@ class Kamikaze : public Attack {
   engine::Ref<Explosion> _explosion;
 
  private:
+  void MakeExplosion();
   bool _armed = false;  // its section was read whole: a broken one never looks for enemies
+  engine::Ref<engine::GameObject> _explosionTemplate;
 };
 
 // Hurts every enemy around it every cool-down: every peer shows its effect, only the server deals

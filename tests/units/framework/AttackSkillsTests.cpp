@@ -387,11 +387,43 @@ TEST_F(AttackSkillsTest, AFireRateOfZeroMakesNoUseWritesOneErrorAndEnds) {
   EXPECT_TRUE(logs().Has(engine::LogType::Error, "fire rate 0"));
 }
 
-TEST_F(AttackSkillsTest, AnAttackWhoseEquipmentIsNoWeaponCannotStart) {
-  Load(Json::array({Section("Melee", "Nothing")}));
-  CountingUnit* unit = HostUnit("Melee");
+// A piece of equipment that is no weapon at all.
+class Lantern : public UniUnit::Equipment {
+ public:
+  int uses = 0;
+  void Use() override { ++uses; }
+  void UnUse() override {}
+};
+
+// What the skill's equipment is: missing, or of a kind the skill can't work with.
+enum class WrongKit { Missing, NoWeapon, PlainWeapon };
+
+struct WrongKitCase {
+  const char* name;
+  const char* skill;
+  WrongKit kit;
+};
+
+void PrintTo(const WrongKitCase& c, std::ostream* os) { *os << c.name; }
+
+class WrongEquipment : public AttackSkillsTest, public ::testing::WithParamInterface<WrongKitCase> {};
+
+TEST_P(WrongEquipment, TheAttackCannotStartAndEndsAtOnceWithAnErrorLine) {
+  const WrongKitCase& c = GetParam();
+  Json entries = Json::array();
+  if (c.kit == WrongKit::NoWeapon) {
+    engine::GameObject* made = engine::GameObject::CreateTemplate("Kit");
+    made->AddComponent<Lantern>()->nameId = "Kit";
+    equipmentList->equipments.emplace_back(made->GetComponent<Lantern>());
+    ownTemplates.push_back(made);
+    entries.push_back({{"name", "Kit"}, {"placement", "RIGHT_HAND"}});
+  } else if (c.kit == WrongKit::PlainWeapon) {
+    entries.push_back(Equip<CountingWeapon>("Kit", 1, 1));
+  }
+  Load(Json::array({Section(c.skill, "Kit")}), entries);
+  CountingUnit* unit = HostUnit(c.skill);
   ASSERT_NE(unit, nullptr);
-  auto* attack = SkillOf<UniUnit::Melee>(*unit, "Melee");
+  auto* attack = SkillOf<UniUnit::Attack>(*unit, c.skill);
   const std::shared_ptr<int> ended = Completions(*attack);
   logs().Clear();
   attack->ActivateSkill();
@@ -399,8 +431,53 @@ TEST_F(AttackSkillsTest, AnAttackWhoseEquipmentIsNoWeaponCannotStart) {
   EXPECT_FALSE(attack->isAttackNow());
   EXPECT_EQ(*ended, 1) << "the AI is told at once that nothing runs";
   EXPECT_TRUE(logs().Has(engine::LogType::Error, "can't start"));
-  StepFrames(5, kStep);
+  StepFrames(12, kStep);
   EXPECT_EQ(*ended, 1);
+  if (auto* lantern = EquipmentOf<Lantern>(*unit, "Kit")) {
+    EXPECT_EQ(lantern->uses, 0);
+  }
+  if (auto* weapon = EquipmentOf<CountingWeapon>(*unit, "Kit")) {
+    EXPECT_EQ(weapon->uses, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, WrongEquipment,
+    ::testing::Values(WrongKitCase{"MeleeWithoutEquipment", "Melee", WrongKit::Missing},
+                      WrongKitCase{"MeleeWithALantern", "Melee", WrongKit::NoWeapon},
+                      WrongKitCase{"ShootingWithALantern", "Shooting", WrongKit::NoWeapon},
+                      WrongKitCase{"RamWithoutEquipment", "Ram", WrongKit::Missing},
+                      WrongKitCase{"ThrowWithAPlainWeapon", "Throw", WrongKit::PlainWeapon},
+                      WrongKitCase{"GroundHitWithAPlainWeapon", "GroundHit", WrongKit::PlainWeapon}),
+    [](const ::testing::TestParamInfo<WrongKitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AttackSkillsTest, AUnitParkedMidAttackFiresNoLeftoverShotsWhenReused) {
+  Load(Json::array({Section("Shooting")}), Json::array({Equip<CountingWeapon>("Arm", 2, 3)}));
+  CountingUnit* unit = HostUnit("Shooting");
+  ASSERT_NE(unit, nullptr);
+  auto* attack = SkillOf<UniUnit::Shooting>(*unit, "Shooting");
+  auto* weapon = EquipmentOf<CountingWeapon>(*unit, "Arm");
+  ASSERT_NE(weapon, nullptr);
+  const std::shared_ptr<int> ended = Completions(*attack);
+  attack->ActivateSkill();
+  StepFrames(5, kStep);
+  ASSERT_EQ(weapon->uses, 1);
+
+  unit->Deactivate();
+  ASSERT_TRUE(StepUntil([&] { return !unit->scriptRoot->activeSelf(); }, 30, kStep));
+  EXPECT_EQ(*ended, 1) << "parking ends the action";
+  unit->Activate({3.f, 0.f, 4.f}, engine::math::Identity(), true);
+  ASSERT_TRUE(StepUntil([&] { return unit->scriptRoot->activeSelf(); }, 30, kStep));
+  StepFrames(30, kStep);
+  EXPECT_EQ(weapon->uses, 1) << "the two shots left of the parked attack are not fired";
+  EXPECT_EQ(*ended, 1);
+  EXPECT_FALSE(attack->activeNow);
+
+  // The next attack makes its whole queue again.
+  attack->ActivateSkill();
+  StepFrames(16, kStep);
+  EXPECT_EQ(weapon->uses, 4);
+  EXPECT_EQ(*ended, 2);
 }
 
 // --- The shooting sweep ---
@@ -578,6 +655,31 @@ TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASec
   EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
+TEST_F(AttackSkillsTest, AGroundHitStartedAgainIsNotCutShortByTheEndOfTheOneBefore) {
+  Load(Json::array({Section("GroundHit", "Wave")}),
+       Json::array({Equip<WaveProbe>("Wave", 1, 1, {{"explosion_name", "Quake"}, {"both_hands_hit", false}})}));
+  CountingUnit* unit = HostUnit("GroundHit");
+  ASSERT_NE(unit, nullptr);
+  auto* attack = SkillOf<UniUnit::GroundHit>(*unit, "GroundHit");
+  auto* wave = EquipmentOf<WaveProbe>(*unit, "Wave");
+  ASSERT_NE(wave, nullptr);
+  const std::shared_ptr<int> ended = Completions(*attack);
+  attack->ActivateSkill();
+  Step(kStep);
+  wave->Complete();
+  StepFrames(4, kStep);  // half way through the wait for the end
+
+  attack->ActivateSkill();
+  Step(kStep);
+  EXPECT_EQ(wave->radii, (std::vector<int>{1, 1}));
+  StepFrames(16, kStep);
+  EXPECT_EQ(*ended, 0) << "the new series runs until its own wave completes";
+  EXPECT_TRUE(attack->isAttackNow());
+  wave->Complete();
+  StepFrames(8, kStep);
+  EXPECT_EQ(*ended, 1);
+}
+
 // --- Ram ---
 
 TEST_F(AttackSkillsTest, ARamChargesForTwoSecondsTowardsTheTargetAndIsReadyOnlyFromItsMinimumDistance) {
@@ -618,6 +720,32 @@ TEST_F(AttackSkillsTest, ARamChargesForTwoSecondsTowardsTheTargetAndIsReadyOnlyF
   EXPECT_EQ(unit->agent->obstacleAvoidanceType(), engine::ObstacleAvoidanceType::MedQualityObstacleAvoidance);
   StepFrames(4, kStep);
   EXPECT_EQ(*ended, 1);
+}
+
+TEST_F(AttackSkillsTest, OnlyTheServersRamSetsTheChargeDirectionAndEveryPeerFacesIt) {
+  Load(Json::array({Section("Ram", "Horns")}), Json::array({Equip<CountingWeapon>("Horns", 1, 1)}));
+  std::vector<CountingUnit*> units = ServerAndClientUnits("Ram");
+  ASSERT_EQ(units.size(), 2u);
+  CountingUnit* onServer = units[0];
+  CountingUnit* onClient = units[1];
+  Target(*onServer, onServer->transform()->position() + engine::Vector3{7.f, 0.f, 0.f});
+  StepFrames(3, kStep);
+  ASSERT_LT(glm::dot(onClient->transform()->forward(), engine::Vector3{1.f, 0.f, 0.f}), 0.5f);
+
+  // A client's ram alone sends no direction.
+  SkillOf<UniUnit::RamAttack>(*onClient, "Ram")->ActivateSkill();
+  StepFrames(3, kStep);
+  EXPECT_EQ(onServer->unitState()->moveOffsetDirection(), engine::Vector3{0.f});
+  EXPECT_EQ(onClient->unitState()->moveOffsetDirection(), engine::Vector3{0.f});
+
+  SkillOf<UniUnit::RamAttack>(*onServer, "Ram")->ActivateSkill();
+  ASSERT_TRUE(
+      StepUntil([&] { return onClient->unitState()->moveOffsetDirection() != engine::Vector3{0.f}; }, 10, kStep));
+  SkillOf<UniUnit::RamAttack>(*onClient, "Ram")->ActivateSkill();
+  for (CountingUnit* unit : units) {
+    EXPECT_NEAR(unit->unitState()->moveOffsetDirection().x, 1.f, 1e-4f);
+    EXPECT_GT(glm::dot(unit->transform()->forward(), engine::Vector3{1.f, 0.f, 0.f}), 0.999f);
+  }
 }
 
 // --- Kamikaze ---
@@ -728,6 +856,28 @@ TEST_F(KamikazeTest, OnlyTheServerLooksForEnemiesAppliesTheBlastAndFinishesTheUn
   EXPECT_FALSE(units[0]->Alive()) << "its death skill finished it";
 }
 
+TEST_F(KamikazeTest, AUnitBackFromThePoolHasABlastToSetOffAgain) {
+  LoadKamikaze();
+  CountingUnit* unit = HostUnit("Kamikaze");
+  ASSERT_NE(unit, nullptr);
+  auto* kamikaze = SkillOf<UniUnit::Kamikaze>(*unit, "Kamikaze");
+  kamikaze->ActivateSkill();
+  StepFrames(2, kStep);
+  ASSERT_EQ(blasts->effects, 1);
+  ASSERT_EQ(kamikaze->explosion(), nullptr);
+
+  unit->Deactivate();
+  ASSERT_TRUE(StepUntil([&] { return !unit->scriptRoot->activeSelf(); }, 30, kStep));
+  unit->Activate({3.f, 0.f, 4.f}, engine::math::Identity(), true);
+  ASSERT_TRUE(StepUntil([&] { return unit->scriptRoot->activeSelf(); }, 30, kStep));
+  ASSERT_NE(kamikaze->explosion(), nullptr);
+  EXPECT_EQ(kamikaze->explosion()->transform()->parent(), kamikaze->transform());
+  EXPECT_EQ(unit->scriptRoot->GetComponentsInChildren<BlastProbe>().size(), 1u) << "one blast, not one per park";
+  kamikaze->ActivateSkill();
+  EXPECT_EQ(blasts->effects, 2);
+  EXPECT_EQ(blasts->damageByServer.size(), 2u);
+}
+
 TEST_F(KamikazeTest, WithoutItsExplosionItSaysSoAndTheServerStillFinishesTheUnit) {
   LoadKamikaze();
   explosionList->explosions.clear();
@@ -800,6 +950,37 @@ TEST_F(AuraTest, TheServersAuraHitsEachEnemyReceiverOncePerPassAndAClientsHurtsN
       {"two colliders", 2}, {"marauder", 2}, {"friend", 0}, {"far", 0}, {"on the zombies layer", 0}};
   EXPECT_EQ(hits, twice);
 }
+
+// Kamikaze and aura run on their own timers: a parked and reused unit still offers neither to
+// the AI, which would set a kamikaze off at once.
+class OwnTimerAttack : public AttackSkillsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OwnTimerAttack, IsNeverReadyNotEvenAfterThePark) {
+  const std::string skill = GetParam();
+  engine::GameObject* blast = engine::GameObject::CreateTemplate("Blast");
+  blast->AddComponent<BlastProbe>()->log = std::make_shared<BlastLog>();
+  explosionList->explosions.emplace_back(blast);
+  engine::GameObject* mist = engine::GameObject::CreateTemplate("Mist");
+  mist->AddComponent<UniUnit::UnitItem>()->itemName = "Mist";
+  fxList->fxTemplates.emplace_back(mist);
+  ownTemplates.insert(ownTemplates.end(), {blast, mist});
+  Load(Json::array({Section(skill)}));
+  CountingUnit* unit = HostUnit(skill);
+  ASSERT_NE(unit, nullptr);
+  auto* attack = SkillOf<UniUnit::Attack>(*unit, skill);
+  StepFrames(10, kStep);
+  EXPECT_FALSE(attack->isReady);
+
+  unit->Deactivate();
+  ASSERT_TRUE(StepUntil([&] { return !unit->scriptRoot->activeSelf(); }, 30, kStep));
+  EXPECT_FALSE(attack->isReady);
+  unit->Activate({3.f, 0.f, 4.f}, engine::math::Identity(), true);
+  ASSERT_TRUE(StepUntil([&] { return unit->scriptRoot->activeSelf(); }, 30, kStep));
+  StepFrames(10, kStep);
+  EXPECT_FALSE(attack->isReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, OwnTimerAttack, ::testing::Values("Kamikaze", "Aura"));
 
 // --- Alert ---
 
