@@ -1,7 +1,8 @@
 // The component units' test level end to end: the dedicated server's scene pre-creates the pool
 // the scenario's waves need, parked; the first wave takes its units out, in play on the server and
 // on each of its clients; a client's player kills them through the damage commands the server
-// checks; and they go back to the pool, parked again and whole on every peer.
+// checks; and they go back to the pool, parked again and whole on every peer. Then the whole
+// scenario: every wave's kinds, killed, each wave ending, the last one winning the level.
 
 #include <gtest/gtest.h>
 
