@@ -35,13 +35,19 @@
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkServer.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsLayers.h"
 #include "tests/matchmaking/TestLevelFixture.h"
 #include "tests/support/TempFiles.h"
 #include "tools/mirror/MirrorServer.h"
+#include "units/Damageable.h"
 #include "units/IImpactSender.h"
 #include "units/UnitTypeManager.h"
 #include "units/UnitsPool.h"
 #include "units/framework/ConfigLoader.h"
+#include "units/framework/LifeSkills.h"
+#include "units/framework/Skill.h"
+#include "units/framework/SkillsController.h"
 #include "units/framework/SkinController.h"
 #include "units/framework/Unit.h"
 #include "units/framework/UnitHealthController.h"
@@ -484,6 +490,81 @@ TEST_F(TestLevelUnitsTest, EachWaveEndsWhenItsUnitsAreKilledAndTheLastWinsTheLev
   }
   EXPECT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Victory; }, 20.f))
       << "state " << static_cast<int>(level->State());
+}
+
+// The hive of the second wave: with a player near it, it generates runners around it, never more
+// than it keeps, each assembled on every peer with the runner's downloaded skin; they die with it.
+TEST_F(TestLevelUnitsTest, TheHiveGeneratesRunnersNearAPlayerAndTheyDieWithIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Playing; }, 20.f));
+  ASSERT_TRUE(RunUntil([&] { return Yard()->ActiveEnemy().size() == kFirstWave; }, 20.f));
+  ASSERT_NO_FATAL_FAILURE(KillAll(InPlay()));
+  UniUnit::Unit* hive = nullptr;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        for (UniUnit::Unit* unit : InPlay()) {
+          if (unit->unitName() == "TestUnitHive") hive = unit;
+        }
+        return hive != nullptr && hive->Initialized();
+      },
+      30.f))
+      << "no hive came with the second wave";
+  UniUnit::Generation* generation = nullptr;
+  for (const engine::Ref<UniUnit::Skill>& skill : hive->skillsController()->skillsList()) {
+    if (auto* found = dynamic_cast<UniUnit::Generation*>(skill.get())) generation = found;
+  }
+  ASSERT_NE(generation, nullptr);
+
+  // A player's body a few metres from it: a receiver of the players' side that nothing can hurt.
+  engine::GameObject* body = engine::GameObject::Create("PlayerBody");
+  body->SetActive(false);
+  body->SetLayer(engine::Layers::kPlayer);
+  body->AddComponent<engine::CapsuleCollider>()->SetCenter(Vector3(0.f, 0.9f, 0.f));
+  body->AddComponent<Damageable>()->Side = Damageable::UnitSide::Peoples;
+  body->transform()->SetPosition(hive->transform()->position() + Vector3(3.f, 0.f, 0.f));
+  body->SetActive(true);
+
+  ASSERT_TRUE(RunUntil([&] { return generation->spawnedUnits().size() == 2u; }, 20.f))
+      << generation->spawnedUnits().size() << " runners generated\n"
+      << Logged();
+  std::vector<UniUnit::Unit*> runners;
+  for (const engine::Ref<engine::GameObject>& made : generation->spawnedUnits()) {
+    ASSERT_TRUE(made);
+    runners.push_back(made->GetComponent<UniUnit::Unit>());
+    ASSERT_NE(runners.back(), nullptr);
+    EXPECT_LT(glm::distance(made->transform()->position(), hive->transform()->position()), 4.f);
+  }
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        return OnEveryClient(runners, [](UniUnit::Unit& copy) {
+          return copy.Initialized() && SkinOf(copy) == TestUnitTemplates::kBundleSkin;
+        });
+      },
+      5.f))
+      << "every client has the runners, in their downloaded skin";
+  for (UniUnit::Unit* runner : runners) {
+    EXPECT_TRUE(runner->Initialized());
+    EXPECT_EQ(runner->unitName(), TestUnitTemplates::kGenerated);
+  }
+  // It keeps two: later rounds replace the oldest rather than add.
+  StepFrames(60 * 8, 0.1f);
+  EXPECT_LE(generation->spawnedUnits().size(), 2u);
+
+  std::vector<engine::Ref<UniUnit::Unit>> held;
+  for (const engine::Ref<engine::GameObject>& made : generation->spawnedUnits()) {
+    if (made) held.emplace_back(made->GetComponent<UniUnit::Unit>());
+  }
+  ASSERT_NO_FATAL_FAILURE(KillAll({hive}));
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        for (const engine::Ref<UniUnit::Unit>& runner : held) {
+          if (runner && runner->Alive()) return false;
+        }
+        return true;
+      },
+      3.f))
+      << "the runners die with their hive";
+  engine::DestroyImmediate(body);
 }
 
 }  // namespace
