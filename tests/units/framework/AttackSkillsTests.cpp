@@ -232,6 +232,22 @@ class AttackSkillsTest : public ComponentUnitTest {
     return HostUnit("Shooting");
   }
 
+  // Parks the unit as the pool does, and brings it back into play.
+  bool Park(UniUnit::Unit& unit) {
+    unit.Deactivate();
+    return StepUntil([&] { return !unit.scriptRoot->activeSelf(); }, 30, kStep);
+  }
+  bool Reuse(UniUnit::Unit& unit) {
+    unit.Activate({3.f, 0.f, 4.f}, engine::math::Identity(), true);
+    return StepUntil([&] { return unit.scriptRoot->activeSelf(); }, 30, kStep);
+  }
+  // A host's unit with a ground hit of `waves` waves.
+  CountingUnit* GroundHitUnit(int waves) {
+    Load(Json::array({Section("GroundHit", "Wave")}),
+         Json::array({Equip<WaveProbe>("Wave", 1, waves, {{"explosion_name", "Quake"}, {"both_hands_hit", false}})}));
+    return HostUnit("GroundHit");
+  }
+
   // The unit's skill of that name, once it has set itself up.
   template <class T>
   static T* SkillOf(UniUnit::Unit& unit, const std::string& name) {
@@ -463,11 +479,9 @@ TEST_F(AttackSkillsTest, AUnitParkedMidAttackFiresNoLeftoverShotsWhenReused) {
   StepFrames(5, kStep);
   ASSERT_EQ(weapon->uses, 1);
 
-  unit->Deactivate();
-  ASSERT_TRUE(StepUntil([&] { return !unit->scriptRoot->activeSelf(); }, 30, kStep));
+  ASSERT_TRUE(Park(*unit));
   EXPECT_EQ(*ended, 1) << "parking ends the action";
-  unit->Activate({3.f, 0.f, 4.f}, engine::math::Identity(), true);
-  ASSERT_TRUE(StepUntil([&] { return unit->scriptRoot->activeSelf(); }, 30, kStep));
+  ASSERT_TRUE(Reuse(*unit));
   StepFrames(30, kStep);
   EXPECT_EQ(weapon->uses, 1) << "the two shots left of the parked attack are not fired";
   EXPECT_EQ(*ended, 1);
@@ -609,9 +623,7 @@ TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMet
 // --- Ground hit ---
 
 TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASecondAfterTheLast) {
-  Load(Json::array({Section("GroundHit", "Wave")}),
-       Json::array({Equip<WaveProbe>("Wave", 1, 3, {{"explosion_name", "Quake"}, {"both_hands_hit", false}})}));
-  CountingUnit* unit = HostUnit("GroundHit");
+  CountingUnit* unit = GroundHitUnit(3);
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::GroundHit>(*unit, "GroundHit");
   auto* wave = EquipmentOf<WaveProbe>(*unit, "Wave");
@@ -656,9 +668,7 @@ TEST_F(AttackSkillsTest, AGroundHitMakesAWiderWaveAfterEachCompletionAndEndsASec
 }
 
 TEST_F(AttackSkillsTest, AGroundHitStartedAgainIsNotCutShortByTheEndOfTheOneBefore) {
-  Load(Json::array({Section("GroundHit", "Wave")}),
-       Json::array({Equip<WaveProbe>("Wave", 1, 1, {{"explosion_name", "Quake"}, {"both_hands_hit", false}})}));
-  CountingUnit* unit = HostUnit("GroundHit");
+  CountingUnit* unit = GroundHitUnit(1);
   ASSERT_NE(unit, nullptr);
   auto* attack = SkillOf<UniUnit::GroundHit>(*unit, "GroundHit");
   auto* wave = EquipmentOf<WaveProbe>(*unit, "Wave");
@@ -866,10 +876,8 @@ TEST_F(KamikazeTest, AUnitBackFromThePoolHasABlastToSetOffAgain) {
   ASSERT_EQ(blasts->effects, 1);
   ASSERT_EQ(kamikaze->explosion(), nullptr);
 
-  unit->Deactivate();
-  ASSERT_TRUE(StepUntil([&] { return !unit->scriptRoot->activeSelf(); }, 30, kStep));
-  unit->Activate({3.f, 0.f, 4.f}, engine::math::Identity(), true);
-  ASSERT_TRUE(StepUntil([&] { return unit->scriptRoot->activeSelf(); }, 30, kStep));
+  ASSERT_TRUE(Park(*unit));
+  ASSERT_TRUE(Reuse(*unit));
   ASSERT_NE(kamikaze->explosion(), nullptr);
   EXPECT_EQ(kamikaze->explosion()->transform()->parent(), kamikaze->transform());
   EXPECT_EQ(unit->scriptRoot->GetComponentsInChildren<BlastProbe>().size(), 1u) << "one blast, not one per park";
@@ -971,11 +979,9 @@ TEST_P(OwnTimerAttack, IsNeverReadyNotEvenAfterThePark) {
   StepFrames(10, kStep);
   EXPECT_FALSE(attack->isReady);
 
-  unit->Deactivate();
-  ASSERT_TRUE(StepUntil([&] { return !unit->scriptRoot->activeSelf(); }, 30, kStep));
+  ASSERT_TRUE(Park(*unit));
   EXPECT_FALSE(attack->isReady);
-  unit->Activate({3.f, 0.f, 4.f}, engine::math::Identity(), true);
-  ASSERT_TRUE(StepUntil([&] { return unit->scriptRoot->activeSelf(); }, 30, kStep));
+  ASSERT_TRUE(Reuse(*unit));
   StepFrames(10, kStep);
   EXPECT_FALSE(attack->isReady);
 }
