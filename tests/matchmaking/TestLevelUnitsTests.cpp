@@ -294,6 +294,13 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     }
     return units;
   }
+  // None of `units` lives: each is dead or gone from the match.
+  static bool NoneAlive(const std::vector<engine::Ref<UniUnit::Unit>>& units) {
+    for (const engine::Ref<UniUnit::Unit>& unit : units) {
+      if (unit && unit->Alive()) return false;
+    }
+    return true;
+  }
   // Kills every unit of `wave` with one hit each, sent by the local player's client at its copy.
   void KillAll(const std::vector<UniUnit::Unit*>& wave) {
     IImpactSender* sender = IImpactSender::Local();
@@ -476,15 +483,7 @@ TEST_F(TestLevelUnitsTest, EachWaveEndsWhenItsUnitsAreKilledAndTheLastWinsTheLev
     // A unit whose death removes it from the match is gone, not parked.
     std::vector<engine::Ref<UniUnit::Unit>> held(wave.begin(), wave.end());
     ASSERT_NO_FATAL_FAILURE(KillAll(wave));
-    ASSERT_TRUE(RunUntil(
-        [&] {
-          for (const engine::Ref<UniUnit::Unit>& unit : held) {
-            if (unit && unit->Alive()) return false;
-          }
-          return true;
-        },
-        3.f))
-        << "every hit killed its unit";
+    ASSERT_TRUE(RunUntil([&] { return NoneAlive(held); }, 3.f)) << "every hit killed its unit";
     ASSERT_TRUE(RunUntil([&] { return Yard()->CurrentWave() > static_cast<int>(w); }, 20.f))
         << "the wave ends once its units are dead: still wave " << Yard()->CurrentWave();
   }
@@ -555,15 +554,7 @@ TEST_F(TestLevelUnitsTest, TheHiveGeneratesRunnersNearAPlayerAndTheyDieWithIt) {
     if (made) held.emplace_back(made->GetComponent<UniUnit::Unit>());
   }
   ASSERT_NO_FATAL_FAILURE(KillAll({hive}));
-  EXPECT_TRUE(RunUntil(
-      [&] {
-        for (const engine::Ref<UniUnit::Unit>& runner : held) {
-          if (runner && runner->Alive()) return false;
-        }
-        return true;
-      },
-      3.f))
-      << "the runners die with their hive";
+  EXPECT_TRUE(RunUntil([&] { return NoneAlive(held); }, 3.f)) << "the runners die with their hive";
   engine::DestroyImmediate(body);
 }
 
