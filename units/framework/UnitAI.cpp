@@ -100,6 +100,7 @@ UnitAI::UnitAI(const UnitAI& other)
       viewAngle(other.viewAngle),
       _updateDelay(other._updateDelay),
       _autoKillTimer(other._autoKillTimer),
+      _autoKillUnitCount(other._autoKillUnitCount),
       _killTime(other._autoKillTimer) {
   // Movement skills a template hands over directly; the clone remaps them to its own.
   _moveSkills = other._moveSkills;
@@ -167,8 +168,10 @@ void UnitAI::Init(Unit* unit) {
 
   // Bosses stay however stuck they are; the word counts only in capitals.
   _isBoss = unitName.find("BOSS") != std::string::npos;
-  if (MapsConfig* maps = MapsConfig::Instanse(); maps != nullptr && maps->autokill_timer > 0.f) {
-    _autoKillTimer = maps->autokill_timer;
+  // Read once: without a catalogue the lookup would scan the scene at every stuck unit's decision.
+  if (MapsConfig* maps = MapsConfig::Instanse()) {
+    if (maps->autokill_timer > 0.f) _autoKillTimer = maps->autokill_timer;
+    _autoKillUnitCount = maps->autokill_zombie_count;
   }
   _killTime = _autoKillTimer;
   // The first decision of each unit falls on a frame of its own within the first period.
@@ -384,12 +387,7 @@ void UnitAI::StateAttack() {
   SetTarget(target);
   SetAim(!_ram);
   SetDestination(target);
-  if (Skill* previous = _completingAttack.get()) previous->onActionComplete.Remove(_attackCompleteSubscription);
-  engine::Ref<UnitAI> self(this);
-  _completingAttack = attack;
-  _attackCompleteSubscription = attack->onActionComplete.Add([self](Skill* skill) {
-    if (UnitAI* ai = self.get()) ai->OnAttackComplete(skill);
-  });
+  WatchCompletion(*attack, _completingAttack, _attackCompleteSubscription, &UnitAI::OnAttackComplete);
   const std::string name = attack->skillName;
   if (UnitState* state = _unitState.get()) state->SendAttack(name);
   if (DedicatedServer()) OnAttack(name);
@@ -402,15 +400,26 @@ void UnitAI::StateDefend() {
   SetAim(true);
   Defence* defence = Best(_defenceReadySkills);
   if (defence == nullptr) return;
-  if (Skill* previous = _completingDefence.get()) previous->onActionComplete.Remove(_defenceCompleteSubscription);
-  engine::Ref<UnitAI> self(this);
-  _completingDefence = defence;
-  _defenceCompleteSubscription = defence->onActionComplete.Add([self](Skill* skill) {
-    if (UnitAI* ai = self.get()) ai->OnDefenceComplete(skill);
-  });
+  WatchCompletion(*defence, _completingDefence, _defenceCompleteSubscription, &UnitAI::OnDefenceComplete);
   const std::string name = defence->skillName;
   if (UnitState* state = _unitState.get()) state->SendDefend(name);
   if (DedicatedServer()) OnDefend(name);
+}
+
+void UnitAI::WatchCompletion(Skill& skill, engine::Ref<Skill>& watched, int& subscription,
+                             void (UnitAI::*handler)(Skill*)) {
+  StopWatching(watched, subscription);
+  engine::Ref<UnitAI> self(this);
+  watched = &skill;
+  subscription = skill.onActionComplete.Add([self, handler](Skill* done) {
+    if (UnitAI* ai = self.get()) (ai->*handler)(done);
+  });
+}
+
+void UnitAI::StopWatching(engine::Ref<Skill>& watched, int& subscription) {
+  if (Skill* skill = watched.get()) skill->onActionComplete.Remove(subscription);
+  watched = nullptr;
+  subscription = 0;
 }
 
 void UnitAI::CalculateMoving() {
@@ -484,14 +493,12 @@ void UnitAI::UpdateKillTimer() {
     stuck = speed <= kStuckSpeed && glm::length(transform()->position() - targetPos) > kStuckDistance;
   }
   if (stuck) {
-    MapsConfig* maps = MapsConfig::Instanse();
-    const int limit = maps != nullptr ? maps->autokill_zombie_count : kDefaultAutoKillUnitCount;
     int inPlay = 0;
     for (Unit* other : Unit::all()) {
       UnitState* state = other != nullptr ? other->unitState() : nullptr;
       if (state != nullptr && state->active()) ++inPlay;
     }
-    stuck = inPlay <= limit;
+    stuck = inPlay <= _autoKillUnitCount;
   }
   if (!stuck) {
     ResetKillTimer();
@@ -519,10 +526,8 @@ void UnitAI::OnAttack(const std::string& skillName) {
   }
 }
 
-void UnitAI::OnAttackComplete(Skill* skill) {
-  if (skill != nullptr) skill->onActionComplete.Remove(_attackCompleteSubscription);
-  _completingAttack = nullptr;
-  _attackCompleteSubscription = 0;
+void UnitAI::OnAttackComplete(Skill* /*skill*/) {
+  StopWatching(_completingAttack, _attackCompleteSubscription);
   SetState(AIState::Idle);
   _ram = false;
 }
@@ -531,10 +536,8 @@ void UnitAI::OnDefend(const std::string& skillName) {
   if (Defence* defence = FirstNamed(_defenceSkills, skillName)) defence->ActivateSkill();
 }
 
-void UnitAI::OnDefenceComplete(Skill* skill) {
-  if (skill != nullptr) skill->onActionComplete.Remove(_defenceCompleteSubscription);
-  _completingDefence = nullptr;
-  _defenceCompleteSubscription = 0;
+void UnitAI::OnDefenceComplete(Skill* /*skill*/) {
+  StopWatching(_completingDefence, _defenceCompleteSubscription);
   SetState(AIState::Idle);
   _gotDamage = false;
 }
@@ -609,8 +612,8 @@ void UnitAI::Unsubscribe() {
     state->onDefend.Remove(std::exchange(_defendSubscription, 0));
     state->onDie.Remove(std::exchange(_dieSubscription, 0));
   }
-  if (Skill* attack = _completingAttack.get()) attack->onActionComplete.Remove(_attackCompleteSubscription);
-  if (Skill* defence = _completingDefence.get()) defence->onActionComplete.Remove(_defenceCompleteSubscription);
+  StopWatching(_completingAttack, _attackCompleteSubscription);
+  StopWatching(_completingDefence, _defenceCompleteSubscription);
 }
 
 void UnitAI::OnDestroy() { Unsubscribe(); }

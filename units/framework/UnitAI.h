@@ -138,6 +138,9 @@ class UnitAI : public engine::Component {
 
   void OnAttackComplete(Skill* skill);
   void OnDefenceComplete(Skill* skill);
+  // Hears the chosen skill's next completion, once; StopWatching drops it.
+  void WatchCompletion(Skill& skill, engine::Ref<Skill>& watched, int& subscription, void (UnitAI::*handler)(Skill*));
+  static void StopWatching(engine::Ref<Skill>& watched, int& subscription);
   void LoadSkills();
   void Unsubscribe();
   // This peer runs the unit as server and has no client of its own: remote calls do not come
@@ -167,6 +170,7 @@ class UnitAI : public engine::Component {
   float _updateDelay = kUpdateDelay;
   float _updateTime = 0.f;
   float _autoKillTimer = kDefaultAutoKillTimer;
+  int _autoKillUnitCount = kDefaultAutoKillUnitCount;
   float _killTime = kDefaultAutoKillTimer;
   bool _isBoss = false;
   bool _canStrafe = false;

@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "content/MapsConfig.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -33,6 +35,8 @@
 #include "units/framework/UnitAI.h"
 #include "units/framework/UnitCommonData.h"
 #include "units/framework/UnitHealthController.h"
+#include "units/framework/UnitSound.h"
+#include "units/framework/UnitSoundPack.h"
 #include "units/framework/UnitState.h"
 #include "units/framework/UnitVision.h"
 #include "units/framework/Weapon.h"
@@ -143,6 +147,18 @@ class TestWeapon : public UniUnit::Weapon {
   void Init(UniUnit::Unit* unit, const nlohmann::json* /*config*/) override { Equipment::Init(unit, nullptr); }
 };
 
+// A follow that sends the unit's agent to its destination, as the real one does.
+class SteeringFollow : public TestMove<UniUnit::Follow> {
+ public:
+  void SetDestinationPoint(Vector3 point) override {
+    TestMove<UniUnit::Follow>::SetDestinationPoint(point);
+    if (engine::NavMeshAgent* agent = unit() != nullptr ? unit()->agent.get() : nullptr) agent->SetDestination(point);
+  }
+  UniUnit::Skill* AddNewOfClassTo(engine::GameObject& target) const override {
+    return target.AddComponent<SteeringFollow>();
+  }
+};
+
 using Melee = TestAttack<UniUnit::Attack>;
 using Ram = TestAttack<UniUnit::RamAttack>;
 using Kamikaze = TestAttack<UniUnit::Kamikaze>;
@@ -162,6 +178,8 @@ class UnitAITest : public ComponentUnitTest {
     AddTemplate<StrafeMove>("Strafe");
     AddTemplate<RamMove>("RamMove");
     AddTemplate<StayMove>("Stay");
+    AddTemplate<TestMove<UniUnit::Move>>("Hover");
+    AddTemplate<SteeringFollow>("Steer");
     AddTemplate<Melee>("Bite");
     AddTemplate<Melee>("Claw");
     AddTemplate<Melee>("Unarmed");
@@ -194,10 +212,11 @@ class UnitAITest : public ComponentUnitTest {
 
   // The units spawned from now on are named `name` and have these skills, in this order.
   // The store keeps a name's first document: every list gets a name of its own.
-  void UseSkills(const std::vector<std::string>& names, std::string name = "", const Json* ai = nullptr) {
+  // `sections` replace the document's sections of their names.
+  void UseSkills(const std::vector<std::string>& names, std::string name = "", const Json& sections = {}) {
     if (name.empty()) name = aiUnit + "_" + std::to_string(++documents);
     Json document = unitframeworktest::UnitDocument(name);
-    if (ai != nullptr) document["ai"] = *ai;
+    if (sections.is_object()) document.update(sections);
     document["skills"] = Json::array();
     for (const std::string& skill : names) document["skills"].push_back({{"name", skill}});
     ASSERT_TRUE(UniUnit::ConfigLoader::LoadUnitConfig(document.dump()));
@@ -238,8 +257,8 @@ class UnitAITest : public ComponentUnitTest {
   }
 
   // A unit on this server, assembled and in play, with its weapon reaching from 1 m up to 3 m.
-  CountingUnit* SpawnAssembled(bool passive = false) {
-    CountingUnit* unit = Spawn({3.f, 0.f, 4.f}, passive);
+  CountingUnit* SpawnAssembled(bool passive = false, Vector3 at = {3.f, 0.f, 4.f}) {
+    CountingUnit* unit = Spawn(at, passive);
     if (unit == nullptr || !AssembleAll({unit})) {
       ADD_FAILURE() << "the unit did not assemble";
       return nullptr;
@@ -253,6 +272,12 @@ class UnitAITest : public ComponentUnitTest {
     if (Melee* claw = SkillOf<Melee>(*unit, "Claw")) claw->equipmentName = "Hands";
     if (Melee* unarmed = SkillOf<Melee>(*unit, "Unarmed")) unarmed->equipmentName = "Teeth";
     return unit;
+  }
+
+  // Out of play, so that the next case's unit is the only one deciding.
+  void Park(UniUnit::Unit& unit) {
+    unit.Deactivate();
+    StepFrames(2);
   }
 
   // Enough frames for every unit to decide at least once.
@@ -382,8 +407,7 @@ TEST_F(UnitAITest, TheReadyAttackOfHighestPriorityRunsAndOnTiesTheEarlierInTheSk
     Decide();
     EXPECT_EQ(bite->activations, std::string(c.chosen) == "Bite" ? 1 : 0);
     EXPECT_EQ(claw->activations, std::string(c.chosen) == "Claw" ? 1 : 0);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -403,8 +427,7 @@ TEST_F(UnitAITest, AWeaponReachesFromItsMinimumInclusiveToItsMaximumExclusive) {
     Target(*unit, {Enemy(*unit, c.distance)});
     Decide();
     EXPECT_EQ(StateOf(*unit), c.expected);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -426,8 +449,7 @@ TEST_F(UnitAITest, RamAndKamikazeNeedNoWeaponAndAnAttackWithoutOneIsNeverChosen)
     Target(*unit, {Enemy(*unit, 20.f)});
     Decide();
     EXPECT_EQ(StateOf(*unit), c.expected);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -465,6 +487,119 @@ TEST_F(UnitAITest, TheMovementFollowsTheRamAndTheLastActiveSkillIsTheSynchronise
   EXPECT_FALSE(strafe->activeNow);
   EXPECT_TRUE(ramMove->activeNow);
   EXPECT_EQ(unit->unitState()->activeMoveSkill(), "RamMove");
+}
+
+struct MovingCase {
+  const char* name;
+  std::vector<std::string> skills;
+  float distance;  // below 0: no target
+  AIState state;
+  bool aim;
+  std::set<std::string> active;
+  const char* synchronised;
+};
+
+TEST_F(UnitAITest, TheMovementSkillsActiveDependOnTheirKindTheAimAndTheRam) {
+  const std::vector<MovingCase> cases = {
+      {"strafe and stay, chasing", {"Strafe", "Stay", "Bite"}, 10.f, AIState::Chase, true, {"Strafe", "Stay"}, "Stay"},
+      {"follow and stay, chasing", {"Follow", "Stay", "Bite"}, 10.f, AIState::Chase, false, {"Follow", "Stay"}, "Stay"},
+      {"strafe only, ramming", {"Strafe", "Ram"}, 10.f, AIState::Attack, false, {"Strafe"}, "Strafe"},
+      {"follow and strafe, no target", {"Follow", "Strafe"}, -1.f, AIState::Goto, false, {"Follow"}, "Follow"},
+      {"strafe only, no target", {"Strafe"}, -1.f, AIState::Goto, true, {"Strafe"}, "Strafe"},
+      {"another kind never runs", {"Hover", "Follow"}, 10.f, AIState::Chase, false, {"Follow"}, "Follow"},
+  };
+  [[maybe_unused]] Peer server = StartServer();
+  for (const MovingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names = {"Search", "Death"};
+    names.insert(names.end(), c.skills.begin(), c.skills.end());
+    UseSkills(names);
+    CountingUnit* unit = SpawnAssembled();
+    ASSERT_NE(unit, nullptr);
+    if (Ram* ram = SkillOf<Ram>(*unit, "Ram")) ram->durationTime = 100.f;
+    if (c.distance >= 0.f) Target(*unit, {Enemy(*unit, c.distance)});
+    Decide();
+    EXPECT_EQ(StateOf(*unit), c.state);
+    EXPECT_EQ(unit->unitState()->aim(), c.aim);
+    std::set<std::string> active;
+    for (const engine::Ref<UniUnit::Move>& move : unit->unitAI()->moveSkills()) {
+      if (move->activeNow) active.insert(move->skillName);
+    }
+    EXPECT_EQ(active, c.active);
+    EXPECT_EQ(unit->unitState()->activeMoveSkill(), c.synchronised);
+    Park(*unit);
+  }
+}
+
+TEST_F(UnitAITest, AUnitKilledInTheMiddleOfARamThinksAgainInItsNextLife) {
+  UseSkills({"Search", "Death", "Follow", "RamMove", "Ram"});
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnAssembled();
+  ASSERT_NE(unit, nullptr);
+  Ram* ram = SkillOf<Ram>(*unit, "Ram");
+  ram->durationTime = 100.f;
+  Target(*unit, {Enemy(*unit, 8.f)});
+  Decide();
+  ASSERT_EQ(StateOf(*unit), AIState::Attack);
+  DamageImpact impact;
+  impact.DamageValue = 1000.f;
+  unit->healthController()->SetDamage(impact);
+  StepFrames(3);
+  ASSERT_EQ(StateOf(*unit), AIState::Dead);
+  Decide(2);
+  EXPECT_EQ(StateOf(*unit), AIState::Dead) << "a dead unit decides nothing";
+
+  unit->Deactivate();
+  StepFrames(3);
+  unit->Activate({-4.f, 0.f, 0.f}, engine::math::Identity(), true);
+  StepFrames(3);
+  ASSERT_TRUE(unit->Alive());
+  // A new enemy: the ram of the last life no longer holds on to the old one.
+  Damageable* next = Enemy(*unit, 6.f);
+  Target(*unit, {next});
+  Decide(2);
+  EXPECT_EQ(StateOf(*unit), AIState::Attack);
+  EXPECT_EQ(ram->activations, 2);
+  EXPECT_EQ(unit->unitState()->targetPosition(), next->transform()->position());
+}
+
+TEST_F(UnitAITest, OnAHostChasingPlaysTheAngerSoundAndAHitThePainSound) {
+  engine::GameObject* scripts = unitTemplate->GetComponent<CountingUnit>()->scriptRoot.get();
+  std::vector<std::unique_ptr<engine::AudioClip>> clips;
+  std::vector<std::unique_ptr<UniUnit::UnitSoundPack>> packs;
+  auto soundPacks = std::make_shared<UniUnit::UnitSoundPackList>();
+  Json sound = Json::object();
+  for (const char* kind : {"PAIN", "ANGER"}) {
+    engine::GameObject* object = engine::GameObject::Create(kind, scripts->transform());
+    object->AddComponent<engine::AudioSource>()->SetPlayOnAwake(false);
+    object->AddComponent<UniUnit::UnitSound>()->soundType = kind;
+    clips.push_back(std::make_unique<engine::AudioClip>(std::string(kind) + "_clip", 5.f));
+    packs.push_back(std::make_unique<UniUnit::UnitSoundPack>(std::string(kind) + "_pack"));
+    packs.back()->sounds.emplace_back(clips.back().get());
+    soundPacks->packs.emplace_back(packs.back().get());
+    sound[kind] = Json{{"pack_name", std::string(kind) + "_pack"}, {"cd_min", 0}, {"cd_max", 0}};
+  }
+  commonData->unitSoundPackList = soundPacks.get();
+  UseSkills({"Search", "Death", "Follow", "Bite"}, "", Json{{"sound", sound}});
+  [[maybe_unused]] Peer host = StartHost();
+  CountingUnit* unit = SpawnAssembled();
+  ASSERT_NE(unit, nullptr);
+  auto playing = [&](const char* kind) {
+    for (UniUnit::UnitSound* each : unit->scriptRoot->GetComponentsInChildren<UniUnit::UnitSound>()) {
+      if (each->soundType == kind) return each->audioSource()->isPlaying();
+    }
+    return false;
+  };
+  EXPECT_FALSE(playing("ANGER"));
+  Target(*unit, {Enemy(*unit, 10.f)});
+  EXPECT_TRUE(StepUntil([&] { return playing("ANGER"); }, 90));
+  EXPECT_EQ(StateOf(*unit), AIState::Chase);
+  DamageImpact impact;
+  impact.DamageValue = 1.f;
+  unit->healthController()->SetDamage(impact);
+  EXPECT_TRUE(playing("PAIN"));
+  EXPECT_FALSE(playing("ANGER")) << "the pain cuts the anger short";
+  EXPECT_TRUE(unit->unitAI()->gotDamage());
 }
 
 TEST_F(UnitAITest, TheStateWaitsWhileTheBirthPlays) {
@@ -517,8 +652,7 @@ TEST_F(UnitAITest, AUnitWithoutASearchOrDeathSkillDecidesNothingAndSaysSoOnce) {
     EXPECT_EQ(StateOf(*unit), AIState::Idle);
     EXPECT_EQ(logs().Count(engine::LogType::Warning, "so it decides nothing"), 1);
     EXPECT_EQ(SkillOf<Melee>(*unit, "Bite")->activations, 0);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -691,6 +825,23 @@ TEST_P(OncePerPeer, ADeathRunsOnceOnEveryPeer) {
   EXPECT_EQ(StateOf(*units[0]), AIState::Dead);
 }
 
+TEST_P(OncePerPeer, AnAttackOrDefenceNameThatNoSkillBearsIsIgnoredOnEveryPeer) {
+  std::vector<CountingUnit*> units = Start();
+  ASSERT_FALSE(units.empty());
+  for (CountingUnit* unit : units) {
+    for (const std::string& name : {std::string("Nope"), std::string(), std::string(100000, 'x')}) {
+      unit->unitState()->onAttack.Invoke(name);
+      unit->unitState()->onDefend.Invoke(name);
+    }
+  }
+  StepFrames(3);
+  for (CountingUnit* unit : units) {
+    EXPECT_EQ(SkillOf<Melee>(*unit, "Bite")->activations, 0);
+    EXPECT_EQ(SkillOf<TestDefence>(*unit, "Block")->activations, 0);
+  }
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Peers, OncePerPeer,
                          ::testing::Values(PeersCase{"DedicatedServer", false, false},
                                            PeersCase{"DedicatedServerAndClient", false, true},
@@ -715,7 +866,7 @@ TEST_F(UnitAITest, TheSightComesFromTheAiSectionAndABadValueKeepsTheDefaultWithA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     logs().Clear();
-    UseSkills({"Search", "Death", "Follow", "Bite"}, "", &c.ai);
+    UseSkills({"Search", "Death", "Follow", "Bite"}, "", Json{{"ai", c.ai}});
     CountingUnit* unit = SpawnAssembled();
     ASSERT_NE(unit, nullptr);
     UniUnit::UnitAI* ai = unit->unitAI();
@@ -724,8 +875,7 @@ TEST_F(UnitAITest, TheSightComesFromTheAiSectionAndABadValueKeepsTheDefaultWithA
     EXPECT_FLOAT_EQ(ai->vision()->eyes()[0]->viewDistance, c.distance);
     EXPECT_FLOAT_EQ(ai->vision()->eyes()[0]->viewAngle, c.angle);
     EXPECT_EQ(logs().Count(engine::LogType::Error, "AI: section \"ai\""), c.errors);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
   }
 }
 
@@ -824,8 +974,72 @@ TEST_F(NavUnitAITest, TheTargetIsTheFirstEnemyAPathReachesElseTheFirstOne) {
     Decide();
     EXPECT_EQ(unit->unitAI()->targetEnemy()->position(), c.target);
     EXPECT_EQ(unit->unitState()->targetPosition(), c.target);
-    unit->Deactivate();
-    StepFrames(2);
+    Park(*unit);
+  }
+}
+
+// Two halves of a floor joined only along their far edge: from one half to the other the way goes
+// around. Apart from them, two floors across a gap with a jump link straight over it.
+class WalledNavUnitAITest : public UnitAITest {
+ protected:
+  WalledNavUnitAITest() {
+    auto* unit = unitTemplate->GetComponent<CountingUnit>();
+    engine::GameObject* agentObject = engine::GameObject::Create("Agent", unitTemplate->transform());
+    unit->agent = agentObject->AddComponent<engine::NavMeshAgent>();
+    engine::NavMeshBuildInput input;
+    input.sources.push_back(Rect(-20.f, -3.f, -20.f, 20.f));
+    input.sources.push_back(Rect(3.f, 20.f, -20.f, 20.f));
+    input.sources.push_back(Rect(-20.f, 20.f, 15.f, 20.f));
+    input.sources.push_back(Rect(40.f, 60.f, -20.f, 0.f));
+    input.sources.push_back(Rect(40.f, 60.f, 3.f, 20.f));
+    input.links.push_back({{50.f, 0.f, -1.f}, {50.f, 0.f, 4.f}, true, engine::NavAreas::kJump});
+    auto settings = engine::NavMesh::GetSettingsByID(engine::NavAgentTypes::kHumanoid);
+    std::shared_ptr<engine::NavMeshData> mesh = settings ? engine::NavMeshBuilder::Build(input, *settings) : nullptr;
+    EXPECT_NE(mesh, nullptr);
+    if (mesh) engine::NavMesh::AddNavMeshData(mesh);
+  }
+  ~WalledNavUnitAITest() override { engine::NavMesh::RemoveAllNavMeshData(); }
+
+  static engine::NavMeshBuildSource Rect(float x0, float x1, float z0, float z1) {
+    return {{{x0, 0.f, z0}, {x1, 0.f, z0}, {x1, 0.f, z1}, {x0, 0.f, z1}}, {0, 3, 2, 0, 2, 1}};
+  }
+};
+
+TEST_F(WalledNavUnitAITest, AChasingUnitAimsAtAnEnemyItWalksStraightToAndLooksAheadOnALongWayOrALink) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> moves;
+    Vector3 unitAt;
+    Vector3 enemy;
+    bool aim;
+  };
+  const Vector3 halfOne{-8.f, 0.f, -15.f};
+  const Vector3 nearTheGap{50.f, 0.f, -10.f};
+  const std::vector<Case> cases = {
+      {"straight ahead", {"Steer"}, halfOne, {-8.f, 0.f, -5.f}, true},
+      {"around the gap", {"Steer"}, halfOne, {8.f, 0.f, -5.f}, false},
+      {"around the gap, strafing", {"Steer", "Strafe"}, halfOne, {8.f, 0.f, -5.f}, true},
+      {"straight over a jump link", {"Steer"}, nearTheGap, {50.f, 0.f, 10.f}, false},
+  };
+  [[maybe_unused]] Peer server = StartServer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names = {"Search", "Death"};
+    names.insert(names.end(), c.moves.begin(), c.moves.end());
+    UseSkills(names);
+    CountingUnit* unit = SpawnAssembled(false, c.unitAt);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(unit->agent->isOnNavMesh());
+    // Standing on the mesh: the agent's destination is then the enemy's own point.
+    auto onMesh = engine::NavMesh::SamplePosition(c.enemy, 1.f, {});
+    ASSERT_TRUE(onMesh.has_value());
+    engine::GameObject* enemy = engine::GameObject::Create("Enemy");
+    enemy->transform()->SetPosition(onMesh->position);
+    Target(*unit, {enemy->AddComponent<Damageable>()});
+    Decide(3);
+    ASSERT_EQ(StateOf(*unit), AIState::Chase);
+    EXPECT_EQ(unit->unitState()->aim(), c.aim);
+    Park(*unit);
   }
 }
 
