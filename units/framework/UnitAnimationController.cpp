@@ -205,6 +205,11 @@ void UnitAnimationController::Strafe(float vertical, float horizontal) {
   main->SetFloat("Horizontal", Finite(horizontal), 0.5f, engine::Time::deltaTime());
 }
 
+bool UnitAnimationController::playsMoments() const {
+  engine::Animator* main = animator();
+  return main != nullptr && main->runtimeAnimatorController() != nullptr;
+}
+
 void UnitAnimationController::Attack(std::string_view animationState) {
   engine::Animator* main = animator();
   if (main == nullptr) return;

@@ -83,6 +83,8 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   bool mayFall() const { return _mayFall; }
   // No state that must not be interrupted plays.
   bool canMove() const;
+  // The main animator runs a controller, so the attack states' moments (hit, get, end) come.
+  bool playsMoments() const;
   const StateParam& walk() const { return _walk; }
   const StateParam& run() const { return _run; }
   const StateParam& ram() const { return _ram; }

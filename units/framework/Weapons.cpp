@@ -117,14 +117,19 @@ void Hand::Init(Unit* unit, const nlohmann::json* config) {
 }
 
 void Hand::Use() {
-  if (UnitAnimationController* animator = animation()) {
-    Once(animator->onHit, this, [](Hand& hand) {
-      hand.onUse.Invoke();
-      hand.MeleePass();
-      return true;
-    });
-    animator->Attack("MeleeAttack");
+  UnitAnimationController* animator = animation();
+  if (animator == nullptr || !animator->playsMoments()) {
+    // No animation to wait for: the blow is struck now.
+    onUse.Invoke();
+    MeleePass();
+    return;
   }
+  Once(animator->onHit, this, [](Hand& hand) {
+    hand.onUse.Invoke();
+    hand.MeleePass();
+    return true;
+  });
+  animator->Attack("MeleeAttack");
 }
 
 void Thing::Init(Unit* unit, const nlohmann::json* config) {
@@ -133,13 +138,18 @@ void Thing::Init(Unit* unit, const nlohmann::json* config) {
 }
 
 void Thing::Use() {
-  if (UnitAnimationController* animator = animation()) {
-    Once(animator->onHit, this, [](Thing& thing) {
-      if (thing.MeleePass() > 0) thing.onHit.Invoke();
-      return true;
-    });
-    animator->Attack("MeleeAttack");
+  UnitAnimationController* animator = animation();
+  if (animator == nullptr || !animator->playsMoments()) {
+    // No animation to wait for: the blow is struck now.
+    onUse.Invoke();
+    if (MeleePass() > 0) onHit.Invoke();
+    return;
   }
+  Once(animator->onHit, this, [](Thing& thing) {
+    if (thing.MeleePass() > 0) thing.onHit.Invoke();
+    return true;
+  });
+  animator->Attack("MeleeAttack");
   onUse.Invoke();
 }
 
@@ -218,6 +228,12 @@ void ShockWave::Use() {
     RaiseLater(onComplete);
     return;
   }
+  if (!animator->playsMoments()) {
+    // No animation would ever reach the hit or the end, and the skill waits for the end.
+    OnAnimationHit();
+    RaiseLater(onComplete);
+    return;
+  }
   Once(animator->onHit, this, [](ShockWave& wave) {
     wave.OnAnimationHit();
     return true;
@@ -278,6 +294,12 @@ void ThrowingObject::Use() {
   UnitAnimationController* animator = animation();
   if (!weaponConfig.bulletTemplate || animator == nullptr) {
     RaiseLater(onComplete);
+    return;
+  }
+  if (!animator->playsMoments()) {
+    // No animation would ever reach the get or the release, and the skill waits for the throw.
+    OnAnimationGet();
+    OnAnimationRelease();
     return;
   }
   if (_bothHandsHold) animator->SetPlacement("leftright");

@@ -979,7 +979,7 @@ TEST_F(NavUnitAITest, TheTargetIsTheFirstEnemyAPathReachesElseTheFirstOne) {
 }
 
 // Two halves of a floor joined only along their far edge: from one half to the other the way goes
-// around.
+// around. Apart from them, two floors across a gap with a jump link straight over it.
 class WalledNavUnitAITest : public UnitAITest {
  protected:
   WalledNavUnitAITest() {
@@ -990,6 +990,9 @@ class WalledNavUnitAITest : public UnitAITest {
     input.sources.push_back(Rect(-20.f, -3.f, -20.f, 20.f));
     input.sources.push_back(Rect(3.f, 20.f, -20.f, 20.f));
     input.sources.push_back(Rect(-20.f, 20.f, 15.f, 20.f));
+    input.sources.push_back(Rect(40.f, 60.f, -20.f, 0.f));
+    input.sources.push_back(Rect(40.f, 60.f, 3.f, 20.f));
+    input.links.push_back({{50.f, 0.f, -1.f}, {50.f, 0.f, 4.f}, true, engine::NavAreas::kJump});
     auto settings = engine::NavMesh::GetSettingsByID(engine::NavAgentTypes::kHumanoid);
     std::shared_ptr<engine::NavMeshData> mesh = settings ? engine::NavMeshBuilder::Build(input, *settings) : nullptr;
     EXPECT_NE(mesh, nullptr);
@@ -1002,17 +1005,21 @@ class WalledNavUnitAITest : public UnitAITest {
   }
 };
 
-TEST_F(WalledNavUnitAITest, AChasingUnitAimsAtAnEnemyItWalksStraightToAndLooksAheadOnALongWay) {
+TEST_F(WalledNavUnitAITest, AChasingUnitAimsAtAnEnemyItWalksStraightToAndLooksAheadOnALongWayOrALink) {
   struct Case {
     const char* name;
     std::vector<std::string> moves;
+    Vector3 unitAt;
     Vector3 enemy;
     bool aim;
   };
+  const Vector3 halfOne{-8.f, 0.f, -15.f};
+  const Vector3 nearTheGap{50.f, 0.f, -10.f};
   const std::vector<Case> cases = {
-      {"straight ahead", {"Steer"}, {-8.f, 0.f, -5.f}, true},
-      {"around the gap", {"Steer"}, {8.f, 0.f, -5.f}, false},
-      {"around the gap, strafing", {"Steer", "Strafe"}, {8.f, 0.f, -5.f}, true},
+      {"straight ahead", {"Steer"}, halfOne, {-8.f, 0.f, -5.f}, true},
+      {"around the gap", {"Steer"}, halfOne, {8.f, 0.f, -5.f}, false},
+      {"around the gap, strafing", {"Steer", "Strafe"}, halfOne, {8.f, 0.f, -5.f}, true},
+      {"straight over a jump link", {"Steer"}, nearTheGap, {50.f, 0.f, 10.f}, false},
   };
   [[maybe_unused]] Peer server = StartServer();
   for (const Case& c : cases) {
@@ -1020,7 +1027,7 @@ TEST_F(WalledNavUnitAITest, AChasingUnitAimsAtAnEnemyItWalksStraightToAndLooksAh
     std::vector<std::string> names = {"Search", "Death"};
     names.insert(names.end(), c.moves.begin(), c.moves.end());
     UseSkills(names);
-    CountingUnit* unit = SpawnAssembled(false, {-8.f, 0.f, -15.f});
+    CountingUnit* unit = SpawnAssembled(false, c.unitAt);
     ASSERT_NE(unit, nullptr);
     ASSERT_TRUE(unit->agent->isOnNavMesh());
     // Standing on the mesh: the agent's destination is then the enemy's own point.

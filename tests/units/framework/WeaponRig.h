@@ -5,12 +5,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/physics/Collider.h"
@@ -81,7 +84,10 @@ class WeaponTest : public testsupport::EngineTest {
     auto* body = root->AddComponent<engine::CapsuleCollider>();
     body->SetCenter({0.f, 1.f, 0.f});
     GameObject* scripts = GameObject::Create("Scripts", root->transform());
-    scripts->AddComponent<UniUnit::UnitAnimationController>();
+    // An animator running a controller: the attack moments come when a test raises them.
+    auto* animation = scripts->AddComponent<UniUnit::UnitAnimationController>();
+    animation->mainAnimator = scripts->AddComponent<engine::Animator>();
+    animation->mainAnimator->SetRuntimeAnimatorController(Controller());
     for (const char* hand : {"LEFT_HAND", "RIGHT_HAND"}) {
       if (!leftHand && hand[0] == 'L') continue;
       GameObject* placement = GameObject::Create(hand, scripts->transform());
@@ -185,6 +191,19 @@ class WeaponTest : public testsupport::EngineTest {
   }
 
   static UniUnit::UnitAnimationController& Animation(UniUnit::Unit& unit) { return *unit.animationController(); }
+  // One idle state and the parameters the attacks write.
+  static engine::RuntimeAnimatorController* Controller() {
+    static std::shared_ptr<engine::AnimatorController> controller = engine::AnimatorController::FromJson(
+        R"({"parameters": [{"name": "AttackType", "type": "int"}, {"name": "MeleeAttack", "type": "bool"},
+            {"name": "ThrowAttack", "type": "bool"}, {"name": "SpecialAttack", "type": "bool"},
+            {"name": "RamAttack", "type": "bool"}, {"name": "Attack", "type": "trigger"},
+            {"name": "RightPlacement", "type": "bool"}, {"name": "LeftPlacement", "type": "bool"},
+            {"name": "Defence", "type": "bool"}],
+          "clips": [{"name": "idle", "length": 1, "loop": true}],
+          "layers": [{"name": "Base Layer", "defaultState": "Idle", "states": [{"name": "Idle", "clip": "idle"}]}]})",
+        "weapon_test_unit");
+    return controller.get();
+  }
   using EngineTest::logs;
   using EngineTest::Step;
   using EngineTest::StepFrames;

@@ -434,6 +434,38 @@ class ThrowTest : public WeaponTest {
   }
 };
 
+// A unit whose animator runs no controller never reaches an attack's moments: its weapons strike,
+// set off and throw at once, and the skills waiting for a wave or a throw hear that it is over.
+TEST_F(ThrowTest, WithoutAnAnimationEveryMomentComesAtOnce) {
+  GameObject* blast = Template("Blast");
+  blast->AddComponent<UniUnit::Explosion>()->explosionName = "Blast";
+  explosionList.explosions.emplace_back(blast);
+  UniUnit::Unit* unit = MakeUnit("Still");
+  Animation(*unit).mainAnimator = nullptr;
+  Hand* hand = Arm<Hand>(unit, MeleeEntry());
+  Thing* thing = Arm<Thing>(unit, MeleeEntry());
+  ShockWave* wave = Arm<ShockWave>(unit, WaveEntry());
+  ThrowingObject* thrower = Arm<ThrowingObject>(unit, ThrowEntry());
+  Body("Near", {0.4f, 0.3f, 1.2f});
+  Body("Target", {0.f, 1.f, 10.f}, Side::Peoples, 1.2f);
+  thrower->SetTargetPos({0.f, 0.f, 10.f});
+  Step();
+  int completed = 0;
+  wave->onComplete += [&] { ++completed; };
+  thrower->onComplete += [&] { ++completed; };
+
+  hand->Use();
+  EXPECT_EQ(HitCount("Near"), 1);
+  thing->Use();
+  EXPECT_EQ(HitCount("Near"), 2);
+  wave->Use();
+  EXPECT_EQ(HitCount("Near"), 3);
+  thrower->Use();
+  ASSERT_NE(thrower->bulletObj(), nullptr);
+  EXPECT_TRUE(Projectile(*thrower)->ready());
+  ASSERT_TRUE(StepUntil([&] { return completed == 2 && HitCount("Target") > 0; }, 120));
+}
+
 TEST_F(ThrowTest, TakesTheProjectileAtGetAndLaunchesItAMetreAboveTheTarget) {
   UniUnit::Unit* unit = MakeUnit("Thrower");
   ThrowingObject* thrower = Arm<ThrowingObject>(unit, ThrowEntry());
