@@ -544,6 +544,8 @@ void UnitAI::OnDefenceComplete(Skill* /*skill*/) {
 
 void UnitAI::AttackForced(const std::string& skillName) {
   if (!_isInitialized || FirstNamed(_attackSkills, skillName) == nullptr) return;
+  // A kamikaze asks once per enemy in reach; its first blast kills it, and the rest are moot.
+  if (!_unit || !_unit->Alive()) return;
   if (UnitState* state = _unitState.get()) state->SendAttack(skillName);
   if (DedicatedServer()) OnAttack(skillName);
 }

@@ -811,6 +811,23 @@ TEST_P(OncePerPeer, AForcedAttackRunsOnceOnEveryPeerWithoutAStateChange) {
   for (CountingUnit* unit : units) EXPECT_EQ(SkillOf<Melee>(*unit, "Bite")->activations, 1);
 }
 
+// A kamikaze asks once for every enemy collider in reach, and the first blast kills it: what it
+// asks after that is dropped, where a dead unit's calls would be sent for an object going away.
+TEST_P(OncePerPeer, ADeadUnitForcesNoAttack) {
+  std::vector<CountingUnit*> units = Start();
+  ASSERT_FALSE(units.empty());
+  DamageImpact impact;
+  impact.DamageValue = 1000.f;
+  units[0]->healthController()->SetDamage(impact);
+  StepFrames(3);
+  ASSERT_FALSE(units[0]->Alive());
+  logs().Clear();
+  units[0]->unitAI()->AttackForced("Bite");
+  StepFrames(3);
+  for (CountingUnit* unit : units) EXPECT_EQ(SkillOf<Melee>(*unit, "Bite")->activations, 0);
+  EXPECT_EQ(logs().Count(engine::LogType::Error, ""), 0);
+}
+
 TEST_P(OncePerPeer, ADeathRunsOnceOnEveryPeer) {
   std::vector<CountingUnit*> units = Start();
   ASSERT_FALSE(units.empty());
