@@ -166,6 +166,30 @@ TEST_F(LocalMatchStack, TwoBotsPlayTheTestLevelThroughToVictory) {
   ExpectTheServerEndedTheMatchWithGrants("TestLevel");
 }
 
+// The component units' level: two bots fight units that think, chase, shoot and strike on the
+// server, through both waves to the victory; the server records both players' grants, stops the
+// match and exits 0.
+TEST_F(LocalMatchStack, TwoBotsWinTheComponentUnitLevel) {
+  ASSERT_TRUE(Start());
+  const std::vector<std::string> play = {"--play", "--scene", "TestUnits", "--scenario", "TestUnits", "--stay", "240"};
+  auto alice = Bot("alice", play);
+  ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
+  auto bob = Bot("bob", play);
+  for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
+    for (const char* line : {"botclient: connected", "botclient: match plays", "botclient: wave 1",
+                             "botclient: result victory", "botclient: leaving"}) {
+      if (client->WaitForLine(line, 240s)) continue;
+      std::string said;
+      for (const std::string& l : client->lines()) said += l + "\n";
+      ADD_FAILURE() << "no \"" << line << "\"; the bot said:\n" << said;
+      break;
+    }
+    EXPECT_EQ(client->Wait(30s), 0);
+  }
+
+  ExpectTheServerEndedTheMatchWithGrants("TestUnits");
+}
+
 // The delivery match: both bots walk to the loading area, each is handed a crate, carries it to
 // the unloading area and hands it in, fighting what comes into sight on the way, until enough
 // crates are delivered for the victory; the server records both players' grants, stops the
