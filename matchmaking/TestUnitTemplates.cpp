@@ -192,6 +192,8 @@ engine::GameObject* UnitTemplate(const std::string& name, UniUnit::UnitCommonDat
   // On a child: an agent drives its object's transform, and the root must stand where the unit
   // is placed on every peer, also on a client whose agent does not walk.
   unit->agent = engine::GameObject::Create("Agent", root->transform())->AddComponent<engine::NavMeshAgent>();
+  // Off until the server's AI wakes the unit: a unit is made parked, far from any mesh.
+  unit->agent->SetEnabled(false);
   unit->unitCommonData = data;
 
   engine::GameObject* scripts = engine::GameObject::Create("Scripts", root->transform());
