@@ -63,6 +63,19 @@ class LocalMatchStack : public localstack::LocalStack {
     return std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, env);
   }
 
+  // The bot says `lines` in this order, each within 240 s of the last, and then exits 0; on a
+  // missing line the failure shows what it said.
+  static void ExpectBotSays(testsupport::ChildProcess& bot, const std::vector<const char*>& lines) {
+    for (const char* line : lines) {
+      if (bot.WaitForLine(line, 240s)) continue;
+      std::string said;
+      for (const std::string& l : bot.lines()) said += l + "\n";
+      ADD_FAILURE() << "no \"" << line << "\"; the bot said:\n" << said;
+      break;
+    }
+    EXPECT_EQ(bot.Wait(30s), 0);
+  }
+
   // The match of `level` (scene and scenario of that name) ended as a played-through match does:
   // both players admitted, the match stopped by its server, which exited 0, and the grants its
   // reward sender recorded for both in the server's own output, beside its launcher log.
@@ -151,16 +164,9 @@ TEST_F(LocalMatchStack, TwoBotsPlayTheTestLevelThroughToVictory) {
   ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
   auto bob = Bot("bob", {"--play", "--stay", "240"});
   for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
-    for (const char* line :
-         {"botclient: connected", "botclient: lobby ready", "botclient: match plays", "botclient: wave 1 at location 1",
-          " at location 2", "botclient: result victory", "botclient: leaving"}) {
-      if (client->WaitForLine(line, 240s)) continue;
-      std::string said;
-      for (const std::string& l : client->lines()) said += l + "\n";
-      ADD_FAILURE() << "no \"" << line << "\"; the bot said:\n" << said;
-      break;
-    }
-    EXPECT_EQ(client->Wait(30s), 0);
+    ExpectBotSays(*client, {"botclient: connected", "botclient: lobby ready", "botclient: match plays",
+                            "botclient: wave 1 at location 1", " at location 2", "botclient: result victory",
+                            "botclient: leaving"});
   }
 
   ExpectTheServerEndedTheMatchWithGrants("TestLevel");
@@ -176,15 +182,8 @@ TEST_F(LocalMatchStack, TwoBotsWinTheComponentUnitLevel) {
   ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
   auto bob = Bot("bob", play);
   for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
-    for (const char* line : {"botclient: connected", "botclient: match plays", "botclient: wave 1",
-                             "botclient: result victory", "botclient: leaving"}) {
-      if (client->WaitForLine(line, 240s)) continue;
-      std::string said;
-      for (const std::string& l : client->lines()) said += l + "\n";
-      ADD_FAILURE() << "no \"" << line << "\"; the bot said:\n" << said;
-      break;
-    }
-    EXPECT_EQ(client->Wait(30s), 0);
+    ExpectBotSays(*client, {"botclient: connected", "botclient: match plays", "botclient: wave 1",
+                            "botclient: result victory", "botclient: leaving"});
   }
 
   ExpectTheServerEndedTheMatchWithGrants("TestUnits");

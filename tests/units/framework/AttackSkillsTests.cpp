@@ -157,16 +157,7 @@ class AttackSkillsTest : public ComponentUnitTest {
     ownTemplates.insert(ownTemplates.end(), {rock, quake});
     scripts = unitTemplate->GetComponent<CountingUnit>()->scriptRoot.get();
     unithealthtest::BarView::Make(scripts->transform());
-    // An agent under the scripts root, on a flat floor 40 m across.
-    unitTemplate->GetComponent<CountingUnit>()->agent =
-        engine::GameObject::Create("Agent", scripts->transform())->AddComponent<engine::NavMeshAgent>();
-    engine::NavMeshBuildInput floor;
-    floor.sources.push_back(
-        {{{-20.f, 0.f, -20.f}, {20.f, 0.f, -20.f}, {20.f, 0.f, 20.f}, {-20.f, 0.f, 20.f}}, {0, 3, 2, 0, 2, 1}});
-    auto mesh =
-        engine::NavMeshBuilder::Build(floor, *engine::NavMesh::GetSettingsByID(engine::NavAgentTypes::kHumanoid));
-    EXPECT_NE(mesh, nullptr);
-    engine::NavMesh::AddNavMeshData(mesh);
+    unitframeworktest::AgentOnAFlatFloor(*unitTemplate->GetComponent<CountingUnit>());
   }
   ~AttackSkillsTest() override {
     engine::NavMesh::RemoveAllNavMeshData();

@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/GameObject.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshBuilder.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
@@ -70,6 +73,18 @@ inline nlohmann::json UnitDocument(const std::string& unitName, int coins = 10, 
   document["unit_name"] = unitName;
   document["rewards"] = {{"coins", coins}, {"xp", xp}};
   return document;
+}
+
+// Gives the unit template an agent on an object under its scripts root, and the navigation a
+// flat floor 40 m across round the origin.
+inline void AgentOnAFlatFloor(CountingUnit& unit) {
+  unit.agent = engine::GameObject::Create("Agent", unit.scriptRoot->transform())->AddComponent<engine::NavMeshAgent>();
+  engine::NavMeshBuildInput floor;
+  floor.sources.push_back(
+      {{{-20.f, 0.f, -20.f}, {20.f, 0.f, -20.f}, {20.f, 0.f, 20.f}, {-20.f, 0.f, 20.f}}, {0, 3, 2, 0, 2, 1}});
+  auto mesh = engine::NavMeshBuilder::Build(floor, *engine::NavMesh::GetSettingsByID(engine::NavAgentTypes::kHumanoid));
+  EXPECT_NE(mesh, nullptr);
+  engine::NavMesh::AddNavMeshData(mesh);
 }
 
 // The store keeps documents for the whole run: every test names its unit after itself.

@@ -207,18 +207,7 @@ TEST_F(ComponentUnitTest, AKilledUnitRaisesThatItCanBeUsedAgain) {
 // Units whose agent sits under the scripts root, on a flat floor 40 m across.
 class AgentUnitTest : public ComponentUnitTest {
  protected:
-  AgentUnitTest() {
-    auto* unit = unitTemplate->GetComponent<CountingUnit>();
-    engine::GameObject* agentObject = engine::GameObject::Create("Agent", unit->scriptRoot->transform());
-    unit->agent = agentObject->AddComponent<engine::NavMeshAgent>();
-    engine::NavMeshBuildInput floor;
-    floor.sources.push_back(
-        {{{-20.f, 0.f, -20.f}, {20.f, 0.f, -20.f}, {20.f, 0.f, 20.f}, {-20.f, 0.f, 20.f}}, {0, 3, 2, 0, 2, 1}});
-    auto mesh =
-        engine::NavMeshBuilder::Build(floor, *engine::NavMesh::GetSettingsByID(engine::NavAgentTypes::kHumanoid));
-    EXPECT_NE(mesh, nullptr);
-    engine::NavMesh::AddNavMeshData(mesh);
-  }
+  AgentUnitTest() { AgentOnAFlatFloor(*unitTemplate->GetComponent<CountingUnit>()); }
   ~AgentUnitTest() override { engine::NavMesh::RemoveAllNavMeshData(); }
 };
 
