@@ -1,8 +1,9 @@
-// The component units' test level end to end: the dedicated server's scene pre-creates the pool
-// the scenario's waves need, parked; the first wave takes its units out, in play on the server and
-// on each of its clients; a client's player kills them through the damage commands the server
-// checks; and they go back to the pool, parked again and whole on every peer. Then the whole
-// scenario: every wave's kinds, killed, each wave ending, the last one winning the level.
+// The component units' test level end to end: with the pool's own scenario, the dedicated
+// server's scene pre-creates the 50 units its waves need, parked; the first wave takes 20 out,
+// in play on the server and on each of its clients; a client's player kills them through the
+// damage commands the server checks; and they go back to the pool, parked again and whole on
+// every peer. Then the level's own scenario: every wave's kinds, killed, each wave ending, the
+// last one winning the level.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,14 +92,19 @@ constexpr Kind kKinds[] = {{"UnitMelee", "TestUnitMelee", 2, 2, "TestMelee"},
                            {"UnitRammer", "TestUnitRammer", 1, 0, "TestMelee"},
                            {"UnitBomber", "TestUnitBomber", 1, 0, "TestMelee"},
                            {"UnitHive", "TestUnitHive", 1, 0, "TestMelee"}};
-constexpr std::size_t Sum(int Kind::*field) {
+// The pool's own scenario: a first wave of 20 of the first three kinds out of a pool of 50.
+constexpr Kind kPoolKinds[] = {{"UnitMelee", "TestUnitMelee", 25, 10, "TestMelee"},
+                               {"UnitShooter", "TestUnitShooter", 15, 6, "TestShooter"},
+                               {"UnitRunner", "TestUnitRunner", 10, 4, TestUnitTemplates::kBundleSkin}};
+constexpr std::size_t Sum(std::span<const Kind> kinds, int Kind::*field) {
   std::size_t sum = 0;
-  for (const Kind& kind : kKinds) sum += static_cast<std::size_t>(kind.*field);
+  for (const Kind& kind : kinds) sum += static_cast<std::size_t>(kind.*field);
   return sum;
 }
-constexpr std::size_t kPooled = Sum(&Kind::pooled);
-constexpr std::size_t kFirstWave = Sum(&Kind::firstWave);
-static_assert(kPooled == 12 && kFirstWave == 6, "the scenario's pool and first wave");
+static_assert(Sum(kKinds, &Kind::pooled) == 12 && Sum(kKinds, &Kind::firstWave) == 6,
+              "the level's scenario's pool and first wave");
+static_assert(Sum(kPoolKinds, &Kind::pooled) == 50 && Sum(kPoolKinds, &Kind::firstWave) == 20,
+              "the pool scenario's pool and first wave");
 
 std::string SkinOf(const UniUnit::Unit& unit) {
   const UniUnit::SkinController* controller = unit.skinController();
@@ -112,7 +119,10 @@ bool Parked(const engine::GameObject& unit) {
 
 class TestLevelUnitsTest : public leveltest::TestLevelTest {
  protected:
-  TestLevelUnitsTest() {
+  // The level played with `scenarioName`, whose waves name `scenarioKinds`.
+  explicit TestLevelUnitsTest(const std::string& scenarioName = "TestUnits",
+                              std::span<const Kind> scenarioKinds = kKinds)
+      : kinds(scenarioKinds) {
     // A type file an earlier test's loaders refused is not read again until the resources are
     // cleared.
     engine::Resources::Clear();
@@ -121,7 +131,7 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     // The scenario is read here; the unit types fetch their documents from the shipped mirror.
     MatchServices::LoadSelectedConfig = {};
     scenario = std::make_shared<LevelsConfig::LevelConfig>(
-        Json::parse(ReadText(kVersion / "scenarios" / "TestUnits.json"), nullptr, false)
+        Json::parse(ReadText(kVersion / "scenarios" / (scenarioName + ".json")), nullptr, false)
             .get<LevelsConfig::LevelConfig>());
     MatchServices::CurrentConfig = [doc = scenario] { return doc; };
     mirror = std::make_unique<tools::MirrorServer>(tools::MirrorOptions{.root = kMirror});
@@ -237,9 +247,11 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
 
   AtackWavesManager* Yard() const { return level->ProgressObjects[0].AtackWavesLocation->WavesManager.get(); }
   static UnitType* TypeOf(const Kind& kind) { return UnitTypeManager::GetUnitType(kind.type); }
-  static std::vector<UniUnit::Unit*> Pooled() {
+  std::size_t poolSize() const { return Sum(kinds, &Kind::pooled); }
+  std::size_t firstWaveSize() const { return Sum(kinds, &Kind::firstWave); }
+  std::vector<UniUnit::Unit*> Pooled() const {
     std::vector<UniUnit::Unit*> units;
-    for (const Kind& kind : kKinds) {
+    for (const Kind& kind : kinds) {
       for (const engine::Ref<Unit>& unit : UnitsPool::Instance()->GetUnitsQueue(TypeOf(kind))) {
         if (auto* component = dynamic_cast<UniUnit::Unit*>(unit.get())) units.push_back(component);
       }
@@ -319,6 +331,7 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     }
   }
 
+  std::span<const Kind> kinds;
   std::shared_ptr<LevelsConfig::LevelConfig> scenario;
   std::unique_ptr<tools::MirrorServer> mirror;
   testsupport::TempFolder folder{"test-units"};
@@ -328,10 +341,16 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
   std::vector<ClientAvatar*> records;  // by client
 };
 
-TEST_F(TestLevelUnitsTest, ThePoolParksEveryKindTheFirstWaveTakesItsShareAClientsHitsKillThemAndTheyComeBack) {
+// The pool's own scenario: a pool of 50 and a first wave of 20.
+class TestLevelUnitsPoolTest : public TestLevelUnitsTest {
+ protected:
+  TestLevelUnitsPoolTest() : TestLevelUnitsTest("TestUnitsPool", kPoolKinds) {}
+};
+
+TEST_F(TestLevelUnitsPoolTest, ThePoolParksEveryKindTheFirstWaveTakesItsShareAClientsHitsKillThemAndTheyComeBack) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NE(level, nullptr);
-  for (const Kind& kind : kKinds) {
+  for (const Kind& kind : kinds) {
     ASSERT_NE(dynamic_cast<UniUnit::UnitType*>(TypeOf(kind)), nullptr) << kind.type << " is a component unit type\n"
                                                                        << Logged();
   }
@@ -340,20 +359,20 @@ TEST_F(TestLevelUnitsTest, ThePoolParksEveryKindTheFirstWaveTakesItsShareAClient
 
   // The pool, filled before the first wave: as many of each kind as the fullest wave holds,
   // every one assembled and parked.
-  EXPECT_EQ(UnitsPool::Instance()->Count(), static_cast<int>(kPooled));
-  ASSERT_TRUE(RunUntil([&] { return Pooled().size() == kPooled || !Yard()->ActiveEnemy().empty(); }, 10.f));
+  EXPECT_EQ(UnitsPool::Instance()->Count(), static_cast<int>(poolSize()));
+  ASSERT_TRUE(RunUntil([&] { return Pooled().size() == poolSize() || !Yard()->ActiveEnemy().empty(); }, 10.f));
   ASSERT_TRUE(Yard()->ActiveEnemy().empty())
       << "the wave started before the pool was full: " << Pooled().size() << " at frame " << engine::Time::frameCount();
-  for (const Kind& kind : kKinds) {
+  for (const Kind& kind : kinds) {
     EXPECT_EQ(UnitsPool::Instance()->GetUnitsQueue(TypeOf(kind)).size(), static_cast<std::size_t>(kind.pooled))
         << kind.type;
   }
-  ASSERT_EQ(Pooled().size(), kPooled);
+  ASSERT_EQ(Pooled().size(), poolSize());
   ASSERT_TRUE(
       RunUntil([&] { return OnEveryClient(Pooled(), [](UniUnit::Unit& copy) { return copy.Initialized(); }); }, 3.f))
       << "every client assembles its copies of the parked units";
   for (UniUnit::Unit* unit : Pooled()) ExpectParked(*unit, "pre-created");
-  for (const Kind& kind : kKinds) {
+  for (const Kind& kind : kinds) {
     for (const engine::Ref<Unit>& held : UnitsPool::Instance()->GetUnitsQueue(TypeOf(kind))) {
       auto* unit = dynamic_cast<UniUnit::Unit*>(held.get());
       ASSERT_NE(unit, nullptr);
@@ -363,7 +382,7 @@ TEST_F(TestLevelUnitsTest, ThePoolParksEveryKindTheFirstWaveTakesItsShareAClient
   }
 
   // The first wave: its share of the pool's units in play on every peer, at the yard.
-  ASSERT_TRUE(RunUntil([&] { return Yard()->ActiveEnemy().size() == kFirstWave; }, 15.f))
+  ASSERT_TRUE(RunUntil([&] { return Yard()->ActiveEnemy().size() == firstWaveSize(); }, 15.f))
       << Yard()->ActiveEnemy().size() << " in play";
   std::vector<UniUnit::Unit*> wave;
   std::map<std::string, int> taken;
@@ -373,8 +392,8 @@ TEST_F(TestLevelUnitsTest, ThePoolParksEveryKindTheFirstWaveTakesItsShareAClient
     wave.push_back(unit);
     ++taken[unit->GetUnitType()->name()];
   }
-  for (const Kind& kind : kKinds) EXPECT_EQ(taken[kind.type], kind.firstWave) << kind.type;
-  EXPECT_EQ(Pooled().size(), kPooled - kFirstWave) << "the wave took its units from the pool";
+  for (const Kind& kind : kinds) EXPECT_EQ(taken[kind.type], kind.firstWave) << kind.type;
+  EXPECT_EQ(Pooled().size(), poolSize() - firstWaveSize()) << "the wave took its units from the pool";
   ASSERT_TRUE(RunUntil(
       [&] {
         return OnEveryClient(
@@ -436,7 +455,7 @@ TEST_F(TestLevelUnitsTest, ThePoolParksEveryKindTheFirstWaveTakesItsShareAClient
       2.f))
       << "every hit killed its unit";
   for (std::size_t i = 0; i < records.size(); ++i) {
-    EXPECT_EQ(records[i]->KillingCount(), i == shooter ? static_cast<int>(kFirstWave) : 0)
+    EXPECT_EQ(records[i]->KillingCount(), i == shooter ? static_cast<int>(firstWaveSize()) : 0)
         << "client " << i << ": the kills are the sender's, whatever id the client wrote";
   }
   ASSERT_TRUE(RunUntil([&] { return OnEveryClient(wave, [](UniUnit::Unit& copy) { return !copy.Alive(); }); }, 1.f))
@@ -454,7 +473,7 @@ TEST_F(TestLevelUnitsTest, ThePoolParksEveryKindTheFirstWaveTakesItsShareAClient
   StepFrames(3);
   EXPECT_EQ(Yard()->CurrentWave(), 1);
   EXPECT_TRUE(Yard()->ActiveEnemy().empty());
-  EXPECT_EQ(Pooled().size(), kPooled);
+  EXPECT_EQ(Pooled().size(), poolSize());
   for (UniUnit::Unit* unit : wave) ExpectParked(*unit, "returned");
 }
 
@@ -496,7 +515,7 @@ TEST_F(TestLevelUnitsTest, EachWaveEndsWhenItsUnitsAreKilledAndTheLastWinsTheLev
 TEST_F(TestLevelUnitsTest, TheHiveGeneratesRunnersNearAPlayerAndTheyDieWithIt) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Playing; }, 20.f));
-  ASSERT_TRUE(RunUntil([&] { return Yard()->ActiveEnemy().size() == kFirstWave; }, 20.f));
+  ASSERT_TRUE(RunUntil([&] { return Yard()->ActiveEnemy().size() == firstWaveSize(); }, 20.f));
   ASSERT_NO_FATAL_FAILURE(KillAll(InPlay()));
   UniUnit::Unit* hive = nullptr;
   ASSERT_TRUE(RunUntil(
