@@ -339,8 +339,6 @@ Made& Templates() {
 
 }  // namespace
 
-const std::vector<const char*>& TestUnitTemplates::Paths() { return kPaths; }
-
 void TestUnitTemplates::Register() {
   UniUnit::UnitType::RegisterKind();
   // Their births start when they assemble.
@@ -352,5 +350,3 @@ void TestUnitTemplates::Register() {
 }
 
 const std::vector<engine::GameObject*>& TestUnitTemplates::Templates() { return ::Templates().units; }
-
-UniUnit::UnitCommonData* TestUnitTemplates::CommonData() { return ::Templates().data.get(); }

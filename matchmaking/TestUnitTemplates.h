@@ -14,10 +14,6 @@
 
 #include "platform/core/GameObject.h"
 
-namespace UniUnit {
-class UnitCommonData;
-}
-
 class TestUnitTemplates {
  public:
   TestUnitTemplates() = delete;
@@ -37,14 +33,10 @@ class TestUnitTemplates {
   // The unit the hive generates, by its document name.
   static constexpr const char* kGenerated = "TestUnitRunner";
 
-  // Every template's resource path, in the order of Templates().
-  static const std::vector<const char*>& Paths();
-
   // Makes the templates once for the process and registers them (and the component unit kind of
   // type files) with the resources again, which a test may have cleared; installs the birth skill
   // into the units' assembly.
   static void Register();
   // Every template, in a fixed order: the network's spawn templates on every peer.
   static const std::vector<engine::GameObject*>& Templates();
-  static UniUnit::UnitCommonData* CommonData();
 };

@@ -43,6 +43,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Files.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Task.h"
 #include "platform/nav/NavLevel.h"
@@ -104,13 +105,6 @@ class TimedAI final : public UniUnit::UnitAI {
   }
 };
 
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The unit kinds the bench holds, half of the units each: their documents ship in the mirror.
 struct Kind {
   const char* unitName;
@@ -155,7 +149,7 @@ class Match {
         std::filesystem::path(TARNBY_BENCH_ASSETS) / "mirror" / "tarnby" / "1.0.0" / "1" / "units";
     TestUnitTemplates::Register();
     for (const Kind& kind : kKinds) {
-      if (!UniUnit::ConfigLoader::LoadUnitConfig(ReadText(documents / (std::string(kind.unitName) + ".json")))) {
+      if (!UniUnit::ConfigLoader::LoadUnitConfig(engine::Files::ReadAllText(documents / (std::string(kind.unitName) + ".json")).value_or("")) {
         return Fail("a unit document was refused");
       }
       auto type = std::make_shared<UniUnit::UnitType>(kind.unitName);

@@ -67,13 +67,6 @@ using engine::Vector3;
 const fs::path kMirror = fs::path(TARNBY_ASSETS) / "mirror";
 const fs::path kVersion = kMirror / "tarnby" / "1.0.0" / "1";
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The component unit types the scenario names, with what the pool must hold of each and the skin
 // each wears (the runner's from its content bundle).
 struct Kind {
@@ -131,7 +124,7 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     // The scenario is read here; the unit types fetch their documents from the shipped mirror.
     MatchServices::LoadSelectedConfig = {};
     scenario = std::make_shared<LevelsConfig::LevelConfig>(
-        Json::parse(ReadText(kVersion / "scenarios" / (scenarioName + ".json")), nullptr, false)
+        Json::parse(testsupport::ReadFile(kVersion / "scenarios" / (scenarioName + ".json")), nullptr, false)
             .get<LevelsConfig::LevelConfig>());
     MatchServices::CurrentConfig = [doc = scenario] { return doc; };
     mirror = std::make_unique<tools::MirrorServer>(tools::MirrorOptions{.root = kMirror});
@@ -141,7 +134,8 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     loader->ConfigsUrls = {mirror->baseUrl()};
     // A client has the documents before its units assemble, as the store keeps them for the run.
     for (const Kind& kind : kKinds) {
-      UniUnit::ConfigLoader::LoadUnitConfig(ReadText(kVersion / "units" / (std::string(kind.unitName) + ".json")));
+      UniUnit::ConfigLoader::LoadUnitConfig(
+          testsupport::ReadFile(kVersion / "units" / (std::string(kind.unitName) + ".json")));
     }
     previousPersistent = engine::Application::persistentDataPath();
     engine::Application::SetPersistentDataPath(folder.path());

@@ -25,6 +25,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempFiles.h"
 #include "tests/support/net/LoopbackPeers.h"
 #include "units/AbstractHitPoints.h"
 #include "units/Damageable.h"
@@ -45,13 +46,6 @@ namespace fs = std::filesystem;
 using engine::Vector3;
 
 const fs::path kDocuments = fs::path(TARNBY_ASSETS) / "mirror" / "tarnby" / "1.0.0" / "1" / "units";
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A player's hit points as the server keeps them: every hit that reaches the body, in order.
 class CountedHitPoints final : public AbstractHitPoints {
@@ -110,7 +104,7 @@ class TestUnitsFightTest : public Peers {
   // null (failed) unless it assembles on the server and on both clients.
   UniUnit::Unit* Spawn(const std::string& unitName, const char* templatePath, Vector3 spot) {
     if (!UniUnit::ConfigLoader::IsLoaded(unitName)) {
-      UniUnit::ConfigLoader::LoadUnitConfig(ReadText(kDocuments / (unitName + ".json")));
+      UniUnit::ConfigLoader::LoadUnitConfig(testsupport::ReadFile(kDocuments / (unitName + ".json")));
     }
     auto type = std::make_shared<UniUnit::UnitType>(unitName);
     type->configUnitName = unitName;

@@ -160,6 +160,6 @@ engine::Routine Attack::EndAfter(float seconds) {
   OnDeactivateSkill();
 }
 
-int Attack::IgnoreLayers() { return engine::LayerMasks::AllBut({engine::Layers::kZombies}); }
+int Attack::IgnoreLayers() { return engine::LayerMasks::kUnitAttack; }
 
 }  // namespace UniUnit

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -443,14 +442,9 @@ void DeadlyAura::DoAttack() {
   // Every peer steps the aura; only the unit's server deals its damage, once per match.
   if (!serverMode()) return;
   const Damageable::UnitSide ownSide = OwnSide(unit());
-  std::vector<engine::Ref<Damageable>> receivers;
-  std::unordered_set<const Damageable*> seen;
-  for (engine::Collider* collider :
-       engine::Physics::OverlapSphere(transform()->position(), _damageRadius, IgnoreLayers())) {
-    Damageable* receiver = collider->GetComponentInParent<Damageable>();
-    if (receiver == nullptr || receiver->Side == ownSide || !seen.insert(receiver).second) continue;
-    receivers.push_back(receiver);
-  }
+  const std::vector<engine::Ref<Damageable>> receivers = ReceiversAround(
+      transform()->position(), _damageRadius,
+      [ownSide](const Damageable& receiver) { return receiver.Side != ownSide; }, IgnoreLayers());
   for (const engine::Ref<Damageable>& receiver : receivers) {
     if (Damageable* alive = receiver.get()) alive->ApplyDamage(_damage, engine::Vector3{0.f}, false, 2.f, false, "");
   }

@@ -200,7 +200,7 @@ std::vector<Damageable*> SearchEnemy::FindEnemies() const {
   const Damageable* own = _damageable.get();
   if (own == nullptr) return enemies;
   for (Damageable* receiver : Damageable::All()) {
-    if (receiver != nullptr && receiver->IsAlive() && receiver->Side != own->Side) enemies.push_back(receiver);
+    if (receiver != nullptr && receiver->IsAlive() && own->IsEnemy(*receiver)) enemies.push_back(receiver);
   }
   return enemies;
 }

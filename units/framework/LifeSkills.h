@@ -290,9 +290,16 @@ class SearchEnemy_Nearest : public SearchEnemy {
 
 template <class Key>
 void SearchEnemy::ExchangeSort(std::vector<Damageable*>& list, Key key) {
+  // Each key once, swapped along with its enemy: the comparisons only read them.
+  std::vector<decltype(key(list.front()))> keys;
+  keys.reserve(list.size());
+  for (Damageable* enemy : list) keys.push_back(key(enemy));
   for (std::size_t i = 0; i < list.size(); ++i) {
     for (std::size_t j = i + 1; j < list.size(); ++j) {
-      if (key(list[i]) > key(list[j])) std::swap(list[i], list[j]);
+      if (keys[i] > keys[j]) {
+        std::swap(list[i], list[j]);
+        std::swap(keys[i], keys[j]);
+      }
     }
   }
 }

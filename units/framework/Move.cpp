@@ -25,8 +25,6 @@ namespace UniUnit {
 
 namespace {
 
-constexpr float kRadToDeg = 180.f / 3.14159265358979f;
-constexpr float kDegToRad = 3.14159265358979f / 180.f;
 // How fast the body follows the agent and turns (per second).
 constexpr float kFollowRate = 10.f;
 // The side point lies 60 degrees from the unit's bearing, this much beyond the agent's stopping
@@ -39,7 +37,7 @@ float Clamp01(float t) { return std::clamp(t, 0.f, 1.f); }
 // Heading of a rotation about the vertical, in degrees.
 float Heading(const engine::Quaternion& rotation) {
   engine::Vector3 forward = rotation * engine::math::Forward();
-  return std::atan2(forward.x, forward.z) * kRadToDeg;
+  return std::atan2(forward.x, forward.z) * engine::math::Rad2Deg;
 }
 
 // From `from` towards `to` along the shorter arc, by t (0 to 1).
@@ -260,7 +258,7 @@ float Move::JumpDuration(float height) { return 0.5f + 0.125f * std::sqrt(2.f * 
 float Move::JumpLift(float height, float t) { return std::clamp(2.f * height, 0.f, 10.f) * (t - t * t); }
 
 float Move::CalcAngle(engine::Vector3 playerPoint, engine::Vector3 targetPoint) {
-  float angle = std::atan2(playerPoint.x - targetPoint.x, playerPoint.z - targetPoint.z) * kRadToDeg;
+  float angle = std::atan2(playerPoint.x - targetPoint.x, playerPoint.z - targetPoint.z) * engine::math::Rad2Deg;
   return angle < 0.f ? angle + 360.f : angle;
 }
 
@@ -270,7 +268,7 @@ engine::Vector3 Move::CalcPositionOffset() {
   angle += engine::Random::Range(0, 2) == 0 ? kSideAngle : -kSideAngle;
   engine::NavMeshAgent* navAgent = agent();
   float radius = offsetRadius + (navAgent != nullptr ? navAgent->stoppingDistance() : 0.f) + kSideMargin;
-  float radians = angle * kDegToRad;
+  float radians = angle * engine::math::Deg2Rad;
   return {radius * std::sin(radians), 0.f, radius * std::cos(radians)};
 }
 
@@ -316,7 +314,8 @@ void Move::TurnBody(float dt) {
     engine::Vector3 toTarget = TargetPoint() - self->position();
     toTarget.y = 0.f;
     // A target straight above or below gives no heading: keep the one the body has.
-    target = toTarget.x == 0.f && toTarget.z == 0.f ? current : std::atan2(toTarget.x, toTarget.z) * kRadToDeg;
+    target =
+        toTarget.x == 0.f && toTarget.z == 0.f ? current : std::atan2(toTarget.x, toTarget.z) * engine::math::Rad2Deg;
     _targetRotation = engine::math::Euler(0.f, target, 0.f);
   }
   self->SetRotation(engine::math::Euler(0.f, LerpAngle(current, target, dt * kFollowRate), 0.f));

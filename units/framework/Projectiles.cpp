@@ -12,21 +12,6 @@ namespace UniUnit {
 
 namespace {
 
-// The receivers on the colliders within `radius` of `center` (each collider's own or its nearest
-// parent's), in query order, each once, that `take` accepts.
-template <class Take>
-std::vector<engine::Ref<Damageable>> ReceiversAround(engine::Vector3 center, float radius, Take take) {
-  std::vector<engine::Ref<Damageable>> found;
-  for (engine::Collider* collider : engine::Physics::OverlapSphere(center, radius)) {
-    Damageable* receiver = collider->GetComponentInParent<Damageable>();
-    if (receiver == nullptr) continue;
-    auto same = [receiver](const engine::Ref<Damageable>& taken) { return taken.get() == receiver; };
-    if (std::find_if(found.begin(), found.end(), same) != found.end()) continue;
-    if (take(*receiver)) found.emplace_back(receiver);
-  }
-  return found;
-}
-
 // One hit of a blast; the receivers are held by handle, as a hit may remove the next one.
 void Hurt(const std::vector<engine::Ref<Damageable>>& receivers, engine::Vector3 center, float damage, float force,
           bool explosion, float armorK) {
@@ -59,6 +44,19 @@ void Bullet::Init(float explodeRadius, float damage, float force, Unit* unit) {
 void Explosion::SetUnit(Unit* unit) {
   _unit = unit;
   _authority.Bind(unit);
+}
+
+std::vector<engine::Ref<Damageable>> ReceiversAround(engine::Vector3 center, float radius,
+                                                     const std::function<bool(const Damageable&)>& take, int layers) {
+  std::vector<engine::Ref<Damageable>> found;
+  for (engine::Collider* collider : engine::Physics::OverlapSphere(center, radius, layers)) {
+    Damageable* receiver = collider->GetComponentInParent<Damageable>();
+    if (receiver == nullptr) continue;
+    auto same = [receiver](const engine::Ref<Damageable>& taken) { return taken.get() == receiver; };
+    if (std::find_if(found.begin(), found.end(), same) != found.end()) continue;
+    if (take(*receiver)) found.emplace_back(receiver);
+  }
+  return found;
 }
 
 bool DealsDamageHere(const Unit* unit) { return unit == nullptr || unit->unitServer; }
@@ -105,10 +103,13 @@ void Bullet::GoOff() {
 void Bullet::MakeDamage() {
   if (_exploded) return;
   _exploded = true;
-  const engine::Vector3 center = transform()->position();
-  // No side test: the thrower and its allies within the radius are hurt too.
-  auto hurt = ReceiversAround(center, _explodeRadius, [](const Damageable&) { return true; });
-  if (_authority.Here(_unit.get())) Hurt(hurt, center, _damage, _force, false, 1.f);
+  // Where the damage does not apply, nobody in reach needs finding.
+  if (_authority.Here(_unit.get())) {
+    const engine::Vector3 center = transform()->position();
+    // No side test: the thrower and its allies within the radius are hurt too.
+    auto hurt = ReceiversAround(center, _explodeRadius, [](const Damageable&) { return true; });
+    Hurt(hurt, center, _damage, _force, false, 1.f);
+  }
   engine::Destroy(gameObject());
 }
 
@@ -129,10 +130,12 @@ void Explosion::MakeFX(engine::GameObject* fxTemplate) {
 void Explosion::MakeDamage() {
   if (_blasted) return;
   _blasted = true;
-  const engine::Vector3 center = transform()->position();
-  auto hurt = ReceiversAround(center, _explodeRadius * explosionRadiusMultiplier,
-                              [side = _side](const Damageable& receiver) { return receiver.Side != side; });
-  if (_authority.Here(_unit.get())) Hurt(hurt, center, _damage, _force, true, 2.f);
+  if (_authority.Here(_unit.get())) {
+    const engine::Vector3 center = transform()->position();
+    auto hurt = ReceiversAround(center, _explodeRadius * explosionRadiusMultiplier,
+                                [side = _side](const Damageable& receiver) { return receiver.Side != side; });
+    Hurt(hurt, center, _damage, _force, true, 2.f);
+  }
   OnExplosionDestroy();
   engine::Destroy(gameObject());
 }

@@ -4,12 +4,15 @@
 // Both hurt each receiver once per blast, apply damage only where their unit runs as server, and
 // remove their own object.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Object.h"
 #include "platform/physics/PhysicsEvents.h"
+#include "platform/physics/PhysicsLayers.h"
 #include "units/Damageable.h"
 
 namespace engine {
@@ -23,6 +26,13 @@ class Unit;
 // Whether this peer applies the damage that `unit` deals: only where it runs as server. Damage of
 // no unit applies where it is dealt.
 bool DealsDamageHere(const Unit* unit);
+
+// The receivers on the colliders on `layers` within `radius` of `center` (each collider's own or
+// its nearest parent's), in query order, each once, that `take` accepts: whom a blow, a pulse or
+// a blast reaches.
+std::vector<engine::Ref<Damageable>> ReceiversAround(engine::Vector3 center, float radius,
+                                                     const std::function<bool(const Damageable&)>& take,
+                                                     int layers = engine::LayerMasks::kAllLayers);
 
 // The role of the unit a blast belongs to, kept for when the unit is gone before its blast (a
 // kamikaze, a thrower killed while its projectile flies): a client never applies it.

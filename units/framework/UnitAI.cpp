@@ -493,10 +493,11 @@ void UnitAI::UpdateKillTimer() {
     stuck = speed <= kStuckSpeed && glm::length(transform()->position() - targetPos) > kStuckDistance;
   }
   if (stuck) {
+    // Counted only as far as the limit: with hundreds in play every stuck unit would scan them all.
     int inPlay = 0;
     for (Unit* other : Unit::all()) {
       UnitState* state = other != nullptr ? other->unitState() : nullptr;
-      if (state != nullptr && state->active()) ++inPlay;
+      if (state != nullptr && state->active() && ++inPlay > _autoKillUnitCount) break;
     }
     stuck = inPlay <= _autoKillUnitCount;
   }

@@ -1,9 +1,8 @@
 #include "units/framework/UnitCommonData.h"
 
-#include "units/framework/Projectiles.h"
-
 #include <utility>
 
+#include "units/framework/Projectiles.h"
 #include "units/framework/UnitAnimationsPack.h"
 #include "units/framework/UnitItem.h"
 #include "units/framework/UnitSkin.h"
@@ -19,6 +18,20 @@ template <class T>
 T* FirstNamed(const std::vector<engine::Ref<T>>& list, std::string_view name) {
   for (const engine::Ref<T>& entry : list) {
     if (entry && entry->name() == name) return entry.get();
+  }
+  return nullptr;
+}
+
+// The first live template whose key is `key`: the name its component of type `Part` gives it
+// (`field`), or the template's own name when it gives none.
+template <class Part>
+engine::GameObject* FirstKeyed(const std::vector<engine::Ref<engine::GameObject>>& list, std::string_view key,
+                               std::string Part::*field) {
+  for (const engine::Ref<engine::GameObject>& entry : list) {
+    if (!entry) continue;
+    const Part* part = entry->GetComponent<Part>();
+    const std::string& own = part != nullptr && !(part->*field).empty() ? part->*field : entry->name();
+    if (own == key) return entry.get();
   }
   return nullptr;
 }
@@ -56,20 +69,6 @@ engine::GameObject* UnitSkinList::GetSkinTemplate(std::string_view skinName) con
 }
 
 void UnitSkinList::SetDownloadedSkinLookup(DownloadedSkinLookup lookup) { DownloadedSkins() = std::move(lookup); }
-
-// The first live template whose key is `key`: the name its component of type `Part` gives it
-// (`field`), or the template's own name when it gives none.
-template <class Part>
-engine::GameObject* FirstKeyed(const std::vector<engine::Ref<engine::GameObject>>& list, std::string_view key,
-                               std::string Part::*field) {
-  for (const engine::Ref<engine::GameObject>& entry : list) {
-    if (!entry) continue;
-    const Part* part = entry->GetComponent<Part>();
-    const std::string& own = part != nullptr && !(part->*field).empty() ? part->*field : entry->name();
-    if (own == key) return entry.get();
-  }
-  return nullptr;
-}
 
 engine::GameObject* UnitBulletList::GetBullet(std::string_view bulletName) const {
   return FirstKeyed(bullets, bulletName, &Bullet::bulletName);

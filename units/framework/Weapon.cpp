@@ -188,17 +188,9 @@ int Weapon::MeleePass() {
   if (!_emitter) _emitter = animationRoot();
   const engine::Vector3 push = _emitter->forward() * weaponConfig.force;
   Damageable* own = ownReceiver();
-  std::vector<engine::Ref<Damageable>> hurt;
-  for (engine::Collider* collider :
-       engine::Physics::OverlapSphere(animationRoot()->position(), weaponConfig.damageRadius)) {
-    Damageable* receiver = collider->GetComponentInParent<Damageable>();
-    if (receiver == nullptr) continue;
-    if (own != nullptr && receiver->Side == own->Side) continue;
-    bool already = false;
-    for (const engine::Ref<Damageable>& taken : hurt) already = already || taken.get() == receiver;
-    if (already) continue;
-    hurt.emplace_back(receiver);
-  }
+  const std::vector<engine::Ref<Damageable>> hurt =
+      ReceiversAround(animationRoot()->position(), weaponConfig.damageRadius,
+                      [own](const Damageable& receiver) { return own == nullptr || receiver.Side != own->Side; });
   int count = 0;
   for (const engine::Ref<Damageable>& receiver : hurt) {
     if (Damageable* target = receiver.get()) {

@@ -259,11 +259,9 @@ void ShockWave::OnAnimationHit() {
   Explosion* explosion = _explosion.get();
   if (explosion == nullptr) return;
   Damageable* own = ownReceiver();
-  explosion->Set(weaponConfig.damageRadius * static_cast<float>(_radiusQ), weaponConfig.damage, weaponConfig.force,
-                 own != nullptr ? own->Side : Damageable::UnitSide::Zombies);
   explosion->SetUnit(_unit.get());
-  explosion->MakeFX(explosion->explosionParticleTemplate.get());
-  explosion->MakeDamage();
+  explosion->Explode(weaponConfig.damageRadius * static_cast<float>(_radiusQ), weaponConfig.damage, weaponConfig.force,
+                     own != nullptr ? own->Side : Damageable::UnitSide::Zombies);
 }
 
 void ShockWave::RemapReferences(const engine::ObjectRemap& map) {

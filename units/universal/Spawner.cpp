@@ -1,5 +1,6 @@
 #include "units/universal/Spawner.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/Debug.h"
@@ -13,6 +14,10 @@
 namespace UniversalUnit {
 
 namespace {
+
+bool AnyAlive(const std::vector<engine::Ref<UniUnit::UnitType>>& types) {
+  return std::ranges::any_of(types, [](const auto& type) { return type.get() != nullptr; });
+}
 
 std::vector<UniUnit::UnitType*> AliveTypes(const std::vector<engine::Ref<UniUnit::UnitType>>& types) {
   std::vector<UniUnit::UnitType*> alive;
@@ -37,7 +42,7 @@ void Spawner::Setup(const Skill& skill) {
 void Spawner::UseSkill() {
   if (!SpecificCheckSkill()) return;
   // A use that cannot spawn costs nothing and sends nothing.
-  if (AliveTypes(spawnObjects).empty()) return WarnNoTypes();
+  if (!AnyAlive(spawnObjects)) return WarnNoTypes();
   SpendOneUse();
   CmdSpawn();
 }
@@ -59,14 +64,13 @@ void Spawner::ServerSpawn() {
   if (!SpecificCheckSkill())
     return RefuseCommand("the spawner has spawned its most units (" + std::to_string(maxCount) + ")");
   if (cdTimer <= 0.f) return RefuseCommand("the spawner is cooling down");
-  if (AliveTypes(spawnObjects).empty()) return RefuseCommand("the spawner has no unit types");
+  if (!AnyAlive(spawnObjects)) return RefuseCommand("the spawner has no unit types");
   SpendOneUse();
   Spawn();
 }
 
 void Spawner::SpendOneUse() {
-  isReady = false;
-  cdTimer -= cullDownTime;
+  SkillWithUse::UseSkill();
   _count += 1;
 }
 
