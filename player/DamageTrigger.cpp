@@ -1,5 +1,6 @@
 #include "player/DamageTrigger.h"
 
+#include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "units/Damageable.h"
 

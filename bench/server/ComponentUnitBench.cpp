@@ -149,7 +149,9 @@ class Match {
         std::filesystem::path(TARNBY_BENCH_ASSETS) / "mirror" / "tarnby" / "1.0.0" / "1" / "units";
     TestUnitTemplates::Register();
     for (const Kind& kind : kKinds) {
-      if (!UniUnit::ConfigLoader::LoadUnitConfig(engine::Files::ReadAllText(documents / (std::string(kind.unitName) + ".json")).value_or("")) {
+      const std::string document =
+          engine::Files::ReadAllText(documents / (std::string(kind.unitName) + ".json")).value_or("");
+      if (!UniUnit::ConfigLoader::LoadUnitConfig(document)) {
         return Fail("a unit document was refused");
       }
       auto type = std::make_shared<UniUnit::UnitType>(kind.unitName);
