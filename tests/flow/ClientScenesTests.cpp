@@ -222,7 +222,8 @@ TEST_F(ClientScenesTest, AReturningPlayersStartGoesThroughTheLoadingSceneToTheHo
 TEST_F(ClientScenesTest, LeavingALevelAndReopeningTheFirstSceneLeadBackToAFreshBaseWithTheRunsServicesKept) {
   engine::SceneManager::RegisterScene("Level1", [](engine::Scene&) {});
   ASSERT_TRUE(StartToBase());
-  BaseLevel* firstBase = BaseLevel::instance.get();
+  // By instance id: a new base may be made where the destroyed one was.
+  int lastBase = BaseLevel::instance->GetInstanceID();
   // A level's end (the result's leave, a lost connection) goes home through the loading scene;
   // a kicked player is sent to the first scene, whose gates lead home again.
   const std::vector<std::function<void()>> ways = {[] { LoadScene::LoadBase(); }, [] { LoadScene::LoadStartScene(); }};
@@ -235,7 +236,8 @@ TEST_F(ClientScenesTest, LeavingALevelAndReopeningTheFirstSceneLeadBackToAFreshB
       return ActiveScene() == "LVL_BASE" && BaseLevel::instance && BaseLevel::instance->started().IsCompleted();
     }));
     EXPECT_EQ(scenes.back(), "LVL_BASE");
-    EXPECT_NE(BaseLevel::instance.get(), firstBase);
+    EXPECT_NE(BaseLevel::instance->GetInstanceID(), lastBase);
+    lastBase = BaseLevel::instance->GetInstanceID();
     // One catalogue, one content manager and one set of progression rules for the whole run.
     EXPECT_EQ(engine::FindObjectsOfType<MapsConfig>().size(), 1u);
     EXPECT_EQ(engine::FindObjectsOfType<DLCManager>().size(), 1u);

@@ -155,7 +155,8 @@ class WeaponTest : public testsupport::EngineTest {
     return total;
   }
 
-  // Counts of a weapon's events, from the moment it is watched.
+  // Counts of a weapon's events, from the moment it is watched. Kept by the weapon's instance id:
+  // a weapon made after another is destroyed may take over its address.
   struct Events {
     int get = 0;
     int use = 0;
@@ -164,7 +165,7 @@ class WeaponTest : public testsupport::EngineTest {
     int recoil = 0;
   };
   Events& Watch(UniUnit::Weapon& weapon) {
-    Events& events = watched[&weapon];
+    Events& events = watched[weapon.GetInstanceID()];
     weapon.onGet += [&events] { ++events.get; };
     weapon.onUse += [&events] { ++events.use; };
     weapon.onStopUse += [&events] { ++events.stopUse; };
@@ -209,7 +210,7 @@ class WeaponTest : public testsupport::EngineTest {
   using EngineTest::StepFrames;
 
   std::map<std::string, std::vector<DamageImpact>> hits;
-  std::map<const UniUnit::Weapon*, Events> watched;
+  std::map<int, Events> watched;
   UniUnit::UnitBulletList bulletList;
   UniUnit::UnitExplosionList explosionList;
   UniUnit::UnitCommonData commonData;
