@@ -1,14 +1,19 @@
 #include "platform/core/TaskScheduler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <stdexcept>
 
 #include "platform/core/Debug.h"
 #include "platform/core/Task.h"
+#include "platform/core/WorkerJobs.h"
 
 namespace engine {
 namespace {
+
+// Worker jobs queued or running, in every scheduler.
+std::atomic<int> g_jobsInFlight{0};
 
 // Live schedulers, oldest first; a mutex because a worker may ask while the main thread
 // constructs or destroys one.
@@ -105,6 +110,8 @@ void TaskScheduler::WorkerLoop() {
     } catch (...) {
       Debug::LogException(std::current_exception());
     }
+    job = nullptr;  // what it held goes before it stops counting
+    g_jobsInFlight.fetch_sub(1);
   }
 }
 
@@ -114,6 +121,7 @@ void TaskScheduler::StopWorkers() {
     std::lock_guard lock(_jobsMutex);
     _stopping = true;
     dropped.swap(_jobs);
+    g_jobsInFlight.fetch_sub(static_cast<int>(dropped.size()));
   }
   _jobsReady.notify_all();
   for (std::thread& worker : _workers) {
@@ -150,6 +158,7 @@ bool SchedulerAccess::EnqueueJob(TaskScheduler& scheduler, std::function<void()>
     std::lock_guard lock(scheduler._jobsMutex);
     if (scheduler._stopping) return false;
     scheduler._jobs.push_back(std::move(job));
+    g_jobsInFlight.fetch_add(1);
   }
   scheduler._jobsReady.notify_one();
   return true;
@@ -162,5 +171,7 @@ TaskScheduler& MainThreadScheduler(const char* what) {
 }
 
 }  // namespace detail
+
+int WorkerJobsInFlight() { return g_jobsInFlight.load(); }
 
 }  // namespace engine

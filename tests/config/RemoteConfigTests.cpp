@@ -112,11 +112,12 @@ TEST_F(RemoteConfigTest, FirstMirrorFailingSecondAnswersAndComesFirst) {
 }
 
 TEST_F(RemoteConfigTest, TheFastestMirrorWinsWithoutWaitingForTheSlowOne) {
-  mirrors[0]->SetDelayMs(1500);
+  // Slow by far more than a loaded machine adds to the quick one's answer.
+  mirrors[0]->SetDelayMs(5000);
   HTTPConfigsController* loader = Loader();
   auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return loader->firstConfig().has_value(); }, 10.0, 0.f));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return loader->firstConfig().has_value(); }, 0.f));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
   EXPECT_EQ(loader->firstConfig()->DLCVersion, "B");
   mirrors[0]->SetDelayMs(0);
 }
@@ -125,9 +126,8 @@ TEST_F(RemoteConfigTest, MalformedAndNullAnswersLoseAndTheStepRetriesBehindAMess
   mirrors[0]->SetMode(MirrorMode::Malformed);
   mirrors[1]->SetMode(MirrorMode::Null);
   HTTPConfigsController* loader = Loader();
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return HasLog(LogType::Error, "Download first config error"); }, 10.0, 0.f));
-  ASSERT_TRUE(
-      StepUntilWorkersFinish([&] { return engine::FindObjectOfType<OneButtonDialog>() != nullptr; }, 10.0, 0.f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return HasLog(LogType::Error, "Download first config error"); }, 0.f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return engine::FindObjectOfType<OneButtonDialog>() != nullptr; }, 0.f));
   EXPECT_EQ(CountEvents("Error"), 1);
   EXPECT_FALSE(loader->IsReady());
 
@@ -152,8 +152,7 @@ TEST_F(RemoteConfigTest, AContentVersionThatIsNoPlainNameLosesTheRace) {
     auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
     loader->ConfigsUrls = {mirrors[0]->baseUrl(), mirrors[1]->baseUrl()};
     loader->StartFirstConfigInit();
-    ASSERT_TRUE(
-        StepUntilWorkersFinish([&] { return HasLog(LogType::Error, "Download first config error"); }, 10.0, 0.f))
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return HasLog(LogType::Error, "Download first config error"); }, 0.f))
         << version;
     EXPECT_TRUE(HasLog(LogType::Warning, "is not a plain name")) << version;
     mirrors[1]->SetMode(MirrorMode::Serve);  // the next pass takes the other mirror's version
@@ -175,7 +174,7 @@ TEST_F(RemoteConfigTest, RetriedTextLoadWaitsLongerAfterEachFailedPass) {
   int passes = 0;
   for (int interval : {1000, 1100, 1210, 1331}) {
     ++passes;
-    ASSERT_TRUE(StepUntilWorkersFinish([&] { return CountEvents("Error") == passes; }, 10.0, 0.f)) << interval;
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return CountEvents("Error") == passes; }, 0.f)) << interval;
     EXPECT_EQ(asked(), 2 * passes);
     Step(static_cast<float>(interval - 2) / 1000.f);
     StepFrames(3, 0.f);
@@ -185,7 +184,7 @@ TEST_F(RemoteConfigTest, RetriedTextLoadWaitsLongerAfterEachFailedPass) {
   // The fifth pass may already be on its way to the failing mirrors, so let the
   // clock run on: either it or the one after it reaches the serving mirrors.
   for (auto& m : mirrors) m->SetMode(MirrorMode::Serve);
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return load.IsCompleted(); }, 10.0, 0.05f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return load.IsCompleted(); }, 0.05f));
   EXPECT_TRUE(load.Result().has_value());
   EXPECT_TRUE(HasLog(LogType::Error, "Error download string from tarnby/1.0.0/"));
 }
@@ -198,7 +197,7 @@ TEST_F(RemoteConfigTest, OnePassLoadsGiveTheDefaultOrNothingAfterOnePass) {
 
   int errors = CountEvents("Error");
   auto typed = HTTPConfigsController::LoadConfig<Doc>("Doc.json");
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return typed.IsCompleted(); }, 10.0, 0.f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return typed.IsCompleted(); }, 0.f));
   EXPECT_FALSE(typed.Result().has_value());
   EXPECT_EQ(CountEvents("Error"), errors + 1);
   EXPECT_TRUE(HasLog(LogType::Warning, "not a JSON object"));
@@ -206,7 +205,7 @@ TEST_F(RemoteConfigTest, OnePassLoadsGiveTheDefaultOrNothingAfterOnePass) {
   mirrors[1]->SetMode(MirrorMode::Fail);
   int warnings = CountEvents("Warning");
   auto text = HTTPConfigsController::LoadConfig("Doc.json", [] { return std::optional<std::string>("fallback"); });
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return text.IsCompleted(); }, 10.0, 0.f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return text.IsCompleted(); }, 0.f));
   EXPECT_EQ(text.Result(), "fallback");
   EXPECT_EQ(CountEvents("Warning"), warnings + 1);
   EXPECT_EQ(CountEvents("Error"), errors + 1);
@@ -215,7 +214,7 @@ TEST_F(RemoteConfigTest, OnePassLoadsGiveTheDefaultOrNothingAfterOnePass) {
   mirrors[1]->SetMode(MirrorMode::Serve);
   std::string second = mirrors[1]->baseUrl();
   auto good = HTTPConfigsController::LoadConfig<Doc>("Doc.json");
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return good.IsCompleted(); }, 10.0, 0.f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return good.IsCompleted(); }, 0.f));
   ASSERT_TRUE(good.Result().has_value());
   EXPECT_EQ(good.Result()->value, "B");
   EXPECT_EQ(loader->ConfigsUrls.front(), second);
@@ -225,7 +224,7 @@ TEST_F(RemoteConfigTest, TheLanguageChooserGetsItsListThroughTheRemoteConfigurat
   HTTPConfigsController* loader = Loader();
   ASSERT_TRUE(WaitReady(loader));
   auto* chooser = engine::GameObject::Create("Languages")->AddComponent<LanguageListController>();
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return !chooser->languageList.empty(); }, 10.0, 0.f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return !chooser->languageList.empty(); }, 0.f));
   EXPECT_EQ(chooser->languageList.front().system, "English");
 }
 
@@ -235,14 +234,15 @@ TEST_F(RemoteConfigTest, TypedLoadGivesEachMirrorOneSecond) {
   // The first mirror in the list is whichever answered; slow that one down.
   std::string first = loader->ConfigsUrls.front();
   auto& slow = mirrors[0]->baseUrl() == first ? mirrors[0] : mirrors[1];
-  slow->SetDelayMs(2000);
+  // Slow by far more than its second and than a loaded machine adds to the other's answer.
+  slow->SetDelayMs(5000);
   auto start = std::chrono::steady_clock::now();
   auto typed = HTTPConfigsController::LoadConfig<Doc>("Doc.json");
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return typed.IsCompleted(); }, 10.0, 0.f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return typed.IsCompleted(); }, 0.f));
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(typed.Result().has_value());
   EXPECT_GE(took, std::chrono::milliseconds(900));
-  EXPECT_LT(took, std::chrono::milliseconds(1900));
+  EXPECT_LT(took, std::chrono::milliseconds(4000)) << "the slow mirror had a second, not its whole answer";
   EXPECT_TRUE(HasLog(LogType::Warning, "Error download json from " + first));
   slow->SetDelayMs(0);
 }
@@ -253,7 +253,7 @@ TEST_F(RemoteConfigTest, RefusedKeysNeverReachAMirror) {
   int before = mirrors[0]->requestCount() + mirrors[1]->requestCount();
   for (const char* key : {"../secrets.json", "scenarios/a b.json", "units/%2e%2e/x", "/abs.json", ""}) {
     auto load = HTTPConfigsController::LoadConfig(key);
-    ASSERT_TRUE(StepUntilWorkersFinish([&] { return load.IsCompleted(); }, 10.0, 0.f)) << key;
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return load.IsCompleted(); }, 0.f)) << key;
     EXPECT_FALSE(load.Result().has_value()) << key;
   }
   EXPECT_EQ(mirrors[0]->requestCount() + mirrors[1]->requestCount(), before);

@@ -61,11 +61,13 @@ TEST_F(ScenarioDownloadTest, RetriesUntilItArrivesReportingTheFirstFailureOnce) 
   mirror->SetMode(tools::MirrorMode::Fail);
   int reported = 0;
   auto scenario = LevelsConfig::GetScenario("Level1", [&] { ++reported; });
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return reported == 1; }, 10.0, 0.f));
-  StepUntilWorkersFinish([] { return false; }, 0.3, 0.f);  // more failed passes
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return reported == 1; }, 0.f));
+  const int asked = mirror->requestCount();
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return mirror->requestCount() >= asked + 2; }, 0.05f))
+      << "two more failed passes";
   EXPECT_EQ(reported, 1);
   mirror->SetMode(tools::MirrorMode::Serve);
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return scenario.IsCompleted(); }, 10.0, 0.05f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return scenario.IsCompleted(); }, 0.05f));
   ASSERT_NE(scenario.Result(), nullptr);
   EXPECT_EQ(scenario.Result()->Clearing->RewardCoins, 300);
   EXPECT_EQ(scenario.Result()->WavesManagers.at(0).WaveOffset, 2);

@@ -41,7 +41,7 @@ class ActivationTest : public ContentTest {
       if (reports != nullptr) reports->push_back(value);
     });
     for (int i = 0; i < 30 && !activation.IsCompleted(); ++i) {
-      StepUntilWorkersFinish([&] { return activation.IsCompleted(); }, 0.2, 0.f);
+      StepUntilWorkersIdle();
       if (!activation.IsCompleted()) Step(1.f);
     }
     EXPECT_TRUE(activation.IsCompleted());

@@ -128,7 +128,7 @@ class ContentTest : public testsupport::EngineTest {
       _manager->Stopwatch = [this] { return stopwatch; };
     }
     engine::Task<void> init = _manager->Init(std::move(config));
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return init.IsCompleted(); }, 10.0, 0.f));
+    EXPECT_TRUE(StepUntilWorkersFinish([&] { return init.IsCompleted(); }, 0.f));
     EXPECT_TRUE(_manager->Initialized());
     return _manager;
   }
@@ -138,8 +138,8 @@ class ContentTest : public testsupport::EngineTest {
 
   // Steps with the engine's clock still until `done` (the workers and mirrors run meanwhile).
   template <class Pred>
-  bool WaitFor(Pred done, double wallSeconds = 10.0) {
-    return StepUntilWorkersFinish(done, wallSeconds, 0.f);
+  bool WaitFor(Pred done) {
+    return StepUntilWorkersFinish(done, 0.f);
   }
 
   // Events raised on other threads are sent with the next main-thread report.

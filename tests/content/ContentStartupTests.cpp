@@ -49,7 +49,8 @@ TEST_F(StartupTest, TheListIsLoadedAfterLoginAndTheMirrorThatServedItIsPreferred
   EXPECT_EQ(DLCManagerSingleton::Instanse(), manager);
 
   int asked = mirrors[0]->requestCount();
-  WaitFor([] { return false; }, 0.3);            // frames and time enough for a request that must not come
+  StepFrames(10, 0.f);  // frames enough to start a request that must not come, and its end
+  StepUntilWorkersIdle();
   EXPECT_EQ(mirrors[0]->requestCount(), asked);  // nothing before the login
   EXPECT_EQ(manager->GetDownloadedProgressDLC({"LVL_BASE"}, true, false), 0);
   EXPECT_FALSE(manager->TrySetActiveDLC({"LVL_BASE"}, nullptr));

@@ -334,7 +334,7 @@ TEST_F(DLCSystemTest, ACacheLoadCutShortByTheSetGoingAwayLeavesNoBundleLoaded) {
   set->LoadAssetBundleToCacheFromDiscAsync("pistols.bundle");
   engine::Destroy(set->gameObject());
   // Time for the read on the worker to end; the bundle it makes is let go at once.
-  StepUntilWorkersFinish([] { return false; }, 0.3);
+  ASSERT_TRUE(StepUntilWorkersIdle());
   EXPECT_TRUE(engine::AssetBundle::GetAllLoadedAssetBundles().empty());
 
   // A new set loads the same bundle into its cache.

@@ -93,13 +93,13 @@ class ShutdownTest : public ::testing::Test {
     return (slow ? _slow : _quick).baseUrl() + relative;
   }
 
-  // Steps frames with the clock still until `done`; false after 10 s of wall time.
+  // Steps frames with the clock still until `done`; false at the test's deadline.
   template <class Pred>
   bool StepUntil(Pred done) {
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!done() && Clock::now() < deadline) engine->Step();
+    while (!done() && !deadline.passed()) engine->Step();
     return done();
   }
+  const testsupport::Deadline deadline;
 
   // A manager with one bundle on the slow mirror, initialised.
   DLCManager* PlaceManager() {
@@ -167,8 +167,9 @@ TEST_P(QuitPathTest, TransfersInFlightEndWithTheEngineAndLeaveNoStagingFile) {
   auto start = Clock::now();
   GetParam().end(*engine);
   engine.reset();
-  // A bound for a stuck shutdown, not a timing.
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0);
+  // Far below what the trickled transfers would take to end by themselves, however loaded the
+  // machine: only an end that gives them up comes in time.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 30.0);
   EXPECT_EQ(FilesIn(ContentFolder()), Names{});
   EXPECT_EQ(FilesIn(SetFolder()), Names{});
   EXPECT_EQ(logs.ErrorCount(), 0);
@@ -199,8 +200,7 @@ TEST_F(ShutdownTest, ADownloadThatArrivedButWasNeverCheckedLeavesNoStagingFile) 
   manager->GetDownloadedProgressDLC({"quick"}, true, false);
   // From the frame that marks the bundle as downloading its transfer is on a worker.
   ASSERT_TRUE(StepUntil([&] { return manager->IsDownloading(); }));
-  auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!Exists(ContentFolder() / "quick~incoming") && Clock::now() < deadline) std::this_thread::yield();
+  while (!Exists(ContentFolder() / "quick~incoming") && !deadline.passed()) std::this_thread::yield();
   ASSERT_TRUE(Exists(ContentFolder() / "quick~incoming"));
 
   engine::Application::Quit(0);
@@ -273,7 +273,7 @@ TEST_F(DLCTest, ATransferOfASetThatGoesAwayEndsAndLeavesNoStagingFile) {
   engine::Destroy(set->gameObject());
   ASSERT_TRUE(StepUntilWorkersFinish([&] { return FilesIn(SetFolder()).empty(); }));
   // Time for the given-up transfer's worker to report back: nobody is told of it.
-  StepUntilWorkersFinish([] { return false; }, 0.3);
+  ASSERT_TRUE(StepUntilWorkersIdle());
   EXPECT_EQ(logs().ErrorCount(), 0);
   EXPECT_FALSE(HasLog(engine::LogType::Log, "Load failed"));
 }

@@ -37,12 +37,12 @@ TEST_F(ScenarioDownloadTest, OlderLevelsLoadByTheSceneAndTheCurrentScenario) {
   for (const Case& c : {Case{"", 4}, Case{"Hard", 8}}) {
     MatchSelection::CurrentScenario = c.scenario;
     auto loading = LevelScenario::OldLoad("Scene1", level);
-    ASSERT_TRUE(StepUntilWorkersFinish([&] { return loading.IsCompleted(); }, 10.0, 0.f));
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return loading.IsCompleted(); }, 0.f));
     EXPECT_EQ(location->WavesManager->WaveOffset, c.waveOffset) << c.scenario;
   }
   MatchSelection::CurrentScenario = "Missing";
   auto missing = LevelScenario::OldLoad("Scene1", level);
-  ASSERT_TRUE(StepUntilWorkersFinish([] { return engine::FindObjectOfType<OneButtonDialog>() != nullptr; }, 10.0, 0.f));
+  ASSERT_TRUE(StepUntilWorkersFinish([] { return engine::FindObjectOfType<OneButtonDialog>() != nullptr; }, 0.f));
   EXPECT_FALSE(missing.IsCompleted());
   MatchSelection::CurrentScenario.clear();
 }

@@ -57,7 +57,7 @@ class LauncherLinkTest : public testsupport::EngineTest {
   // Runs a task to its end; `wallSeconds` bounds a stuck test, it is no timing.
   template <class T>
   Outcome<T> Run(Task<T> task) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, 10.0, 0.f));
+    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, 0.f));
     Outcome<T> outcome;
     if (!task.IsCompleted()) return outcome;
     if (!task.IsFaulted()) {
@@ -278,8 +278,8 @@ TEST_F(ProviderListenerTest, ServesEachTagWithItsHandler) {
 
   EXPECT_FALSE(listening.IsCompleted());
   // A message without a reply is done for its sender once written; the listener reads it soon after.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
+  const testsupport::Deadline deadline;
+  while (!deadline.passed()) {
     {
       std::lock_guard lock(mutex);
       if (seen.size() == 2) break;

@@ -156,8 +156,8 @@ class LobbyTest : public testsupport::ScenarioDownloadTest {
 
   // Runs frames of 0.1 s, letting workers (HTTP) finish, until `done`.
   template <class Pred>
-  bool Run(Pred done, double wallSeconds = 20.0) {
-    return StepUntilWorkersFinish(done, wallSeconds, 0.1f);
+  bool Run(Pred done) {
+    return StepUntilWorkersFinish(done, 0.1f);
   }
 
   tools::MatchmakerServer service;

@@ -57,8 +57,8 @@ class Service {
     _server.Post(".*", handle);
     _port = _server.bind_to_any_port("127.0.0.1");
     _thread = std::thread([this] { _server.listen_after_bind(); });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!_server.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    const testsupport::Deadline deadline;
+    while (!_server.is_running() && !deadline.passed()) std::this_thread::yield();
   }
   ~Service() {
     _server.stop();

@@ -336,7 +336,7 @@ TEST_F(PlayerControllerTest, AnEmptiedServerQuitsAfterTheDelayEvenWhenTheLaunche
   Leave(client);
   // Each request waits for the link's time-out; the quit still comes 10 s after the steps.
   double left = engine::Time::realtimeSinceStartup();
-  ASSERT_TRUE(StepUntilWorkersFinish([] { return engine::Application::isQuitting(); }, 20.0, 0.1f));
+  ASSERT_TRUE(StepUntilWorkersFinish([] { return engine::Application::isQuitting(); }, 0.1f));
   EXPECT_TRUE(Quit(0));
   EXPECT_GT(logs().Count(engine::LogType::Warning, "the end of the match failed"), 0);
   EXPECT_GE(engine::Time::realtimeSinceStartup() - left, MatchmakingPlayerConroller::kQuitDelaySeconds);

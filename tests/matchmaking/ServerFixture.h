@@ -51,17 +51,14 @@ class ServerTest : public testsupport::EngineTest {
     return args;
   }
 
-  // Steps frames without moving the clock until `done`; the bound is for a stuck test only, wide
-  // enough for the link's requests on a machine loaded by the whole suite.
+  // Steps frames without moving the clock until `done`.
   template <class Pred>
   bool Settle(Pred done) {
-    return StepUntilWorkersFinish(done, 30.0, 0.f);
+    return StepUntilWorkersFinish(done, 0.f);
   }
-  // Steps frames without moving the clock for a short while, for what must not happen; the
-  // link's requests to this machine finish well inside it.
-  void Drain() {
-    StepUntilWorkersFinish([] { return false; }, 0.3, 0.f);
-  }
+  // Steps frames without moving the clock until the link's requests are done, for what must
+  // not happen.
+  void Drain() { StepUntilWorkersIdle(); }
   // Advances the manual clock by `seconds` in steps of 0.1 s.
   void Advance(double seconds) {
     int steps = static_cast<int>(seconds * 10.0 + 0.5);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include "tests/support/Deadline.h"
 
 namespace launchertest {
 
@@ -54,7 +55,8 @@ void TestLauncher::Accept() {
 
 std::vector<Bytes> TestLauncher::WaitForRequests(std::size_t count) {
   std::unique_lock lock(_mutex);
-  _changed.wait_for(lock, std::chrono::seconds(10), [&] { return _requests.size() >= count; });
+  const testsupport::Deadline deadline;  // for a stuck test only
+  _changed.wait_for(lock, deadline.left(), [&] { return _requests.size() >= count; });
   return _requests;
 }
 

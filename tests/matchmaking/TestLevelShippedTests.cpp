@@ -69,14 +69,14 @@ class ShippedTestLevelTest : public leveltest::TestLevelTest {
     engine::Task<void> load =
         LoadScene::LoadServerScene(TestLevelScene::kServerSceneName, TestLevelScene::kSceneName,
                                    std::string(TestLevelScene::kScenario), std::nullopt, std::nullopt);
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return load.IsCompleted() && manager != nullptr; }, 20.0, 0.1f)) << [&] {
+    EXPECT_TRUE(StepUntilWorkersFinish([&] { return load.IsCompleted() && manager != nullptr; }, 0.1f)) << [&] {
       std::string all;
       for (const std::string& line : logs().messages()) all += line + "\n";
       return all;
     }();
     engine::SceneManager::sceneLoaded().Remove(hook);
     EXPECT_FALSE(load.IsFaulted());
-    EXPECT_TRUE(StepUntilWorkersFinish([] { return LevelProgressManager::instance() != nullptr; }, 5.0, 0.1f));
+    EXPECT_TRUE(StepUntilWorkersFinish([] { return LevelProgressManager::instance() != nullptr; }, 0.1f));
     level = LevelProgressManager::instance();
   }
 
@@ -86,27 +86,29 @@ class ShippedTestLevelTest : public leveltest::TestLevelTest {
 TEST_F(ShippedTestLevelTest, TheServerLoadsTheLevelAndTheFirstWaveOfShippedKindsSpawnsAtTheYard) {
   LoadServerLevel();
   ASSERT_NE(level, nullptr);
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return level->State() == LevelProgress::Playing; }, 20.0, 0.1f))
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return level->State() == LevelProgress::Playing; }, 0.1f))
       << "state " << static_cast<int>(level->State());
   AtackWavesManager* yard = level->ProgressObjects[0].AtackWavesLocation->WavesManager.get();
   ASSERT_EQ(yard->Waves.size(), 2u) << "the shipped scenario's waves";
   const int first = yard->Waves[0].MaxZombieCount;
   // Where each enemy stood when it first showed: the server's AI walks it off its point at once.
-  std::map<Unit*, engine::Vector3> appeared;
+  // By instance id, which no later enemy takes over.
+  std::map<int, std::pair<Unit*, engine::Vector3>> appeared;
   ASSERT_TRUE(StepUntilWorkersFinish(
       [&] {
         for (const engine::Ref<Unit>& unit : yard->ActiveEnemy()) {
-          if (unit) appeared.try_emplace(unit.get(), unit->transform()->position());
+          if (unit) appeared.try_emplace(unit->GetInstanceID(), unit.get(), unit->transform()->position());
         }
         return static_cast<int>(appeared.size()) >= first;
       },
-      20.0, 0.1f))
+      0.1f))
       << appeared.size() << " enemies";
   EXPECT_EQ(static_cast<int>(appeared.size()), first);
 
   std::vector<SpawnerPosition*> points =
       level->ProgressObjects[0].AtackWavesLocation->gameObject()->GetComponentsInChildren<SpawnerPosition>(true);
-  for (const auto& [unit, at] : appeared) {
+  for (const auto& [id, seen] : appeared) {
+    const auto& [unit, at] = seen;
     const ZombieMetaType kind = unit->GetUnitType()->MetaType();
     bool fromAPoint = std::any_of(points.begin(), points.end(), [&](SpawnerPosition* point) {
       bool takes = std::any_of(point->Units.begin(), point->Units.end(), [kind](const std::string& name) {
@@ -130,7 +132,7 @@ TEST_F(ShippedTestLevelTest, AMatchOfShippedKindsShotAtOnceIsWonUnderAMinuteWith
   ASSERT_NE(record, nullptr);
   auto* sender = engine::FindObjectOfType<RecordingRewardSender>();
   ASSERT_NE(sender, nullptr);
-  std::set<Unit*> shot;
+  std::set<int> shot;  // instance ids: a fresh enemy may take a dead one's address
   bool assembling = false;
   const auto shoot = [&] {
     assembling = false;
@@ -140,17 +142,16 @@ TEST_F(ShippedTestLevelTest, AMatchOfShippedKindsShotAtOnceIsWonUnderAMinuteWith
         Damageable* body = unit ? unit->GetComponentInChildren<Damageable>() : nullptr;
         if (body == nullptr || !body->IsAlive()) continue;
         body->ApplyDamage(1e6f, true, "player-1");
-        shot.insert(unit.get());
+        shot.insert(unit->GetInstanceID());
       }
     }
   };
   // The shipped kinds are spawned fresh and assemble on the workers: the clock stands still while
   // one does, so that the match's game time is the scenario's own and not the machine's load.
   // The level's start-up (the scenario's download, its types) waits on the workers too.
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return level->State() == LevelProgress::Playing; }, 20.0, 0.f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return level->State() == LevelProgress::Playing; }, 0.f));
   float seconds = 0.f;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (level->State() != LevelProgress::Victory && seconds <= 60.f && std::chrono::steady_clock::now() < deadline) {
+  while (level->State() != LevelProgress::Victory && seconds <= 60.f && !deadline().passed()) {
     shoot();
     Step(assembling ? 0.f : 0.1f);
     if (!assembling) seconds += 0.1f;
@@ -167,7 +168,7 @@ TEST_F(ShippedTestLevelTest, AMatchOfShippedKindsShotAtOnceIsWonUnderAMinuteWith
   EXPECT_EQ(static_cast<int>(shot.size()), enemies);
 
   ASSERT_TRUE(StepUntilWorkersFinish(
-      [&] { return sender->Total("player-1", RecordingRewardSender::Grant::Rating) > 0; }, 5.0, 0.1f));
+      [&] { return sender->Total("player-1", RecordingRewardSender::Grant::Rating) > 0; }, 0.1f));
   EXPECT_GT(record->Reward(), 0);
   EXPECT_EQ(sender->Total("player-1", RecordingRewardSender::Grant::Coins), record->SendedReward());
   EXPECT_EQ(record->SendedReward(), record->Reward()) << "everything earned was sent";

@@ -176,7 +176,7 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     DLCManager::DLCConfig config;
     config.DLCList.push_back({bundle, {"http://127.0.0.1:9/none"}, engine::Md5File(file).value_or("")});
     engine::Task<void> init = content->Init(config);
-    ASSERT_TRUE(StepUntilWorkersFinish([&] { return init.IsCompleted(); }, 10.0, 0.f));
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return init.IsCompleted(); }, 0.f));
   }
 
   // The server's scene, then the clients' beside it, whose players join and are admitted.
@@ -233,10 +233,12 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     for (const std::string& line : logs().messages()) all += line + "\n";
     return all;
   }
+  // Runs frames of 0.1 s until `done`, for at most `seconds` of game time. The documents and the
+  // content come on the workers: the clock stands still while they work.
   template <class Done>
   bool RunUntil(Done done, float seconds) {
-    // The documents and the content come on the workers: the clock stands still while they work.
-    return StepUntilWorkersFinish(done, seconds * 4.0, 0.1f);
+    const float until = engine::Time::time() + seconds;
+    return StepUntilWorkersFinish([&] { return done() || engine::Time::time() >= until; }, 0.1f) && done();
   }
 
   AtackWavesManager* Yard() const { return level->ProgressObjects[0].AtackWavesLocation->WavesManager.get(); }

@@ -15,6 +15,8 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Task.h"
+#include "platform/core/WorkerJobs.h"
+#include "tests/support/Deadline.h"
 
 namespace testsupport {
 
@@ -64,32 +66,49 @@ class EngineTest : public ::testing::Test {
     for (int i = 0; i < maxFrames && !done(); ++i) Step(seconds);
     return done();
   }
-  // For work on worker threads: steps frames of `seconds` of engine time until `done` is true
-  // or `wallSeconds` of real time have passed (a bound for a stuck test, not a timing). With
-  // `seconds` 0 the engine's clock stands still while the workers finish.
+  // For work on worker threads (downloads, file reads, requests): steps frames until `done` is
+  // true or the test's deadline passes. The clock stands still while a worker job is in flight
+  // and moves `seconds` a frame otherwise, so outside work takes no game time however slow the
+  // machine is, and the game's own timers see the same time on every machine. (A test that
+  // wants game time to pass while a worker is held up on purpose steps it with StepUntil.)
   template <class Pred>
-  bool StepUntilWorkersFinish(Pred done, double wallSeconds = 10.0, float seconds = 1.f / 60.f) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      Step(seconds);
+  bool StepUntilWorkersFinish(Pred done, float seconds = 1.f / 60.f) {
+    while (!done() && !_deadline.passed()) {
+      Step(engine::WorkerJobsInFlight() > 0 ? 0.f : seconds);
       std::this_thread::yield();
     }
     return done();
   }
+  // Steps with the clock standing still until no worker job is in flight, then once more, so
+  // that what they finished has been handed on.
+  bool StepUntilWorkersIdle() {
+    const bool idle = StepUntilWorkersFinish([] { return engine::WorkerJobsInFlight() == 0; }, 0.f);
+    Step(0.f);
+    return idle;
+  }
+  // The wall bound is the whole test's, not a guess per wait.
+  template <class Pred>
+  bool StepUntilWorkersFinish(Pred done, double wallSeconds) = delete;
+  template <class Pred>
+  bool StepUntilWorkersFinish(Pred done, double wallSeconds, float seconds) = delete;
+
   // Steps frames with the clock standing still until `task` completes, and gives its value; a
-  // task that faults, or is not done within 10 s of real time, fails the test and gives T{}.
+  // task that faults, or is not done by the test's deadline, fails the test and gives T{}.
   template <class T>
   T AwaitValue(engine::Task<T> task) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, 10.0, 0.f));
+    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, 0.f));
     if (!task.IsCompleted() || task.IsFaulted()) {
       ADD_FAILURE() << "the task did not complete with a value";
       return T{};
     }
     return task.Result();
   }
+  // The bound of every wait of this test on outside work.
+  const Deadline& deadline() const { return _deadline; }
 
  private:
   LogCapture _logs;
+  Deadline _deadline;
   std::vector<std::string> _calls;
   std::unique_ptr<engine::Engine> _engine;  // after the members its objects may write into
 };

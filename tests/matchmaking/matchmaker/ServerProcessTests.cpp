@@ -114,7 +114,7 @@ class LauncherTest : public testsupport::EngineTest {
   // Whether the request failed on the link itself, as against a launcher that is gone.
   template <class T>
   bool FailsOnTheLink(Task<T> task) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, 10.0, 0.f));
+    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, 0.f));
     if (!task.IsFaulted()) return false;
     try {
       std::rethrow_exception(task.Exception());
@@ -144,11 +144,10 @@ class LauncherTest : public testsupport::EngineTest {
           tools::ServerProcessInfo server = Server(match);
           return server.pings > 0 && ReadAll(server.logPath).find("server: args:") != std::string::npos;
         },
-        10.0, 0.f);
+        0.f);
   }
   bool LogHas(const MatchConnectionInfo& match, const std::string& text) {
-    return StepUntilWorkersFinish([&] { return ReadAll(Server(match).logPath).find(text) != std::string::npos; }, 10.0,
-                                  0.f);
+    return StepUntilWorkersFinish([&] { return ReadAll(Server(match).logPath).find(text) != std::string::npos; }, 0.f);
   }
   // Polls at the given moment until the match's server has ended.
   bool PollUntilEnded(const MatchConnectionInfo& match, Clock::time_point now) {
@@ -157,7 +156,7 @@ class LauncherTest : public testsupport::EngineTest {
           _service->Poll(now);
           return Server(match).ended.has_value();
         },
-        10.0, 0.f);
+        0.f);
   }
   LocalServerAPIRequester Link(const MatchConnectionInfo& match) {
     return LocalServerAPIRequester(Server(match).launcherPort, 5.0);
@@ -284,7 +283,7 @@ TEST_F(LauncherTest, WavesPingsAndLogLinesOfTheMatchsOwnServerAreRecorded) {
   int pings = Server(match).pings;
   EXPECT_TRUE(AwaitValue(Finished(link.PingLaucnher(Guid{}))));
   EXPECT_TRUE(AwaitValue(Finished(link.PingLaucnher(server))));
-  EXPECT_TRUE(StepUntilWorkersFinish([&] { return Server(match).pings == pings + 1; }, 10.0, 0.f));
+  EXPECT_TRUE(StepUntilWorkersFinish([&] { return Server(match).pings == pings + 1; }, 0.f));
   EXPECT_TRUE(LogHas(match, "PingLaucnher for server 00000000-0000-0000-0000-000000000000, which is not this match's"));
 
   EXPECT_TRUE(AwaitValue(Finished(link.WriteMessage("Error: a line from the server\n  at its stack"))));
@@ -300,7 +299,7 @@ TEST_F(LauncherTest, ACutShortRequestIsLoggedAndHarmsNoOther) {
   EXPECT_TRUE(AwaitValue(
       Finished(LauncherProvider::Request("127.0.0.1", Server(match).launcherPort, LauncherProviderMessages::GetClient,
                                          [&](engine::NetworkWriter& w) { w.WriteGuid(server); }))));
-  EXPECT_TRUE(StepUntilWorkersFinish([&] { return logs().Has(engine::LogType::Warning, "tag 11 failed"); }, 10.0, 0.f));
+  EXPECT_TRUE(StepUntilWorkersFinish([&] { return logs().Has(engine::LogType::Warning, "tag 11 failed"); }, 0.f));
   EXPECT_EQ(AwaitValue(Link(match).GetClient(server, "player 1", *Guid::Parse(match.ClientInfo.AccessKey))),
             match.ClientInfo);
 }
@@ -468,11 +467,11 @@ TEST_P(MatchmakerProgramTest, ASignalEndsTheServersItStarted) {
       [&] {
         if (match.IsSuccess()) return true;
         Task<MatchConnectionInfo> start = Matchmaking::StartGame(std::vector<std::string>{"LVL_CITY"});
-        StepUntilWorkersFinish([&] { return start.IsCompleted(); }, 10.0, 0.f);
+        StepUntilWorkersFinish([&] { return start.IsCompleted(); }, 0.f);
         if (start.IsCompleted() && !start.IsFaulted()) match = start.Result();
         return match.IsSuccess();
       },
-      20.0, 0.f));
+      0.f));
 
   // The server's pid from the match's log, once the server is up.
   pid_t server = 0;
@@ -490,7 +489,7 @@ TEST_P(MatchmakerProgramTest, ASignalEndsTheServersItStarted) {
         }
         return false;
       },
-      10.0, 0.f));
+      0.f));
   ASSERT_GT(server, 0);
 
   ASSERT_EQ(kill(*matchmaker, GetParam()), 0);

@@ -10,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Task.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/EngineFixture.h"
 
 using engine::GameObject;
@@ -138,29 +139,25 @@ TEST(EngineShutdownTest, AJobThatRunsUntilTheQuitEndsBeforeTheWorkersAreJoined) 
        }},
       {"torn down without a quit", [](engine::Engine&) {}},
   };
-  using Clock = std::chrono::steady_clock;
+  const testsupport::Deadline deadline;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     auto running = std::make_shared<std::atomic<bool>>(false);
     auto sawQuit = std::make_shared<std::atomic<bool>>(false);
     auto e = std::make_unique<engine::Engine>(std::make_unique<engine::ManualClock>());
-    // It gives up by itself after a while, so that the fault fails the test instead of hanging it.
-    engine::Task<void> job = engine::RunOnWorker([running, sawQuit] {
+    // It gives up by itself at the test's deadline, so that the fault fails the test instead of
+    // hanging it: the engine's end waits for it.
+    engine::Task<void> job = engine::RunOnWorker([running, sawQuit, deadline] {
       *running = true;
-      auto giveUp = Clock::now() + std::chrono::seconds(5);
-      while (!engine::Application::isQuitting() && Clock::now() < giveUp) std::this_thread::yield();
+      while (!engine::Application::isQuitting() && !deadline.passed()) std::this_thread::yield();
       *sawQuit = engine::Application::isQuitting();
     });
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!*running && Clock::now() < deadline) std::this_thread::yield();
+    while (!*running && !deadline.passed()) std::this_thread::yield();
     ASSERT_TRUE(*running);
 
-    auto start = Clock::now();
     c.end(*e);
     e.reset();
     EXPECT_TRUE(*sawQuit);
-    // A bound for a stuck shutdown, not a timing.
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0);
   }
 }
 

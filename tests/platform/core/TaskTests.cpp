@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Debug.h"
+#include "platform/core/WorkerJobs.h"
 #include "tests/support/EngineFixture.h"
 
 namespace engine {
@@ -25,11 +26,10 @@ using testsupport::LogCapture;
 
 class TaskTest : public ::testing::Test {
  protected:
-  // For work that finishes on a worker thread: Tick until `done` or 5 s of wall time.
+  // For work that finishes on a worker thread: Tick until `done` or the test's deadline.
   bool TickUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (deadline.passed()) return false;
       scheduler.Tick();
       std::this_thread::yield();
     }
@@ -37,6 +37,7 @@ class TaskTest : public ::testing::Test {
   }
 
   double now = 0;
+  testsupport::Deadline deadline;
   TaskScheduler scheduler{[this] { return now; }};
   std::thread::id mainThread = std::this_thread::get_id();
 };
@@ -110,6 +111,38 @@ TEST_F(TaskTest, RunOnWorkerAcceptsVoidAndMoveOnlyWork) {
   MarkWhenDone(RunOnWorker([&seen, p = std::move(payload)] { seen = *p; }), &done);
   ASSERT_TRUE(TickUntil([&] { return done; }));
   EXPECT_EQ(seen.load(), 5);
+}
+
+// A test steps the clock only while the workers have nothing to do: a job counts from its
+// queueing until its result is posted, and a shutdown leaves none counted.
+TEST_F(TaskTest, WorkerJobsCountFromTheQueueUntilTheirResultIsPosted) {
+  std::atomic<bool> release{false};
+  Outcome<int> out;
+  Record(RunOnWorker([&release] {
+           while (!release) std::this_thread::yield();
+           return 7;
+         }),
+         &out);
+  EXPECT_EQ(WorkerJobsInFlight(), 1);
+  scheduler.Tick();
+  EXPECT_EQ(WorkerJobsInFlight(), 1) << "still running";
+  release = true;
+  while (WorkerJobsInFlight() > 0 && !deadline.passed()) std::this_thread::yield();
+  ASSERT_EQ(WorkerJobsInFlight(), 0);
+  scheduler.Tick();  // the one Tick after the count dropped hands the result on
+  EXPECT_TRUE(out.done);
+  EXPECT_EQ(out.value, 7);
+
+  TaskScheduler one([&] { return now; }, 1);
+  std::atomic<bool> go{false};
+  RunOnWorker([&go] {
+    while (!go) std::this_thread::yield();
+  });
+  for (int i = 0; i < 3; ++i) RunOnWorker([] {});
+  EXPECT_EQ(WorkerJobsInFlight(), 4);
+  go = true;
+  one.Shutdown();  // the running job ends, the queued ones may be dropped
+  EXPECT_EQ(WorkerJobsInFlight(), 0);
 }
 
 // --- failures travel through awaits --------------------------------------------------------
@@ -455,8 +488,7 @@ TEST_F(TaskTest, ShutdownDropsTheResultOfAJobInFlight) {
            return 1;
          }),
          &out);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!started && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  while (!started && !deadline.passed()) std::this_thread::yield();
   ASSERT_TRUE(started);
   scheduler.Shutdown();
   scheduler.Tick();

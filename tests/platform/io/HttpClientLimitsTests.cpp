@@ -159,7 +159,7 @@ TEST_F(HttpClientTest, AGivenUpRequestEndsAtOnceWhileItsServerIsSilent) {
     std::stop_source source;
     // A time-out far beyond the test's patience: only giving up can end the request in time.
     Task<std::string> request = HttpClient(60.0).GetString(server.Url("/silent"), source.get_token());
-    ASSERT_TRUE(StepUntilWorkersFinish([&] { return server.connections() > 0; }, 10.0, 0.f));
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return server.connections() > 0; }, 0.f));
     c.giveUp(source);
     auto outcome = Run(request, 5.0);
     ASSERT_NE(AsHttpError(outcome.error), nullptr);

@@ -206,7 +206,7 @@ TEST_F(DownloadTest, AnAbandonedDownloadStopsAtOnceAndLeavesNoFile) {
     auto progress = std::make_shared<engine::DownloadProgress>();
     // A time-out far beyond the test's patience: only the abandon can end it in time.
     Task<void> download = HttpClient(60.0).DownloadFile(server.Url("/slow"), target, progress);
-    ASSERT_TRUE(StepUntilWorkersFinish([&] { return progress->received.load() > 0; }, 10.0, 0.f));
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return progress->received.load() > 0; }, 0.f));
     progress->abandon = true;
     auto error = RunVoid(download, 5.0);
     ASSERT_NE(AsHttpError(error), nullptr);

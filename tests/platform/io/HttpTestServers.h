@@ -97,10 +97,12 @@ class HttpClientTest : public testsupport::EngineTest {
  protected:
   ~HttpClientTest() override { engine::HttpClient::SetExtraTrustedCaFile({}); }
 
-  // `wallSeconds` bounds a stuck test; it is no timing.
+  // Steps with the clock standing still until `task` completes. `mustEndWithin`, when given, is
+  // part of the check: real seconds in which a request held up by its server has to give up by
+  // its own limits; otherwise only the test's deadline bounds the wait.
   template <class T>
-  Outcome<T> Run(engine::Task<T> task, double wallSeconds = 10.0) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, wallSeconds));
+  Outcome<T> Run(engine::Task<T> task, std::optional<double> mustEndWithin = std::nullopt) {
+    EXPECT_TRUE(StepUntilDone(task, mustEndWithin));
     Outcome<T> outcome;
     if (!task.IsCompleted()) return outcome;
     if (task.IsFaulted())
@@ -109,9 +111,17 @@ class HttpClientTest : public testsupport::EngineTest {
       outcome.value = task.Result();
     return outcome;
   }
-  std::exception_ptr RunVoid(engine::Task<void> task, double wallSeconds = 10.0) {
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return task.IsCompleted(); }, wallSeconds));
+  std::exception_ptr RunVoid(engine::Task<void> task, std::optional<double> mustEndWithin = std::nullopt) {
+    EXPECT_TRUE(StepUntilDone(task, mustEndWithin));
     return task.IsCompleted() && task.IsFaulted() ? task.Exception() : nullptr;
+  }
+  template <class T>
+  bool StepUntilDone(const engine::Task<T>& task, std::optional<double> mustEndWithin) {
+    if (!mustEndWithin) return StepUntilWorkersFinish([&] { return task.IsCompleted(); }, 0.f);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(*mustEndWithin);
+    return StepUntilWorkersFinish([&] { return task.IsCompleted() || std::chrono::steady_clock::now() >= until; },
+                                  0.f) &&
+           task.IsCompleted();
   }
   static const engine::HttpError* AsHttpError(std::exception_ptr error) {
     try {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/core/GameObject.h"
@@ -61,26 +63,40 @@ class EnetSlotTest : public testsupport::EngineTest {
       player->Poll(atPlayer);
     }
   }
-  // Polls with the engine clock standing still (ENet's own time runs on) until `done` or the
-  // wall-clock bound.
+  // Polls with the engine clock standing still (ENet's own time runs on) until `done`.
   template <class Pred>
-  bool PollUntil(Pred done, double wallSeconds = 5.0) {
+  bool PollUntil(Pred done) {
     return StepUntilWorkersFinish(
         [&] {
           Poll();
           return done();
         },
-        wallSeconds, 0.f);
+        0.f);
+  }
+  // Polls with the clock standing still for `wallSeconds`, for what must not happen (a slow
+  // machine can only miss such a fault, never fail a sound run).
+  void PollFor(double wallSeconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (std::chrono::steady_clock::now() < until) {
+      Poll();
+      Step(0.f);
+      std::this_thread::yield();
+    }
   }
   std::uint16_t Listen(EnetTransport::ServerLimits limits, int players) {
     server = std::make_unique<EnetTransport>(limits);
     EXPECT_TRUE(server->StartServer(0, players));
     return server->port();
   }
-  bool PlayerGetsIn(std::uint16_t port, double wallSeconds) {
+  // Waits for the player's connection when it should get in; else watches for a while that it
+  // does not.
+  bool PlayerGetsIn(std::uint16_t port, bool expected) {
     player = std::make_unique<EnetTransport>();
     EXPECT_TRUE(player->StartClient("127.0.0.1", port));
-    return PollUntil([&] { return Has(atServer, TransportEvent::Type::Connected); }, wallSeconds);
+    auto in = [&] { return Has(atServer, TransportEvent::Type::Connected); };
+    if (expected) return PollUntil(in);
+    PollFor(0.5);
+    return in();
   }
 
   std::unique_ptr<EnetTransport> server;
@@ -97,7 +113,7 @@ TEST_F(EnetSlotTest, HalfOpenConnectionsTimeOutAndTheirSlotsGoToARealPlayer) {
   ASSERT_TRUE(PollUntil([&] { return server->halfOpenCount() == 2; }));
 
   // Both slots are held: the player waits while the engine clock stands still.
-  EXPECT_FALSE(PlayerGetsIn(port, 0.3));
+  EXPECT_FALSE(PlayerGetsIn(port, false));
   EXPECT_EQ(server->halfOpenCount(), 2);
   EXPECT_FALSE(HasLog(engine::LogType::Warning, "did not finish connecting"));
 
@@ -138,10 +154,10 @@ TEST_F(EnetSlotTest, OneAddressCannotTakeEverySlot) {
     if (!flood[0]->ok()) GTEST_SKIP() << "no second loopback address to send from";
     int held = std::min(4, c.slotsPerAddress);
     ASSERT_TRUE(PollUntil([&] { return server->halfOpenCount() == held; }));
-    PollUntil([] { return false; }, 0.2);  // the rest of the flood arrives and is refused
+    PollFor(0.2);  // the rest of the flood arrives and is refused
     EXPECT_EQ(server->halfOpenCount(), held);
 
-    EXPECT_EQ(PlayerGetsIn(port, c.playerGetsIn ? 5.0 : 0.5), c.playerGetsIn);
+    EXPECT_EQ(PlayerGetsIn(port, c.playerGetsIn), c.playerGetsIn);
   }
 }
 
@@ -153,10 +169,12 @@ TEST_F(EnetSlotTest, TheManagersServerGuardsItsSlotsWithItsLimits) {
   ASSERT_TRUE(manager->StartServer());
   HalfOpenClient halfOpen("127.0.0.1", manager->server()->port());
   ASSERT_TRUE(halfOpen.ok());
-  StepUntilWorkersFinish([] { return false; }, 0.2, 0.f);
-  Step(1.1f);
-  Step(0.f);
-  EXPECT_TRUE(HasLog(engine::LogType::Warning, "dropped 1 connection(s) that did not finish connecting within 1 s"));
+  // Whenever the connect arrives, it is dropped a second of game time later.
+  EXPECT_TRUE(StepUntilWorkersFinish(
+      [&] {
+        return HasLog(engine::LogType::Warning, "dropped 1 connection(s) that did not finish connecting within 1 s");
+      },
+      0.1f));
 }
 
 }  // namespace

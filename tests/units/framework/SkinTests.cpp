@@ -468,7 +468,7 @@ class SkinManagerTest : public testsupport::EngineTest {
     if (lies.staleHash) hash = std::string(32, '0');
     config.DLCList.push_back({bundle, {"http://127.0.0.1:9/none"}, hash});
     engine::Task<void> init = manager->Init(config);
-    EXPECT_TRUE(StepUntilWorkersFinish([&] { return init.IsCompleted(); }, 10.0, 0.f));
+    EXPECT_TRUE(StepUntilWorkersFinish([&] { return init.IsCompleted(); }, 0.f));
     return manager;
   }
 
