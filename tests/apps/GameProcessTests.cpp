@@ -199,60 +199,61 @@ struct SignalCase {
 class GameProcessTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(GameProcessTest, BatchModeRunsUntilASignalAndQuitsCleanly) {
-  auto data = std::filesystem::temp_directory_path() / ("tarnby-game-" + std::to_string(getpid()));
+  const testsupport::Deadline deadline;
+  GameEnv env("game");
   TagLauncher launcher;
   testsupport::ChildProcess game(GAME_BINARY,
                                  {"-batchmode", "-port", std::to_string(FreeUdpPort()), "-apiport",
                                   std::to_string(launcher.port()), "-serverid", "00112233-4455-6677-8899-aabbccddeeff"},
-                                 {"TARNBY_DATA_DIR=" + data.string(), "TARNBY_ASSETS_DIR=" ASSETS_DIR});
+                                 env);
   ASSERT_TRUE(game.started());
-  ASSERT_TRUE(game.WaitForLine("Serving the game on UDP port", 20s));
+  ASSERT_TRUE(game.WaitForLine("Serving the game on UDP port", deadline));
   game.Signal(GetParam().signal);
-  auto code = game.Wait(20s);
+  auto code = game.Wait(deadline);
   ASSERT_TRUE(code.has_value()) << "the game did not quit after the signal";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(launcher.count(TagLauncher::kStopMatch), 1) << "the launcher hears that the match stopped";
-  std::error_code ignored;
-  std::filesystem::remove_all(data, ignored);
 }
 
 // The client's first step asks its configuration mirrors at once; with the only one never
 // answering, that request is in flight (for up to its 100 s time-out) when the signal comes.
 TEST_P(GameProcessTest, AClientWithARequestInFlightQuitsCleanly) {
+  const testsupport::Deadline deadline;
   SilentMirror mirror;
   ASSERT_TRUE(mirror.listening());
-  auto data = std::filesystem::temp_directory_path() / ("tarnby-client-" + std::to_string(getpid()));
-  testsupport::ChildProcess game(GAME_BINARY, {},
-                                 {"TARNBY_DATA_DIR=" + data.string(), "TARNBY_ASSETS_DIR=" ASSETS_DIR,
-                                  "TARNBY_CONFIG_MIRRORS=" + mirror.baseUrl()});
+  GameEnv env("client");
+  std::vector<std::string> variables = env;
+  variables.push_back("TARNBY_CONFIG_MIRRORS=" + mirror.baseUrl());
+  testsupport::ChildProcess game(GAME_BINARY, {}, variables);
   ASSERT_TRUE(game.started());
-  ASSERT_TRUE(game.WaitForLine("Starting as client", 20s));
-  ASSERT_TRUE(mirror.WaitForRequest(20s));
+  ASSERT_TRUE(game.WaitForLine("Starting as client", deadline));
+  ASSERT_TRUE(mirror.WaitForRequest(deadline.left()));
   game.Signal(GetParam().signal);
-  // Far below the request's own time-out: only a quit that gives the request up ends in time.
-  auto code = game.Wait(10s);
+  // Far below the request's own time-out, however loaded the machine: only a quit that gives
+  // the request up ends in time.
+  auto code = game.Wait(testsupport::Deadline(60s));
   ASSERT_TRUE(code.has_value()) << "the client did not quit after the signal";
   EXPECT_EQ(*code, 0);
-  std::error_code ignored;
-  std::filesystem::remove_all(data, ignored);
 }
 
 // A launcher that takes the connection and never answers holds the end of the match only for
 // the link's time-out; the server still exits 0.
 TEST(GameServerProcessTest, SigtermWithAStalledLauncherStillExitsZero) {
+  const testsupport::Deadline deadline;
   TagLauncher launcher(/*stalled=*/true);
   GameEnv env("stalled");
   testsupport::ChildProcess game(
       GAME_BINARY, {"-batchmode", "-port", std::to_string(FreeUdpPort()), "-apiport", std::to_string(launcher.port())},
       env);
-  ASSERT_TRUE(game.WaitForLine("Serving the game on UDP port", 20s));
+  ASSERT_TRUE(game.WaitForLine("Serving the game on UDP port", deadline));
   game.Signal(SIGTERM);
-  auto code = game.Wait(20s);
+  auto code = game.Wait(deadline);
   ASSERT_TRUE(code.has_value()) << "the server did not quit with its launcher stalled";
   EXPECT_EQ(*code, 0);
 }
 
 TEST(GameServerProcessTest, OptionsItCannotUseEndItWithExitCodeTwo) {
+  const testsupport::Deadline deadline;
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -267,24 +268,26 @@ TEST(GameServerProcessTest, OptionsItCannotUseEndItWithExitCodeTwo) {
     SCOPED_TRACE(c.name);
     GameEnv env("options");
     testsupport::ChildProcess game(GAME_BINARY, c.args, env);
-    EXPECT_TRUE(game.WaitForLine(c.line, 20s));
-    EXPECT_EQ(game.Wait(20s), 2);
+    EXPECT_TRUE(game.WaitForLine(c.line, deadline));
+    EXPECT_EQ(game.Wait(deadline), 2);
   }
 }
 
 TEST(GameServerProcessTest, ALevelThatCannotLoadTellsTheLauncherAndExitsWithThree) {
+  const testsupport::Deadline deadline;
   TagLauncher launcher;
   GameEnv env("scene");
   testsupport::ChildProcess game(GAME_BINARY,
                                  {"-batchmode", "-port", std::to_string(FreeUdpPort()), "-apiport",
                                   std::to_string(launcher.port()), "-scene", "Nowhere"},
                                  env);
-  EXPECT_EQ(game.Wait(20s), 3);
+  EXPECT_EQ(game.Wait(deadline), 3);
   EXPECT_EQ(launcher.count(TagLauncher::kStopMatch), 1);
   EXPECT_GE(launcher.count(2), 1) << "the failure goes to the launcher's log";
 }
 
 TEST(GameServerProcessTest, AGamePortThatIsTakenTellsTheLauncherAndExitsWithFour) {
+  const testsupport::Deadline deadline;
   // Held for the whole test, on every address, as another server would hold it.
   int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -299,7 +302,7 @@ TEST(GameServerProcessTest, AGamePortThatIsTakenTellsTheLauncherAndExitsWithFour
       GAME_BINARY,
       {"-batchmode", "-port", std::to_string(ntohs(address.sin_port)), "-apiport", std::to_string(launcher.port())},
       env);
-  EXPECT_EQ(game.Wait(20s), 4);
+  EXPECT_EQ(game.Wait(deadline), 4);
   EXPECT_EQ(launcher.count(TagLauncher::kStopMatch), 1);
   ::close(holder);
 }
@@ -316,6 +319,7 @@ class TestPlayer : public IMatchPlayerServices {
 };
 
 TEST(GameServerProcessTest, SigtermWithAVerifiedPlayerMidMatchStopsTheMatchAndExitsZero) {
+  const testsupport::Deadline deadline;
   TagLauncher launcher;
   GameEnv env("match");
   int port = FreeUdpPort();
@@ -323,7 +327,7 @@ TEST(GameServerProcessTest, SigtermWithAVerifiedPlayerMidMatchStopsTheMatchAndEx
                                  {"-batchmode", "-port", std::to_string(port), "-apiport",
                                   std::to_string(launcher.port()), "-serverid", "00112233-4455-6677-8899-aabbccddeeff"},
                                  env);
-  ASSERT_TRUE(game.WaitForLine("Serving the game on UDP port", 20s));
+  ASSERT_TRUE(game.WaitForLine("Serving the game on UDP port", deadline));
 
   engine::Engine engine;
   IMatchPlayerServices::Set(std::make_shared<TestPlayer>());
@@ -337,10 +341,9 @@ TEST(GameServerProcessTest, SigtermWithAVerifiedPlayerMidMatchStopsTheMatchAndEx
   ASSERT_NE(client->StartClient(), nullptr);
   // The server's word that the launcher confirmed the player; the client keeps stepping meanwhile.
   bool verified = false;
-  auto until = std::chrono::steady_clock::now() + 20s;
-  while (!verified && std::chrono::steady_clock::now() < until) {
+  while (!verified && !deadline.passed()) {
     for (int i = 0; i < 20; ++i) engine.Step();
-    verified = game.WaitForLine("Player p1 verified on", 5ms);
+    verified = game.WaitForLine("Player p1 verified on", testsupport::Deadline(5ms));
   }
   ASSERT_TRUE(verified);
   ASSERT_NE(client->client(), nullptr);
@@ -348,7 +351,7 @@ TEST(GameServerProcessTest, SigtermWithAVerifiedPlayerMidMatchStopsTheMatchAndEx
   EXPECT_EQ(launcher.count(TagLauncher::kGetClient), 1);
 
   game.Signal(SIGTERM);
-  auto code = game.Wait(20s);
+  auto code = game.Wait(deadline);
   ASSERT_TRUE(code.has_value()) << "the server did not quit mid-match";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(launcher.count(TagLauncher::kStopMatch), 1);

@@ -1,5 +1,5 @@
 #pragma once
-// The local stack's two stand-ins as processes, for one test in a folder of its own: the
+// The local stack's two stand-ins as processes, for one test in a temporary folder of its own: the
 // configuration mirror and the matchmaker (the matchmaking service and the host's launcher,
 // which starts a dedicated server per match). The matchmaker is ended first, by its id: on
 // SIGTERM it ends the servers it started.
@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Deadline.h"
+#include "tests/support/TempFiles.h"
 
 namespace localstack {
 
@@ -35,40 +37,43 @@ class LocalStack : public ::testing::Test {
   // `prefix` names the test's folder; `firstPortBase` starts the range of its servers' ports,
   // apart from the other stack tests' (they run side by side).
   LocalStack(const std::string& prefix, int firstPortBase)
-      : folder(fs::temp_directory_path() / (prefix + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+      : _temp(prefix),
+        folder(_temp.path()),
         env({"TARNBY_ASSETS_DIR=" ASSETS_DIR}),
-        _firstPort(firstPortBase + (getpid() % 1000) * 10) {
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
+        _firstPort(firstPortBase + (getpid() % 1000) * 10) {}
   ~LocalStack() override {
     for (auto* process : {matchmaker.get(), mirror.get()}) {
       if (process == nullptr) continue;
       process->Signal(SIGTERM);
-      process->Wait(20s);
+      process->Wait(testsupport::Deadline(60s));
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
   }
 
   // Starts both; false when one did not say where it serves. From then on `env` names the mirror.
   bool Start() {
     mirror = std::make_unique<testsupport::ChildProcess>(MIRROR_BINARY,
                                                          std::vector<std::string>{"--root", ASSETS_DIR "/mirror"}, env);
-    if (!mirror->WaitForLine("serving", 20s)) return false;
+    if (!mirror->WaitForLine("serving", deadline)) return false;
     env.push_back("TARNBY_CONFIG_MIRRORS=" + ServedAt(*mirror));
     matchmaker = std::make_unique<testsupport::ChildProcess>(
         MATCHMAKER_BINARY,
         std::vector<std::string>{"--port", "0", "--game", GAME_BINARY, "--log-dir", (folder / "logs").string(),
                                  "--first-match-port", std::to_string(_firstPort)},
         env);
-    if (!matchmaker->WaitForLine("matchmaker: serving at", 20s)) return false;
+    if (!matchmaker->WaitForLine("matchmaker: serving at", deadline)) return false;
     url = ServedAt(*matchmaker);
     return true;
   }
 
-  fs::path folder;
+  // One bound for all of the test's waits on its processes: a whole match on a loaded machine
+  // fits well inside it.
+  const testsupport::Deadline deadline{std::chrono::minutes(10)};
+
+ private:
+  testsupport::TempFolder _temp;  // before `folder`, which names it; removed after the processes end
+
+ protected:
+  const fs::path folder;
   std::vector<std::string> env;
   std::unique_ptr<testsupport::ChildProcess> mirror;
   std::unique_ptr<testsupport::ChildProcess> matchmaker;

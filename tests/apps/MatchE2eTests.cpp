@@ -33,10 +33,10 @@ std::string ReadAll(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The one per-match log in `folder` once it says the server exited; empty after `timeout`.
-std::string LogOfEndedServer(const fs::path& folder, std::chrono::seconds timeout) {
-  auto until = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < until) {
+// The one per-match log in `folder` once it says the server exited; empty once `deadline` has
+// passed.
+std::string LogOfEndedServer(const fs::path& folder, const testsupport::Deadline& deadline) {
+  while (!deadline.passed()) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
       std::string text = ReadAll(entry.path());
@@ -47,13 +47,20 @@ std::string LogOfEndedServer(const fs::path& folder, std::chrono::seconds timeou
   return {};
 }
 
+// Every one of `lines` is in `text`; a failure names those missing and shows `text` once.
+void ExpectHolds(const std::string& text, const std::vector<std::string>& lines, const std::string& what) {
+  std::string missing;
+  for (const std::string& line : lines) {
+    if (text.find(line) == std::string::npos) missing += " \"" + line + "\"";
+  }
+  EXPECT_TRUE(missing.empty()) << what << " lacks" << missing << ":\n" << text;
+}
+
 // The mirror and the matchmaker, started for one test in a folder of its own; the bots share one
 // data folder.
 class LocalMatchStack : public localstack::LocalStack {
  protected:
-  LocalMatchStack() : LocalStack("tarnby-stack-", 30000) {
-    env.push_back("TARNBY_DATA_DIR=" + (folder / "data").string());
-  }
+  LocalMatchStack() : LocalStack("stack", 30000) { env.push_back("TARNBY_DATA_DIR=" + (folder / "data").string()); }
 
   // The bot reads the game's configuration from the mirror, as a client does: the match's rules
   // on its side (its goal among them) come from there.
@@ -63,38 +70,30 @@ class LocalMatchStack : public localstack::LocalStack {
     return std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, env);
   }
 
-  // The bot says `lines` in this order, each within 240 s of the last, and then exits 0; on a
-  // missing line the failure shows what it said.
-  static void ExpectBotSays(testsupport::ChildProcess& bot, const std::vector<const char*>& lines) {
-    for (const char* line : lines) {
-      if (bot.WaitForLine(line, 240s)) continue;
-      std::string said;
-      for (const std::string& l : bot.lines()) said += l + "\n";
-      ADD_FAILURE() << "no \"" << line << "\"; the bot said:\n" << said;
-      break;
-    }
-    EXPECT_EQ(bot.Wait(30s), 0);
+  // The bot says `lines` in this order by the test's deadline, and then exits 0; a missing line
+  // fails with what it said, once.
+  void ExpectBotSays(testsupport::ChildProcess& bot, const std::vector<std::string>& lines) {
+    EXPECT_TRUE(bot.SaysInOrder(lines, deadline));
+    EXPECT_EQ(bot.Wait(deadline), 0) << bot.Said();
   }
 
   // The match of `level` (scene and scenario of that name) ended as a played-through match does:
   // both players admitted, the match stopped by its server, which exited 0, and the grants its
   // reward sender recorded for both in the server's own output, beside its launcher log.
   void ExpectTheServerEndedTheMatchWithGrants(const std::string& level) {
-    std::string log = LogOfEndedServer(folder / "logs", 60s);
+    std::string log = LogOfEndedServer(folder / "logs", deadline);
     ASSERT_FALSE(log.empty()) << "the match's server did not end";
     const std::string launched = "-scene " + level + " -scenario " + level;
-    for (const std::string& line :
-         {launched, std::string("GetClient alice: admitted"), std::string("GetClient bob: admitted"),
-          std::string("match closed: stopped by its server"), std::string("exited with code 0")}) {
-      EXPECT_NE(log.find(line), std::string::npos) << "the match's log lacks \"" << line << "\":\n" << log;
-    }
+    ExpectHolds(log,
+                {launched, "GetClient alice: admitted", "GetClient bob: admitted",
+                 "match closed: stopped by its server", "exited with code 0"},
+                "the match's log");
     std::string output;
     for (const auto& entry : fs::directory_iterator(folder / "logs")) {
       if (entry.path().extension() == ".out") output += ReadAll(entry.path());
     }
-    for (const char* line : {"Reward sender: granted player \"alice\" ", "Reward sender: granted player \"bob\" "}) {
-      EXPECT_NE(output.find(line), std::string::npos) << "the server's output lacks \"" << line << "\":\n" << output;
-    }
+    ExpectHolds(output, {"Reward sender: granted player \"alice\" ", "Reward sender: granted player \"bob\" "},
+                "the server's output");
   }
 };
 
@@ -102,21 +101,18 @@ TEST_F(LocalMatchStack, TwoClientsGetAMatchAreVerifiedAndLeaveAndTheServerEndsCl
   ASSERT_TRUE(Start());
   // The second asks while the first is in: both get the one match of the level.
   auto alice = Bot("alice", {"--stay", "3"});
-  ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
+  ASSERT_TRUE(alice->SaysInOrder({"botclient: match"}, deadline));
   auto bob = Bot("bob", {"--stay", "5"});
-  for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
-    EXPECT_TRUE(client->WaitForLine("botclient: connected", 30s));
-    EXPECT_EQ(client->Wait(30s), 0);
-  }
+  for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) ExpectBotSays(*client, {"botclient: connected"});
 
   // The server quits 10 s after the last verified player left.
-  std::string log = LogOfEndedServer(folder / "logs", 60s);
+  std::string log = LogOfEndedServer(folder / "logs", deadline);
   ASSERT_FALSE(log.empty()) << "the match's server did not end";
-  for (const char* line : {"-scene TestLevel -scenario TestLevel", "GetClient alice: admitted",
-                           "GetClient bob: admitted", "clients=2 authenticated=2", "clients=0 authenticated=0",
-                           "] ping", "match closed: stopped by its server", "exited with code 0"}) {
-    EXPECT_NE(log.find(line), std::string::npos) << "the match's log lacks \"" << line << "\":\n" << log;
-  }
+  ExpectHolds(log,
+              {"-scene TestLevel -scenario TestLevel", "GetClient alice: admitted", "GetClient bob: admitted",
+               "clients=2 authenticated=2", "clients=0 authenticated=0", "] ping",
+               "match closed: stopped by its server", "exited with code 0"},
+              "the match's log");
 }
 
 // Over ENet through the dedicated server: one client walks and fires, the other sees its avatar
@@ -124,13 +120,11 @@ TEST_F(LocalMatchStack, TwoClientsGetAMatchAreVerifiedAndLeaveAndTheServerEndsCl
 TEST_F(LocalMatchStack, ASecondClientSeesTheFirstClientsAvatarMoveAndFire) {
   ASSERT_TRUE(Start());
   auto watcher = Bot("bob", {"--stay", "14", "--watch"});
-  ASSERT_TRUE(watcher->WaitForLine("botclient: connected", 30s));
+  ASSERT_TRUE(watcher->SaysInOrder({"botclient: connected"}, deadline));
   auto player = Bot("alice", {"--stay", "6", "--walk", "--fire"});
-  EXPECT_TRUE(player->WaitForLine("botclient: connected", 30s));
-  EXPECT_TRUE(watcher->WaitForLine(" move", 30s));
-  EXPECT_TRUE(watcher->WaitForLine(" fire", 30s));
-  EXPECT_EQ(player->Wait(30s), 0);
-  EXPECT_EQ(watcher->Wait(30s), 0);
+  EXPECT_TRUE(player->SaysInOrder({"botclient: connected"}, deadline));
+  ExpectBotSays(*watcher, {"botclient: connected", " move", " fire"});
+  EXPECT_EQ(player->Wait(deadline), 0) << player->Said();
 }
 
 // Into the match: both bots load the level's client scene, say they are ready, the match plays
@@ -138,13 +132,12 @@ TEST_F(LocalMatchStack, ASecondClientSeesTheFirstClientsAvatarMoveAndFire) {
 TEST_F(LocalMatchStack, TwoBotsSayTheyAreReadyAndSeeTheFirstWave) {
   ASSERT_TRUE(Start());
   auto alice = Bot("alice", {"--play", "--stay", "90"});
-  ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
+  ASSERT_TRUE(alice->SaysInOrder({"botclient: match"}, deadline));
   auto bob = Bot("bob", {"--play", "--stay", "90"});
   for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
-    for (const char* line : {"botclient: connected", "botclient: lobby ready", "botclient: match plays",
-                             "botclient: wave 1 at location 1"}) {
-      EXPECT_TRUE(client->WaitForLine(line, 60s)) << "no \"" << line << "\"";
-    }
+    EXPECT_TRUE(client->SaysInOrder(
+        {"botclient: connected", "botclient: lobby ready", "botclient: match plays", "botclient: wave 1 at location 1"},
+        deadline));
   }
   for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
     for (const std::string& line : client->lines()) {
@@ -161,7 +154,7 @@ TEST_F(LocalMatchStack, TwoBotsSayTheyAreReadyAndSeeTheFirstWave) {
 TEST_F(LocalMatchStack, TwoBotsPlayTheTestLevelThroughToVictory) {
   ASSERT_TRUE(Start());
   auto alice = Bot("alice", {"--play", "--stay", "240"});
-  ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
+  ASSERT_TRUE(alice->SaysInOrder({"botclient: match"}, deadline));
   auto bob = Bot("bob", {"--play", "--stay", "240"});
   for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
     ExpectBotSays(*client, {"botclient: connected", "botclient: lobby ready", "botclient: match plays",
@@ -179,7 +172,7 @@ TEST_F(LocalMatchStack, TwoBotsWinTheComponentUnitLevel) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> play = {"--play", "--scene", "TestUnits", "--scenario", "TestUnits", "--stay", "240"};
   auto alice = Bot("alice", play);
-  ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
+  ASSERT_TRUE(alice->SaysInOrder({"botclient: match"}, deadline));
   auto bob = Bot("bob", play);
   for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
     ExpectBotSays(*client, {"botclient: connected", "botclient: match plays", "botclient: wave 1",
@@ -198,35 +191,19 @@ TEST_F(LocalMatchStack, TwoBotsWinTheDeliveryLevelByCarryingCrates) {
   const std::vector<std::string> play = {"--play",       "--scene", "TestDelivery", "--scenario",
                                          "TestDelivery", "--stay",  "240"};
   auto alice = Bot("alice", play);
-  ASSERT_TRUE(alice->WaitForLine("botclient: match", 20s));
+  ASSERT_TRUE(alice->SaysInOrder({"botclient: match"}, deadline));
   auto bob = Bot("bob", play);
-  auto said = [](const testsupport::ChildProcess& client) {
-    std::string text;
-    for (const std::string& l : client.lines()) text += l + "\n";
-    return text;
-  };
-  // One bound for the whole match, beyond the bots' own --stay.
-  const auto until = std::chrono::steady_clock::now() + 260s;
-  auto left = [&] {
-    return std::max(std::chrono::milliseconds(0),
-                    std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
-  };
   int deliveries = 0;
   for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
-    for (const char* line : {"botclient: connected", "botclient: match plays", "botclient: took a crate",
-                             "botclient: result victory", "botclient: leaving"}) {
-      if (client->WaitForLine(line, left())) continue;
-      ADD_FAILURE() << "no \"" << line << "\"; the bot said:\n" << said(*client);
-      break;
-    }
-    EXPECT_EQ(client->Wait(30s), 0);
+    ExpectBotSays(*client, {"botclient: connected", "botclient: match plays", "botclient: took a crate",
+                            "botclient: result victory", "botclient: leaving"});
     for (const std::string& l : client->lines()) deliveries += l.find("botclient: delivered ") != std::string::npos;
     for (const std::string& l : client->lines()) {
       EXPECT_EQ(l.find("there is no scene object"), std::string::npos) << "the level's objects differ: " << l;
     }
   }
   // One bot may be quicker at every crate the goal needs; between them they delivered.
-  EXPECT_GT(deliveries, 0) << "alice said:\n" << said(*alice) << "bob said:\n" << said(*bob);
+  EXPECT_GT(deliveries, 0) << "alice said:\n" << alice->Said() << "bob said:\n" << bob->Said();
 
   ExpectTheServerEndedTheMatchWithGrants("TestDelivery");
 }

@@ -32,11 +32,11 @@ const std::vector<std::string> kToTheMatch = {
 
 class LocalRoad : public localstack::LocalStack {
  protected:
-  LocalRoad() : LocalStack("tarnby-road-", 50000) {}
+  LocalRoad() : LocalStack("road", 50000) {}
   ~LocalRoad() override {
     // The clients first, each by its own id; then the stand-ins.
     for (auto& client : clients) client->Signal(SIGTERM);
-    for (auto& client : clients) client->Wait(20s);
+    for (auto& client : clients) client->Wait(testsupport::Deadline(60s));
   }
 
   // A client on the road, with a data folder of its own as each player's phone has.
@@ -52,24 +52,26 @@ class LocalRoad : public localstack::LocalStack {
   }
 
   // Two clients on the road, the second started once the first has its match so that it joins
-  // that match; each is waited for through `steps` in order, each step within `stepTimeout`.
-  std::vector<testsupport::ChildProcess*> TwoOnTheRoad(int roadSeconds, const std::vector<std::string>& steps,
-                                                       std::chrono::seconds stepTimeout) {
+  // that match; each goes through `steps` in order by the test's deadline. A client that misses
+  // a step fails the test once, with its output.
+  std::vector<testsupport::ChildProcess*> TwoOnTheRoad(int roadSeconds, const std::vector<std::string>& steps) {
     testsupport::ChildProcess& alice = Road("alice", roadSeconds);
-    EXPECT_TRUE(alice.WaitForLine("road: match ", 30s));
+    ::testing::AssertionResult hasMatch = alice.SaysInOrder({"road: match "}, deadline);
+    if (!hasMatch) {
+      ADD_FAILURE() << "alice: " << hasMatch.message();
+      return {};
+    }
     testsupport::ChildProcess& bob = Road("bob", roadSeconds);
+    std::vector<testsupport::ChildProcess*> both;
     for (testsupport::ChildProcess* client : {&alice, &bob}) {
-      for (const std::string& step : steps) {
-        EXPECT_TRUE(client->WaitForLine(step, stepTimeout)) << "no \"" << step << "\" after:\n" << Lines(*client);
+      ::testing::AssertionResult went = client->SaysInOrder(steps, deadline);
+      if (went) {
+        both.push_back(client);
+      } else {
+        ADD_FAILURE() << (client == &alice ? "alice: " : "bob: ") << went.message();
       }
     }
-    return {&alice, &bob};
-  }
-
-  static std::string Lines(const testsupport::ChildProcess& client) {
-    std::string all;
-    for (const std::string& line : client.lines()) all += line + "\n";
-    return all;
+    return both;
   }
 
   std::vector<std::unique_ptr<testsupport::ChildProcess>> clients;
@@ -77,7 +79,8 @@ class LocalRoad : public localstack::LocalStack {
 
 TEST_F(LocalRoad, TwoClientsGoFromTheFirstSceneThroughTheMapAndTheLobbyIntoOneMatch) {
   ASSERT_TRUE(Start());
-  std::vector<testsupport::ChildProcess*> both = TwoOnTheRoad(120, kToTheMatch, 60s);
+  std::vector<testsupport::ChildProcess*> both = TwoOnTheRoad(120, kToTheMatch);
+  ASSERT_EQ(both.size(), 2u);
   // Both are in the one match the matchmaker made.
   auto matchOf = [](const testsupport::ChildProcess& client) {
     for (const std::string& line : client.lines()) {
@@ -90,7 +93,7 @@ TEST_F(LocalRoad, TwoClientsGoFromTheFirstSceneThroughTheMapAndTheLobbyIntoOneMa
   // A player who quits mid-match leaves cleanly.
   for (testsupport::ChildProcess* client : both) {
     client->Signal(SIGTERM);
-    EXPECT_EQ(client->Wait(20s), 0);
+    EXPECT_EQ(client->Wait(deadline), 0) << client->Said();
   }
 }
 
@@ -100,8 +103,8 @@ TEST_F(LocalRoad, TwoClientsPlayTheMatchSeeTheResultAndComeBackToTheHomeBase) {
   ASSERT_TRUE(Start());
   std::vector<std::string> steps = kToTheMatch;
   steps.insert(steps.end(), {"road: result: victory", "road: back at the home base"});
-  for (testsupport::ChildProcess* client : TwoOnTheRoad(280, steps, 240s)) {
-    EXPECT_EQ(client->Wait(30s), 0) << Lines(*client);
+  for (testsupport::ChildProcess* client : TwoOnTheRoad(280, steps)) {
+    EXPECT_EQ(client->Wait(deadline), 0) << client->Said();
   }
 }
 

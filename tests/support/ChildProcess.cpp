@@ -50,7 +50,7 @@ ChildProcess::ChildProcess(std::string program, std::vector<std::string> args, s
 ChildProcess::~ChildProcess() {
   if (_pid > 0 && !_exitCode) {
     kill(_pid, SIGKILL);
-    Wait(std::chrono::seconds(5));
+    Wait(Deadline(std::chrono::seconds(30)));  // a killed child is reaped at once
   }
   if (_out >= 0) close(_out);
 }
@@ -76,25 +76,50 @@ bool ChildProcess::ReadSome(std::chrono::milliseconds timeout) {
   return true;
 }
 
-bool ChildProcess::WaitForLine(const std::string& text, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::size_t checked = 0;
+std::optional<std::size_t> ChildProcess::FindLine(const std::string& text, std::size_t from, const Deadline& deadline) {
+  std::size_t checked = from;
   while (true) {
     for (; checked < _lines.size(); ++checked) {
-      if (_lines[checked].find(text) != std::string::npos) return true;
+      if (_lines[checked].find(text) != std::string::npos) return checked;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !ReadSome(left)) return false;
+    if (deadline.passed() || !ReadSome(deadline.left())) return std::nullopt;
   }
+}
+
+bool ChildProcess::WaitForLine(const std::string& text, const Deadline& deadline) {
+  return FindLine(text, 0, deadline).has_value();
+}
+
+::testing::AssertionResult ChildProcess::SaysInOrder(const std::vector<std::string>& steps, const Deadline& deadline) {
+  std::string after = "the start";
+  std::size_t from = 0;
+  for (const std::string& step : steps) {
+    std::optional<std::size_t> at = FindLine(step, from, deadline);
+    if (!at) {
+      return ::testing::AssertionFailure()
+             << "no \"" << step << "\" after " << after
+             << (deadline.passed() ? " by the test's deadline" : " before the output ended") << "; it said:\n"
+             << Said();
+    }
+    from = *at + 1;
+    after = "\"" + step + "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string ChildProcess::Said() const {
+  std::string all;
+  for (const std::string& line : _lines) all += line + "\n";
+  if (!_partial.empty()) all += _partial + "\n";
+  return all;
 }
 
 void ChildProcess::Signal(int signal) {
   if (_pid > 0 && !_exitCode) kill(_pid, signal);
 }
 
-std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
+std::optional<int> ChildProcess::Wait(const Deadline& deadline) {
   if (_exitCode || _pid <= 0) return _exitCode;
-  auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
     int status = 0;
     pid_t done = waitpid(_pid, &status, WNOHANG);
@@ -104,7 +129,7 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
       }
       return _exitCode;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    if (deadline.passed()) return std::nullopt;
     // Drain output meanwhile so a chatty child never blocks on a full pipe.
     ReadSome(std::chrono::milliseconds(20));
   }

@@ -2,6 +2,7 @@
 // Files for tests: a folder of the test's own under the system's temporary folder, removed
 // afterwards, and whole-file writes and reads.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,7 +26,9 @@ inline std::string ReadFile(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// "<temp>/tarnby-<prefix>-<pid>-<test name>", empty at the start and removed at the end.
+// "<temp>/tarnby-<prefix>-<pid>-<test name>", empty at the start and removed at the end. The
+// folder is one level under the temporary folder also for a parameterised test, whose name
+// holds "/" ("Cases/Suite.Test/Name" gives "Cases-Suite.Test-Name").
 class TempFolder {
  public:
   explicit TempFolder(const std::string& prefix)
@@ -45,7 +48,9 @@ class TempFolder {
  private:
   static std::string CurrentTestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return info != nullptr ? info->name() : "none";
+    std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
   }
   std::filesystem::path _path;
 };

@@ -23,23 +23,24 @@ std::string PortFrom(const ChildProcess& server) {
 }
 
 TEST(NetEndToEndTest, ClientInAnotherProcessGetsItsPlayerCommandsItAndHearsBack) {
+  const testsupport::Deadline deadline;
   ChildProcess server(SERVER_BINARY, {});
   ASSERT_TRUE(server.started());
-  ASSERT_TRUE(server.WaitForLine("server: listening on port", 20s));
+  ASSERT_TRUE(server.WaitForLine("server: listening on port", deadline));
   std::string port = PortFrom(server);
   ASSERT_FALSE(port.empty());
 
   ChildProcess client(CLIENT_BINARY, {port});
   ASSERT_TRUE(client.started());
-  EXPECT_TRUE(client.WaitForLine("client: done", 30s)) << ::testing::PrintToString(client.lines());
-  auto clientCode = client.Wait(10s);
+  EXPECT_TRUE(client.WaitForLine("client: done", deadline)) << ::testing::PrintToString(client.lines());
+  auto clientCode = client.Wait(deadline);
   ASSERT_TRUE(clientCode.has_value());
   EXPECT_EQ(*clientCode, 0);
 
-  EXPECT_TRUE(server.WaitForLine("server: score 84 for Ann", 10s));
-  EXPECT_TRUE(server.WaitForLine("server: player left", 20s)) << ::testing::PrintToString(server.lines());
+  EXPECT_TRUE(server.WaitForLine("server: score 84 for Ann", deadline));
+  EXPECT_TRUE(server.WaitForLine("server: player left", deadline)) << ::testing::PrintToString(server.lines());
   server.Signal(SIGTERM);
-  auto serverCode = server.Wait(10s);
+  auto serverCode = server.Wait(deadline);
   ASSERT_TRUE(serverCode.has_value());
   EXPECT_EQ(*serverCode, 0);
 }
