@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, PackedLayoutTest,
                                            PackedCase{16383, {0xFF, 0x7F}}, PackedCase{16384, {0x80, 0x80, 0x01}},
                                            PackedCase{0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
                                            PackedCase{0x10000000, {0x80, 0x80, 0x80, 0x80, 0x01}},
-                                           PackedCase{0xFFFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}));
+                                           PackedCase{0xFFFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}),
+                         [](const auto& info) { return "Value" + std::to_string(info.param.value); });
 
 TEST(NetworkWriterTest, FixedWidthValuesAreLittleEndian) {
   NetworkWriter w;
