@@ -105,7 +105,7 @@ class ClientScenesTest : public testsupport::EngineTest {
     auto* loader = engine::GameObject::Create("Configs")->AddComponent<HTTPConfigsController>();
     loader->ConfigsUrls = {mirror->baseUrl()};
     engine::DontDestroyOnLoad(loader->gameObject());
-    EXPECT_TRUE(StepAlongWorkers([] { return HTTPConfigsController::Instanse()->IsReady(); }));
+    EXPECT_TRUE(StepUntilWorkersFinish([] { return HTTPConfigsController::Instanse()->IsReady(); }));
 
     engine::SceneManager::RegisterScene("StartScene", ClientScenes::BuildStartScene);
     engine::SceneManager::RegisterScene("LoadingScene", ClientScenes::BuildLoadingScene);
@@ -138,27 +138,9 @@ class ClientScenesTest : public testsupport::EngineTest {
 
   // From the first scene to the home base, its start sequence done and the progression rules in
   // (they open the game modes of the missions window).
-  // Steps frames until `done`, the game clock going no faster than the wall's: the start's
-  // downloads run on real workers, and a clock racing ahead on a loaded machine would time
-  // them out in game time before they could answer.
-  template <class Pred>
-  bool StepAlongWorkers(Pred done, double wallSeconds = 30.0) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration<double>(wallSeconds);
-    auto last = Clock::now();
-    while (!done() && Clock::now() < deadline) {
-      const auto now = Clock::now();
-      const float elapsed = std::chrono::duration<float>(now - last).count();
-      last = now;
-      Step(std::min(elapsed, 1.f / 60.f));
-      std::this_thread::yield();
-    }
-    return done();
-  }
-
   bool StartToBase() {
     engine::SceneManager::LoadScene("StartScene");
-    return StepAlongWorkers([this] {
+    return StepUntilWorkersFinish([this] {
       return ActiveScene() == "LVL_BASE" && BaseLevel::instance && BaseLevel::instance->started().IsCompleted() &&
              PlayerConfig::instanse() != nullptr && PlayerConfig::instanse()->Loaded();
     });
@@ -232,7 +214,7 @@ TEST_F(ClientScenesTest, LeavingALevelAndReopeningTheFirstSceneLeadBackToAFreshB
     Step();
     scenes.clear();
     leave();
-    ASSERT_TRUE(StepAlongWorkers([this] {
+    ASSERT_TRUE(StepUntilWorkersFinish([this] {
       return ActiveScene() == "LVL_BASE" && BaseLevel::instance && BaseLevel::instance->started().IsCompleted();
     }));
     EXPECT_EQ(scenes.back(), "LVL_BASE");
@@ -263,7 +245,7 @@ TEST_F(ClientScenesTest, TheLoadingSceneWaitsForTheContentManagerToStartUp) {
   EXPECT_TRUE(ClientWindows::Open().empty())
       << "a box over the loading scene: " << ClientWindows::Describe(*ClientWindows::Open().back());
   engine::Task<void> init = manager->Init({});
-  ASSERT_TRUE(StepAlongWorkers([this] {
+  ASSERT_TRUE(StepUntilWorkersFinish([this] {
     return ActiveScene() == "LVL_BASE" && BaseLevel::instance && BaseLevel::instance->started().IsCompleted();
   })) << "stuck in "
       << ActiveScene();
