@@ -136,7 +136,7 @@ TEST_F(NavBakeTest, TheToolBakesOnlyAWholeLevelAndSaysWhyNot) {
     std::ofstream(level, std::ios::binary) << c.text;
     testsupport::ChildProcess tool(NAVBAKE_BINARY, {level.string()});
     ASSERT_TRUE(tool.started()) << c.what;
-    EXPECT_EQ(tool.Wait(std::chrono::seconds(60)), c.exitCode) << c.what;
+    EXPECT_EQ(tool.Wait(testsupport::Deadline()), c.exitCode) << c.what;
     auto said = [&](const std::string& text) {
       return std::any_of(tool.lines().begin(), tool.lines().end(),
                          [&](const std::string& line) { return line.find(text) != std::string::npos; });

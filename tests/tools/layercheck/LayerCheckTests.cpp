@@ -129,7 +129,7 @@ TEST_P(LayerCheckOnFixtures, ExitCodeAndEveryLine) {
   testsupport::ChildProcess checker(LAYERCHECK_BINARY,
                                     {"--root", tree, "--graph", tree + "/" + c.graph, "--order", tree + "/" + c.order});
   ASSERT_TRUE(checker.started());
-  const std::optional<int> exitCode = checker.Wait(std::chrono::seconds(30));
+  const std::optional<int> exitCode = checker.Wait(testsupport::Deadline());
   ASSERT_TRUE(exitCode) << "the checker did not finish";
   EXPECT_EQ(*exitCode, c.exitCode);
   EXPECT_THAT(checker.lines(), testing::ElementsAreArray(c.lines));
@@ -142,7 +142,7 @@ TEST(LayerCheckUsage, MissingOptionIsBadUsage) {
   const std::string tree = std::string(LAYERCHECK_FIXTURES) + "/right_way";
   testsupport::ChildProcess checker(LAYERCHECK_BINARY, {"--root", tree, "--graph", tree + "/layers.graph"});
   ASSERT_TRUE(checker.started());
-  EXPECT_EQ(checker.Wait(std::chrono::seconds(30)), 2);
+  EXPECT_EQ(checker.Wait(testsupport::Deadline()), 2);
   EXPECT_THAT(checker.lines(), testing::Contains("usage: layercheck --root DIR --graph FILE --order FILE"));
 }
 
