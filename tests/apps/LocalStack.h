@@ -66,8 +66,10 @@ class LocalStack : public ::testing::Test {
   }
 
   // One bound for all of the test's waits on its processes: a whole match on a loaded machine
-  // fits well inside it.
-  const testsupport::Deadline deadline{std::chrono::minutes(10)};
+  // fits well inside it. kBotSeconds, the longest a test's bot plays or goes on the road, ends
+  // a stuck bot before it, so that the bot says where it was.
+  static constexpr int kBotSeconds = 540;
+  const testsupport::Deadline deadline{std::chrono::seconds(kBotSeconds + 60)};
 
  private:
   testsupport::TempFolder _temp;  // before `folder`, which names it; removed after the processes end

@@ -131,9 +131,9 @@ TEST_F(LocalMatchStack, ASecondClientSeesTheFirstClientsAvatarMoveAndFire) {
 // and both see its first wave start.
 TEST_F(LocalMatchStack, TwoBotsSayTheyAreReadyAndSeeTheFirstWave) {
   ASSERT_TRUE(Start());
-  auto alice = Bot("alice", {"--play", "--stay", "90"});
+  auto alice = Bot("alice", {"--play", "--stay", std::to_string(kBotSeconds)});
   ASSERT_TRUE(alice->SaysInOrder({"botclient: match"}, deadline));
-  auto bob = Bot("bob", {"--play", "--stay", "90"});
+  auto bob = Bot("bob", {"--play", "--stay", std::to_string(kBotSeconds)});
   for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
     EXPECT_TRUE(client->SaysInOrder(
         {"botclient: connected", "botclient: lobby ready", "botclient: match plays", "botclient: wave 1 at location 1"},
@@ -153,9 +153,9 @@ TEST_F(LocalMatchStack, TwoBotsSayTheyAreReadyAndSeeTheFirstWave) {
 // round to them when none is in sight.
 TEST_F(LocalMatchStack, TwoBotsPlayTheTestLevelThroughToVictory) {
   ASSERT_TRUE(Start());
-  auto alice = Bot("alice", {"--play", "--stay", "240"});
+  auto alice = Bot("alice", {"--play", "--stay", std::to_string(kBotSeconds)});
   ASSERT_TRUE(alice->SaysInOrder({"botclient: match"}, deadline));
-  auto bob = Bot("bob", {"--play", "--stay", "240"});
+  auto bob = Bot("bob", {"--play", "--stay", std::to_string(kBotSeconds)});
   for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
     ExpectBotSays(*client, {"botclient: connected", "botclient: lobby ready", "botclient: match plays",
                             "botclient: wave 1 at location 1", " at location 2", "botclient: result victory",
@@ -170,7 +170,8 @@ TEST_F(LocalMatchStack, TwoBotsPlayTheTestLevelThroughToVictory) {
 // match and exits 0.
 TEST_F(LocalMatchStack, TwoBotsWinTheComponentUnitLevel) {
   ASSERT_TRUE(Start());
-  const std::vector<std::string> play = {"--play", "--scene", "TestUnits", "--scenario", "TestUnits", "--stay", "240"};
+  const std::vector<std::string> play = {
+      "--play", "--scene", "TestUnits", "--scenario", "TestUnits", "--stay", std::to_string(kBotSeconds)};
   auto alice = Bot("alice", play);
   ASSERT_TRUE(alice->SaysInOrder({"botclient: match"}, deadline));
   auto bob = Bot("bob", play);
@@ -188,8 +189,8 @@ TEST_F(LocalMatchStack, TwoBotsWinTheComponentUnitLevel) {
 // match and exits 0.
 TEST_F(LocalMatchStack, TwoBotsWinTheDeliveryLevelByCarryingCrates) {
   ASSERT_TRUE(Start());
-  const std::vector<std::string> play = {"--play",       "--scene", "TestDelivery", "--scenario",
-                                         "TestDelivery", "--stay",  "240"};
+  const std::vector<std::string> play = {
+      "--play", "--scene", "TestDelivery", "--scenario", "TestDelivery", "--stay", std::to_string(kBotSeconds)};
   auto alice = Bot("alice", play);
   ASSERT_TRUE(alice->SaysInOrder({"botclient: match"}, deadline));
   auto bob = Bot("bob", play);

@@ -79,7 +79,7 @@ class LocalRoad : public localstack::LocalStack {
 
 TEST_F(LocalRoad, TwoClientsGoFromTheFirstSceneThroughTheMapAndTheLobbyIntoOneMatch) {
   ASSERT_TRUE(Start());
-  std::vector<testsupport::ChildProcess*> both = TwoOnTheRoad(120, kToTheMatch);
+  std::vector<testsupport::ChildProcess*> both = TwoOnTheRoad(kBotSeconds, kToTheMatch);
   ASSERT_EQ(both.size(), 2u);
   // Both are in the one match the matchmaker made.
   auto matchOf = [](const testsupport::ChildProcess& client) {
@@ -103,7 +103,7 @@ TEST_F(LocalRoad, TwoClientsPlayTheMatchSeeTheResultAndComeBackToTheHomeBase) {
   ASSERT_TRUE(Start());
   std::vector<std::string> steps = kToTheMatch;
   steps.insert(steps.end(), {"road: result: victory", "road: back at the home base"});
-  for (testsupport::ChildProcess* client : TwoOnTheRoad(280, steps)) {
+  for (testsupport::ChildProcess* client : TwoOnTheRoad(kBotSeconds, steps)) {
     EXPECT_EQ(client->Wait(deadline), 0) << client->Said();
   }
 }
