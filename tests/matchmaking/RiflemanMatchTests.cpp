@@ -42,9 +42,8 @@ namespace {
 
 using engine::Vector3;
 
-// The game's assets, beside the tests' folder.
-const std::filesystem::path kAssets =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
+// The game's assets.
+const std::filesystem::path kAssets = TARNBY_ASSETS;
 
 struct Peer {
   engine::NetworkManager* manager = nullptr;
