@@ -482,7 +482,8 @@ INSTANTIATE_TEST_SUITE_P(Activation, HerdWakeTest,
                                            WakeCase{"BothWakeOnAGraze", true, true, Hit::Graze, true},
                                            WakeCase{"BothDoNotWakeOnABareDeath", true, true, Hit::DeathOnly, false},
                                            WakeCase{"NeitherWakesOnAGraze", false, false, Hit::Graze, false},
-                                           WakeCase{"NeitherWakesOnAKill", false, false, Hit::Kill, false}));
+                                           WakeCase{"NeitherWakesOnAKill", false, false, Hit::Kill, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HerdTest, AUnitTheHerdNoLongerHoldsWakesNobody) {
   SetPlayers(1);
@@ -569,7 +570,8 @@ TEST_P(HerdRespawnTest, EveryPlayerDeadSpawnsTheGroupAnewWhenTheRulesAllowIt) {
 INSTANTIATE_TEST_SUITE_P(Respawn, HerdRespawnTest,
                          ::testing::Values(RespawnCase{"AsleepAgain", false, true, true, false},
                                            RespawnCase{"AwakeWhenRespawning", true, true, true, true},
-                                           RespawnCase{"NotAllowedByTheRules", true, false, false, false}));
+                                           RespawnCase{"NotAllowedByTheRules", true, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HerdTest, AHerdWhoseUnitsAllDiedNoLongerRespawnsByItself) {
   SetRules(true);

@@ -977,7 +977,8 @@ TEST_P(OwnTimerAttack, IsNeverReadyNotEvenAfterThePark) {
   EXPECT_FALSE(attack->isReady);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attacks, OwnTimerAttack, ::testing::Values("Kamikaze", "Aura"));
+INSTANTIATE_TEST_SUITE_P(Attacks, OwnTimerAttack, ::testing::Values("Kamikaze", "Aura"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // --- Alert ---
 

@@ -157,7 +157,8 @@ TEST_P(UnitAnimationRig, InstallsTheRigsControllerWithThatRigsPackClips) {
 INSTANTIATE_TEST_SUITE_P(Types, UnitAnimationRig,
                          ::testing::Values(RigCase{"GENERIC", "generic_rig", "generic_melee"},
                                            RigCase{"generic", "humanoid_rig", "humanoid_melee"},
-                                           RigCase{"HUMANOID", "humanoid_rig", "humanoid_melee"}));
+                                           RigCase{"HUMANOID", "humanoid_rig", "humanoid_melee"}),
+                         [](const auto& info) { return std::string(info.param.type); });
 
 TEST_F(UnitAnimationTest, GaitsAreAvailableOnlyWithTheirPacksAtThePacksSpeed) {
   // Set up again with fewer packs: nothing of the first set-up stays.

@@ -196,10 +196,12 @@ INSTANTIATE_TEST_SUITE_P(States, UnitStateBadStateTest,
                                                           w.WritePackedUInt32(5);
                                                           w.WriteByte(0);
                                                         }},
-                                           BadStateCase{"BitItDoesNotHave", [](engine::NetworkWriter& w) {
+                                           BadStateCase{"BitItDoesNotHave",
+                                                        [](engine::NetworkWriter& w) {
                                                           w.WritePackedUInt32(UnitState::kActiveBit | 0x200000u);
                                                           w.WriteBool(true);
-                                                        }}));
+                                                        }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 enum class Role { DedicatedServer, Host, Client };
 
@@ -264,7 +266,8 @@ TEST_P(UnitStateRoutingTest, HitOnTheBodyGoesWhereThePeersRoleSends) {
 
 INSTANTIATE_TEST_SUITE_P(Roles, UnitStateRoutingTest,
                          ::testing::Values(RoutingCase{"DedicatedServer", Role::DedicatedServer},
-                                           RoutingCase{"Host", Role::Host}, RoutingCase{"Client", Role::Client}));
+                                           RoutingCase{"Host", Role::Host}, RoutingCase{"Client", Role::Client}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnitStateNetTest, ClientWithoutALocalPlayerDropsTheHit) {
   Peer server = StartServer();
@@ -401,7 +404,8 @@ TEST_P(UnitStateJoinTest, ClientThatJoinsLaterStartsFromTheSynchronisedHealth) {
 
 INSTANTIATE_TEST_SUITE_P(Joins, UnitStateJoinTest,
                          ::testing::Values(JoinCase{"Dead", 100.f, 0, true}, JoinCase{"Overkilled", 250.f, 0, true},
-                                           JoinCase{"Wounded", 60.f, 40, false}));
+                                           JoinCase{"Wounded", 60.f, 40, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Remote calls.
@@ -538,6 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CallCase{"Defend", [](UnitState& s) { s.SendDefend("Block"); }, "defend Block",
                                "RPC Function Rpc_Defend called on client.", 0xE9D07D32u, "Rpc_Defend"},
                       CallCase{"Die", [](UnitState& s) { s.SendDie(KillingBlow()); }, kDieHeard,
-                               "RPC Function Rpc_Die called on client.", 0xE46A4384u, "Rpc_Die"}));
+                               "RPC Function Rpc_Die called on client.", 0xE46A4384u, "Rpc_Die"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

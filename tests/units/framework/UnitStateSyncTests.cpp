@@ -171,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Names, UnitStateSelectionTest,
                                            SelectionCase{"Walk", "Walk", true, false},
                                            SelectionCase{"NoSkillOfThatName", "Fly", false, false},
                                            SelectionCase{"CaseMatters", "run", false, false},
-                                           SelectionCase{"Empty", "", false, false}));
+                                           SelectionCase{"Empty", "", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The values of every frame on the server, and when they were chosen.
 struct VarietyTrace {
@@ -301,7 +302,8 @@ TEST_P(UnitStateAnimatorTest, ClientAnimationTakesTheServersMoveTypeOnlyWhileIts
 }
 
 INSTANTIATE_TEST_SUITE_P(Animators, UnitStateAnimatorTest,
-                         ::testing::Values(AnimatorCase{"Enabled", true}, AnimatorCase{"Disabled", false}));
+                         ::testing::Values(AnimatorCase{"Enabled", true}, AnimatorCase{"Disabled", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A client only follows: what it is handed never moves the values the server publishes.
 TEST_F(UnitStateSyncTest, ClientChoosesNoVarietyValuesOfItsOwn) {

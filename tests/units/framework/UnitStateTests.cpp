@@ -302,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Updates, UnitStateDeltaTest,
                                                        w.WritePackedUInt32(UnitState::kActiveBit);
                                                        w.WriteBool(false);
                                                      },
-                                                     true}));
+                                                     true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnitStateWireTest, BitsFollowTableOrder) {
   UnitState* state = MakeState();
@@ -409,11 +410,13 @@ INSTANTIATE_TEST_SUITE_P(Refused, UnitStateRefusedTest,
                                                            for (int i = 0; i < 6; ++i) w.WriteByte(0x80);
                                                          });
                                                        }},
-                                           RefusedCase{"UpdateWithATrailingByte", false, [] {
+                                           RefusedCase{"UpdateWithATrailingByte", false,
+                                                       [] {
                                                          return Update(UnitState::kActiveBit, [](auto& w) {
                                                            w.WriteBool(false);
                                                            w.WriteByte(7);
                                                          });
-                                                       }}));
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
