@@ -123,8 +123,13 @@ TEST_F(LocalMatchStack, ASecondClientSeesTheFirstClientsAvatarMoveAndFire) {
   ASSERT_TRUE(watcher->SaysInOrder({"botclient: connected"}, deadline));
   auto player = Bot("alice", {"--stay", "6", "--walk", "--fire"});
   EXPECT_TRUE(player->SaysInOrder({"botclient: connected"}, deadline));
-  ExpectBotSays(*watcher, {"botclient: connected", " move", " fire"});
+  // Each in its own time: the avatar may be seen firing before it is seen moving.
+  for (const char* seen : {" move", " fire"}) {
+    EXPECT_TRUE(watcher->WaitForLine(seen, deadline)) << "no \"" << seen << "\"; the watcher said:\n"
+                                                      << watcher->Said();
+  }
   EXPECT_EQ(player->Wait(deadline), 0) << player->Said();
+  EXPECT_EQ(watcher->Wait(deadline), 0) << watcher->Said();
 }
 
 // Into the match: both bots load the level's client scene, say they are ready, the match plays

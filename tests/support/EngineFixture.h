@@ -79,12 +79,17 @@ class EngineTest : public ::testing::Test {
     }
     return done();
   }
-  // Steps with the clock standing still until no worker job is in flight, then once more, so
-  // that what they finished has been handed on.
+  // Steps with the clock standing still until no worker job is in flight and two frames that
+  // hand the finished ones' results on start no new one (a result's continuation may start the
+  // next job of a chain).
   bool StepUntilWorkersIdle() {
-    const bool idle = StepUntilWorkersFinish([] { return engine::WorkerJobsInFlight() == 0; }, 0.f);
-    Step(0.f);
-    return idle;
+    int quietFrames = 0;
+    while (quietFrames < 2) {
+      if (!StepUntilWorkersFinish([] { return engine::WorkerJobsInFlight() == 0; }, 0.f)) return false;
+      Step(0.f);
+      quietFrames = engine::WorkerJobsInFlight() == 0 ? quietFrames + 1 : 0;
+    }
+    return true;
   }
   // The wall bound is the whole test's, not a guess per wait.
   template <class Pred>
