@@ -101,8 +101,7 @@ void NetworkServer::SendPeers() {
   PeerList list;
   for (const auto& [id, connection] : _connections) {
     std::string address = ReachableAddress(connection->address());
-    if (connection->isConnected() && IsPeerAddress(address))
-      list.peers.push_back({connection->connectionId(), std::move(address)});
+    if (connection->isConnected() && IsPeerAddress(address)) list.peers.push_back({id, std::move(address)});
   }
   NetworkWriter message;
   for (const PeerInfo& peer : list.peers) {
