@@ -78,10 +78,12 @@ void NetworkClient::Shutdown() {
   _connection.reset();
   _transport.reset();
   _handshakeDone = false;
+  _leaving = false;
 }
 
 void NetworkClient::Disconnect() {
   if (_transport != nullptr && _connection != nullptr && _connection->_connected) {
+    _leaving = true;
     _connection->Flush();
     _transport->Disconnect(0);
   }
@@ -105,6 +107,7 @@ void NetworkClient::Receive() {
           break;
         case TransportEvent::Type::Disconnected:
           _connection->_connected = false;
+          if (_handshakeDone && !_leaving) _manager.OnServerLost(*this);
           _manager.OnClientDisconnect(*_connection);
           break;
       }
@@ -151,6 +154,9 @@ void NetworkClient::HandleData(std::span<const std::uint8_t> packet) {
           break;
         case MessageType::Rpc:
           HandleRpc(reader);
+          break;
+        case MessageType::PeerList:
+          HandlePeers(reader);
           break;
         case MessageType::Command: {
           const detail::CallEntry* call = detail::CallRegistry::FindAny(reader.ReadPackedUInt32());

@@ -13,6 +13,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/net/NetworkConnection.h"
+#include "platform/net/NetworkMigration.h"
 #include "platform/net/SpawnedObjects.h"
 #include "platform/net/Transport.h"
 
@@ -49,12 +50,17 @@ class NetworkClient {
   void StartLocalObject(NetworkIdentity& identity, bool owned);
   void OnIdentityDestroyed(NetworkIdentity& identity);
 
+  // The client lost its server: the server's objects except the players leave the client
+  // without being destroyed (NetworkMigration.cpp).
+  MigrationCopies KeepCopies();
+
  private:
   void HandleData(std::span<const std::uint8_t> packet);
   void HandleSpawn(NetworkReader& reader, bool sceneObject);
   void HandleDestroy(NetworkReader& reader);
   void HandleUpdate(NetworkReader& reader);
   void HandleRpc(NetworkReader& reader);
+  void HandlePeers(NetworkReader& reader);
   void Drop(const std::string& line, bool wrongRole);
   NetworkIdentity* FindSceneObject(std::uint32_t sceneId);
   void ApplyState(NetworkIdentity& identity, int index, std::span<const std::uint8_t> bytes, bool initialState);
@@ -65,6 +71,7 @@ class NetworkClient {
   std::unique_ptr<NetworkConnection> _connection;
   NetworkServer* _localServer = nullptr;
   bool _handshakeDone = false;
+  bool _leaving = false;  // this client closed its connection itself
   std::shared_ptr<SpawnedObjects> _objects = std::make_shared<SpawnedObjects>();
   std::map<std::uint32_t, Ref<NetworkIdentity>> _sceneObjects;  // not spawned yet, by scene id
   std::vector<Ref<NetworkIdentity>> _heldBack;                  // scene objects made inactive until their spawn

@@ -78,6 +78,7 @@ bool NetworkManager::StartServer() {
     Debug::LogWarning("StartServer: the server runs already", this);
     return false;
   }
+  ForgetMigration();
   CheckTemplates();
   _server = std::make_unique<NetworkServer>(*this);
   if (!_server->Listen(MakeTransport(), networkPort, maxConnections)) {
@@ -86,6 +87,7 @@ bool NetworkManager::StartServer() {
     return false;
   }
   Application::SetTargetFrameRate(serverFrameRate);
+  TakeOverCopies();
   _server->SpawnObjects();
   OnStartServer();
   return true;
@@ -96,6 +98,7 @@ NetworkClient* NetworkManager::StartClient() {
     Debug::LogWarning("StartClient: the client runs already", this);
     return _client.get();
   }
+  ForgetMigration();
   CheckTemplates();
   _client = std::make_unique<NetworkClient>(*this);
   if (!_client->Connect(MakeTransport(), networkAddress, networkPort)) {
@@ -184,6 +187,7 @@ void NetworkManager::LateUpdate() {
 void NetworkManager::OnDestroy() {
   _inNetworkStep = false;
   StopHost();
+  ForgetMigration();
 }
 
 void NetworkManager::OnServerDisconnect(NetworkConnection& connection) {

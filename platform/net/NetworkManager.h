@@ -20,6 +20,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/NetworkClient.h"
+#include "platform/net/NetworkMigration.h"
 #include "platform/net/NetworkServer.h"
 #include "platform/net/Transport.h"
 
@@ -56,6 +57,26 @@ class NetworkManager : public Component {
   void StopServer();
   void StopClient();
   void StopHost();
+
+  // Host migration (NetworkMigration.h). With it on, this peer as a server tells its clients the
+  // match's peers whenever one joins or leaves; as a client, when it loses its server, it keeps
+  // the server's objects for a new host (hostLost() turns true). Off, a server tells nobody its
+  // players' addresses.
+  bool hostMigration = false;
+  // The peers the server last told this client of; they outlive the client until the next start.
+  const PeerList& knownPeers() const { return _knownPeers; }
+  // The client lost its server (not a leave of its own) with host migration on; until the next
+  // start or ForgetMigration.
+  bool hostLost() const { return _hostLost; }
+  // The new host among the known peers, as every remaining peer picks it.
+  std::optional<PeerInfo> PickNewHost() const { return engine::PickNewHost(_knownPeers); }
+  // Hosts on `port`, taking over the objects kept from the lost server with their net ids; the
+  // players are made anew. Null when the host cannot start (the kept objects are dropped then).
+  // Not from inside the network step.
+  NetworkClient* BecomeNewHost(std::uint16_t port);
+  // Drops what was kept for a migration: the copies made from templates are destroyed, scene
+  // objects stay in the scene; the known peers are forgotten. Every start does this first.
+  void ForgetMigration();
 
   NetworkServer* server() const { return _server.get(); }
   NetworkClient* client() const { return _client.get(); }
@@ -110,6 +131,10 @@ class NetworkManager : public Component {
   bool CheckTemplates() const;
   std::unique_ptr<Transport> MakeTransport();
   void RunPendingStops();
+  // The client lost its server: keeps what a new host needs (NetworkMigration.cpp).
+  void OnServerLost(NetworkClient& client);
+  // Spawns what BecomeNewHost takes over on the server just started.
+  void TakeOverCopies();
 
   std::unique_ptr<NetworkServer> _server;
   unsigned _nextStart = 0;
@@ -118,6 +143,10 @@ class NetworkManager : public Component {
   bool _stopServerPending = false;
   bool _stopHostPending = false;
   bool _stopClientPending = false;
+  PeerList _knownPeers;
+  bool _hostLost = false;
+  MigrationCopies _keptCopies;
+  MigrationCopies _takingOver;  // while BecomeNewHost starts the host
 };
 
 }  // namespace engine

@@ -15,6 +15,8 @@ constexpr MessageRule kRules[] = {
     // net id delta, then at least one component entry: index, length
     {MessageType::UpdateVars, MessageDirection::ToClient, 3},
     {MessageType::ObjectSpawnScene, MessageDirection::ToClient, 33},
+    // the receiver's connection id, peer count
+    {MessageType::PeerList, MessageDirection::ToClient, 2},
 };
 }  // namespace
 
@@ -39,6 +41,8 @@ const char* MessageTypeName(std::uint16_t type) {
       return "UpdateVars";
     case MessageType::ObjectSpawnScene:
       return "ObjectSpawnScene";
+    case MessageType::PeerList:
+      return "PeerList";
   }
   return "unknown";
 }

@@ -19,6 +19,7 @@ enum class MessageType : std::uint16_t {
   Command = 5,            // client -> server
   UpdateVars = 8,         // server -> client: changed synchronised values
   ObjectSpawnScene = 10,  // server -> client: a scene object, by its scene id
+  PeerList = 11,          // server -> client: the match's peers, for host migration
 };
 
 inline constexpr std::size_t kMessageHeaderSize = 4;

@@ -221,6 +221,7 @@ void NetworkServer::HandleConnect(int transportConnection) {
   if (connection._connected && _manager.autoCreatePlayer && _manager.playerTemplate != nullptr) {
     _manager.OnServerAddPlayer(connection, 0);
   }
+  SendPeers();
 }
 
 void NetworkServer::HandleDisconnect(int connectionId) {
@@ -237,6 +238,7 @@ void NetworkServer::HandleDisconnect(int connectionId) {
     if (identity->_connectionToClient == &connection) identity->_connectionToClient = nullptr;
   }
   _connections.erase(connectionId);
+  SendPeers();
 }
 
 template <class Line>

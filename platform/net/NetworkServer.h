@@ -83,6 +83,15 @@ class NetworkServer {
   void SendCall(std::span<const std::uint8_t> payload, NetworkConnection* only);
   void OnIdentityDestroyed(NetworkIdentity& identity);
 
+  // Host migration (NetworkMigration.cpp). Tells every connected client the match's peers.
+  void SendPeers();
+  // A server that has spawned nothing yet takes `registry` as its own (a lost client's), and
+  // gives later spawns net ids from `nextNetId` on.
+  void AdoptRegistry(std::shared_ptr<SpawnedObjects> registry, std::uint32_t nextNetId);
+  // Spawns an object taken over from a lost server under the net id it had there (a fresh one
+  // when that id is taken or 0); later spawns get ids above it.
+  bool SpawnTakenOver(GameObject* object, std::uint32_t netId);
+
  private:
   void HandleConnect(int transportConnection);
   // A packet joins the connection's waiting ones, which are taken within its frame's share.

@@ -1,11 +1,14 @@
-// The developer network tools: the connect panel, the host-migration watch (which cannot
-// migrate on our network layer and says so) and the object that parents itself on clients.
+// The developer network tools: the connect panel, host migration and the object that parents
+// itself on clients.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/NetHud.h"
 #include "net/NetMigration.h"
@@ -24,6 +27,15 @@
 #include "tests/net/NetPeersFixture.h"
 
 namespace {
+
+// A host on a port of its own and its clients, every peer with the migration component; the
+// host has an object that the spawner parents itself under on clients.
+struct MigratingMatch {
+  netpeers::Peer host;
+  std::vector<netpeers::Peer> clients;
+  std::uint32_t anchor = 0;
+  std::uint32_t spawner = 0;
+};
 
 class DeveloperNetToolsTest : public netpeers::PeersTest {
  protected:
@@ -44,6 +56,32 @@ class DeveloperNetToolsTest : public netpeers::PeersTest {
     hud->port = port;
     hud->ipText = engine::GameObject::Create("IpField")->AddComponent<engine::InputField>();
     return hud;
+  }
+
+  // Every peer carries the migration component, added before it starts.
+  netpeers::Peer MakeMigratingPeer(const std::string& name) {
+    netpeers::Peer peer = MakePeer(name);
+    peer.manager->gameObject()->AddComponent<NetMigration>();
+    return peer;
+  }
+  MigratingMatch StartMigratingMatch(std::initializer_list<const char*> clients) {
+    MigratingMatch match;
+    match.host = MakeMigratingPeer("host");
+    EXPECT_NE(match.host.manager->StartHost(), nullptr);
+    engine::NetworkIdentity* anchor = Spawn(match.host, anchorTemplate);
+    engine::NetworkIdentity* spawner = Spawn(match.host, spawnerTemplate);
+    spawner->GetComponent<NetworkSpawner>()->SetParentNetId(anchor->netId());
+    match.anchor = anchor->netId();
+    match.spawner = spawner->netId();
+    for (const char* name : clients) {
+      netpeers::Peer client = MakeMigratingPeer(name);
+      client.manager->networkPort = match.host.manager->server()->port();
+      EXPECT_NE(client.manager->StartClient(), nullptr);
+      AwaitClient(client);
+      match.clients.push_back(client);
+    }
+    StepFrames(3);
+    return match;
   }
 
   engine::GameObject* anchorTemplate = nullptr;
@@ -149,7 +187,81 @@ TEST_F(DeveloperNetToolsTest, WithTheDeveloperSwitchOffThePanelHidesAndItsButton
 
 // --- NetMigration ---
 
-TEST_F(DeveloperNetToolsTest, AClientThatLosesItsHostSaysNoNewHostCanBePickedAndKeepsWhatItKnew) {
+TEST_F(DeveloperNetToolsTest, WhenTheHostIsLostThePickedPeerHostsOn7777AndTheOthersReconnectToIt) {
+  MigratingMatch match = StartMigratingMatch({"a", "b", "c"});
+  ASSERT_NE(match.host.manager->server()->port(), NetMigration::kNewHostPort);
+  match.host.manager->StopHost();
+
+  netpeers::Peer& a = match.clients[0];  // the first to join: the lowest connection id
+  auto playing = [](const netpeers::Peer& peer) {
+    return peer.manager->client() != nullptr && peer.manager->client()->isConnected() && peer.LocalPlayer() != nullptr;
+  };
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        return a.manager->server() != nullptr && playing(match.clients[1]) && playing(match.clients[2]) &&
+               a.manager->server()->connections().size() == 3;
+      },
+      60));
+  EXPECT_EQ(logs().Count(engine::LogType::Log, "Migration >> On Client Disconnected From Host"), 3);
+  EXPECT_EQ(a.manager->server()->port(), NetMigration::kNewHostPort);
+  EXPECT_TRUE(a.manager->client()->isLocalClient());
+  for (netpeers::Peer* other : {&match.clients[1], &match.clients[2]}) {
+    SCOPED_TRACE(other->name);
+    EXPECT_EQ(other->manager->networkAddress, "loopback") << "the address the server listed the new host at";
+    EXPECT_EQ(other->manager->networkPort, NetMigration::kNewHostPort);
+    EXPECT_EQ(other->manager->gameObject()->GetComponent<NetMigration>()->NewHostAddress(), "loopback");
+    ASSERT_NE(other->LocalPlayer(), nullptr) << "it plays on with a player of its own";
+    EXPECT_NE(a.Find(other->LocalPlayer()->netId()), nullptr);
+    // The objects the old host had came over with their ids: the spawner still finds its parent.
+    engine::Transform* spawner = other->Find(match.spawner)->transform();
+    EXPECT_EQ(spawner->parent(), other->Find(match.anchor)->transform());
+  }
+  ASSERT_NE(a.LocalPlayer(), nullptr);
+  EXPECT_EQ(a.Find(match.spawner)->transform()->parent(), a.Find(match.anchor)->transform());
+  EXPECT_FALSE(HasLog(engine::LogType::Warning, "Migration >>"));
+}
+
+TEST_F(DeveloperNetToolsTest, APickedPeerThatIsGoneTooIsSaidAndThePeerStaysDisconnected) {
+  MigratingMatch match = StartMigratingMatch({"a", "b"});
+  // The picked peer leaves in the same frame as the host, before the host could tell anyone.
+  match.clients[0].manager->StopClient();
+  match.host.manager->StopHost();
+  netpeers::Peer& b = match.clients[1];
+  ASSERT_TRUE(StepUntil(
+      [&] { return HasLog(engine::LogType::Warning, "Migration >> the new host loopback:7777 could not be reached"); },
+      60));
+  StepFrames(10);
+  EXPECT_EQ(b.manager->client(), nullptr);
+  EXPECT_EQ(b.manager->server(), nullptr);
+  EXPECT_EQ(logs().Count(engine::LogType::Log, "Migration >> On Client Disconnected From Host"), 1)
+      << "a leave of its own is no lost host";
+}
+
+TEST_F(DeveloperNetToolsTest, ALeaveOfItsOwnIsNoLostHost) {
+  MigratingMatch match = StartMigratingMatch({"a"});
+  NetHud* hud = MakeHud(match.clients[0].manager, 7777);
+  hud->Disconnect();
+  StepFrames(10);
+  EXPECT_FALSE(match.clients[0].manager->gameObject()->GetComponent<NetMigration>()->HostLost());
+  EXPECT_FALSE(HasLog(engine::LogType::Log, "Migration >>"));
+  EXPECT_FALSE(match.clients[0].manager->isNetworkActive());
+}
+
+TEST_F(DeveloperNetToolsTest, WithTheDeveloperSwitchOffNoPeerMigratesOrHearsOfTheOthers) {
+  Performance::DeveloperGUI = false;
+  MigratingMatch match = StartMigratingMatch({"a", "b"});
+  for (const netpeers::Peer& client : match.clients) EXPECT_TRUE(client.manager->knownPeers().peers.empty());
+  match.host.manager->StopHost();
+  StepFrames(30);
+  for (const netpeers::Peer& client : match.clients) {
+    SCOPED_TRACE(client.name);
+    EXPECT_FALSE(client.manager->isNetworkActive()) << "the manager's own handling stands";
+  }
+  EXPECT_FALSE(HasLog(engine::LogType::Log, "Migration >>"));
+  EXPECT_FALSE(HasLog(engine::LogType::Warning, "Migration >>"));
+}
+
+TEST_F(DeveloperNetToolsTest, AClientWhoseServerToldItOfNoPeersSaysNoNewHostCanBePickedAndKeepsWhatItKnew) {
   engine::NetworkManager* server = StartServer().manager;
   engine::NetworkManager* client = MakeManager("client");
   client->networkAddress = "devbox.test";
@@ -164,7 +276,8 @@ TEST_F(DeveloperNetToolsTest, AClientThatLosesItsHostSaysNoNewHostCanBePickedAnd
   ASSERT_TRUE(StepUntil([&] { return migration->HostLost(); }, 30));
   StepFrames(10);
   EXPECT_EQ(logs().Count(engine::LogType::Log, "Migration >> On Client Disconnected From Host"), 1);
-  EXPECT_EQ(logs().Count(engine::LogType::Warning, "Migration >> no new host"), 1);
+  EXPECT_EQ(logs().Count(engine::LogType::Warning, "Migration >> no new host: the server told this peer of no peers"),
+            1);
   EXPECT_EQ(migration->LostHostAddress(), "devbox.test");
   EXPECT_EQ(migration->LostHostPort(), client->networkPort);
   EXPECT_EQ(client->client(), nullptr) << "the manager's own handling stands";
