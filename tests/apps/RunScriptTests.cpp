@@ -1,0 +1,168 @@
+// scripts/run from outside, as a developer starts it: what it refuses before it sets anything up
+// or builds, and the table it ends with, read from a run's folder.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kCheckout = ASSETS_DIR "/..";
+
+// A folder of its own under /tmp, removed with the test.
+struct TempFolder {
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "tarnby-run-XXXXXX").string();
+    path = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+void Write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text;
+}
+
+std::string Said(const testsupport::ChildProcess& process) {
+  std::string all;
+  for (const std::string& line : process.lines()) all += line + "\n";
+  return all;
+}
+
+// The script's ending for `args`: it must end by itself within the bound, before any set-up
+// or build (a stand-in cmake first on the path makes a build that starts end at once with 3).
+struct Ending {
+  std::optional<int> code;
+  std::string said;
+};
+Ending RunScript(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  TempFolder bin;
+  Write(bin.path / "cmake", "#!/bin/sh\necho 'run-test: cmake was called' >&2\nexit 3\n");
+  fs::permissions(bin.path / "cmake", fs::perms::owner_all);
+  std::vector<std::string> all = env;
+  all.push_back("PATH=" + bin.path.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
+  testsupport::ChildProcess run(kCheckout + "/scripts/run", args, all);
+  std::optional<int> code = run.Wait(20s);  // what it says is read meanwhile
+  Ending ending{code, Said(run)};
+  if (!ending.code) {
+    run.Signal(SIGTERM);
+    run.Wait(60s);
+  }
+  return ending;
+}
+
+struct OptionCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  int code;
+  std::string said;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
+
+class RunScriptOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(RunScriptOptions, AreAnsweredBeforeAnythingIsBuilt) {
+  const OptionCase& c = GetParam();
+  Ending ending = RunScript(c.args, c.env);
+  ASSERT_TRUE(ending.code) << "still running after 20 s:\n" << ending.said;
+  EXPECT_EQ(*ending.code, c.code) << ending.said;
+  EXPECT_NE(ending.said.find(c.said), std::string::npos) << ending.said;
+  EXPECT_EQ(ending.said.find("cmake was called"), std::string::npos) << ending.said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunScriptOptions,
+    ::testing::Values(
+        OptionCase{"Help", {"--help"}, {}, 0, "usage: scripts/run [--local-match [CLIENTS]"},
+        OptionCase{"UnknownLongOption", {"--foo"}, {}, 2, "run: unknown option \"--foo\""},
+        OptionCase{"TypoOfLocalMatch", {"--local_match"}, {}, 2, "run: unknown option \"--local_match\""},
+        OptionCase{"UnknownGameOption", {"-batchmode", "-frobnicate"}, {}, 2, "\"-frobnicate\" is no option"},
+        OptionCase{"GameOptionAfterGame", {"--game", "--foo"}, {}, 2, "\"--foo\" is no option"},
+        OptionCase{"GameOptionWithoutValue", {"-batchmode", "-port"}, {}, 2, "the game option -port takes a value"},
+        OptionCase{"PlainWord", {"local-match"}, {}, 2, "run: unknown argument \"local-match\""},
+        OptionCase{"TooManyClients", {"--local-match", "5"}, {}, 2, "takes 1 to 4 clients, not \"5\""},
+        OptionCase{"MoreAfterTheClients", {"--local-match", "2", "3"}, {}, 2, "one argument at most"},
+        OptionCase{"MatchSecondsOutOfRange",
+                   {"--local-match"},
+                   {"TARNBY_MATCH_SECONDS=5"},
+                   2,
+                   "TARNBY_MATCH_SECONDS takes 10 to 3600, not \"5\""}),
+    [](const auto& info) { return info.param.name; });
+
+// The game's own options are not refused: they reach the set-up and the build (here the
+// stand-in cmake, which ends the script).
+TEST(RunScriptGameOptions, PassOnToTheBuildAndTheGame) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-batchmode", "-port", "10001", "-scene", "TestLevel:TestLevel"},
+        std::vector<std::string>{"--game", "-server", "-restart_room", "-serverid", "x"}}) {
+    SCOPED_TRACE(args.front());
+    Ending ending = RunScript(args);
+    ASSERT_TRUE(ending.code) << ending.said;
+    EXPECT_NE(ending.said.find("cmake was called"), std::string::npos) << ending.said;
+  }
+}
+
+// The end-of-run table from a run's folder as scripts/run leaves it: two bots of a local match,
+// one of them lost; a road client, which tells only its first wave; a server that exited, one
+// that was killed and one still running when the matchmaker stopped.
+TEST(RunSummary, TellsEachClientsResultGrantsWavesTimeAndExitAndHowEachServerEnded) {
+  TempFolder run;
+  Write(run.path / "clients", "bot1 0 43.9\nbot2 1 40.2\nalice 0 57.6\n");
+  Write(run.path / "bot1.log",
+        "botclient: match m at 127.0.0.1:10000\nbotclient: wave 1 at location 1\nbotclient: wave 2 at location 1\n"
+        "botclient: wave 2 at location 1\nbotclient: wave 3 at location 2\nbotclient: result victory\n");
+  Write(run.path / "bot2.log", "botclient: wave 1 at location 1\nbotclient: result loss\n");
+  Write(run.path / "alice.log",
+        "botclient: road: first wave: 1, 3 enemies\nbotclient: road: result: victory, reward 60\n");
+  const fs::path logs = run.path / "matchmaker-logs";
+  Write(logs / "a.log",
+        "[0.010] started 8289: /game -batchmode -port 10000 -apiport 1 -serverid a -scene TestLevel -scenario "
+        "TestLevel\n[60.722] server 8289 exited with code 0\n");
+  Write(logs / "a.out",
+        "[Log] Reward sender: granted player \"bot1\" 57 coins (context: [Server])\n"
+        "[Log] Reward sender: granted player \"bot1\" 27 experience (context: [Server])\n"
+        "[Log] Reward sender: granted player \"bot1\" 3 coins (context: [Server])\n"
+        "[Log] Reward sender: granted player \"bot10\" 99 coins (context: [Server])\n"
+        "[Log] Reward sender: granted player \"bot1\" 1 rating (context: [Server])\n"
+        "[Log] Reward sender: granted player \"alice\" 60 coins (context: [Server])\n"
+        "[Log] Reward sender: granted player \"alice\" 30 experience (context: [Server])\n");
+  Write(logs / "b.log",
+        "[0.020] started 9001: /game -batchmode -scene TestUnits\n[81.000] server 9001 ended by signal 9 (Killed)\n");
+  Write(logs / "c.log", "[0.030] started 9002: /game -batchmode -scene TestDelivery\n");
+
+  testsupport::ChildProcess summary(kCheckout + "/scripts/lib/run-summary", {run.path.string()});
+  ASSERT_EQ(summary.Wait(20s), 0) << Said(summary);
+  const std::vector<std::string> expected = {
+      "player     result    coins experience  waves     time  exit",
+      "bot1       victory      60         27      3   43.9 s     0",
+      "bot2       loss          0          0      1   40.2 s     1",
+      "alice      victory      60         30     1+   57.6 s     0",
+      "server 8289 (TestLevel): exited with code 0",
+      "server 9001 (TestUnits): ended by signal 9 (Killed)",
+      "server 9002 (TestDelivery): still running when the matchmaker stopped",
+  };
+  EXPECT_EQ(summary.lines(), expected) << Said(summary);
+}
+
+}  // namespace
