@@ -1,5 +1,6 @@
 // scripts/run from outside, as a developer starts it: what it refuses before it sets anything up
-// or builds, and the table it ends with, read from a run's folder.
+// or builds, and the table it ends with, read from a run's folder; and the checkout's local
+// configuration documents, which TARNBY_LOCAL_CONFIGS reads instead of a mirror.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -163,6 +164,19 @@ TEST(RunSummary, TellsEachClientsResultGrantsWavesTimeAndExitAndHowEachServerEnd
       "server 9002 (TestDelivery): still running when the matchmaker stopped",
   };
   EXPECT_EQ(summary.lines(), expected) << Said(summary);
+}
+
+// TARNBY_LOCAL_CONFIGS=1 reads the documents from configs/ beside the assets folder: in a
+// checkout that is the mirror's tree, so a client gets home with no mirror at all.
+TEST(LocalConfigs, AClientOfTheCheckoutReadsThemWithoutAMirror) {
+  TempFolder data;
+  testsupport::ChildProcess client(
+      BOTCLIENT_BINARY, {"--road", "--matchmaker", "http://127.0.0.1:1/", "--player", "local", "--timeout", "120"},
+      {"TARNBY_ASSETS_DIR=" ASSETS_DIR, "TARNBY_LOCAL_CONFIGS=1", "TARNBY_CONFIG_MIRRORS=http://127.0.0.1:1/configs/",
+       "TARNBY_DATA_DIR=" + data.path.string()});
+  EXPECT_TRUE(client.WaitForLine("road: home base after", 60s)) << Said(client);
+  client.Signal(SIGTERM);
+  client.Wait(20s);
 }
 
 }  // namespace
