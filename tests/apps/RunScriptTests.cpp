@@ -1,8 +1,11 @@
 // scripts/run from outside, as a developer starts it: what it refuses before it sets anything up
-// or builds, and the table it ends with, read from a run's folder; and the checkout's local
-// configuration documents, which TARNBY_LOCAL_CONFIGS reads instead of a mirror.
+// or builds, and the table it ends with, read from a run's folder; the checkout's local
+// configuration documents, which TARNBY_LOCAL_CONFIGS reads instead of a mirror; and the
+// README's dedicated-server example.
 
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +181,45 @@ TEST(LocalConfigs, AClientOfTheCheckoutReadsThemWithoutAMirror) {
   EXPECT_TRUE(client.WaitForLine("road: home base after", 60s)) << Said(client);
   client.Signal(SIGTERM);
   client.Wait(20s);
+}
+
+// A free port of the kind (SOCK_DGRAM, SOCK_STREAM) on this machine, as the kernel picks one.
+int FreePort(int kind) {
+  int fd = socket(AF_INET, kind, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<const sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The README's example of the dedicated server as written there, its two ports only swapped for
+// free ones (other tests share the machine; no launcher listens on the other): it loads its
+// level, serves it, and quits with 0 on SIGTERM.
+TEST(ReadmeExamples, TheDedicatedServerExampleServesItsLevelAndQuitsWithZero) {
+  std::ifstream readme(kCheckout + "/README.md");
+  std::vector<std::string> args;
+  for (std::string line; std::getline(readme, line);) {
+    const std::string example = "    scripts/run -batchmode ";
+    if (line.rfind(example, 0) != 0 || line.find(" -scene ") == std::string::npos) continue;
+    std::istringstream words(line.substr(line.find("-batchmode")));
+    for (std::string word; words >> word;) args.push_back(word);
+  }
+  ASSERT_FALSE(args.empty()) << "the README shows no dedicated server with -scene";
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "-port") args[i + 1] = std::to_string(FreePort(SOCK_DGRAM));
+    if (args[i] == "-apiport") args[i + 1] = std::to_string(FreePort(SOCK_STREAM));
+  }
+  TempFolder data;
+  testsupport::ChildProcess server(
+      GAME_BINARY, args,
+      {"TARNBY_ASSETS_DIR=" ASSETS_DIR, "TARNBY_LOCAL_CONFIGS=1", "TARNBY_DATA_DIR=" + data.path.string()});
+  EXPECT_TRUE(server.WaitForLine("Serving the game on UDP port", 60s)) << Said(server);
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(30s), 0) << Said(server);
 }
 
 }  // namespace
