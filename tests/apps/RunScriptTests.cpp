@@ -21,31 +21,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TempFiles.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 const std::string kCheckout = ASSETS_DIR "/..";
-
-// A folder of its own under /tmp, removed with the test.
-struct TempFolder {
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tarnby-run-XXXXXX").string();
-    path = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
-void Write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << text;
-}
 
 std::string Said(const testsupport::ChildProcess& process) {
   std::string all;
@@ -60,11 +45,11 @@ struct Ending {
   std::string said;
 };
 Ending RunScript(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  TempFolder bin;
-  Write(bin.path / "cmake", "#!/bin/sh\necho 'run-test: cmake was called' >&2\nexit 3\n");
-  fs::permissions(bin.path / "cmake", fs::perms::owner_all);
+  TempFolder bin("run-bin");
+  WriteFile(bin.path() / "cmake", "#!/bin/sh\necho 'run-test: cmake was called' >&2\nexit 3\n");
+  fs::permissions(bin.path() / "cmake", fs::perms::owner_all);
   std::vector<std::string> all = env;
-  all.push_back("PATH=" + bin.path.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
+  all.push_back("PATH=" + bin.path().string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
   testsupport::ChildProcess run(kCheckout + "/scripts/run", args, all);
   std::optional<int> code = run.Wait(20s);  // what it says is read meanwhile
   Ending ending{code, Said(run)};
@@ -132,31 +117,32 @@ TEST(RunScriptGameOptions, PassOnToTheBuildAndTheGame) {
 // one of them lost; a road client, which tells only its first wave; a server that exited, one
 // that was killed and one still running when the matchmaker stopped.
 TEST(RunSummary, TellsEachClientsResultGrantsWavesTimeAndExitAndHowEachServerEnded) {
-  TempFolder run;
-  Write(run.path / "clients", "bot1 0 43.9\nbot2 1 40.2\nalice 0 57.6\n");
-  Write(run.path / "bot1.log",
-        "botclient: match m at 127.0.0.1:10000\nbotclient: wave 1 at location 1\nbotclient: wave 2 at location 1\n"
-        "botclient: wave 2 at location 1\nbotclient: wave 3 at location 2\nbotclient: result victory\n");
-  Write(run.path / "bot2.log", "botclient: wave 1 at location 1\nbotclient: result loss\n");
-  Write(run.path / "alice.log",
-        "botclient: road: first wave: 1, 3 enemies\nbotclient: road: result: victory, reward 60\n");
-  const fs::path logs = run.path / "matchmaker-logs";
-  Write(logs / "a.log",
-        "[0.010] started 8289: /game -batchmode -port 10000 -apiport 1 -serverid a -scene TestLevel -scenario "
-        "TestLevel\n[60.722] server 8289 exited with code 0\n");
-  Write(logs / "a.out",
-        "[Log] Reward sender: granted player \"bot1\" 57 coins (context: [Server])\n"
-        "[Log] Reward sender: granted player \"bot1\" 27 experience (context: [Server])\n"
-        "[Log] Reward sender: granted player \"bot1\" 3 coins (context: [Server])\n"
-        "[Log] Reward sender: granted player \"bot10\" 99 coins (context: [Server])\n"
-        "[Log] Reward sender: granted player \"bot1\" 1 rating (context: [Server])\n"
-        "[Log] Reward sender: granted player \"alice\" 60 coins (context: [Server])\n"
-        "[Log] Reward sender: granted player \"alice\" 30 experience (context: [Server])\n");
-  Write(logs / "b.log",
-        "[0.020] started 9001: /game -batchmode -scene TestUnits\n[81.000] server 9001 ended by signal 9 (Killed)\n");
-  Write(logs / "c.log", "[0.030] started 9002: /game -batchmode -scene TestDelivery\n");
+  TempFolder run("run-summary");
+  WriteFile(run.path() / "clients", "bot1 0 43.9\nbot2 1 40.2\nalice 0 57.6\n");
+  WriteFile(run.path() / "bot1.log",
+            "botclient: match m at 127.0.0.1:10000\nbotclient: wave 1 at location 1\nbotclient: wave 2 at location 1\n"
+            "botclient: wave 2 at location 1\nbotclient: wave 3 at location 2\nbotclient: result victory\n");
+  WriteFile(run.path() / "bot2.log", "botclient: wave 1 at location 1\nbotclient: result loss\n");
+  WriteFile(run.path() / "alice.log",
+            "botclient: road: first wave: 1, 3 enemies\nbotclient: road: result: victory, reward 60\n");
+  const fs::path logs = run.path() / "matchmaker-logs";
+  WriteFile(logs / "a.log",
+            "[0.010] started 8289: /game -batchmode -port 10000 -apiport 1 -serverid a -scene TestLevel -scenario "
+            "TestLevel\n[60.722] server 8289 exited with code 0\n");
+  WriteFile(logs / "a.out",
+            "[Log] Reward sender: granted player \"bot1\" 57 coins (context: [Server])\n"
+            "[Log] Reward sender: granted player \"bot1\" 27 experience (context: [Server])\n"
+            "[Log] Reward sender: granted player \"bot1\" 3 coins (context: [Server])\n"
+            "[Log] Reward sender: granted player \"bot10\" 99 coins (context: [Server])\n"
+            "[Log] Reward sender: granted player \"bot1\" 1 rating (context: [Server])\n"
+            "[Log] Reward sender: granted player \"alice\" 60 coins (context: [Server])\n"
+            "[Log] Reward sender: granted player \"alice\" 30 experience (context: [Server])\n");
+  WriteFile(
+      logs / "b.log",
+      "[0.020] started 9001: /game -batchmode -scene TestUnits\n[81.000] server 9001 ended by signal 9 (Killed)\n");
+  WriteFile(logs / "c.log", "[0.030] started 9002: /game -batchmode -scene TestDelivery\n");
 
-  testsupport::ChildProcess summary(kCheckout + "/scripts/lib/run-summary", {run.path.string()});
+  testsupport::ChildProcess summary(kCheckout + "/scripts/lib/run-summary", {run.path().string()});
   ASSERT_EQ(summary.Wait(20s), 0) << Said(summary);
   const std::vector<std::string> expected = {
       "player     result    coins experience  waves     time  exit",
@@ -173,11 +159,11 @@ TEST(RunSummary, TellsEachClientsResultGrantsWavesTimeAndExitAndHowEachServerEnd
 // TARNBY_LOCAL_CONFIGS=1 reads the documents from configs/ beside the assets folder: in a
 // checkout that is the mirror's tree, so a client gets home with no mirror at all.
 TEST(LocalConfigs, AClientOfTheCheckoutReadsThemWithoutAMirror) {
-  TempFolder data;
+  TempFolder data("run-data");
   testsupport::ChildProcess client(
       BOTCLIENT_BINARY, {"--road", "--matchmaker", "http://127.0.0.1:1/", "--player", "local", "--timeout", "120"},
       {"TARNBY_ASSETS_DIR=" ASSETS_DIR, "TARNBY_LOCAL_CONFIGS=1", "TARNBY_CONFIG_MIRRORS=http://127.0.0.1:1/configs/",
-       "TARNBY_DATA_DIR=" + data.path.string()});
+       "TARNBY_DATA_DIR=" + data.path().string()});
   EXPECT_TRUE(client.WaitForLine("road: home base after", 60s)) << Said(client);
   client.Signal(SIGTERM);
   client.Wait(20s);
@@ -213,10 +199,10 @@ TEST(ReadmeExamples, TheDedicatedServerExampleServesItsLevelAndQuitsWithZero) {
     if (args[i] == "-port") args[i + 1] = std::to_string(FreePort(SOCK_DGRAM));
     if (args[i] == "-apiport") args[i + 1] = std::to_string(FreePort(SOCK_STREAM));
   }
-  TempFolder data;
+  TempFolder data("run-data");
   testsupport::ChildProcess server(
       GAME_BINARY, args,
-      {"TARNBY_ASSETS_DIR=" ASSETS_DIR, "TARNBY_LOCAL_CONFIGS=1", "TARNBY_DATA_DIR=" + data.path.string()});
+      {"TARNBY_ASSETS_DIR=" ASSETS_DIR, "TARNBY_LOCAL_CONFIGS=1", "TARNBY_DATA_DIR=" + data.path().string()});
   EXPECT_TRUE(server.WaitForLine("Serving the game on UDP port", 60s)) << Said(server);
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(30s), 0) << Said(server);

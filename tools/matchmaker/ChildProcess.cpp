@@ -84,10 +84,10 @@ pid_t ForkAndExec(const Launch& launch, std::string* error) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    int in = open("/dev/null", O_RDONLY);
+    int in = open("/dev/null", O_RDONLY | O_CLOEXEC);  // the copies dup2 makes stay open
     if (in < 0 || dup2(in, STDIN_FILENO) < 0) FailInChild(report[1]);
     if (!launch.output.empty()) {
-      int out = open(launch.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int out = open(launch.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0) FailInChild(report[1]);
     }
     execve(launch.path.c_str(), argv.data(), environ);

@@ -37,6 +37,19 @@ constexpr const char* kUsage =
     "                  [--max-players N] [--game PATH] [--log-dir DIR] [--stop-grace SECONDS]\n"
     "                  [--join-timeout SECONDS]";
 int Usage(const char* why) { return tools::Usage("matchmaker", kUsage, why); }
+
+// The hosts document at `path`; none, with the reason in `why`, when it cannot be used.
+std::optional<HostsConfig> ReadHosts(const std::string& path, std::string& why) {
+  std::optional<std::string> text = engine::Files::ReadAllText(path);
+  std::string error = "it cannot be read";
+  std::optional<HostsConfig> hosts = text ? engine::JsonUtility::FromJson<HostsConfig>(*text, &error) : std::nullopt;
+  if (hosts) error = tools::HostsProblem(*hosts);
+  if (!error.empty()) {
+    why = "the hosts document " + path + " cannot be used: " + error;
+    return std::nullopt;
+  }
+  return hosts;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,21 +61,17 @@ int main(int argc, char** argv) {
     long long n = 0;
     if (arg == "--port" && value(n) && n <= 65535)
       options.port = static_cast<int>(n);
-    else if (arg == "--match-host" && i + 1 < argc && argv[i + 1][0] != '\0')
-      options.matchHost = argv[++i], oneHost = true;
-    else if (arg == "--first-match-port" && value(n) && n > 0 && n <= 65535)
-      options.firstMatchPort = static_cast<std::uint16_t>(n), oneHost = true;
-    else if (arg == "--hosts" && i + 1 < argc) {
-      std::string path = argv[++i];
-      std::optional<std::string> text = engine::Files::ReadAllText(path);
-      std::string error = "it cannot be read";
-      std::optional<HostsConfig> hosts =
-          text ? engine::JsonUtility::FromJson<HostsConfig>(*text, &error) : std::nullopt;
-      if (hosts && (error = tools::HostsProblem(*hosts)).empty()) {
-        options.hosts = *hosts;
-      } else {
-        return Usage(("the hosts document " + path + " cannot be used: " + error).c_str());
-      }
+    else if (arg == "--match-host" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      options.matchHost = argv[++i];
+      oneHost = true;
+    } else if (arg == "--first-match-port" && value(n) && n > 0 && n <= 65535) {
+      options.firstMatchPort = static_cast<std::uint16_t>(n);
+      oneHost = true;
+    } else if (arg == "--hosts" && i + 1 < argc) {
+      std::string why;
+      std::optional<HostsConfig> hosts = ReadHosts(argv[++i], why);
+      if (!hosts) return Usage(why.c_str());
+      options.hosts = *hosts;
     } else if (arg == "--max-players" && value(n) && n > 0 && n <= 64)
       options.maxPlayersPerMatch = static_cast<int>(n);
     else if (arg == "--game" && i + 1 < argc && argv[i + 1][0] != '\0')
