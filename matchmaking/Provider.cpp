@@ -190,15 +190,24 @@ struct Provider::Listener {
     std::atomic<bool> done{false};
   };
 
+  explicit Listener(std::size_t most) : maxWorkers(most) {}
+
   asio::io_context io{1};
   asio::ip::tcp::acceptor acceptor{io};
+  // Keeps the loop running while no accept is pending (all workers busy).
+  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
   std::thread thread;
   std::mutex mutex;
   std::list<Worker> workers;  // a list: a worker's flag stays where its thread writes it
   bool stopping = false;      // under mutex
   std::exception_ptr error;
+  const std::size_t maxWorkers;
+  // On the loop's thread: the next accept, and whether it waits for a worker to finish.
+  std::function<void()> acceptNext;
+  bool paused = false;
 
-  void ReapFinished() {
+  // The workers still serving, once the finished ones are joined.
+  std::size_t ReapFinished() {
     std::lock_guard lock(mutex);
     for (auto it = workers.begin(); it != workers.end();) {
       if (it->done.load()) {
@@ -208,10 +217,24 @@ struct Provider::Listener {
         ++it;
       }
     }
+    return workers.size();
+  }
+  // On the loop's thread, after a worker finished: a paused accept goes on.
+  void Resume() {
+    std::size_t busy = ReapFinished();
+    {
+      std::lock_guard lock(mutex);
+      if (stopping) return;
+    }
+    if (paused && busy < maxWorkers) {
+      paused = false;
+      acceptNext();
+    }
   }
 };
 
-Provider::Provider(double timeoutSeconds) : _timeoutSeconds(CheckedTimeout(timeoutSeconds)) {}
+Provider::Provider(double timeoutSeconds, std::size_t maxConnections)
+    : _timeoutSeconds(CheckedTimeout(timeoutSeconds)), _maxConnections(maxConnections == 0 ? 1 : maxConnections) {}
 
 Provider::~Provider() { Dispose(); }
 
@@ -230,7 +253,7 @@ engine::Task<void> Provider::StartListener(std::uint16_t port) {
     finished.SetException(std::make_exception_ptr(std::logic_error("Provider: already listening")));
     return finished.Task();
   }
-  auto listener = std::make_unique<Listener>();
+  auto listener = std::make_unique<Listener>(_maxConnections);
   try {
     asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
     listener->acceptor.open(endpoint.protocol());
@@ -245,37 +268,41 @@ engine::Task<void> Provider::StartListener(std::uint16_t port) {
   }
 
   Listener* raw = listener.get();
-  auto accept = std::make_shared<std::function<void()>>();
-  *accept = [this, raw, accept] {
+  raw->acceptNext = [this, raw] {
     auto context = std::make_shared<asio::io_context>(1);
-    raw->acceptor.async_accept(*context, [this, raw, accept, context](std::error_code error,
-                                                                      asio::ip::tcp::socket socket) {
+    raw->acceptor.async_accept(*context, [this, raw, context](std::error_code error, asio::ip::tcp::socket socket) {
       if (error) {
         if (error != asio::error::operation_aborted) {
           raw->error = std::make_exception_ptr(LauncherLinkError(Kind::Socket, "Provider: accept: " + error.message()));
         }
-        return;  // no new accept: the loop ends and the listener's thread returns
+        raw->work.reset();  // no new accept: the loop ends and the listener's thread returns
+        return;
       }
-      raw->ReapFinished();
+      std::size_t busy = raw->ReapFinished();
       auto connection =
           std::make_unique<LinkConnection>(std::make_unique<LinkConnection::Impl>(context, std::move(socket)));
       {
         std::lock_guard lock(raw->mutex);
         if (!raw->stopping) {
           Listener::Worker& worker = raw->workers.emplace_back();
-          worker.thread = std::thread([this, &worker, connection = std::move(connection)]() mutable {
+          ++busy;
+          worker.thread = std::thread([this, raw, &worker, connection = std::move(connection)]() mutable {
             Serve(std::move(connection));
             worker.done = true;
+            asio::post(raw->io, [raw] { raw->Resume(); });
           });
         }
       }
-      (*accept)();
+      if (busy >= raw->maxWorkers) {
+        raw->paused = true;  // a finishing worker resumes it
+      } else {
+        raw->acceptNext();
+      }
     });
   };
-  (*accept)();
-  raw->thread = std::thread([raw, accept, finished]() mutable {
+  raw->acceptNext();
+  raw->thread = std::thread([raw, finished]() mutable {
     raw->io.run();
-    *accept = nullptr;  // breaks the loop's hold on itself
     if (raw->error) {
       finished.TrySetException(raw->error);
     } else {
@@ -314,6 +341,7 @@ void Provider::Dispose() {
   asio::post(listener.io, [&listener] {
     std::error_code ignored;
     listener.acceptor.close(ignored);
+    listener.work.reset();
   });
   if (listener.thread.joinable()) listener.thread.join();
   for (Listener::Worker& worker : listener.workers) worker.thread.join();

@@ -8,8 +8,11 @@
 //
 // Listening half (the launcher's side; the game server never listens): accepts connections on
 // the loopback address and runs the handler registered for each connection's tag on a thread
-// of that connection's own, under the same time-out.
+// of that connection's own, under the same time-out. At most `maxConnections` are served at
+// once: while that many are, the next connections wait in the socket's backlog (their bytes
+// with them) until one ends, so that a flood of connections costs no more threads.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,6 +42,8 @@ class Provider {
  public:
   // A launcher that accepts and then says nothing fails the request after this long.
   static constexpr double kDefaultTimeoutSeconds = 5.0;
+  // Connections a listener serves at once.
+  static constexpr std::size_t kDefaultMaxConnections = 8;
 
   using BodyWriter = std::function<void(engine::NetworkWriter&)>;
   template <class T>
@@ -54,7 +59,9 @@ class Provider {
   static engine::Task<T> Request(std::string host, std::uint16_t port, std::uint8_t tag, const BodyWriter& body,
                                  MessageHandlerFunction<T> readReply, double timeoutSeconds = kDefaultTimeoutSeconds);
 
-  explicit Provider(double timeoutSeconds = kDefaultTimeoutSeconds);
+  // A `maxConnections` of 0 is taken as 1.
+  explicit Provider(double timeoutSeconds = kDefaultTimeoutSeconds,
+                    std::size_t maxConnections = kDefaultMaxConnections);
   ~Provider();  // Dispose()
   Provider(const Provider&) = delete;
   Provider& operator=(const Provider&) = delete;
@@ -82,6 +89,7 @@ class Provider {
   void Serve(std::unique_ptr<LinkConnection> connection) const;
 
   double _timeoutSeconds;
+  std::size_t _maxConnections;
   std::map<std::uint8_t, MessageHandler> _messageProcessors;
   std::unique_ptr<Listener> _listener;
   std::uint16_t _port = 0;

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -303,6 +305,44 @@ TEST_F(ProviderListenerTest, DisposeDoesNotWaitForASilentClientBeyondTheTimeOut)
   const Bytes tag = {2};
   silent->Write(tag);
   EXPECT_THROW(silent->ReadByte(), LauncherLinkError);  // the listener gives up and closes
+  provider.Dispose();
+  EXPECT_TRUE(RunVoid(listening).value);
+}
+
+// A flood of connections costs no more than the listener's few threads: beyond its limit they
+// wait, each with its request intact, until a served one ends; then every one is served.
+TEST_F(ProviderListenerTest, ConnectionsBeyondItsLimitWaitForAServedOneToEnd) {
+  constexpr std::size_t kMost = 2;
+  constexpr int kConnections = 8;
+  Provider provider(10.0, kMost);
+  std::counting_semaphore<kConnections> gate(0);
+  std::atomic<int> inside{0}, most{0}, served{0};
+  provider.AddResponceHandler(2, [&](LinkConnection& c) {
+    c.ReadString();
+    int now = ++inside;
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    EXPECT_TRUE(gate.try_acquire_for(std::chrono::seconds(10)));
+    --inside;
+    ++served;
+  });
+  Task<void> listening = provider.StartListener(0);
+  LocalServerAPIRequester requester(provider.port(), 10.0);
+  for (int i = 0; i < kConnections; ++i) {
+    EXPECT_TRUE(RunVoid(requester.WriteMessage("line " + std::to_string(i))).value) << "the backlog takes it";
+  }
+  auto waitFor = [&](const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return inside.load() >= static_cast<int>(kMost); }));
+  // One at a time: each end lets one more in.
+  for (int i = 1; i <= kConnections; ++i) {
+    gate.release();
+    ASSERT_TRUE(waitFor([&] { return served.load() == i; })) << "connection " << i << " was not served";
+  }
+  EXPECT_EQ(most.load(), static_cast<int>(kMost)) << "served at once";
   provider.Dispose();
   EXPECT_TRUE(RunVoid(listening).value);
 }

@@ -24,6 +24,10 @@ struct ExitStatus {
 // order; stdin is /dev/null, stdout and stderr go to the file `output` (made anew) when one
 // is named, else they are the matchmaker's. None, with the reason in `error`, when it cannot
 // be started.
+//
+// The process dies with this one (SIGKILL when this program ends in any way, kill -9 too), so
+// that no server runs on without its launcher. The kernel ties that to the thread that forks,
+// so every start is forked by one thread that lives as long as the program.
 std::optional<pid_t> StartProcess(const std::string& path, const std::vector<std::string>& args, std::string* error,
                                   const std::string& output = {});
 
@@ -32,6 +36,10 @@ std::optional<ExitStatus> ReapIfEnded(pid_t pid);
 
 // Waits until the process has ended and reaps it.
 ExitStatus WaitForEnd(pid_t pid);
+
+// Whether the process holds a UDP socket bound to `port` (read from /proc: nothing is bound to
+// check, so a server binding its port at that moment is never in the way).
+bool HoldsUdpPort(pid_t pid, std::uint16_t port);
 
 // Whether a UDP port is free on every address, checked by binding it (the game's transport
 // is UDP); the port may of course be taken between this check and the server's own bind.

@@ -75,18 +75,71 @@ std::vector<std::string> ServerArguments(const MatchPublicInfo& match, const Ser
   return args;
 }
 
+MatchmakerServer::Clock::duration Seconds(double seconds) {
+  return std::chrono::duration_cast<MatchmakerServer::Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
+}
+
 std::string Joined(const std::vector<std::string>& args) {
   std::string text;
   for (const std::string& arg : args) text += (text.empty() ? "" : " ") + arg;
   return text;
 }
 
+MatchConnectionInfo OptionLikeRefusal(const std::string& why) {
+  return MatchConnectionInfo::Error(Result::InvalidRequest, why);
+}
+
+// An option-like name is refused with a status that says so, the reply's record in the body.
+bool RefusedAsOption(httplib::Response& response, const MatchmakingRequest& request, const std::string& partyId) {
+  std::string why = OptionLikeName(request, partyId);
+  if (why.empty()) return false;
+  response.status = 400;
+  AnswerJson(response, ToJson(OptionLikeRefusal(why)));
+  return true;
+}
+
 }  // namespace
 
+std::string HostsProblem(const HostsConfig& hosts) {
+  if (hosts.Hosts.empty()) return "no host is given";
+  for (std::size_t i = 0; i < hosts.Hosts.size(); ++i) {
+    const HostsConfig::HostConfig& host = hosts.Hosts[i];
+    if (host.Host.empty()) return "host " + std::to_string(i + 1) + " has no Host";
+    if (host.StartPort == 0) return "host " + std::to_string(i + 1) + " (" + host.Host + ") has StartPort 0";
+  }
+  return {};
+}
+
+std::string OptionLikeName(const MatchmakingRequest& request, const std::string& partyId) {
+  auto optionLike = [](const std::string& name) { return !name.empty() && name.front() == '-'; };
+  auto refusal = [](const char* what, const std::string& name) {
+    return std::string("the ") + what + " \"" + name + "\" begins with \"-\", which would read as an option: refused";
+  };
+  if (optionLike(partyId)) return refusal("party", partyId);
+  for (const auto& level : request.SortedMatchRequest) {
+    for (auto [what, name] : {std::pair{"scene", &level.Scene}, std::pair{"game mode", &level.GameMode},
+                              std::pair{"arrangement", &level.Arrangement}, std::pair{"scenario", &level.Scenario}}) {
+      if (optionLike(*name)) return refusal(what, *name);
+    }
+  }
+  return {};
+}
+
 MatchmakerServer::MatchmakerServer(MatchmakerOptions options)
-    : _options(std::move(options)),
-      _server(std::make_unique<httplib::Server>()),
-      _nextMatchPort(_options.firstMatchPort) {}
+    : _options(std::move(options)), _server(std::make_unique<httplib::Server>()) {
+  HostsConfig hosts = _options.hosts;
+  if (hosts.Hosts.empty()) {
+    hosts.Hosts.push_back(
+        {.MaxGameServersCount = _options.maxServers, .StartPort = _options.firstMatchPort, .Host = _options.matchHost});
+  }
+  for (const auto& host : hosts.Hosts) _hosts.push_back({.config = host, .nextPort = host.StartPort});
+}
 
 MatchmakerServer::~MatchmakerServer() { Stop(); }
 
@@ -138,6 +191,7 @@ MatchConnectionInfo MatchmakerServer::Admit(Match& match, const std::string& cli
 MatchConnectionInfo MatchmakerServer::Request(const std::string& clientId, const MatchmakingRequest& request,
                                               const std::string& partyId, int partySize) {
   if (clientId.empty() || !request.IsValid()) return MatchConnectionInfo::Error(Result::InvalidRequest, "");
+  if (std::string why = OptionLikeName(request, partyId); !why.empty()) return OptionLikeRefusal(why);
   if (request.SortedMatchRequest.empty()) {
     return MatchConnectionInfo::Error(Result::NotHaveAvailableScenes, "no level was asked for");
   }
@@ -151,53 +205,95 @@ MatchConnectionInfo MatchmakerServer::Request(const std::string& clientId, const
   // Released after the lock, in this order: a launcher's connections take the lock.
   std::unique_ptr<Match> discardMatch;
   std::unique_ptr<Provider> discardLauncher;
-  std::lock_guard lock(_mutex);
-  for (const auto& level : request.SortedMatchRequest) {
-    if (Match* open = FindOpen(level, partyId, clientId))
-      return Admit(*open, clientId, request.ClientName, Result::JoinedTheMatch);
+  Match* match = nullptr;
+  MatchConnectionInfo reply;
+  {
+    std::lock_guard lock(_mutex);
+    for (const auto& level : request.SortedMatchRequest) {
+      if ((match = FindOpen(level, partyId, clientId))) break;
+    }
+    if (match == nullptr && request.AllowConnectionToAnyMatch) match = FindOpen({}, partyId, clientId);
+    if (match != nullptr) {
+      reply = Admit(*match, clientId, request.ClientName, Result::JoinedTheMatch);
+    } else {
+      if (_stopped) return MatchConnectionInfo::Error(Result::CreateMatchError, "the matchmaker is stopping");
+      std::size_t host = 0;
+      CreateMatchResponce created = CreateMatch(host);
+      if (created.HasError()) {
+        return MatchConnectionInfo::Error(Result::CreateMatchError,
+                                          "ServersLimitExhausted: no host has room for another server");
+      }
+      const auto& level = request.SortedMatchRequest.front();
+      auto made = std::make_unique<Match>();
+      made->info.MatchPublicID = NewGuid().ToString();
+      made->info.Address = created.Address;
+      made->info.Scene = level.Scene;
+      made->info.GameMode = level.GameMode;
+      made->info.Arrangement = level.Arrangement;
+      made->info.Scenario = level.Scenario;
+      made->partyId = partyId;
+      made->capacity = partySize > 0 ? partySize : _options.maxPlayersPerMatch;
+      made->host = host;
+      if (!_options.gamePath.empty() && !StartServer(*made, discardLauncher)) {
+        discardMatch = std::move(made);  // its launcher's connections may still name it
+        return MatchConnectionInfo::Error(Result::CreateMatchError, "the match's server could not be started");
+      }
+      HostState& state = _hosts[host];
+      if (created.Address.Port == 65535) {
+        state.portsExhausted = true;
+      } else {
+        state.nextPort = static_cast<std::uint16_t>(created.Address.Port + 1);
+      }
+      _matches.push_back(std::move(made));
+      match = _matches.back().get();
+      reply = Admit(*match, clientId, request.ClientName, Result::CretedNewMatch);
+    }
   }
-  if (request.AllowConnectionToAnyMatch) {
-    if (Match* open = FindOpen({}, partyId, clientId))
-      return Admit(*open, clientId, request.ClientName, Result::JoinedTheMatch);
-  }
-  if (_stopped) return MatchConnectionInfo::Error(Result::CreateMatchError, "the matchmaker is stopping");
-  const bool withServer = !_options.gamePath.empty();
-  std::optional<std::uint16_t> port;
-  if (withServer) {
-    port = NextFreeGamePort();
-  } else if (!_portsExhausted) {
-    port = _nextMatchPort;
-  }
-  if (!port) return MatchConnectionInfo::Error(Result::CreateMatchError, "no port left for a match");
-  const auto& level = request.SortedMatchRequest.front();
-  auto match = std::make_unique<Match>();
-  match->info.MatchPublicID = NewGuid().ToString();
-  match->info.Address = {_options.matchHost, *port};
-  match->info.Scene = level.Scene;
-  match->info.GameMode = level.GameMode;
-  match->info.Arrangement = level.Arrangement;
-  match->info.Scenario = level.Scenario;
-  match->partyId = partyId;
-  match->capacity = partySize > 0 ? partySize : _options.maxPlayersPerMatch;
-  if (withServer && !StartServer(*match, discardLauncher)) {
-    discardMatch = std::move(match);  // its launcher's connections may still name it
-    return MatchConnectionInfo::Error(Result::CreateMatchError, "the match's server could not be started");
-  }
-  if (*port == 65535) {
-    _portsExhausted = true;
-  } else {
-    _nextMatchPort = static_cast<std::uint16_t>(*port + 1);
-  }
-  _matches.push_back(std::move(match));
-  return Admit(*_matches.back(), clientId, request.ClientName, Result::CretedNewMatch);
+  return AwaitServing(*match, std::move(reply));
 }
 
 MatchConnectionInfo MatchmakerServer::Join(const std::string& clientId, const std::string& matchPublicId) {
-  std::lock_guard lock(_mutex);
-  for (const auto& match : _matches) {
-    if (match->info.MatchPublicID == matchPublicId) return Admit(*match, clientId, {}, Result::JoinedTheMatch);
+  Match* match = nullptr;
+  MatchConnectionInfo reply;
+  {
+    std::lock_guard lock(_mutex);
+    for (const auto& known : _matches) {
+      if (known->info.MatchPublicID == matchPublicId) match = known.get();
+    }
+    if (match == nullptr) return MatchConnectionInfo::Error(Result::NotFoundMatch, "no match " + matchPublicId);
+    reply = Admit(*match, clientId, {}, Result::JoinedTheMatch);
   }
-  return MatchConnectionInfo::Error(Result::NotFoundMatch, "no match " + matchPublicId);
+  return AwaitServing(*match, std::move(reply));
+}
+
+MatchConnectionInfo MatchmakerServer::AwaitServing(Match& match, MatchConnectionInfo reply) {
+  if (reply.HasError()) return reply;
+  const auto deadline = Clock::now() + Seconds(_options.startSeconds);
+  for (;;) {
+    std::vector<std::unique_ptr<Provider>> discard;
+    std::string failure;
+    {
+      std::lock_guard lock(_mutex);
+      if (!match.server || match.server->serving) return reply;
+      ServerProcessInfo& server = *match.server;
+      NoticeEnd(match, discard);
+      if (server.ended) {
+        failure = "the match's server " + server.ended->Describe() + " before it served";
+      } else if (HoldsUdpPort(server.pid, server.gamePort)) {
+        server.serving = true;
+        AppendLog(match, "serving on port " + std::to_string(server.gamePort));
+        return reply;
+      } else if (_stopped) {
+        failure = "the matchmaker is stopping";
+      } else if (Clock::now() >= deadline) {
+        failure = "the match's server did not serve within " + SecondsText(_options.startSeconds);
+        EndServer(match, Clock::now(), failure);
+      }
+    }
+    DisposeLaunchers(std::move(discard));
+    if (!failure.empty()) return MatchConnectionInfo::Error(Result::CreateMatchError, failure);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 std::optional<MatchLobbyInfo> MatchmakerServer::SetLobbyState(const std::string& clientId,
@@ -246,6 +342,12 @@ std::size_t MatchmakerServer::matchCount() const {
 }
 
 bool MatchmakerServer::Start() {
+  std::vector<HostsConfig::HostConfig> hosts;
+  for (const HostState& host : _hosts) hosts.push_back(host.config);
+  if (std::string problem = HostsProblem({.Hosts = hosts}); !problem.empty()) {
+    std::fprintf(stderr, "matchmaker: the hosts cannot be used: %s\n", problem.c_str());
+    return false;
+  }
   if (!_options.gamePath.empty()) {
     if (access(_options.gamePath.c_str(), X_OK) != 0) {
       std::fprintf(stderr, "matchmaker: the game program %s cannot be run: %s\n", _options.gamePath.c_str(),
@@ -271,11 +373,14 @@ bool MatchmakerServer::Start() {
   };
   server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
   server.Get(R"(/([^/]+)/startgame)", [this, scenes](const httplib::Request& req, httplib::Response& res) {
-    AnswerJson(res, ToJson(Request(req.matches[1], scenes(req))));
+    MatchmakingRequest request = scenes(req);
+    if (RefusedAsOption(res, request, {})) return;
+    AnswerJson(res, ToJson(Request(req.matches[1], request)));
   });
   server.Post(R"(/([^/]+)/request)", [this](const httplib::Request& req, httplib::Response& res) {
     std::string error;
     std::optional<MatchmakingRequest> request = MatchmakingRequest::ReadValid(req.body, &error);
+    if (request && RefusedAsOption(res, *request, {})) return;
     AnswerJson(res, ToJson(request ? Request(req.matches[1], *request)
                                    : MatchConnectionInfo::Error(Result::InvalidRequest, error)));
   });
@@ -290,7 +395,9 @@ bool MatchmakerServer::Start() {
       AnswerJson(res, ToJson(MatchConnectionInfo::Error(Result::InvalidRequest, "partyID and partySize are needed")));
       return;
     }
-    AnswerJson(res, ToJson(Request(req.matches[1], scenes(req), party, size)));
+    MatchmakingRequest request = scenes(req);
+    if (RefusedAsOption(res, request, party)) return;
+    AnswerJson(res, ToJson(Request(req.matches[1], request, party, size)));
   });
   server.Get(R"(/([^/]+)/joingame/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
     AnswerJson(res, ToJson(Join(req.matches[1], req.matches[2])));
@@ -321,17 +428,17 @@ bool MatchmakerServer::Start() {
 }
 
 void MatchmakerServer::Stop() {
-  _server->stop();
-  if (_thread.joinable()) _thread.join();
   {
+    // First, so that a reply waiting for its server gives up and the HTTP threads can end.
     std::lock_guard lock(_mutex);
     _stopped = true;
   }
+  _server->stop();
+  if (_thread.joinable()) _thread.join();
   TerminateServers(Clock::now());
   // The grace period, then SIGKILL, which no process can refuse; a process stuck in the
   // kernel past that is left behind with a line rather than holding the matchmaker.
-  auto giveUp = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(_options.stopGraceSeconds + 10.0));
+  auto giveUp = Clock::now() + Seconds(_options.stopGraceSeconds + 10.0);
   while (runningServers() > 0) {
     Poll(Clock::now());
     if (Clock::now() > giveUp) {
@@ -352,17 +459,44 @@ void MatchmakerServer::Stop() {
 
 // Servers and their launcher links.
 
-std::optional<std::uint16_t> MatchmakerServer::NextFreeGamePort() const {
+bool MatchmakerServer::HoldsAHostSlot(const Match& match) const {
+  // A server until it has ended (a terminated one still runs); without one, an open match.
+  if (match.server) return !match.server->ended;
+  return match.info.LobbyInfo.State != MatchLobbyInfo::Close;
+}
+
+CreateMatchResponce MatchmakerServer::CreateMatch(std::size_t& host) const {
+  const bool withServer = !_options.gamePath.empty();
+  for (std::size_t i = 0; i < _hosts.size(); ++i) {
+    const HostState& state = _hosts[i];
+    auto held = std::count_if(_matches.begin(), _matches.end(),
+                              [&](const auto& match) { return match->host == i && HoldsAHostSlot(*match); });
+    if (held >= state.config.MaxGameServersCount) continue;
+    std::optional<std::uint16_t> port;
+    if (withServer) {
+      port = NextFreeGamePort(state);
+    } else if (!state.portsExhausted) {
+      port = state.nextPort;
+    }
+    if (!port) continue;
+    host = i;
+    return {.Address = {state.config.Host, *port}, .MessageResult = CreateMatchResponce::Success};
+  }
+  return CreateMatchResponce::Error(CreateMatchResponce::ServersLimitExhausted);
+}
+
+std::optional<std::uint16_t> MatchmakerServer::NextFreeGamePort(const HostState& host) const {
+  // Every server runs on this machine, whichever host's address its players are given.
   auto heldByAMatch = [&](std::uint16_t port) {
     return std::any_of(_matches.begin(), _matches.end(), [&](const auto& match) {
       return match->server && !match->server->ended && match->server->gamePort == port;
     });
   };
-  // From the last match's successor round the range from the first match port and back.
-  const int first = _options.firstMatchPort;
+  // From the last match's successor round the range from the host's first port and back.
+  const int first = host.config.StartPort;
   const int count = 65536 - first;
   for (int i = 0; i < count; ++i) {
-    auto port = static_cast<std::uint16_t>(first + (_nextMatchPort - first + i) % count);
+    auto port = static_cast<std::uint16_t>(first + (host.nextPort - first + i) % count);
     if (!heldByAMatch(port) && UdpPortIsFree(port)) return port;
   }
   return std::nullopt;
@@ -406,6 +540,7 @@ bool MatchmakerServer::StartServer(Match& match, std::unique_ptr<Provider>& disc
     return false;
   }
   server.pid = *pid;
+  match.startedAt = Clock::now();
   match.launcher = std::move(launcher);
   AppendLog(match, "started " + std::to_string(server.pid) + ": " + _options.gamePath + " " + Joined(args));
   std::printf("matchmaker: match %s: server %d on port %u, launcher port %u, log %s\n",
@@ -451,6 +586,7 @@ void MatchmakerServer::OnGetClient(Match& match, LinkConnection& c) {
     if (IsOwnServer(match, serverId, "GetClient") && known != match.clients.end() &&
         known->second.AccessKey == key.ToString()) {
       answer = known->second;
+      match.server->joined = true;
     }
     AppendLog(match, "GetClient " + clientId + ": " + (answer.ClientID.empty() ? "not admitted" : "admitted"));
   }
@@ -524,38 +660,56 @@ void MatchmakerServer::OnLogMessage(Match& match, LinkConnection& c) {
   AppendLog(match, "server: " + text);
 }
 
+void MatchmakerServer::EndServer(Match& match, Clock::time_point now, const std::string& why) {
+  Close(match, why);
+  // Its id is still ours: the process is not reaped until Poll sees it ended.
+  if (kill(match.server->pid, SIGTERM) != 0) {
+    AppendLog(match, std::string("SIGTERM could not be sent: ") + std::strerror(errno));
+  } else {
+    AppendLog(match, "SIGTERM sent");
+  }
+  match.killAt = now + Seconds(_options.stopGraceSeconds);
+}
+
+void MatchmakerServer::NoticeEnd(Match& match, std::vector<std::unique_ptr<Provider>>& discard) {
+  ServerProcessInfo& server = *match.server;
+  if (server.ended) return;
+  std::optional<ExitStatus> ended = ReapIfEnded(server.pid);
+  if (!ended) return;
+  server.ended = *ended;
+  AppendLog(match, "server " + std::to_string(server.pid) + " " + ended->Describe());
+  std::printf("matchmaker: match %s: server %d %s\n", match.info.MatchPublicID.c_str(), static_cast<int>(server.pid),
+              ended->Describe().c_str());
+  std::fflush(stdout);
+  Close(match, "its server has ended");
+  if (match.launcher) discard.push_back(std::move(match.launcher));
+}
+
 void MatchmakerServer::TerminateServers(Clock::time_point now) {
   std::lock_guard lock(_mutex);
-  auto grace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_options.stopGraceSeconds));
   for (const auto& match : _matches) {
     if (!match->server || match->server->ended || match->killAt) continue;
-    Close(*match, "the matchmaker ends its server");
-    // Its id is still ours: the process is not reaped until Poll sees it ended.
-    if (kill(match->server->pid, SIGTERM) != 0) {
-      AppendLog(*match, std::string("SIGTERM could not be sent: ") + std::strerror(errno));
-    } else {
-      AppendLog(*match, "SIGTERM sent");
-    }
-    match->killAt = now + grace;
+    EndServer(*match, now, "the matchmaker ends its server");
   }
 }
 
 void MatchmakerServer::Poll(Clock::time_point now) {
   std::vector<std::unique_ptr<Provider>> launchers;
+  const auto joinTime = Seconds(_options.joinSeconds);
   {
     std::lock_guard lock(_mutex);
     for (const auto& match : _matches) {
       if (!match->server || match->server->ended) continue;
       ServerProcessInfo& server = *match->server;
-      if (std::optional<ExitStatus> ended = ReapIfEnded(server.pid)) {
-        server.ended = *ended;
-        AppendLog(*match, "server " + std::to_string(server.pid) + " " + ended->Describe());
-        Close(*match, "its server has ended");
-        if (match->launcher) launchers.push_back(std::move(match->launcher));
-      } else if (match->killAt && now >= *match->killAt) {
+      NoticeEnd(*match, launchers);
+      if (server.ended) continue;
+      if (match->killAt && now >= *match->killAt) {
         match->killAt = Clock::time_point::max();  // once
         kill(server.pid, SIGKILL);
         AppendLog(*match, "still running after the grace period: SIGKILL sent");
+      } else if (!match->killAt && !server.joined && now - match->startedAt >= joinTime) {
+        // Nobody came: the server would wait for a player for good.
+        EndServer(*match, now, "no player joined within " + SecondsText(_options.joinSeconds));
       }
     }
   }

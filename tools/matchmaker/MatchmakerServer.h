@@ -4,11 +4,18 @@
 // keeps each match's lobby.
 //
 // With a game program it is the host's launcher too: each new match starts a dedicated server
-// on the first free game port from `firstMatchPort`, with a launcher port of the match's own
-// (so that the server's log lines, which carry no server id, land in that match's log file)
-// and a fresh server id, and answers that server's launcher link from its records. Without
-// one it starts nothing: a new match is given the next port from `firstMatchPort` on
-// `matchHost`, where the caller may start a server.
+// on the first free game port from its host's first port, with a launcher port of the match's
+// own (so that the server's log lines, which carry no server id, land in that match's log file)
+// and a fresh server id, and answers that server's launcher link from its records. A match's
+// reply waits until its server serves (holds its game port); a server that ends or does not
+// serve before then makes the reply an error, and one that no player joins in time is ended.
+// Without a game program it starts nothing: a new match is given the next port from its host's
+// first port, where the caller may start a server.
+//
+// Each host runs at most its MaxGameServersCount servers (without a game program: open
+// matches); when every host is full, a new match is refused with CreateMatchError and the
+// host's "ServersLimitExhausted". A scene, game mode, arrangement, scenario or party that begins
+// with "-" would read as an option on the server's command line: it is refused (HTTP 400).
 //
 // Paths after the player id (percent-decoded): "/startgame?s=..", "/request?" (POST),
 // "/startpartygame?partyID=..&partySize=..&s=..", "/joingame/{match id}", "/state/{match id}"
@@ -26,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "matchmaking/LauncherRecords.h"
+#include "matchmaking/MatchmakingPlayerConroller.h"
 #include "matchmaking/MatchmakingRecords.h"
 #include "matchmaking/Provider.h"
 #include "platform/io/Guid.h"
@@ -37,16 +46,32 @@ class Server;
 
 namespace tools {
 
+// How long a dedicated server may take to stop after SIGTERM: its wind-down after the last
+// player left, then its wait for the launcher to take the end of the match.
+constexpr double kServerStopSeconds = MatchmakingPlayerConroller::kQuitDelaySeconds + Provider::kDefaultTimeoutSeconds;
+
 struct MatchmakerOptions {
   std::string host = "127.0.0.1";  // loopback only
   int port = 0;                    // 0: any free port
+  // The one host when `hosts` is empty: its address, its first game port and its most servers.
   std::string matchHost = "127.0.0.1";
   std::uint16_t firstMatchPort = 10000;
   int maxPlayersPerMatch = 4;
-  std::string gamePath;                          // empty: no servers are started
-  std::string logDirectory = "matchmaker-logs";  // one log file per match, by server id
-  double stopGraceSeconds = 5.0;                 // after SIGTERM, before SIGKILL
+  std::string gamePath;                                // empty: no servers are started
+  std::string logDirectory = "matchmaker-logs";        // one log file per match, by server id
+  double stopGraceSeconds = kServerStopSeconds + 5.0;  // after SIGTERM, before SIGKILL
+  std::uint16_t maxServers = 4;
+  HostsConfig hosts;           // when not empty, these hosts in this order instead of the one above
+  double joinSeconds = 120.0;  // a server no player was verified on within this is ended
+  double startSeconds = 60.0;  // a server that does not serve within this is a failed match
 };
+
+// Why a host list cannot be used, or empty.
+std::string HostsProblem(const HostsConfig& hosts);
+
+// The name in the request (or the party) that would read as an option on the server's command
+// line, as the refusal's text; empty when there is none.
+std::string OptionLikeName(const MatchmakingRequest& request, const std::string& partyId);
 
 // What the matchmaker knows of one match's server.
 struct ServerProcessInfo {
@@ -55,6 +80,8 @@ struct ServerProcessInfo {
   std::uint16_t gamePort = 0;
   std::uint16_t launcherPort = 0;
   std::string logPath;
+  bool serving = false;  // it held its game port
+  bool joined = false;   // a player was verified on it
   int pings = 0;
   std::optional<std::int32_t> remainingWaves;
   bool stoppedMatch = false;        // the server said ServerStopMatch
@@ -76,8 +103,9 @@ class MatchmakerServer {
   // period) and closes their launcher links.
   void Stop();
 
-  // Notices servers that have ended, closing their matches, and sends SIGKILL to those still
-  // running past their grace period. The program calls it a few times a second.
+  // Notices servers that have ended, closing their matches, ends those nobody joined within
+  // joinSeconds of their start, and sends SIGKILL to those still running past their grace
+  // period. The program calls it a few times a second.
   void Poll(Clock::time_point now);
   // Sends SIGTERM to every running server (once) and closes their matches; Poll finishes.
   void TerminateServers(Clock::time_point now);
@@ -104,19 +132,38 @@ class MatchmakerServer {
     MatchPublicInfo info;
     std::string partyId;
     int capacity = 0;
+    std::size_t host = 0;                           // in _hosts
     std::map<std::string, GameClientInfo> clients;  // by client id
     std::optional<ServerProcessInfo> server;
     std::unique_ptr<Provider> launcher;       // while the server runs
+    Clock::time_point startedAt;              // of the server
     std::optional<Clock::time_point> killAt;  // once SIGTERM was sent
+  };
+  struct HostState {
+    HostsConfig::HostConfig config;
+    std::uint16_t nextPort = 0;
+    bool portsExhausted = false;
   };
 
   // Under _mutex.
-  std::optional<std::uint16_t> NextFreeGamePort() const;
+  // The host manager's part: the address of a free game port on the first host with room for
+  // another server, that host's index in `host`; ServersLimitExhausted when every host runs its
+  // most servers or has no port left.
+  CreateMatchResponce CreateMatch(std::size_t& host) const;
+  bool HoldsAHostSlot(const Match& match) const;
+  std::optional<std::uint16_t> NextFreeGamePort(const HostState& host) const;
   // Starts the match's server; false (the match unusable, `discard` holding what must be
   // closed once the lock is released) when it can't.
   bool StartServer(Match& match, std::unique_ptr<Provider>& discard);
   void AppendLog(const Match& match, const std::string& line) const;
   void Close(Match& match, const std::string& why);
+  // Closes the match and sends its server SIGTERM, SIGKILL once the grace period is over.
+  void EndServer(Match& match, Clock::time_point now, const std::string& why);
+  // Reaps the match's server if it has ended, closing the match; its launcher goes to `discard`.
+  void NoticeEnd(Match& match, std::vector<std::unique_ptr<Provider>>& discard);
+  // Without the lock: until the match's server serves (the reply stands), ends or runs out of
+  // startSeconds (an error in the reply's stead).
+  MatchConnectionInfo AwaitServing(Match& match, MatchConnectionInfo reply);
   // Each on a connection of the match's launcher link; they take the lock themselves.
   void OnGetClient(Match& match, LinkConnection& connection);
   void OnKickClient(Match& match, LinkConnection& connection);
@@ -141,8 +188,7 @@ class MatchmakerServer {
 
   mutable std::mutex _mutex;
   std::vector<std::unique_ptr<Match>> _matches;  // in creation order
-  std::uint16_t _nextMatchPort;
-  bool _portsExhausted = false;
+  std::vector<HostState> _hosts;
   bool _stopped = false;
 };
 

@@ -1,45 +1,78 @@
 // matchmaker: a stand-in matchmaking service on 127.0.0.1 for local runs and tests, and the
 // stand-in of the host's game-server launcher.
 //
-//   matchmaker [--port N] [--match-host HOST] [--first-match-port N] [--max-players N]
-//              [--game PATH] [--log-dir DIR] [--stop-grace SECONDS]
+//   matchmaker [--port N] [--match-host HOST] [--first-match-port N] [--hosts FILE]
+//              [--max-players N] [--game PATH] [--log-dir DIR] [--stop-grace SECONDS]
+//              [--join-timeout SECONDS]
 //
 // Prints "matchmaker: serving at <base url>" once it listens, then runs until SIGINT/SIGTERM,
-// when it ends the servers it started. With --game each new match starts PATH as the match's
-// dedicated server and answers its launcher link, logging to DIR/<server id>.log
-// (default matchmaker-logs), with the server's own output in DIR/<server id>.out; without it no servers are started and
-// each new match gets the next port from --first-match-port.
+// when it ends the servers it started (SIGTERM, SIGKILL after --stop-grace, by default the
+// server's own stop time and 5 s more). With --game each new match starts PATH as the match's
+// dedicated server and answers its launcher link, logging to DIR/<server id>.log (default
+// matchmaker-logs), with the server's own output in DIR/<server id>.out; a server no player
+// joins within --join-timeout (120 s) is ended. Without it no servers are started and each new
+// match gets the next port from --first-match-port.
+//
+// Matches are made on one host, HOST (127.0.0.1) from port --first-match-port (10000), with
+// at most 4 servers; --hosts names a JSON document of the hosts instead, for example
+//   {"Hosts": [{"MaxGameServersCount": 2, "StartPort": 10000, "Host": "127.0.0.1"}]}
+// A server that ends by itself, or is ended, is announced as "matchmaker: match <id>: server
+// <pid> exited with code N" (or "ended by signal N (...)").
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/core/Files.h"
+#include "platform/core/Json.h"
 #include "platform/core/TaskScheduler.h"
 #include "tools/common/ToolMain.h"
 #include "tools/matchmaker/MatchmakerServer.h"
 
 namespace {
 constexpr const char* kUsage =
-    "matchmaker [--port N] [--match-host HOST] [--first-match-port N] "
-    "[--max-players N]\n"
-    "                  [--game PATH] [--log-dir DIR] [--stop-grace SECONDS]";
+    "matchmaker [--port N] [--match-host HOST] [--first-match-port N] [--hosts FILE]\n"
+    "                  [--max-players N] [--game PATH] [--log-dir DIR] [--stop-grace SECONDS]\n"
+    "                  [--join-timeout SECONDS]";
 int Usage(const char* why) { return tools::Usage("matchmaker", kUsage, why); }
+
+// The hosts document at `path`; none, with the reason in `why`, when it cannot be used.
+std::optional<HostsConfig> ReadHosts(const std::string& path, std::string& why) {
+  std::optional<std::string> text = engine::Files::ReadAllText(path);
+  std::string error = "it cannot be read";
+  std::optional<HostsConfig> hosts = text ? engine::JsonUtility::FromJson<HostsConfig>(*text, &error) : std::nullopt;
+  if (hosts) error = tools::HostsProblem(*hosts);
+  if (!error.empty()) {
+    why = "the hosts document " + path + " cannot be used: " + error;
+    return std::nullopt;
+  }
+  return hosts;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   tools::MatchmakerOptions options;
+  bool oneHost = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](long long& out) { return i + 1 < argc && tools::ParseNumber(argv[++i], out); };
     long long n = 0;
     if (arg == "--port" && value(n) && n <= 65535)
       options.port = static_cast<int>(n);
-    else if (arg == "--match-host" && i + 1 < argc)
+    else if (arg == "--match-host" && i + 1 < argc && argv[i + 1][0] != '\0') {
       options.matchHost = argv[++i];
-    else if (arg == "--first-match-port" && value(n) && n > 0 && n <= 65535)
+      oneHost = true;
+    } else if (arg == "--first-match-port" && value(n) && n > 0 && n <= 65535) {
       options.firstMatchPort = static_cast<std::uint16_t>(n);
-    else if (arg == "--max-players" && value(n) && n > 0 && n <= 64)
+      oneHost = true;
+    } else if (arg == "--hosts" && i + 1 < argc) {
+      std::string why;
+      std::optional<HostsConfig> hosts = ReadHosts(argv[++i], why);
+      if (!hosts) return Usage(why.c_str());
+      options.hosts = *hosts;
+    } else if (arg == "--max-players" && value(n) && n > 0 && n <= 64)
       options.maxPlayersPerMatch = static_cast<int>(n);
     else if (arg == "--game" && i + 1 < argc && argv[i + 1][0] != '\0')
       options.gamePath = argv[++i];
@@ -47,9 +80,13 @@ int main(int argc, char** argv) {
       options.logDirectory = argv[++i];
     else if (arg == "--stop-grace" && value(n) && n <= 600)
       options.stopGraceSeconds = static_cast<double>(n);
+    else if (arg == "--join-timeout" && value(n) && n > 0 && n <= 3600)
+      options.joinSeconds = static_cast<double>(n);
     else
       return Usage(("bad or incomplete option " + arg).c_str());
   }
+  if (oneHost && !options.hosts.Hosts.empty())
+    return Usage("--hosts names the hosts: no --match-host or --first-match-port");
   tools::StopOnSignals();
   // The launcher link's listeners complete their tasks through a scheduler.
   auto started = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -25,6 +27,8 @@
 #include "matchmaking/Matchmaking.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
+#include "platform/io/HttpClient.h"
 #include "platform/io/NetworkWriter.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tests/support/EngineFixture.h"
@@ -82,6 +86,10 @@ fs::path WriteGameScript(const fs::path& folder) {
                            "' ignore-term \"$@\" ;;\n"
                            "  *LVL_EXIT*) exec '" STANDIN_GAME_PATH
                            "' exit 3 \"$@\" ;;\n"
+                           "  *LVL_ENDS*) exec '" STANDIN_GAME_PATH
+                           "' ends 3 \"$@\" ;;\n"
+                           "  *LVL_QUIET*) exec '" STANDIN_GAME_PATH
+                           "' quiet \"$@\" ;;\n"
                            "  *) exec '" STANDIN_GAME_PATH
                            "' serve \"$@\" ;;\n"
                            "esac\n";
@@ -94,13 +102,15 @@ std::uint16_t FirstMatchPort() { return static_cast<std::uint16_t>(30000 + (getp
 
 class LauncherTest : public testsupport::EngineTest {
  protected:
-  explicit LauncherTest(std::string gamePath = {}) {
+  using Adjust = std::function<void(tools::MatchmakerOptions&)>;
+  explicit LauncherTest(const Adjust& adjust = {}) {
     tools::MatchmakerOptions options;
     options.firstMatchPort = FirstMatchPort();
     options.maxPlayersPerMatch = 2;
-    options.gamePath = gamePath.empty() ? WriteGameScript(_folder.path).string() : gamePath;
+    options.gamePath = WriteGameScript(_folder.path).string();
     options.logDirectory = (_folder.path / "logs").string();
     options.stopGraceSeconds = kGrace;
+    if (adjust) adjust(options);
     _service = std::make_unique<tools::MatchmakerServer>(options);
     _started = _service->Start();
     _player = engine::GameObject::Create("player")->AddComponent<SwitchablePlayer>();
@@ -171,6 +181,9 @@ class LauncherTest : public testsupport::EngineTest {
 const MatchmakingRequest::MatchRequest kCity{"LVL_CITY", "Boss", "Default", "2"};
 const MatchmakingRequest::MatchRequest kStubborn{"LVL_STUBBORN", "", "", ""};
 const MatchmakingRequest::MatchRequest kExit{"LVL_EXIT", "", "", ""};
+const MatchmakingRequest::MatchRequest kEnds{"LVL_ENDS", "", "", ""};
+const MatchmakingRequest::MatchRequest kQuiet{"LVL_QUIET", "", "", ""};
+const MatchmakingRequest::MatchRequest kSwamp{"LVL_SWAMP", "", "", ""};
 
 // A UDP port held on the loopback address for the test's length.
 struct HeldUdpPort {
@@ -326,9 +339,10 @@ TEST_F(LauncherTest, AStoppedMatchAdmitsNobodyMore) {
 
 TEST_F(LauncherTest, AServerThatEndsClosesItsMatchAndItsLauncherLink) {
   ASSERT_TRUE(_started);
-  MatchConnectionInfo match = Start("player 1", kExit);
+  MatchConnectionInfo match = Start("player 1", kEnds);
   ASSERT_TRUE(match.IsSuccess());
   std::uint16_t launcherPort = Server(match).launcherPort;
+  ASSERT_EQ(kill(Server(match).pid, SIGUSR1), 0);  // its match is over
   ASSERT_TRUE(PollUntilEnded(match, Clock::now()));
   EXPECT_EQ(Server(match).ended, (tools::ExitStatus{false, 3}));
   EXPECT_EQ(_service->runningServers(), 0u);
@@ -339,7 +353,7 @@ TEST_F(LauncherTest, AServerThatEndsClosesItsMatchAndItsLauncherLink) {
   EXPECT_EQ(lobby->State, MatchLobbyInfo::Close);
   EXPECT_TRUE(FailsOnTheLink(LocalServerAPIRequester(launcherPort, 5.0).ServerStopMatch(Server(match).serverId)))
       << "nothing answers on the ended server's launcher port";
-  EXPECT_EQ(Start("player 2", kExit).MessageResult, Result::Success | Result::CretedNewMatch);
+  EXPECT_EQ(Start("player 2", kEnds).MessageResult, Result::Success | Result::CretedNewMatch);
 }
 
 TEST_F(LauncherTest, ServersAreTerminatedThenKilledAfterTheGracePeriod) {
@@ -379,6 +393,175 @@ TEST_F(LauncherTest, StoppingEndsEveryServerItStarted) {
   EXPECT_EQ(Start("player 3", kCity).MessageResult, Result::ServerNotFound) << "it serves no more requests";
 }
 
+TEST_F(LauncherTest, AServerThatEndsBeforeItServesMakesTheReplyAnError) {
+  ASSERT_TRUE(_started);
+  MatchConnectionInfo match = Start("player 1", kExit);
+  EXPECT_EQ(match.MessageResult, Result::CreateMatchError);
+  EXPECT_NE(match.TextMessage.find("exited with code 3 before it served"), std::string::npos) << match.TextMessage;
+  EXPECT_EQ(_service->runningServers(), 0u);
+  EXPECT_EQ(_service->matchCount(), 1u);
+  // Its match is closed: the next player is not put into it.
+  EXPECT_EQ(Start("player 2", kExit).MessageResult, Result::CreateMatchError);
+  EXPECT_EQ(_service->matchCount(), 2u);
+}
+
+// A player is verified on one server; nobody comes to the other, which the matchmaker ends once
+// the join time is over (its Poll is given the moment), as it would otherwise wait for good.
+TEST_F(LauncherTest, AServerNobodyJoinsIsEndedAfterTheJoinTime) {
+  ASSERT_TRUE(_started);
+  MatchConnectionInfo joined = Start("player 1", kCity);
+  MatchConnectionInfo idle = Start("player 2", kSwamp);
+  ASSERT_TRUE(WaitUntilUp(joined));
+  ASSERT_TRUE(WaitUntilUp(idle));
+  EXPECT_EQ(AwaitValue(
+                Link(joined).GetClient(Server(joined).serverId, "player 1", *Guid::Parse(joined.ClientInfo.AccessKey))),
+            joined.ClientInfo);
+  // A pair that was not admitted is no player joining.
+  EXPECT_EQ(
+      AwaitValue(Link(idle).GetClient(Server(idle).serverId, "player 9", *Guid::Parse(idle.ClientInfo.AccessKey))),
+      (GameClientInfo{Guid{}.ToString(), ""}));
+
+  const auto joinTime = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(tools::MatchmakerOptions{}.joinSeconds));
+  _service->Poll(Clock::now());
+  EXPECT_EQ(ReadAll(Server(idle).logPath).find("SIGTERM"), std::string::npos) << "ended before the join time";
+  ASSERT_TRUE(PollUntilEnded(idle, Clock::now() + joinTime));
+  EXPECT_EQ(Server(idle).ended, (tools::ExitStatus{false, 0}));
+  EXPECT_TRUE(LogHas(idle, "match closed: no player joined within 120 s"));
+  EXPECT_TRUE(LogHas(idle, "server: terminated\n"));
+  EXPECT_FALSE(Server(joined).ended);
+  EXPECT_EQ(_service->runningServers(), 1u);
+  _player->id = "player 3";
+  EXPECT_EQ(AwaitValue(Matchmaking::JoinGame(*Guid::Parse(idle.MatchPublicInfo.MatchPublicID))).MessageResult,
+            Result::NotFoundMatch);
+}
+
+// A scene, game mode, arrangement, scenario or party beginning with "-" would be an option on
+// the server's command line (a scene "-batchmode", a scenario "-port"): refused before any match.
+TEST_F(LauncherTest, NamesThatWouldReadAsServerOptionsAreRefused) {
+  ASSERT_TRUE(_started);
+  auto posted = [](MatchmakingRequest::MatchRequest level) {
+    MatchmakingRequest request;
+    request.SortedMatchRequest = {std::move(level)};
+    return ToJson(request);
+  };
+  struct Case {
+    const char* name;
+    std::string path;  // after the player id
+    std::string body;  // POST when not empty
+    const char* named;
+  };
+  const Case cases[] = {
+      {"a scene", "/startgame?s=-batchmode", "", "the scene \"-batchmode\""},
+      {"a later scene", "/startgame?s=LVL_CITY&s=-port", "", "the scene \"-port\""},
+      {"a party", "/startpartygame?partyID=-serverid&partySize=2&s=LVL_CITY", "", "the party \"-serverid\""},
+      {"a scenario", "/request?", posted({"LVL_CITY", "", "", "-scene"}), "the scenario \"-scene\""},
+      {"a game mode", "/request?", posted({"LVL_CITY", "-apiport", "", ""}), "the game mode \"-apiport\""},
+      {"an arrangement", "/request?", posted({"LVL_CITY", "", "-restart_room", ""}),
+       "the arrangement \"-restart_room\""},
+  };
+  engine::HttpClient http(10.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string url = _service->baseUrl() + "player" + c.path;
+    engine::HttpResponse response = c.body.empty() ? http.SendGet(url) : http.SendPostJson(url, c.body);
+    EXPECT_EQ(response.status, 400);
+    auto reply = engine::JsonUtility::FromJson<MatchConnectionInfo>(response.body);
+    ASSERT_TRUE(reply) << response.body;
+    EXPECT_EQ(reply->MessageResult, Result::InvalidRequest);
+    EXPECT_NE(reply->TextMessage.find(std::string(c.named) + " begins with \"-\""), std::string::npos)
+        << reply->TextMessage;
+  }
+  // The game's client sees a failed request.
+  EXPECT_TRUE(Start("player 1", {"-batchmode", "", "", ""}).HasError());
+  EXPECT_EQ(_service->matchCount(), 0u);
+  EXPECT_EQ(_service->runningServers(), 0u);
+}
+
+// The server may take its wind-down and then its wait for the launcher after SIGTERM: the
+// default grace period covers both before SIGKILL.
+class DefaultGraceTest : public LauncherTest {
+ protected:
+  DefaultGraceTest()
+      : LauncherTest(
+            [](tools::MatchmakerOptions& o) { o.stopGraceSeconds = tools::MatchmakerOptions{}.stopGraceSeconds; }) {}
+};
+
+TEST_F(DefaultGraceTest, AServerGetsItsStatedStopTimeBeforeSIGKILL) {
+  ASSERT_TRUE(_started);
+  MatchConnectionInfo stubborn = Start("player 1", kStubborn);
+  ASSERT_TRUE(WaitUntilUp(stubborn));
+  const Clock::time_point t0 = Clock::now();
+  auto after = [&](double seconds) {
+    return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  };
+  _service->TerminateServers(t0);
+  _service->Poll(after(tools::kServerStopSeconds));
+  EXPECT_EQ(ReadAll(Server(stubborn).logPath).find("SIGKILL"), std::string::npos)
+      << "killed within the " << tools::kServerStopSeconds << " s the server may take";
+  ASSERT_TRUE(PollUntilEnded(stubborn, after(tools::MatchmakerOptions{}.stopGraceSeconds)));
+  EXPECT_EQ(Server(stubborn).ended, (tools::ExitStatus{true, SIGKILL}));
+}
+
+// A server that neither serves nor ends is a failed match once the start time is over; it is
+// ended, not left running.
+class SlowStartTest : public LauncherTest {
+ protected:
+  SlowStartTest() : LauncherTest([](tools::MatchmakerOptions& o) { o.startSeconds = 0.5; }) {}
+};
+
+TEST_F(SlowStartTest, AServerThatDoesNotServeInTimeIsAFailedMatchAndIsEnded) {
+  ASSERT_TRUE(_started);
+  MatchConnectionInfo match = Start("player 1", kQuiet);
+  EXPECT_EQ(match.MessageResult, Result::CreateMatchError);
+  EXPECT_NE(match.TextMessage.find("did not serve within 0.5 s"), std::string::npos) << match.TextMessage;
+  StepUntilWorkersFinish(
+      [&] {
+        _service->Poll(Clock::now());
+        return _service->runningServers() == 0;
+      },
+      0.f);
+  EXPECT_EQ(_service->runningServers(), 0u) << "the server that never served still runs";
+}
+
+// Hosts as a hosts document gives them: each runs at most its MaxGameServersCount servers, the
+// first with room takes a new match, and when all are full a new match is refused as the host
+// manager says (ServersLimitExhausted) while places in running matches are still given.
+class HostsTest : public LauncherTest {
+ protected:
+  HostsTest()
+      : LauncherTest([](tools::MatchmakerOptions& o) {
+          o.hosts.Hosts = {{.MaxGameServersCount = 1, .StartPort = FirstMatchPort(), .Host = "127.0.0.1"},
+                           {.MaxGameServersCount = 1,
+                            .StartPort = static_cast<std::uint16_t>(FirstMatchPort() + 5),
+                            .Host = "127.0.0.2"}};
+        }) {}
+};
+
+TEST_F(HostsTest, EachHostRunsAtMostItsServersAndAFullSetRefusesANewMatch) {
+  ASSERT_TRUE(_started);
+  MatchConnectionInfo first = Start("player 1", kEnds);
+  MatchConnectionInfo second = Start("player 2", kCity);
+  ASSERT_TRUE(first.IsSuccess());
+  ASSERT_TRUE(second.IsSuccess());
+  EXPECT_EQ(first.MatchPublicInfo.Address.Host, "127.0.0.1");
+  EXPECT_EQ(second.MatchPublicInfo.Address.Host, "127.0.0.2");
+  EXPECT_GE(second.MatchPublicInfo.Address.Port, FirstMatchPort() + 5);
+
+  MatchConnectionInfo refused = Start("player 3", kSwamp);
+  EXPECT_EQ(refused.MessageResult, Result::CreateMatchError);
+  EXPECT_NE(refused.TextMessage.find("ServersLimitExhausted"), std::string::npos) << refused.TextMessage;
+  EXPECT_EQ(_service->runningServers(), 2u);
+  EXPECT_EQ(Start("player 4", kCity).MessageResult, Result::Success | Result::JoinedTheMatch);
+
+  // Once a server has ended, its host has room again.
+  ASSERT_EQ(kill(Server(first).pid, SIGUSR1), 0);
+  ASSERT_TRUE(PollUntilEnded(first, Clock::now()));
+  MatchConnectionInfo next = Start("player 3", kSwamp);
+  EXPECT_EQ(next.MessageResult, Result::Success | Result::CretedNewMatch);
+  EXPECT_EQ(next.MatchPublicInfo.Address.Host, "127.0.0.1");
+}
+
 class UnstartableGameTest : public LauncherTest {
  protected:
   static std::string BrokenScript(const fs::path& folder) {
@@ -387,7 +570,8 @@ class UnstartableGameTest : public LauncherTest {
     fs::permissions(script, fs::perms::owner_all);
     return script.string();
   }
-  UnstartableGameTest() : LauncherTest(BrokenScript(TempFolderPath())) {}
+  UnstartableGameTest()
+      : LauncherTest([](tools::MatchmakerOptions& options) { options.gamePath = BrokenScript(TempFolderPath()); }) {}
   static fs::path TempFolderPath() {
     static TempFolder folder;
     return folder.path;
@@ -413,9 +597,29 @@ TEST(MatchmakerStart, AGameProgramThatCannotRunRefusesTheStart) {
   }
 }
 
-// The program itself: a signal to it ends the servers it started.
-class MatchmakerProgramTest : public testsupport::EngineTest, public ::testing::WithParamInterface<int> {};
+TEST(MatchmakerStart, HostsItCannotUseRefuseTheStart) {
+  using Host = HostsConfig::HostConfig;
+  struct Case {
+    const char* name;
+    std::vector<Host> hosts;
+  };
+  const Case cases[] = {
+      {"a host without an address", {{.MaxGameServersCount = 2, .StartPort = 10000, .Host = ""}}},
+      {"a host without a first port", {{.MaxGameServersCount = 2, .StartPort = 0, .Host = "127.0.0.1"}}},
+      {"a good host and a bad one",
+       {{.MaxGameServersCount = 2, .StartPort = 10000, .Host = "127.0.0.1"},
+        {.MaxGameServersCount = 2, .StartPort = 0, .Host = "127.0.0.2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(tools::HostsProblem({.Hosts = c.hosts}).empty());
+    tools::MatchmakerServer service({.hosts = {.Hosts = c.hosts}});
+    EXPECT_FALSE(service.Start());
+  }
+  EXPECT_FALSE(tools::HostsProblem({}).empty()) << "no host at all";
+}
 
+// The program itself: a signal to it ends the servers it started, and so does its death.
 std::uint16_t FreeTcpPort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -428,85 +632,177 @@ std::uint16_t FreeTcpPort() {
   return ntohs(address.sin_port);
 }
 
-TEST_P(MatchmakerProgramTest, ASignalEndsTheServersItStarted) {
-  TempFolder folder;
-  fs::path logs = folder.path / "logs";
-  std::uint16_t port = FreeTcpPort();
-  std::string error;
-  std::optional<pid_t> matchmaker = tools::StartProcess(
-      MATCHMAKER_PATH,
-      {"--port", std::to_string(port), "--first-match-port", std::to_string(FirstMatchPort() + 10), "--game",
-       WriteGameScript(folder.path).string(), "--log-dir", logs.string(), "--stop-grace", "5"},
-      &error);
-  ASSERT_TRUE(matchmaker) << error;
-  // Ends the matchmaker, our own child, if the test stops early: SIGTERM first, so that it
-  // ends its servers too, and SIGKILL if it has not ended after its grace period and more.
-  struct Reaper {
-    pid_t pid;
-    bool done = false;
-    ~Reaper() {
-      if (done) return;
-      kill(pid, SIGTERM);
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-      bool reaped = false;
-      while (!(reaped = tools::ReapIfEnded(pid).has_value()) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-      }
-      if (!reaped) {
-        kill(pid, SIGKILL);
-        tools::WaitForEnd(pid);
-      }
+// The matchmaker program, our own child, with the stand-in game; the test's client asks it.
+class MatchmakerProgram : public testsupport::EngineTest {
+ protected:
+  MatchmakerProgram() {
+    engine::GameObject::Create("player")->AddComponent<SwitchablePlayer>();
+    _config = engine::GameObject::Create("matchmaking")->AddComponent<MatchmakingConfig>();
+  }
+  // Ends the matchmaker if the test stops early: SIGTERM first, so that it ends its servers
+  // too, and SIGKILL if it has not ended after its grace period and more.
+  ~MatchmakerProgram() override {
+    if (!_matchmaker) return;
+    kill(*_matchmaker, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    bool reaped = false;
+    while (!(reaped = tools::ReapIfEnded(*_matchmaker).has_value()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
     }
-  } reaper{*matchmaker};
+    if (!reaped) {
+      kill(*_matchmaker, SIGKILL);
+      tools::WaitForEnd(*_matchmaker);
+    }
+  }
 
-  engine::GameObject::Create("player")->AddComponent<SwitchablePlayer>();
-  auto* config = engine::GameObject::Create("matchmaking")->AddComponent<MatchmakingConfig>();
-  config->MatchmakingHost = "http://127.0.0.1:" + std::to_string(port) + "/";
-  MatchConnectionInfo match;
-  ASSERT_TRUE(StepUntilWorkersFinish(
-      [&] {
-        if (match.IsSuccess()) return true;
-        Task<MatchConnectionInfo> start = Matchmaking::StartGame(std::vector<std::string>{"LVL_CITY"});
-        StepUntilWorkersFinish([&] { return start.IsCompleted(); }, 0.f);
-        if (start.IsCompleted() && !start.IsFaulted()) match = start.Result();
-        return match.IsSuccess();
-      },
-      0.f));
+  void StartProgram() {
+    std::uint16_t port = FreeTcpPort();
+    std::string error;
+    _matchmaker = tools::StartProcess(
+        MATCHMAKER_PATH,
+        {"--port", std::to_string(port), "--first-match-port", std::to_string(FirstMatchPort() + 10), "--game",
+         WriteGameScript(_folder.path).string(), "--log-dir", logs().string(), "--stop-grace", "5"},
+        &error, output().string());
+    ASSERT_TRUE(_matchmaker) << error;
+    _config->MatchmakingHost = "http://127.0.0.1:" + std::to_string(port) + "/";
+  }
+  // Asks until the program answers (it may not listen yet) with a match of `scene`.
+  void RequestMatch(const std::string& scene) {
+    MatchConnectionInfo match;
+    ASSERT_TRUE(StepUntilWorkersFinish(
+        [&] {
+          Task<MatchConnectionInfo> start = Matchmaking::StartGame(std::vector<std::string>{scene});
+          StepUntilWorkersFinish([&] { return start.IsCompleted(); }, 0.f);
+          if (start.IsCompleted() && !start.IsFaulted()) match = start.Result();
+          return match.IsSuccess();
+        },
+        0.f));
+  }
+  // The servers' pids from the matches' logs, once `count` servers are up.
+  std::vector<pid_t> ServersUp(std::size_t count) {
+    std::vector<pid_t> servers;
+    EXPECT_TRUE(StepUntilWorkersFinish(
+        [&] {
+          servers.clear();
+          std::error_code none;
+          if (!fs::is_directory(logs(), none)) return false;
+          for (const auto& entry : fs::directory_iterator(logs())) {
+            std::string text = ReadAll(entry.path());
+            std::size_t started = text.find("started ");
+            if (started == std::string::npos || text.find("ping") == std::string::npos) continue;
+            servers.push_back(std::stoi(text.substr(started + 8)));
+          }
+          return servers.size() == count;
+        },
+        0.f));
+    return servers;
+  }
+  // Sends the signal and reaps the program.
+  tools::ExitStatus EndProgram(int signal) {
+    EXPECT_EQ(kill(*_matchmaker, signal), 0);
+    tools::ExitStatus ended = tools::WaitForEnd(*_matchmaker);
+    _matchmaker.reset();
+    return ended;
+  }
+  // How a child of ours ended, within a bound for a stuck test; one that runs on is killed.
+  std::optional<tools::ExitStatus> EndOf(pid_t child) {
+    std::optional<tools::ExitStatus> ended;
+    StepUntilWorkersFinish(
+        [&] {
+          if (!ended) ended = tools::ReapIfEnded(child);  // once: a second wait would find no child
+          return ended.has_value();
+        },
+        0.f);
+    if (!ended) {
+      kill(child, SIGKILL);
+      tools::WaitForEnd(child);
+    }
+    return ended;
+  }
+  fs::path logs() const { return _folder.path / "logs"; }
+  fs::path output() const { return _folder.path / "matchmaker.out"; }
 
-  // The server's pid from the match's log, once the server is up.
-  pid_t server = 0;
-  ASSERT_TRUE(StepUntilWorkersFinish(
-      [&] {
-        if (server > 0) return true;
-        std::error_code none;
-        if (!fs::is_directory(logs, none)) return false;
-        for (const auto& entry : fs::directory_iterator(logs)) {
-          std::string text = ReadAll(entry.path());
-          std::size_t started = text.find("started ");
-          if (started == std::string::npos || text.find("ping") == std::string::npos) continue;
-          server = std::stoi(text.substr(started + 8));
-          return true;
-        }
-        return false;
-      },
-      0.f));
-  ASSERT_GT(server, 0);
+  TempFolder _folder;
+  MatchmakingConfig* _config = nullptr;
+  std::optional<pid_t> _matchmaker;
+};
 
-  ASSERT_EQ(kill(*matchmaker, GetParam()), 0);
-  tools::ExitStatus ended = tools::WaitForEnd(*matchmaker);
-  reaper.done = true;
-  EXPECT_EQ(ended, (tools::ExitStatus{false, 0}));
+class MatchmakerProgramTest : public MatchmakerProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MatchmakerProgramTest, ASignalEndsTheServersItStarted) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(RequestMatch("LVL_CITY"));
+  std::vector<pid_t> servers = ServersUp(1);
+  ASSERT_EQ(servers.size(), 1u);
+
+  EXPECT_EQ(EndProgram(GetParam()), (tools::ExitStatus{false, 0}));
   errno = 0;
-  EXPECT_NE(kill(server, 0), 0) << "the server outlived its matchmaker";
+  EXPECT_NE(kill(servers[0], 0), 0) << "the server outlived its matchmaker";
   EXPECT_EQ(errno, ESRCH);
   bool terminated = false;
-  for (const auto& entry : fs::directory_iterator(logs)) {
+  for (const auto& entry : fs::directory_iterator(logs())) {
     terminated |= ReadAll(entry.path()).find("server: terminated\n") != std::string::npos;
   }
   EXPECT_TRUE(terminated) << "the server was ended by SIGTERM, within the grace period";
+  EXPECT_NE(ReadAll(output()).find(": server " + std::to_string(servers[0]) + " exited with code 0\n"),
+            std::string::npos)
+      << "how the server ended is said on the matchmaker's output:\n"
+      << ReadAll(output());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MatchmakerProgramTest, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+TEST_F(MatchmakerProgram, AHostsDocumentItCannotUseEndsItWithExitCodeTwo) {
+  auto write = [&](const char* name, const char* text) {
+    fs::path file = _folder.path / name;
+    std::ofstream(file) << text;
+    return file.string();
+  };
+  const std::string good =
+      write("good.json", R"({"Hosts": [{"MaxGameServersCount": 1, "StartPort": 10000, "Host": "127.0.0.1"}]})");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"no such file", {"--hosts", (_folder.path / "missing.json").string()}},
+      {"not JSON", {"--hosts", write("text.json", "hosts")}},
+      {"no host", {"--hosts", write("empty.json", R"({"Hosts": []})")}},
+      {"a host without an address", {"--hosts", write("noaddress.json", R"({"Hosts": [{"MaxGameServersCount": 1}]})")}},
+      {"the hosts and one host's options", {"--hosts", good, "--first-match-port", "20000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--port", "0"});
+    std::optional<pid_t> program = tools::StartProcess(MATCHMAKER_PATH, args, &error, output().string());
+    ASSERT_TRUE(program) << error;
+    EXPECT_EQ(EndOf(*program), (tools::ExitStatus{false, 2})) << ReadAll(output());
+    EXPECT_NE(ReadAll(output()).find("usage: matchmaker"), std::string::npos) << ReadAll(output());
+  }
+}
+
+// kill -9 leaves the matchmaker no say: its servers, one that would obey SIGTERM and one that
+// ignores it, must die with it all the same. The test takes in the orphans (as a subreaper) so
+// that it can tell how they ended, and end them itself when they live on.
+TEST_F(MatchmakerProgram, KillNineOfTheMatchmakerLeavesNoServerRunning) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct NoSubreaper {
+    ~NoSubreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } restore;
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(RequestMatch("LVL_CITY"));
+  ASSERT_NO_FATAL_FAILURE(RequestMatch("LVL_STUBBORN"));
+  std::vector<pid_t> servers = ServersUp(2);
+  ASSERT_EQ(servers.size(), 2u);
+
+  EXPECT_EQ(EndProgram(SIGKILL), (tools::ExitStatus{true, SIGKILL}));
+  // Orphaned before the matchmaker could be reaped, the servers are this process's children now.
+  for (pid_t server : servers) {
+    EXPECT_EQ(EndOf(server), (tools::ExitStatus{true, SIGKILL})) << "server " << server << " outlived its matchmaker";
+  }
+}
 
 }  // namespace
