@@ -14,11 +14,13 @@
 #include "flow/LoadingSceneProgress.h"
 #include "flow/LoadingSceneWidgets.h"
 #include "flow/MissionItem.h"
+#include "flow/ResultWindow.h"
 #include "flow/StartScene.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -129,6 +131,7 @@ void ClientScenes::RegisterWindowTemplates() {
   engine::Resources::RegisterObject(kMapWindowPath, MapTemplate());
   engine::Resources::RegisterObject(kMissionsWindowPath, MissionsTemplate());
   LoadingWindow::RegisterTemplate();
+  ResultWindow::RegisterTemplate();
 }
 
 void ClientScenes::BuildStartScene(engine::Scene&) {
@@ -148,6 +151,11 @@ void ClientScenes::BuildStartScene(engine::Scene&) {
     engine::GameObject* progression = engine::GameObject::Create("[PlayerConfig]");
     progression->AddComponent<PlayerConfig>();
     progression->AddComponent<KeptAcrossLoads>();
+  }
+  if (engine::FindObjectOfType<engine::EventSystem>() == nullptr) {
+    engine::GameObject* events = engine::GameObject::Create("[EventSystem]");
+    events->AddComponent<engine::EventSystem>();
+    events->AddComponent<KeptAcrossLoads>();
   }
 
   engine::GameObject* root = ScreenCanvas("StartScene");
@@ -227,11 +235,18 @@ bool ClientWindows::Press(const engine::GameObject& root, std::string_view name)
     engine::Debug::LogWarning(engine::Format("No button \"{0}\" in {1}", name, root.name()));
     return false;
   }
-  if (!button->Press()) {
+  if (!Click(*button)) {
     engine::Debug::LogWarning(engine::Format("The button \"{0}\" in {1} takes no input", name, root.name()));
     return false;
   }
   return true;
+}
+
+bool ClientWindows::Click(engine::Button& button) {
+  if (!button.IsInteractable()) return false;
+  engine::EventSystem* events = engine::EventSystem::current();
+  if (events == nullptr) return button.Press();
+  return events->Click(*button.gameObject()) == button.gameObject();
 }
 
 std::string ClientWindows::Describe(const engine::GameObject& root) {
