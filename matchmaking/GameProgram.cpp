@@ -11,6 +11,7 @@
 #include "foundations/SoundAssets.h"
 #include "matchmaking/LobbyScene.h"
 #include "matchmaking/MatchServerScene.h"
+#include "matchmaking/MatchmakingConfig.h"
 #include "matchmaking/MissionStartService.h"
 #include "matchmaking/TestLevelScene.h"
 #include "platform/anim/AnimatorController.h"
@@ -36,6 +37,8 @@ void GameProgram::RegisterScenes(bool server) {
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
     if (!server) {
       ClientScenes::BuildStartScene(scene);
+      // Where the mission start, the lobby and a reconnection find the matchmaking service.
+      MatchmakingConfig::ForClient();
     } else if (!LevelGiven()) {
       MatchServerScene::Build();
     }
