@@ -18,6 +18,7 @@
 #include "platform/core/Scene.h"
 #include "platform/render/Sprite.h"
 #include "player/UnitsWeaponAsset.h"
+#include "player/WeaponImpacts.h"
 #include "player/WeaponItemAssetList.h"
 #include "player/WeaponSettings.h"
 #include "units/framework/LifeSkills.h"
@@ -61,6 +62,7 @@ void GameProgram::RegisterAssetKinds() {
   engine::SpriteAtlas::RegisterFileLoaders();
   RegisterSoundAssetLoaders();  // with the audio layer's own
   WeaponSettings::RegisterFileLoader();
+  WeaponImpacts::RegisterTemplates();  // the effects the definitions name
   WeaponItemAssetList::RegisterFileLoader();
   UnitsWeaponAsset::RegisterFileLoader();  // the weapons third-person bodies and soldiers hold
   UnitTypeV1::RegisterKind();              // the older enemy kinds' type files
