@@ -10,7 +10,7 @@ AbstractUIManager* AbstractUIManager::AbstractInstanse() {
   return engine::Singleton<AbstractUIManager>::Get<HeadlessUIManager>(
       {.fromTemplate = true,
        .templatePath = "Managers/UIManager",
-       .warnWhenMade = true,
+       .reportWhenMade = true,
        .onAcquired = [](AbstractUIManager& manager) { manager.Init(); }});
 }
 
