@@ -16,6 +16,7 @@
 #include "flow/MissionItem.h"
 #include "flow/ResultWindow.h"
 #include "flow/StartScene.h"
+#include "flow/WindowParts.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
@@ -38,22 +39,9 @@ class KeptAcrossLoads final : public engine::Component {
   void Awake() override { engine::DontDestroyOnLoad(gameObject()); }
 };
 
-engine::GameObject* Child(engine::GameObject& parent, std::string name) {
-  return engine::GameObject::Create(std::move(name), parent.transform());
-}
-
-engine::Text* Label(engine::GameObject& parent, std::string name, std::string text = {}) {
-  auto* label = Child(parent, std::move(name))->AddComponent<engine::Text>();
-  label->text = std::move(text);
-  return label;
-}
-
-engine::Button* LabelledButton(engine::GameObject& parent, std::string name, std::string label) {
-  engine::GameObject* object = Child(parent, name);
-  auto* button = object->AddComponent<engine::Button>();
-  Label(*object, "Label", std::move(label));
-  return button;
-}
+using windowparts::Child;
+using windowparts::Label;
+using windowparts::LabelledButton;
 
 engine::Image* FilledBar(engine::GameObject& parent) {
   auto* bar = Child(parent, "ProgressBar")->AddComponent<engine::Image>();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "flow/LoadScene.h"
+#include "flow/WindowParts.h"
 #include "foundations/MainSoundManager.h"
 #include "foundations/MediaManager.h"
 #include "platform/core/Debug.h"
@@ -19,15 +20,8 @@ void PlayUISound(const char* key) {
   if (MainSoundManager* sounds = MainSoundManager::Instance()) sounds->PlayUISound(key);
 }
 
-engine::GameObject* Child(engine::GameObject& parent, std::string name) {
-  return engine::GameObject::Create(std::move(name), parent.transform());
-}
-
-engine::Text* Label(engine::GameObject& parent, std::string name, std::string text = {}) {
-  auto* label = Child(parent, std::move(name))->AddComponent<engine::Text>();
-  label->text = std::move(text);
-  return label;
-}
+using windowparts::Child;
+using windowparts::Label;
 
 int MultiplierOf(PremiumStatus status) {
   switch (status) {
@@ -152,9 +146,7 @@ engine::GameObject* ResultWindow::RegisterTemplate() {
   figure->SetActive(false);
   slot->_indicatorTemplate = indicator;
   window->_playerSlotTemplate = slot;
-  engine::GameObject* get = Child(*root, "Get");
-  window->_getButton = get->AddComponent<engine::Button>();
-  Label(*get, "Label", "GET");
+  window->_getButton = windowparts::LabelledButton(*root, "Get", "GET");
   engine::Resources::RegisterObject(kTemplatePath, root);
   return root;
 }
