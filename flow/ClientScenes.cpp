@@ -230,6 +230,16 @@ bool ClientWindows::Press(const engine::GameObject& root, std::string_view name)
   return true;
 }
 
+std::string ClientWindows::Answer(const engine::GameObject& box) {
+  auto* dialog = box.GetComponent<OneButtonDialog>();
+  if (dialog == nullptr) return {};
+  std::string button = dialog->ShowButton()        ? dialog->ButtonText()
+                       : dialog->ShowCloseButton() ? std::string(kCloseButton)
+                                                   : std::string();
+  if (button.empty() || !Press(box, button)) return {};
+  return button;
+}
+
 bool ClientWindows::Click(engine::Button& button) {
   if (!button.IsInteractable()) return false;
   engine::EventSystem* events = engine::EventSystem::current();

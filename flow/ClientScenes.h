@@ -80,6 +80,10 @@ class ClientWindows {
   // A click on the button as a pointer gives it, through the current event system (without
   // one, from code); false when it takes no input.
   static bool Click(engine::Button& button);
+  // Answers a message box as a player does: its action button (a retry, an OK), else its close
+  // button; a box with neither is left to be waited out. The text of the button pressed, or
+  // empty when none was.
+  static std::string Answer(const engine::GameObject& box);
   // One line of what a player sees of `root`: its name, a message box's header, message and
   // buttons, then its active texts and buttons.
   static std::string Describe(const engine::GameObject& root);

@@ -391,6 +391,39 @@ TEST_F(ClientScenesTest, AMessageBoxIsPressedByItsActionOrClosedAndPressedOnlyOn
   }
 }
 
+TEST_F(ClientScenesTest, ABoxIsAnsweredAsAPlayerAnswersItByItsActionElseByItsCloseButton) {
+  struct Case {
+    const char* name;
+    bool action;
+    bool close;
+    std::string pressed;
+    int actions;
+    int closes;
+  };
+  const Case cases[] = {
+      {"a retry box", true, true, "RETRY", 1, 0},
+      {"a notice with only its close button", false, true, "Close", 0, 1},
+      {"a message window without buttons", false, false, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    int actions = 0;
+    int closes = 0;
+    engine::GameObject* object = engine::GameObject::Create("OneButtonDialog");
+    auto* box = object->AddComponent<OneButtonDialog>();
+    box->Init("DOWNLOAD ERROR", "No settings", "RETRY", [&] { ++actions; });
+    box->SetShowButton(c.action);
+    box->SetShowCloseButton(c.close);
+    box->CloseButtonCallback = [&] { ++closes; };
+    engine::Ref<engine::GameObject> alive(object);
+    EXPECT_EQ(ClientWindows::Answer(*object), c.pressed) << c.name;
+    Step();
+    EXPECT_EQ(actions, c.actions) << c.name;
+    EXPECT_EQ(closes, c.closes) << c.name;
+    EXPECT_EQ(static_cast<bool>(alive), c.pressed.empty()) << c.name << ": an answered box goes";
+    if (alive) engine::Destroy(alive.get());
+  }
+}
+
 TEST_F(ClientScenesTest, AButtonThatIsMissingOrOffIsNotPressed) {
   engine::GameObject* root = engine::GameObject::Create("Window");
   bool pressed = false;

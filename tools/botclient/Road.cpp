@@ -181,21 +181,15 @@ class RoadDriver final : public engine::Component {
            BaseLevel::instance->started().IsCompleted();
   }
 
-  // A message box is answered as a player answers it: its action button (a retry, an OK), else
-  // its close button; a box with neither is waited out.
+  // Every message box is answered once, as a player answers it.
   void AnswerBoxes() {
     for (engine::GameObject* window : ClientWindows::Open()) {
       auto* box = window->GetComponent<OneButtonDialog>();
       if (box == nullptr || std::find(_seenBoxes.begin(), _seenBoxes.end(), box) != _seenBoxes.end()) continue;
       _seenBoxes.emplace_back(box);
       Say("sees " + ClientWindows::Describe(*window));
-      if (box->ShowButton()) {
-        Say("presses " + box->ButtonText());
-        ClientWindows::Press(*window, box->ButtonText());
-      } else if (box->ShowCloseButton()) {
-        Say("closes it");
-        ClientWindows::Press(*window, ClientWindows::kCloseButton);
-      }
+      std::string pressed = ClientWindows::Answer(*window);
+      Say(pressed.empty() ? std::string("waits: the box has no button") : "presses " + pressed);
     }
   }
 
