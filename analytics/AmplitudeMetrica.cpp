@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string>
 
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
@@ -40,9 +42,19 @@ engine::Task<void> AmplitudeMetrica::StartUp(engine::Ref<AmplitudeMetrica> self)
     // A scene load may have taken the wrapper while it waited; the next report makes a new one.
     if (!self) co_return;
     if (!IsApiKey(self->_apiKey)) {
+      // Said once a run: a wrapper that stays off is made again after every scene load. A build
+      // without a key is the usual local build; a key that is no key is a fault of the build.
       // The key itself never goes to the log.
-      engine::Debug::LogWarning("This build has no valid API key for the second analytics service; it stays off",
-                                self.get());
+      static std::optional<std::string> saidFor;
+      if (saidFor != self->_apiKey) {
+        saidFor = self->_apiKey;
+        if (self->_apiKey.empty()) {
+          engine::Debug::Log("This build has no API key for the second analytics service; it stays off", self.get());
+        } else {
+          engine::Debug::LogWarning("This build has no valid API key for the second analytics service; it stays off",
+                                    self.get());
+        }
+      }
       co_return;
     }
     engine::AnalyticsServices::Second().Start({.apiKey = self->_apiKey,

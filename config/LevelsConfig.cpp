@@ -3,7 +3,7 @@
 #include "config/ConfigKeys.h"
 #include "config/HTTPConfigsController.h"
 #include "platform/core/Debug.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Task.h"
 #include "rules/GameModes.h"
 
 Arrangement::GameRulesConfig LevelsConfig::LevelConfig::GetGameRules(std::string_view gameMode) const {
@@ -34,24 +34,18 @@ engine::Task<std::shared_ptr<LevelsConfig::LevelConfig>> LevelsConfig::GetScenar
   }
   std::string key = engine::Format("scenarios/{0}.json", scenarioName);
   bool errorReported = false;
+  int intervalMs = kScenarioFirstRetryMs;
   while (true) {
-    const double passStart = engine::Time::realtimeSinceStartup();
     engine::Task<std::optional<LevelConfig>> load = HTTPConfigsController::LoadConfig<LevelConfig>(key);
     std::optional<LevelConfig> result = co_await load;
     if (result) co_return std::make_shared<LevelConfig>(std::move(*result));
-    double pause = kScenarioRetrySeconds;
     if (!errorReported) {
       errorReported = true;
       if (onDownloadError) onDownloadError();
-    } else {
-      // A pass over the mirrors takes up to a second each; one that fails at once (local files,
-      // no network) must still give the frame back, so every pass lasts at least that second.
-      pause -= engine::Time::realtimeSinceStartup() - passStart;
     }
-    if (pause > 0.0) {
-      engine::Task<void> waited = engine::Delay(pause);
-      co_await waited;
-    }
+    engine::Task<void> waited = engine::Delay(intervalMs);
+    co_await waited;
+    intervalMs = HTTPConfigsController::NextRetryInterval(intervalMs);
   }
 }
 

@@ -88,9 +88,11 @@ class LevelsConfig {
   };
 
   // Downloads "scenarios/<name>.json" until it arrives; `onDownloadError` is called once, at
-  // the first failure, which is followed by a pause of kScenarioRetrySeconds; later passes
-  // start at least that long apart. A name unfit for a key gives none at once (logged).
-  static constexpr double kScenarioRetrySeconds = 1.0;
+  // the first failure. The pauses between tries grow as the retried text load's do: a second
+  // after the first failure, a tenth longer after each further one, at most 30 s; a missing
+  // document (a 404 comes back at once) is thus asked for ever more rarely. A name unfit for a
+  // key gives none at once (logged).
+  static constexpr int kScenarioFirstRetryMs = 1000;
   static engine::Task<std::shared_ptr<LevelConfig>> GetScenario(std::string scenarioName,
                                                                 std::function<void()> onDownloadError);
   // Levels without an arrangement: "levels/<scene>[<scenario or 0>].json", one attempt; none

@@ -14,11 +14,14 @@
 #include "flow/LoadingSceneProgress.h"
 #include "flow/LoadingSceneWidgets.h"
 #include "flow/MissionItem.h"
+#include "flow/ResultWindow.h"
 #include "flow/StartScene.h"
+#include "flow/WindowParts.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -36,22 +39,9 @@ class KeptAcrossLoads final : public engine::Component {
   void Awake() override { engine::DontDestroyOnLoad(gameObject()); }
 };
 
-engine::GameObject* Child(engine::GameObject& parent, std::string name) {
-  return engine::GameObject::Create(std::move(name), parent.transform());
-}
-
-engine::Text* Label(engine::GameObject& parent, std::string name, std::string text = {}) {
-  auto* label = Child(parent, std::move(name))->AddComponent<engine::Text>();
-  label->text = std::move(text);
-  return label;
-}
-
-engine::Button* LabelledButton(engine::GameObject& parent, std::string name, std::string label) {
-  engine::GameObject* object = Child(parent, name);
-  auto* button = object->AddComponent<engine::Button>();
-  Label(*object, "Label", std::move(label));
-  return button;
-}
+using windowparts::Child;
+using windowparts::Label;
+using windowparts::LabelledButton;
 
 engine::Image* FilledBar(engine::GameObject& parent) {
   auto* bar = Child(parent, "ProgressBar")->AddComponent<engine::Image>();
@@ -129,6 +119,7 @@ void ClientScenes::RegisterWindowTemplates() {
   engine::Resources::RegisterObject(kMapWindowPath, MapTemplate());
   engine::Resources::RegisterObject(kMissionsWindowPath, MissionsTemplate());
   LoadingWindow::RegisterTemplate();
+  ResultWindow::RegisterTemplate();
 }
 
 void ClientScenes::BuildStartScene(engine::Scene&) {
@@ -148,6 +139,11 @@ void ClientScenes::BuildStartScene(engine::Scene&) {
     engine::GameObject* progression = engine::GameObject::Create("[PlayerConfig]");
     progression->AddComponent<PlayerConfig>();
     progression->AddComponent<KeptAcrossLoads>();
+  }
+  if (engine::FindObjectOfType<engine::EventSystem>() == nullptr) {
+    engine::GameObject* events = engine::GameObject::Create("[EventSystem]");
+    events->AddComponent<engine::EventSystem>();
+    events->AddComponent<KeptAcrossLoads>();
   }
 
   engine::GameObject* root = ScreenCanvas("StartScene");
@@ -227,11 +223,28 @@ bool ClientWindows::Press(const engine::GameObject& root, std::string_view name)
     engine::Debug::LogWarning(engine::Format("No button \"{0}\" in {1}", name, root.name()));
     return false;
   }
-  if (!button->Press()) {
+  if (!Click(*button)) {
     engine::Debug::LogWarning(engine::Format("The button \"{0}\" in {1} takes no input", name, root.name()));
     return false;
   }
   return true;
+}
+
+std::string ClientWindows::Answer(const engine::GameObject& box) {
+  auto* dialog = box.GetComponent<OneButtonDialog>();
+  if (dialog == nullptr) return {};
+  std::string button = dialog->ShowButton()        ? dialog->ButtonText()
+                       : dialog->ShowCloseButton() ? std::string(kCloseButton)
+                                                   : std::string();
+  if (button.empty() || !Press(box, button)) return {};
+  return button;
+}
+
+bool ClientWindows::Click(engine::Button& button) {
+  if (!button.IsInteractable()) return false;
+  engine::EventSystem* events = engine::EventSystem::current();
+  if (events == nullptr) return button.Press();
+  return events->Click(*button.gameObject()) == button.gameObject();
 }
 
 std::string ClientWindows::Describe(const engine::GameObject& root) {

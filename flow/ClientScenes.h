@@ -27,12 +27,13 @@ class ClientScenes {
   static constexpr const char* kMissionsWindowPath = "UI/Missions";
 
   // The window templates the client's scenes open: the map, the missions list (one item with
-  // one game-mode button as the templates of the rows) and the loading overlay. Registering
-  // again replaces them.
+  // one game-mode button as the templates of the rows), the loading overlay and the result
+  // window. Registering again replaces them.
   static void RegisterWindowTemplates();
 
   // The first scene: the start-up gates' controller with its bar and status, the build label,
-  // the configuration holder with the maps catalogue, and the progression rules.
+  // the configuration holder with the maps catalogue, the progression rules, and the UI event
+  // system that the windows' controls take pointers from.
   static void BuildStartScene(engine::Scene& scene);
   // The waiting screen of the loads that do not go through the lobby.
   static void BuildLoadingScene(engine::Scene& scene);
@@ -76,6 +77,13 @@ class ClientWindows {
   // Presses that button (on a message box: its action by its text, or kCloseButton); false
   // (logged) when there is none or it takes no input.
   static bool Press(const engine::GameObject& root, std::string_view name);
+  // A click on the button as a pointer gives it, through the current event system (without
+  // one, from code); false when it takes no input.
+  static bool Click(engine::Button& button);
+  // Answers a message box as a player does: its action button (a retry, an OK), else its close
+  // button; a box with neither is left to be waited out. The text of the button pressed, or
+  // empty when none was.
+  static std::string Answer(const engine::GameObject& box);
   // One line of what a player sees of `root`: its name, a message box's header, message and
   // buttons, then its active texts and buttons.
   static std::string Describe(const engine::GameObject& root);

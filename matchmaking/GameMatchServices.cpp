@@ -1,6 +1,7 @@
 #include "matchmaking/GameMatchServices.h"
 
 #include "flow/LoadScene.h"
+#include "flow/ResultWindow.h"
 #include "match/MatchServices.h"
 #include "match/PlayersManager.h"
 #include "matchmaking/GameServer.h"
@@ -51,6 +52,8 @@ void GameMatchServices::Register() {
     if (auto* manager = engine::FindObjectOfType<VornhelmNetworkManager>()) manager->DisableCamera();
   };
   MatchServices::CloseMatchConnection = [] { VornhelmNetworkManager::Close(); };
+  // Its get button takes the player back to the home base.
+  MatchServices::StartResult = [](const ResultStatistics& result) { ResultWindow::StartResult(result); };
   MatchServices::FindPlayerIdentity = [](const std::string& clientId) -> engine::NetworkIdentity* {
     for (MatchmakingPlayerConroller* player : MatchmakingPlayerConroller::All()) {
       if (player != nullptr && !clientId.empty() && player->ClientID() == clientId) return player->netIdentity();

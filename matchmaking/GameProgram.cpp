@@ -11,12 +11,14 @@
 #include "foundations/SoundAssets.h"
 #include "matchmaking/LobbyScene.h"
 #include "matchmaking/MatchServerScene.h"
+#include "matchmaking/MatchmakingConfig.h"
 #include "matchmaking/MissionStartService.h"
 #include "matchmaking/TestLevelScene.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Sprite.h"
 #include "player/UnitsWeaponAsset.h"
+#include "player/WeaponImpacts.h"
 #include "player/WeaponItemAssetList.h"
 #include "player/WeaponSettings.h"
 #include "units/framework/LifeSkills.h"
@@ -36,6 +38,8 @@ void GameProgram::RegisterScenes(bool server) {
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
     if (!server) {
       ClientScenes::BuildStartScene(scene);
+      // Where the mission start, the lobby and a reconnection find the matchmaking service.
+      MatchmakingConfig::ForClient();
     } else if (!LevelGiven()) {
       MatchServerScene::Build();
     }
@@ -58,6 +62,7 @@ void GameProgram::RegisterAssetKinds() {
   engine::SpriteAtlas::RegisterFileLoaders();
   RegisterSoundAssetLoaders();  // with the audio layer's own
   WeaponSettings::RegisterFileLoader();
+  WeaponImpacts::RegisterTemplates();  // the effects the definitions name
   WeaponItemAssetList::RegisterFileLoader();
   UnitsWeaponAsset::RegisterFileLoader();  // the weapons third-person bodies and soldiers hold
   UnitTypeV1::RegisterKind();              // the older enemy kinds' type files

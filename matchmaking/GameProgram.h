@@ -8,8 +8,9 @@ class GameProgram {
   GameProgram() = delete;
 
   // The loaders of the presentation layers' asset files (controllers, clips, mixers, sprites,
-  // atlases, sound and music packs), of the weapon definitions and their lists, of the older
-  // enemies' types and skins, and the state behaviours controllers name.
+  // atlases, sound and music packs), of the weapon definitions and their lists (and the impact
+  // effects they name), of the older enemies' types and skins, and the state behaviours
+  // controllers name.
   static void RegisterAssetKinds();
 
   // The scenes by name. A server without "-scene" serves from the first scene; with it, from

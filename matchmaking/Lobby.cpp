@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "analytics/MissionsStatistics.h"
@@ -62,6 +64,15 @@ void LobbyPlayerSlot::SetPlayerInfo(MatchLobbyInfo::PlayerInfo info) {
   if (_playerNameText) _playerNameText->text = _playerInfo.Name;
   _isCurrentPlayer = _playerInfo.PublicID == LocalPlayerId();
   Show(_frame, _isCurrentPlayer);
+}
+
+void LobbyPlayerSlot::RemapReferences(const engine::ObjectRemap& map) {
+  map.Remap(_readyText);
+  map.Remap(_dontReadyText);
+  map.Remap(_progress);
+  map.Remap(_playerNameText);
+  map.Remap(_frame);
+  map.Remap(_playerAvatar);
 }
 
 void LobbyPlayerSlot::Update() {
@@ -138,13 +149,21 @@ void Lobby::Start() { engine::Task<void> run = Run(this); }
 engine::Task<void> Lobby::Run(engine::Ref<Lobby> self) {
   MissionsStatistics::StartLobby();
   if (LoadScene::CurrentScene.empty()) co_return;
-  engine::Task<void> configs = LoadScene::ConfigsLoad([] {});
+  // A failing download keeps retrying, ever more rarely; the player is told once, by the box
+  // that goes again when the scenario comes.
+  auto errorBox = std::make_shared<std::optional<engine::Task<OneButtonDialogRef>>>();
+  engine::Task<void> configs = LoadScene::ConfigsLoad([errorBox] {
+    *errorBox = AbstractUIManager::OneButtonDialog(DialogLocalization("DownloadLevelConfigError"), [] {});
+  });
   try {
     co_await configs;
   } catch (const std::exception& error) {
     // Only a selection that names no document gets here: a failing download keeps retrying.
     engine::Debug::LogError(engine::Format("Lobby: the level's scenario can't be had: {0}", error.what()));
     co_return;
+  }
+  if (*errorBox && (*errorBox)->IsCompleted()) {
+    if (const OneButtonDialogRef& box = (*errorBox)->Result()) engine::Destroy(box->gameObject());
   }
   if (!self) co_return;
   if (self->experienceReward && LoadScene::CurrentGameRules) {

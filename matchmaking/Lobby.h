@@ -43,6 +43,8 @@ class LobbyPlayerSlot : public engine::Component {
   bool isCurrentPlayer() const { return _isCurrentPlayer; }
 
   void Update() override;
+  // A copy (another player's row) shows its own widgets, not the template's.
+  void RemapReferences(const engine::ObjectRemap& map) override;
 
  private:
   MatchLobbyInfo::PlayerInfo _playerInfo;

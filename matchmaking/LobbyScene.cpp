@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "flow/WindowParts.h"
 #include "matchmaking/Lobby.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
@@ -11,9 +12,7 @@
 
 namespace {
 
-engine::GameObject* Child(engine::GameObject& parent, std::string name) {
-  return engine::GameObject::Create(std::move(name), parent.transform());
-}
+using windowparts::Child;
 
 template <class T>
 T* Widget(engine::GameObject& parent, std::string name) {

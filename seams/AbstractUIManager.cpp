@@ -10,7 +10,7 @@ AbstractUIManager* AbstractUIManager::AbstractInstanse() {
   return engine::Singleton<AbstractUIManager>::Get<HeadlessUIManager>(
       {.fromTemplate = true,
        .templatePath = "Managers/UIManager",
-       .warnWhenMade = true,
+       .reportWhenMade = true,
        .onAcquired = [](AbstractUIManager& manager) { manager.Init(); }});
 }
 
@@ -35,19 +35,29 @@ engine::Ref<ILoadingWindow> AbstractUIManager::LoadingWindow(const std::string& 
   return engine::Ref<ILoadingWindow>(window);
 }
 
+engine::GameObject* AbstractUIManager::InstanseTemplate(const char* path) {
+  return AbstractInstanse()->MakeFromTemplate(path);
+}
+
+engine::GameObject* AbstractUIManager::MakeFromTemplate(const char* path) {
+  auto* made = engine::Resources::Load<engine::GameObject>(path);
+  if (made == nullptr) {
+    engine::Debug::LogWarning(engine::Format("No window: the template {0} is missing", path), this);
+    return nullptr;
+  }
+  engine::GameObject* object = engine::Instantiate(made, transform());
+  object->SetActive(true);  // a template may be kept hidden
+  return object;
+}
+
 engine::Task<engine::Ref<AbstractDialog>> AbstractUIManager::InstanseMissionsWindow() {
   engine::Debug::LogWarning("This window manager has no missions window", this);
   return engine::FromResult(engine::Ref<AbstractDialog>());
 }
 
 engine::Ref<AbstractDialog> AbstractUIManager::InstanseWindow(const char* path) {
-  auto* made = engine::Resources::Load<engine::GameObject>(path);
-  if (made == nullptr) {
-    engine::Debug::LogWarning(engine::Format("No window: the template {0} is missing", path), this);
-    return {};
-  }
-  engine::GameObject* object = engine::Instantiate(made, transform());
-  object->SetActive(true);  // a template may be kept hidden
+  engine::GameObject* object = MakeFromTemplate(path);
+  if (object == nullptr) return {};
   auto* window = object->GetComponent<AbstractDialog>();
   if (window == nullptr) {
     engine::Debug::LogWarning(engine::Format("The template {0} is no window", path), this);

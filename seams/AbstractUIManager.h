@@ -73,6 +73,10 @@ class AbstractUIManager : public engine::Component {
   // disposes it. Null (logged) when the game has no such template.
   static engine::Ref<ILoadingWindow> LoadingWindow(const std::string& localizationKey);
 
+  // The object of the template `path` made under the manager and shown, for windows that are
+  // plain components rather than modal windows; null (logged) when the template is missing.
+  static engine::GameObject* InstanseTemplate(const char* path);
+
   // The missions window "UI/Missions"; completes with the window once it is shown, or with
   // null (logged) when the manager has none. The caller gives it its chapter.
   static engine::Task<engine::Ref<AbstractDialog>> MissionsWindow() {
@@ -110,4 +114,7 @@ class AbstractUIManager : public engine::Component {
   // The window of the template `path` made under this manager, its back action destroying it;
   // null (logged) when the template is missing or holds no window.
   engine::Ref<AbstractDialog> InstanseWindow(const char* path);
+  // The object of the template `path` made under this manager and shown; null (logged) when
+  // the template is missing.
+  engine::GameObject* MakeFromTemplate(const char* path);
 };

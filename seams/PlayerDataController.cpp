@@ -4,5 +4,5 @@
 
 PlayerDataController* PlayerDataController::Instanse() {
   return engine::Singleton<PlayerDataController>::Get<EmptyPlayerDataConroller>(
-      {.fromTemplate = true, .persistent = true, .warnWhenMade = true});
+      {.fromTemplate = true, .persistent = true, .reportWhenMade = true});
 }

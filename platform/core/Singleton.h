@@ -11,7 +11,7 @@
 // A service known by its abstract base names the implementation that stands in when neither a
 // scene instance nor a template exists:
 //   return engine::Singleton<PlayerDataController>::Get<EmptyPlayerDataConroller>(
-//       {.fromTemplate = true, .persistent = true, .warnWhenMade = true});
+//       {.fromTemplate = true, .persistent = true, .reportWhenMade = true});
 //
 // A service that lives for the run however it was obtained, placed by a scene or made:
 //   return engine::Singleton<Localization>::Get({.persistent = true, .persistentWhenFound = true});
@@ -31,7 +31,9 @@ struct SingletonOptions {
   std::string templatePath;          // defaults to "Managers/<ClassName>"
   bool persistent = false;           // keep an instance it makes across scene loads (a placed one stays its scene's)
   bool persistentWhenFound = false;  // keep an instance it finds (placed) across scene loads, with its root
-  bool warnWhenMade = false;         // a made instance stands in for a missing template: say so
+  // A made instance stands in for a missing template: say so (an information line: a build
+  // without that subsystem runs on its stand-in as a matter of course).
+  bool reportWhenMade = false;
   bool findOnly = false;             // never make one: null while the loaded scenes hold none
   void (*onCreated)(T&) = nullptr;   // after a new instance was made
   void (*onAcquired)(T&) = nullptr;  // after an instance was found or made
@@ -85,9 +87,7 @@ class Singleton {
       }
     }
     std::string name = TypeName<Made>();
-    if (options.warnWhenMade) {
-      Debug::LogWarning(Format("No template {0} for {1}: {2} stands in", path, TypeName<T>(), name));
-    }
+    if (options.reportWhenMade) Debug::Log(Format("No template {0} for {1}: {2} stands in", path, TypeName<T>(), name));
     GameObject* go = GameObject::Create(options.objectName.empty() ? "[" + name + "]" : options.objectName);
     return go->template AddComponent<Made>();
   }

@@ -107,6 +107,30 @@ TEST_F(MetricaTest, WrapperStaysOffWithoutAValidKeyAndNeverLogsTheKey) {
   for (const std::string& line : logs().messages()) EXPECT_EQ(line.find(bad), std::string::npos) << line;
 }
 
+TEST_F(MetricaTest, AWrapperThatStaysOffSaysSoOnceHoweverOftenScenesRemakeIt) {
+  engine::SceneManager::RegisterScene("Next", [](engine::Scene&) {});
+  struct Case {
+    const char* key;
+    engine::LogType type;
+    const char* line;
+  };
+  // A build without a key is a usual build; a key that is no key is a fault.
+  const Case cases[] = {{"", engine::LogType::Log, "has no API key"},
+                        {"not a key, said once", engine::LogType::Warning, "no valid API key"}};
+  for (const Case& c : cases) {
+    engine::AnalyticsServices::OverrideSecondServiceApiKeyForTests(c.key);
+    logs().Clear();
+    for (int load = 0; load < 3; ++load) {
+      Metrica::ReportEvent("Any");
+      EXPECT_FALSE(AmplitudeMetrica::Instance()->IsInitialized());
+      engine::SceneManager::LoadScene("Next");
+      Step();
+    }
+    EXPECT_EQ(logs().Count(c.type, c.line), 1) << '"' << c.key << '"';
+    EXPECT_EQ(logs().Count(engine::LogType::Warning, "API key"), c.type == engine::LogType::Warning ? 1 : 0);
+  }
+}
+
 TEST_F(MetricaTest, AStartThatFailsIsLoggedAndLeavesTheWrapperOff) {
   second->failing = true;
   Metrica::ReportEvent("Any");

@@ -43,10 +43,11 @@ class LocalRoad : public localstack::LocalStack {
   testsupport::ChildProcess& Road(const std::string& player, int timeoutSeconds) {
     std::vector<std::string> clientEnv = env;
     clientEnv.push_back("TARNBY_DATA_DIR=" + (folder / player).string());
+    // The game's own setting: the bot is only its player's hands and eyes.
+    clientEnv.push_back("TARNBY_MATCHMAKING_HOST=" + url);
     clients.push_back(std::make_unique<testsupport::ChildProcess>(
         BOTCLIENT_BINARY,
-        std::vector<std::string>{"--road", "--matchmaker", url, "--player", player, "--timeout",
-                                 std::to_string(timeoutSeconds)},
+        std::vector<std::string>{"--road", "--player", player, "--timeout", std::to_string(timeoutSeconds)},
         clientEnv));
     return *clients.back();
   }

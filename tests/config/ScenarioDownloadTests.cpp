@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "config/LevelsConfig.h"
 #include "platform/core/Application.h"
+#include "platform/core/Engine.h"
 #include "tests/support/config/LocalConfigs.h"
 #include "tests/support/config/ScenarioMirror.h"
 
@@ -30,6 +33,28 @@ TEST_F(LocalScenarioTest, AMissingFileIsAskedForAtMostOnceASecond) {
   int passes = logs().Count(engine::LogType::Warning, "Error download json from");
   EXPECT_GE(passes, 3);
   EXPECT_LE(passes, 5);
+}
+
+TEST_F(LocalScenarioTest, TheTriesComeASecondAfterTheFirstFailureAndThenATenthLaterEachTime) {
+  logs().Clear();
+  int reported = 0;
+  auto scenario = LevelsConfig::GetScenario("Missing", [&] { ++reported; });
+  // A missing file fails at once: the game time of each try, in frames of 10 ms.
+  auto tries = [this] { return logs().Count(engine::LogType::Warning, "Error download json from"); };
+  std::vector<double> triedAt = {engine::Time::realtimeSinceStartup()};
+  ASSERT_EQ(tries(), 1);
+  for (int frame = 0, seen = 1; frame < 600; ++frame) {
+    Step(0.01f);
+    if (tries() > seen) triedAt.push_back(engine::Time::realtimeSinceStartup());
+    seen = tries();
+  }
+  EXPECT_FALSE(scenario.IsCompleted());
+  EXPECT_EQ(reported, 1);
+  const double gaps[] = {1.0, 1.1, 1.21, 1.331};
+  ASSERT_EQ(triedAt.size(), std::size(gaps) + 1);
+  for (std::size_t i = 0; i < std::size(gaps); ++i) {
+    EXPECT_NEAR(triedAt[i + 1] - triedAt[i], gaps[i], 0.015) << "the pause after try " << i + 1;
+  }
 }
 
 TEST(DownloadTimeTextTest, SecondsWithAtMostTwoDecimals) {

@@ -27,10 +27,12 @@
 #include "flow/LoadingSceneProgress.h"
 #include "flow/MatchmakingStart.h"
 #include "flow/MissionItem.h"
+#include "flow/ResultWindow.h"
 #include "flow/StartScene.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/OneButtonDialog.h"
@@ -303,6 +305,52 @@ TEST_F(ClientScenesTest, TheBasesWindowsArePressedFromTheMapToTheMissionStart) {
   EXPECT_EQ(LoadScene::CurrentScene, "TestLevel");
 }
 
+// A pointer's press, as the UI event system gives it to a control.
+class PointerDownRecorder final : public engine::Component, public engine::IPointerDownHandler {
+ public:
+  int downs = 0;
+  void OnPointerDown(engine::PointerEventData&) override { ++downs; }
+};
+
+TEST_F(ClientScenesTest, ControlsArePressedThroughTheEventSystemTheFirstSceneKeepsForTheRun) {
+  ASSERT_TRUE(StartToBase());
+  EXPECT_EQ(engine::FindObjectsOfType<engine::EventSystem>().size(), 1u);
+  ASSERT_NE(engine::EventSystem::current(), nullptr);
+  auto* menu = engine::FindObjectOfType<BaseMenu>();
+  ASSERT_NE(menu, nullptr);
+  auto* pointer = menu->mapButton->gameObject()->AddComponent<PointerDownRecorder>();
+  ASSERT_TRUE(ClientWindows::Press(*menu->gameObject(), "MAP"));
+  Step();
+  EXPECT_EQ(pointer->downs, 1);
+  EXPECT_NE(ClientWindows::Find<MapWindow>(), nullptr);
+}
+
+TEST_F(ClientScenesTest, TheResultWindowsGetButtonTakesThePlayerFromTheLevelBackToTheHomeBase) {
+  engine::SceneManager::RegisterScene("Level1", [](engine::Scene&) {});
+  ASSERT_TRUE(StartToBase());
+  LoadScene::Load("Level1", false, "Level1", "Clearing", "Clearing");
+  engine::SceneManager::LoadScene("Level1");
+  Step();
+  ResultStatistics result;
+  result.Victory = true;
+  result.Players.resize(1);
+  result.Players.front().Name = "alice";
+  result.Players.front().Online = true;
+  ASSERT_TRUE(ResultWindow::StartResult(result));
+  StepFrames(2);
+  auto* window = ClientWindows::Find<ResultWindow>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(ClientWindows::Describe(*window->gameObject()), "ResultWindow(Clone) \"VICTORY\" \"alice\" \"x 0\" [GET]");
+  scenes.clear();
+  ASSERT_TRUE(ClientWindows::Press(*window->gameObject(), "GET"));
+  ASSERT_TRUE(StepAlongWorkers([this] {
+    return ActiveScene() == "LVL_BASE" && BaseLevel::instance && BaseLevel::instance->started().IsCompleted();
+  })) << "stuck in "
+      << ActiveScene();
+  EXPECT_EQ(scenes, (std::vector<std::string>{"LoadingScene", "LVL_BASE"}));
+  EXPECT_EQ(ClientWindows::Find<ResultWindow>(), nullptr) << "the home base's scene ends the window";
+}
+
 TEST_F(ClientScenesTest, AMessageBoxIsPressedByItsActionOrClosedAndPressedOnlyOnce) {
   struct Case {
     const char* press;
@@ -324,6 +372,39 @@ TEST_F(ClientScenesTest, AMessageBoxIsPressedByItsActionOrClosedAndPressedOnlyOn
     EXPECT_EQ(actions, c.actions) << c.press;
     EXPECT_EQ(closes, c.closes) << c.press;
     if (!c.pressed) engine::Destroy(object);
+  }
+}
+
+TEST_F(ClientScenesTest, ABoxIsAnsweredAsAPlayerAnswersItByItsActionElseByItsCloseButton) {
+  struct Case {
+    const char* name;
+    bool action;
+    bool close;
+    std::string pressed;
+    int actions;
+    int closes;
+  };
+  const Case cases[] = {
+      {"a retry box", true, true, "RETRY", 1, 0},
+      {"a notice with only its close button", false, true, "Close", 0, 1},
+      {"a message window without buttons", false, false, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    int actions = 0;
+    int closes = 0;
+    engine::GameObject* object = engine::GameObject::Create("OneButtonDialog");
+    auto* box = object->AddComponent<OneButtonDialog>();
+    box->Init("DOWNLOAD ERROR", "No settings", "RETRY", [&] { ++actions; });
+    box->SetShowButton(c.action);
+    box->SetShowCloseButton(c.close);
+    box->CloseButtonCallback = [&] { ++closes; };
+    engine::Ref<engine::GameObject> alive(object);
+    EXPECT_EQ(ClientWindows::Answer(*object), c.pressed) << c.name;
+    Step();
+    EXPECT_EQ(actions, c.actions) << c.name;
+    EXPECT_EQ(closes, c.closes) << c.name;
+    EXPECT_EQ(static_cast<bool>(alive), c.pressed.empty()) << c.name << ": an answered box goes";
+    if (alive) engine::Destroy(alive.get());
   }
 }
 

@@ -309,4 +309,19 @@ TEST_F(LocalizationTest, BuiltInTextHasOnlyValidLinesAndTheDialogTextsOfTheGame)
   EXPECT_NE(table->Item("DialogWindows.NotEnoughMoney.Message").find("{price}"), std::string::npos);
 }
 
+// What the client's own scenes and windows show on the way to a match and back: the first
+// scene's status, the map's chapters, the missions list and the lobby's game modes.
+TEST_F(LocalizationTest, TheBuiltInTextHasEveryTextTheClientsScenesShow) {
+  engine::Application::SetDataPath(ASSETS_DIR);
+  Localization* table = Localization::Instanse();
+  std::vector<std::string> keys = {"System.Updating", "System.Authenticating", "System.ConnectionLoss",
+                                   "MapWindow.SWAMP", "MapWindow.CITY",        "MapWindow.Missions"};
+  for (const char* mode : {"Boss", "Clearing", "Samples", "Supplies", "Tutorial"}) {
+    for (const char* part : {"Header", "Description"}) keys.push_back(std::string("GameModes.") + mode + "." + part);
+  }
+  for (const std::string& key : keys) EXPECT_FALSE(table->Item(key).empty()) << key;
+  EXPECT_EQ(logs().ErrorCount(), 0);
+  EXPECT_NE(table->Item("System.ConnectionLoss").find("{code}"), std::string::npos);
+}
+
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "content/MapsConfig.h"
 #include "flow/LoadScene.h"
 #include "matchmaking/GameProgram.h"
 #include "matchmaking/Lobby.h"
+#include "matchmaking/MatchmakingConfig.h"
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -88,6 +91,65 @@ TEST_F(ClientProgramScenesTest, TheLobbySceneHoldsAWiredLobbyThatFollowsTheLevel
   EXPECT_GT(lobby->_progressBar->fillAmount(), 0.f);
   EXPECT_EQ(lobby->_progressText->text.back(), '%');
   EXPECT_TRUE(lobby->playerSlots().empty());
+}
+
+// The setting for one test, restored after it.
+class HostSetting {
+ public:
+  explicit HostSetting(const char* value) {
+    if (const char* old = std::getenv(MatchmakingConfig::kHostSetting)) _old = old;
+    if (value != nullptr) {
+      setenv(MatchmakingConfig::kHostSetting, value, 1);
+    } else {
+      unsetenv(MatchmakingConfig::kHostSetting);
+    }
+  }
+  ~HostSetting() {
+    if (_old) {
+      setenv(MatchmakingConfig::kHostSetting, _old->c_str(), 1);
+    } else {
+      unsetenv(MatchmakingConfig::kHostSetting);
+    }
+  }
+
+ private:
+  std::optional<std::string> _old;
+};
+
+TEST_F(ClientProgramScenesTest, TheClientsFirstSceneKeepsTheMatchmakingServiceOfTheSettingForTheRun) {
+  HostSetting setting("http://127.0.0.1:7000");
+  GameProgram::RegisterScenes(false);
+  engine::SceneManager::LoadScene("StartScene");
+  Step();
+  MatchmakingConfig* config = MatchmakingConfig::Instanse();
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->MatchmakingHost, "http://127.0.0.1:7000/") << "the player id follows the base directly";
+  // The mission start at the base, the lobby and a reconnection in the level all find it.
+  for (const char* scene : {"LVL_BASE", "Lobby", "StartScene"}) {
+    engine::SceneManager::LoadScene(scene);
+    StepFrames(2);
+    EXPECT_EQ(MatchmakingConfig::Instanse(), config) << scene;
+    EXPECT_EQ(engine::FindObjectsOfType<MatchmakingConfig>().size(), 1u) << scene;
+  }
+}
+
+TEST(MatchmakingHostSettingTest, IsAnHttpAddressEndingInTheSlashThePlayerIdNeeds) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"unset", nullptr, ""},
+      {"empty", "", ""},
+      {"without the slash", "http://127.0.0.1:7000", "http://127.0.0.1:7000/"},
+      {"with a path and the slash", "https://mm.example.org/api/", "https://mm.example.org/api/"},
+      {"no address", "127.0.0.1:7000", ""},
+  };
+  for (const Case& c : cases) {
+    HostSetting setting(c.value);
+    EXPECT_EQ(MatchmakingConfig::HostFromSettings(), c.host) << c.name;
+  }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
 #include "seams/EmptyPlayerDataConroller.h"
+#include "seams/OneButtonDialog.h"
 #include "tests/support/config/ScenarioMirror.h"
 #include "tools/matchmaker/MatchmakerServer.h"
 
@@ -209,6 +210,13 @@ TEST_F(LobbyTest, AMatchmakingGameWaitsForPlayAndShowsTheOtherPlayers) {
   LoadScene::Load("Level1", false, "Level1", "Clearing", "");
   ASSERT_TRUE(Run([&] { return lobby != nullptr && lobby->playerSlots().contains("p2"); }));
   EXPECT_EQ(animation->played, 1) << "the players panel shows with the first state";
+  // Bob's row is a copy of the own row with widgets of its own.
+  const engine::Ref<LobbyPlayerSlot>& bob = lobby->playerSlots().at("p2");
+  ASSERT_TRUE(bob && bob->_playerNameText);
+  EXPECT_NE(bob->_playerNameText.get(), lobby->_playerSlotTemplate->_playerNameText.get());
+  EXPECT_EQ(bob->_playerNameText->gameObject()->transform()->parent(), bob->transform());
+  EXPECT_EQ(lobby->_playerSlotTemplate->_playerNameText->text, "Alice");
+  EXPECT_FALSE(bob->isCurrentPlayer());
   ASSERT_TRUE(Run([&] { return lobby->loadingReady(); }));
   // Alice's lobby has told the service it is ready; Bob is not, so there is no Play.
   ASSERT_TRUE(Run([&] {
@@ -224,6 +232,27 @@ TEST_F(LobbyTest, AMatchmakingGameWaitsForPlayAndShowsTheOtherPlayers) {
   ASSERT_TRUE(Run([&] { return LocalReady(); }));
   ASSERT_TRUE(Run([&] { return !Lobby::LobbyIsActive(); }));
   EXPECT_EQ(Reported("Missions.LobbyState", "Completed"), 1);
+}
+
+TEST_F(LobbyTest, AScenarioThatDoesNotComeIsAskedForEverMoreRarelyBehindOneDownloadErrorBox) {
+  mirror->SetMode(tools::MirrorMode::Fail);
+  logs().Clear();
+  LoadScene::Load("Level1", false, "Level1", "Clearing", "");
+  auto boxes = [] { return engine::FindObjectsOfType<OneButtonDialog>().size(); };
+  ASSERT_TRUE(Run([&] { return boxes() == 1; }));
+  // Each failed pass over the mirror is a warning.
+  auto passes = [this] { return logs().Count(engine::LogType::Warning, "Error download json from"); };
+  const int first = passes();
+  ASSERT_TRUE(Run([&] { return passes() >= first + 2; }));
+  EXPECT_EQ(boxes(), 1u) << "the player is told once";
+  EXPECT_EQ(ActiveScene(), "Lobby");
+
+  mirror->SetMode(tools::MirrorMode::Serve);
+  ASSERT_TRUE(Run([&] { return ActiveScene() == "Level1"; }));
+  StepFrames(2, 0.1f);
+  EXPECT_EQ(boxes(), 0u) << "the box goes when the scenario comes";
+  ASSERT_TRUE(LoadScene::CurrentConfig);
+  EXPECT_EQ(LoadScene::CurrentConfig->Clearing->RewardCoins, 300);
 }
 
 TEST_F(LobbyTest, TheMissionPanelShowsTheModeAndTheRewardsOfTheRules) {

@@ -46,7 +46,7 @@ TEST_F(AbstractUIManagerTest, MessageDialogIsShownWithoutAnActionAndCompletesAtO
   EXPECT_FALSE(box->ShowButton());
   EXPECT_EQ(box->Message(), "The connection was lost");
   EXPECT_TRUE(HasLog(LogType::Log, "OneButtonDialog \"Lost\": The connection was lost [no action]"));
-  EXPECT_TRUE(HasLog(LogType::Warning, "HeadlessUIManager stands in"));
+  EXPECT_TRUE(HasLog(LogType::Log, "HeadlessUIManager stands in"));
 
   box->SetMessage("Reconnecting");
   EXPECT_EQ(box->Message(), "Reconnecting");

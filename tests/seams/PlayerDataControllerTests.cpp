@@ -36,7 +36,7 @@ class PlayerDataControllerTest : public testsupport::EngineTest {
 TEST_F(PlayerDataControllerTest, WithoutTemplateOrSceneStoreTheOfflineStoreStandsInForTheRun) {
   PlayerDataController* store = PlayerDataController::Instanse();
   ASSERT_NE(dynamic_cast<EmptyPlayerDataConroller*>(store), nullptr);
-  EXPECT_TRUE(HasLog(LogType::Warning, "No template Managers/PlayerDataController"));
+  EXPECT_TRUE(HasLog(LogType::Log, "No template Managers/PlayerDataController"));
   EXPECT_TRUE(store->AuthenticatedTask().IsCompleted());
   EXPECT_EQ(store->ID(), "");
   store->AddExperience(50);
@@ -58,7 +58,7 @@ TEST_F(PlayerDataControllerTest, StoreOfTheSceneOrOfTheTemplateComesFirst) {
   PlayerDataController* made = PlayerDataController::Instanse();
   EXPECT_EQ(made->ID(), "from-template");
   EXPECT_FALSE(made->gameObject()->isTemplate());
-  EXPECT_FALSE(HasLog(LogType::Warning, "No template"));
+  EXPECT_FALSE(HasLog(LogType::Log, "No template"));
   engine::DestroyImmediate(tmpl);
 }
 

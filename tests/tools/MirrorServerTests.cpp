@@ -1,3 +1,9 @@
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -59,6 +65,36 @@ TEST_F(MirrorServerTest, ModesAnswerWithFailuresForTests) {
     EXPECT_EQ(answer.body, c.body);
   }
   EXPECT_EQ(mirror.requestCount(), 3);
+}
+
+// The longest accept queue of this process's listening sockets on `port`: a listening socket's
+// TCP_INFO holds it as its "sacked" count.
+int AcceptQueueOf(int port) {
+  int longest = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    tcp_info info{};
+    socklen_t infoSize = sizeof info;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 || address.sin_family != AF_INET ||
+        ntohs(address.sin_port) != port || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoSize) != 0 ||
+        info.tcpi_state != TCP_LISTEN) {
+      continue;
+    }
+    longest = std::max(longest, static_cast<int>(info.tcpi_sacked));
+  }
+  return longest;
+}
+
+// The unit documents of two clients and a server are asked for at once: more connects than a
+// queue of 5 holds. A dropped connect is tried again only after a second, the whole time-out of
+// a typed document, so the mirror queues them all.
+TEST_F(MirrorServerTest, QueuesABurstOfConnectsRatherThanDroppingThem) {
+  tools::MirrorServer mirror({.root = _root});
+  ASSERT_TRUE(mirror.Start());
+  EXPECT_GE(AcceptQueueOf(mirror.port()), 128);
+  EXPECT_EQ(Get(mirror.baseUrl() + "tarnby/1.0.0/Android.json").status, 200);
 }
 
 }  // namespace

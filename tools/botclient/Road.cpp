@@ -1,11 +1,13 @@
 #include "tools/botclient/Road.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "config/HTTPConfigsController.h"
 #include "content/MapsConfig.h"
@@ -14,13 +16,12 @@
 #include "flow/LoadScene.h"
 #include "flow/MissionItem.h"
 #include "flow/MissionsWindow.h"
+#include "flow/ResultWindow.h"
 #include "match/AtackWavesManager.h"
-#include "match/MatchServices.h"
 #include "matchmaking/GameMatchServices.h"
 #include "matchmaking/GameProgram.h"
 #include "matchmaking/Lobby.h"
 #include "matchmaking/MatchServerScene.h"
-#include "matchmaking/MatchmakingConfig.h"
 #include "matchmaking/MatchmakingPlayerConroller.h"
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
@@ -33,15 +34,14 @@
 #include "player/PlayerInputController.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/OneButtonDialog.h"
-#include "seams/ResultStatistics.h"
 #include "tools/botclient/BotAim.h"
 
 namespace botclient {
 namespace {
 
 constexpr int kClientFrameRate = 60;
-// The result shows this long before the player leaves it for the home base.
 constexpr double kStatusSeconds = 10.0;
+// The result shows this long before the player takes the reward.
 constexpr double kResultReadSeconds = 1.0;
 
 void Say(const std::string& line) {
@@ -76,17 +76,12 @@ class RoadDriver final : public engine::Component {
 
   void Start() override {
     engine::Ref<RoadDriver> self(this);
-    // The result window's place: the road reads the result there.
-    MatchServices::StartResult = [self](const ResultStatistics& result) {
-      if (self) self->OnResult(result);
-    };
     _sceneLoadedHandler = engine::SceneManager::sceneLoaded().Add([self](engine::Scene& scene, engine::LoadSceneMode) {
       if (self && scene.name() == self->options.scene) self->ArmTheLevelsPlayer();
     });
   }
 
   void OnDestroy() override {
-    MatchServices::StartResult = {};
     if (_sceneLoadedHandler >= 0) engine::SceneManager::sceneLoaded().Remove(_sceneLoadedHandler);
   }
 
@@ -102,9 +97,7 @@ class RoadDriver final : public engine::Component {
     if (_done) return;
     const double now = engine::Time::realtimeSinceStartup();
     if (now > options.timeoutSeconds) return Fail("stuck at " + std::string(StepName()) + " after the time-out");
-    if (OneButtonDialog* box = OpenBox()) {
-      return Fail("a message box: \"" + box->Header() + "\": " + box->Message());
-    }
+    AnswerBoxes();
     switch (_step) {
       case Step::Base:
         if (AtBase()) {
@@ -145,25 +138,25 @@ class RoadDriver final : public engine::Component {
         break;
       case Step::Match:
         // A lost connection or a kick takes the player home (or to the first scene) without one.
-        if (ActiveScene() != options.scene && !_result) return Fail("left the match without a result");
+        if (ActiveScene() != options.scene) return Fail("left the match without a result");
         Play();
         WatchWaves();
         if (now - _statusAt >= kStatusSeconds) {
           _statusAt = now;
           if (auto* aim = GetComponent<BotAim>(); aim != nullptr && !aim->Status().empty()) Say(aim->Status());
         }
-        if (_result) {
-          Say(engine::Format("result: {0}, reward {1}", _result->Victory ? "victory" : "loss",
-                             _result->Players.empty() ? 0 : _result->Players.front().Reward));
+        if (ReadResult()) {
           _resultAt = now;
           _step = Step::Result;
         }
         break;
       case Step::Result:
-        // The result window's leave, unless the closed connection already took the player home.
-        if (!_left && now - _resultAt >= kResultReadSeconds && ActiveScene() == options.scene) {
+        // The result window's button takes the reward and the player home.
+        if (!_left && now - _resultAt >= kResultReadSeconds) {
+          auto* window = ClientWindows::Find<ResultWindow>();
+          if (window == nullptr) return Fail("the result window went away before its reward was taken");
+          if (!ClientWindows::Press(*window->gameObject(), "GET")) return Fail("the result window takes no reward");
           _left = true;
-          LoadScene::LoadBase();
         }
         if (ActiveScene() == MatchSelection::BaseScene && AtBase()) {
           Say("back at the home base");
@@ -188,11 +181,30 @@ class RoadDriver final : public engine::Component {
            BaseLevel::instance->started().IsCompleted();
   }
 
-  static OneButtonDialog* OpenBox() {
+  // Every message box is answered once, as a player answers it.
+  void AnswerBoxes() {
     for (engine::GameObject* window : ClientWindows::Open()) {
-      if (auto* box = window->GetComponent<OneButtonDialog>()) return box;
+      auto* box = window->GetComponent<OneButtonDialog>();
+      if (box == nullptr || std::find(_seenBoxes.begin(), _seenBoxes.end(), box) != _seenBoxes.end()) continue;
+      _seenBoxes.emplace_back(box);
+      Say("sees " + ClientWindows::Describe(*window));
+      std::string pressed = ClientWindows::Answer(*window);
+      Say(pressed.empty() ? std::string("waits: the box has no button") : "presses " + pressed);
     }
-    return nullptr;
+  }
+
+  // The result as the result window shows it, once its lines are there.
+  bool ReadResult() {
+    auto* window = ClientWindows::Find<ResultWindow>();
+    if (window == nullptr || window->slots().empty() || !window->slots().front()) return false;
+    Say("sees " + ClientWindows::Describe(*window->gameObject()));
+    const bool victory = window->_victoryMessage && window->_victoryMessage->activeSelf();
+    ResultWindowEfficiencyIndicator* reward = window->slots().front()->rewardIndicator();
+    std::string coins = reward != nullptr ? reward->CountText() : std::string("none");
+    if (coins.rfind("x ", 0) == 0) coins.erase(0, 2);
+    Say(engine::Format("result: {0}, reward {1}", victory ? "victory" : "loss", coins));
+    if (auto* aim = GetComponent<BotAim>()) aim->SetEnabled(false);
+    return true;
   }
 
   std::optional<std::string> ChapterOfScene() const {
@@ -216,7 +228,7 @@ class RoadDriver final : public engine::Component {
         if (!mode || mode->IsLocked) continue;
         Say("plays " + mode->Data.Scene + " " + mode->Data.GameMode);
         engine::Button* button = mode->GetComponent<engine::Button>();
-        if (button == nullptr || !button->Press()) return Fail("the game mode's button takes no input");
+        if (button == nullptr || !ClientWindows::Click(*button)) return Fail("the game mode's button takes no input");
         _step = Step::Matched;
         return;
       }
@@ -278,11 +290,6 @@ class RoadDriver final : public engine::Component {
     return rig;
   }
 
-  void OnResult(const ResultStatistics& result) {
-    _result = result;
-    if (auto* aim = GetComponent<BotAim>()) aim->SetEnabled(false);
-  }
-
   void Fail(const std::string& why) {
     Say(why);
     Finish(1);
@@ -303,7 +310,7 @@ class RoadDriver final : public engine::Component {
   double _statusAt = 0;
   std::size_t _lobbyPlayers = 0;
   int _sceneLoadedHandler = -1;
-  std::optional<ResultStatistics> _result;
+  std::vector<engine::Ref<OneButtonDialog>> _seenBoxes;
 };
 
 // Where preferences live, as the program sets it.
@@ -327,7 +334,6 @@ int RunRoad(const RoadOptions& options) {
   engine::GameObject* bot = engine::GameObject::Create("[RoadBot]");
   engine::DontDestroyOnLoad(bot);
   bot->AddComponent<RoadPlayer>()->SetUp(options.player);
-  bot->AddComponent<MatchmakingConfig>()->MatchmakingHost = options.matchmaker;
   bot->AddComponent<PlayerInputController>()->UseMobileInput = false;
   bot->AddComponent<RoadDriver>()->options = options;
 

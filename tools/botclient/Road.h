@@ -2,8 +2,10 @@
 // The whole client road of one player, driven by a bot as a player would drive it: the game's
 // own client scenes, set up as the program sets them up, from the first scene to the home base,
 // the map, a mission's Play, the match from the matchmaking service, the lobby, the match, the
-// result and back to the home base. It reads the window manager's records and presses their
-// buttons, and prints a line per step ("botclient: road: ...").
+// result and back to the home base. The game finds the service itself (the setting
+// TARNBY_MATCHMAKING_HOST) and goes home from the result window; the bot only reads what the
+// window manager shows, presses its buttons (and answers its message boxes) as a player would,
+// plays through the player's input, and prints a line per step ("botclient: road: ...").
 
 #include <functional>
 #include <string>
@@ -15,8 +17,7 @@ class GameObject;
 namespace botclient {
 
 struct RoadOptions {
-  std::string matchmaker;  // the service's base address, ending in '/'
-  std::string player;      // the player's id and display name
+  std::string player;  // the player's id and display name
   std::string scene = "TestLevel";
   double timeoutSeconds = 120;  // for the whole road
   // Gives a rig template the bot's rifle (a bot has no loadout); false when it can't.

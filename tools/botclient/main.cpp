@@ -4,11 +4,13 @@
 // and leaves.
 //
 //   botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]
-//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--road]
+//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]
+//   botclient --road --player ID [--scene NAME] [--timeout SECONDS]
 //
 // --road drives the whole client road instead (see Road.h): the game's own scenes from the
 // first scene to the home base, the map, the mission's Play, the lobby, the match, the result
-// and back; --timeout then bounds the whole road.
+// and back; --timeout then bounds the whole road. The game itself finds the matchmaking
+// service there, through the setting TARNBY_MATCHMAKING_HOST, so --matchmaker is refused.
 //
 // --walk walks the bot's player forward and --fire holds the trigger of a rifle it is given
 // (a bot has no loadout), both through the scripted input; --watch prints, once each, when
@@ -79,7 +81,8 @@ namespace {
 
 constexpr const char* kUsage =
     "botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]\n"
-    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--road]";
+    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]\n"
+    "       botclient --road --player ID [--scene NAME] [--timeout SECONDS]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
 
 void Say(const std::string& line) {
@@ -399,13 +402,18 @@ int main(int argc, char** argv) {
                 (arg == "--play" && (options.play = true)) || (arg == "--road" && (options.road = true));
     if (!good) return Usage(("bad or incomplete option " + arg).c_str());
   }
+  if (options.road) {
+    if (!options.matchmaker.empty()) return Usage("--road finds the matchmaking service through the game's setting");
+    if (options.player.empty()) return Usage("--player is needed");
+    std::signal(SIGINT, OnQuitSignal);
+    std::signal(SIGTERM, OnQuitSignal);
+    return botclient::RunRoad({options.player, options.scene, options.timeoutSeconds, ArmRig});
+  }
   if (options.matchmaker.empty() || options.player.empty()) return Usage("--matchmaker and --player are needed");
   if (options.matchmaker.back() != '/') options.matchmaker += '/';  // the player id follows directly
 
   std::signal(SIGINT, OnQuitSignal);
   std::signal(SIGTERM, OnQuitSignal);
-  if (options.road)
-    return botclient::RunRoad({options.matchmaker, options.player, options.scene, options.timeoutSeconds, ArmRig});
   engine::Engine engine;
   engine::Application::SetBatchMode(true);
   engine::Application::SetTargetFrameRate(30);

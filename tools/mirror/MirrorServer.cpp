@@ -8,6 +8,8 @@
 
 #include <httplib.h>
 
+#include "tools/common/AcceptBacklog.h"
+
 namespace tools {
 
 namespace {
@@ -90,6 +92,7 @@ bool MirrorServer::Start() {
     std::fprintf(stderr, "mirror: can't listen on %s:%d\n", _options.host.c_str(), _options.port);
     return false;
   }
+  if (RaiseAcceptBacklog(_port) == 0) std::fprintf(stderr, "mirror: can't lengthen the accept queue on %d\n", _port);
   _thread = std::thread([this] { _server->listen_after_bind(); });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!_server->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
