@@ -343,7 +343,7 @@ TEST_F(ClientScenesTest, TheResultWindowsGetButtonTakesThePlayerFromTheLevelBack
   EXPECT_EQ(ClientWindows::Describe(*window->gameObject()), "ResultWindow(Clone) \"VICTORY\" \"alice\" \"x 0\" [GET]");
   scenes.clear();
   ASSERT_TRUE(ClientWindows::Press(*window->gameObject(), "GET"));
-  ASSERT_TRUE(StepAlongWorkers([this] {
+  ASSERT_TRUE(StepUntilWorkersFinish([this] {
     return ActiveScene() == "LVL_BASE" && BaseLevel::instance && BaseLevel::instance->started().IsCompleted();
   })) << "stuck in "
       << ActiveScene();
