@@ -43,8 +43,7 @@ namespace {
 using engine::Vector3;
 
 // The game's assets, beside the tests' folder.
-const std::filesystem::path kAssets =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
+const std::filesystem::path kAssets = std::filesystem::path(TARNBY_ASSETS);
 
 struct Peer {
   engine::NetworkManager* manager = nullptr;

@@ -37,8 +37,7 @@ namespace {
 
 using engine::Vector3;
 
-const std::filesystem::path kAssets =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
+const std::filesystem::path kAssets = std::filesystem::path(TARNBY_ASSETS);
 
 class ShotEnemyTest : public testsupport::EngineTest {
  protected:

@@ -479,8 +479,7 @@ class SkinManagerTest : public testsupport::EngineTest {
 
 // The skin of the fixture bundle folder, as tools/bundle would take it.
 Json RunnerTemplate() {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "runner.skin" /
-                   "Runner.skin.template.json");
+  std::ifstream in(std::filesystem::path(TARNBY_TEST_FIXTURES) / "runner.skin" / "Runner.skin.template.json");
   return Json::parse(in);
 }
 
