@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -224,6 +225,51 @@ TEST_F(LobbyTest, AMatchmakingGameWaitsForPlayAndShowsTheOtherPlayers) {
   ASSERT_TRUE(Run([&] { return LocalReady(); }));
   ASSERT_TRUE(Run([&] { return !Lobby::LobbyIsActive(); }));
   EXPECT_EQ(Reported("Missions.LobbyState", "Completed"), 1);
+}
+
+// The lobby asks the service again 1.5 s after each answer. The clock stands still while a poll
+// is on its way, so between two polls only the lobby's own wait moves it; each answer carries
+// the other player's progress as it was set for that poll, which tells when it has arrived.
+TEST_F(LobbyTest, TheLobbyPollsTheServiceOneAndAHalfSecondsAfterEachAnswer) {
+  MatchmakingRequest request;
+  request.ClientName = "Alice";
+  request.SortedMatchRequest = {{.Scene = "Level1", .Scenario = "Level1"}};
+  MatchConnectionInfo match = AwaitValue(Matchmaking::StartGame(request));
+  ASSERT_TRUE(match.IsSuccess());
+  const std::string id = match.MatchPublicInfo.MatchPublicID;
+  ASSERT_TRUE(service.Request("p2", request).IsSuccess()) << "Bob joins the match";
+  VornhelmNetworkManager::MatchAddress = VornhelmNetworkManager::MatchServerAddress{"127.0.0.1", 1};
+  LoadScene::Load("Level1", false, "Level1", "Clearing", "");
+  ASSERT_TRUE(Run([&] { return lobby != nullptr && lobby->lobbyState().has_value(); }));
+
+  auto bobProgress = [&]() -> std::optional<float> {
+    if (!lobby->lobbyState()) return std::nullopt;
+    for (const auto& p : lobby->lobbyState()->Players) {
+      if (p.PublicID == "p2") return p.Progress;
+    }
+    return std::nullopt;
+  };
+  auto polls = [&] { return logs().Count(engine::LogType::Log, "/state/"); };
+  constexpr float kFrame = 1.f / 64.f;  // exact in binary, so the waits add up exactly
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<float> sentAt;
+  int seen = polls();
+  float mark = 0.125f;
+  ASSERT_TRUE(service.SetLobbyState("p2", id, {.Progress = mark, .Ready = false}).has_value());
+  while (sentAt.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+    Step(kFrame);
+    if (polls() == seen) continue;
+    seen = polls();
+    sentAt.push_back(engine::Time::time());
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return bobProgress() == mark; }, 10.0, 0.f)) << "poll " << sentAt.size();
+    mark += 0.125f;
+    ASSERT_TRUE(service.SetLobbyState("p2", id, {.Progress = mark, .Ready = false}).has_value());
+  }
+  ASSERT_EQ(sentAt.size(), 4u);
+  for (std::size_t i = 1; i < sentAt.size(); ++i) {
+    EXPECT_GE(sentAt[i] - sentAt[i - 1], 1.5f - 1e-4f) << "poll " << i;
+    EXPECT_LE(sentAt[i] - sentAt[i - 1], 1.5f + kFrame + 1e-4f) << "poll " << i;
+  }
 }
 
 TEST_F(LobbyTest, TheMissionPanelShowsTheModeAndTheRewardsOfTheRules) {
