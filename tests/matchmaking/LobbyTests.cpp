@@ -155,6 +155,27 @@ class LobbyTest : public testsupport::ScenarioDownloadTest {
                                           [&](const auto& e) { return e.name == name && e.parameters.contains(key); }));
   }
 
+  // Alice's match of Level1, started through the matchmaking client, which Bob ("p2") joins on
+  // the service; the match's address is set. Its id; empty (with a failure) when it fails.
+  std::string StartMatchWithBob() {
+    MatchmakingRequest request;
+    request.ClientName = "Alice";
+    request.SortedMatchRequest = {{.Scene = "Level1", .Scenario = "Level1"}};
+    MatchConnectionInfo match = AwaitValue(Matchmaking::StartGame(request));
+    if (!match.IsSuccess()) {
+      ADD_FAILURE() << "Alice got no match";
+      return {};
+    }
+    httplib::Client client("127.0.0.1", service.port());
+    auto joined = client.Get("/p2/startgame?s=Level1");
+    if (!joined || joined->status != 200) {
+      ADD_FAILURE() << "Bob did not join";
+      return {};
+    }
+    VornhelmNetworkManager::MatchAddress = VornhelmNetworkManager::MatchServerAddress{"127.0.0.1", 1};
+    return match.MatchPublicInfo.MatchPublicID;
+  }
+
   // Runs frames of 0.1 s, letting workers (HTTP) finish, until `done`.
   template <class Pred>
   bool Run(Pred done, double wallSeconds = 20.0) {
@@ -194,18 +215,8 @@ std::optional<MatchLobbyInfo> BobState(const tools::MatchmakerServer& service, c
 }
 
 TEST_F(LobbyTest, AMatchmakingGameWaitsForPlayAndShowsTheOtherPlayers) {
-  MatchmakingRequest request;
-  request.ClientName = "Alice";
-  request.SortedMatchRequest = {{.Scene = "Level1", .Scenario = "Level1"}};
-  MatchConnectionInfo match = AwaitValue(Matchmaking::StartGame(request));
-  ASSERT_TRUE(match.IsSuccess());
-  const std::string id = match.MatchPublicInfo.MatchPublicID;
-  {
-    httplib::Client client("127.0.0.1", service.port());
-    auto joined = client.Get("/p2/startgame?s=Level1");
-    ASSERT_TRUE(joined && joined->status == 200);
-  }
-  VornhelmNetworkManager::MatchAddress = VornhelmNetworkManager::MatchServerAddress{"127.0.0.1", 1};
+  const std::string id = StartMatchWithBob();
+  ASSERT_FALSE(id.empty());
 
   LoadScene::Load("Level1", false, "Level1", "Clearing", "");
   ASSERT_TRUE(Run([&] { return lobby != nullptr && lobby->playerSlots().contains("p2"); }));
@@ -231,14 +242,8 @@ TEST_F(LobbyTest, AMatchmakingGameWaitsForPlayAndShowsTheOtherPlayers) {
 // is on its way, so between two polls only the lobby's own wait moves it; each answer carries
 // the other player's progress as it was set for that poll, which tells when it has arrived.
 TEST_F(LobbyTest, TheLobbyPollsTheServiceOneAndAHalfSecondsAfterEachAnswer) {
-  MatchmakingRequest request;
-  request.ClientName = "Alice";
-  request.SortedMatchRequest = {{.Scene = "Level1", .Scenario = "Level1"}};
-  MatchConnectionInfo match = AwaitValue(Matchmaking::StartGame(request));
-  ASSERT_TRUE(match.IsSuccess());
-  const std::string id = match.MatchPublicInfo.MatchPublicID;
-  ASSERT_TRUE(service.Request("p2", request).IsSuccess()) << "Bob joins the match";
-  VornhelmNetworkManager::MatchAddress = VornhelmNetworkManager::MatchServerAddress{"127.0.0.1", 1};
+  const std::string id = StartMatchWithBob();
+  ASSERT_FALSE(id.empty());
   LoadScene::Load("Level1", false, "Level1", "Clearing", "");
   ASSERT_TRUE(Run([&] { return lobby != nullptr && lobby->lobbyState().has_value(); }));
 
