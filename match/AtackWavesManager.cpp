@@ -14,6 +14,7 @@
 #include "match/GlobalParameterModifier.h"
 #include "match/Herd.h"
 #include "match/MatchServices.h"
+#include "match/PortableItem.h"
 #include "match/SpawnerPosition.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -471,7 +472,7 @@ engine::Task<Unit*> AtackWavesManager::SpawnNewZombie(MobSpawnInfo info) {
     co_return nullptr;
   }
   if (point) point->OnUnitSpawn.Invoke();
-  // Sample-carrying enemies get their item from the portable items, which do not exist yet.
+  if (info.Samples) PortableItem::GiveSample(*this, unit);
   co_return unit;
 }
 

@@ -13,9 +13,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/net/NetworkIdentity.h"
-#include "platform/net/NetworkServer.h"
 #include "player/RemotePersonConroller.h"
-#include "rules/Arrangement.h"
 #include "units/AbstractHitPoints.h"
 #include "units/Unit.h"
 #include "units/UnitType.h"
@@ -134,23 +132,8 @@ engine::Task<engine::Ref<Unit>> Herd::SpawnNewMob(MobSpawnInfo mobInfo) {
   }
   if (!got) co_return engine::Ref<Unit>();
   ActivationFromDamage(got.get());
-  if (mobInfo.Samples) GiveSample(got.get());
+  if (mobInfo.Samples) PortableItem::GiveSample(*this, got.get());
   co_return got;
-}
-
-void Herd::GiveSample(Unit* unit) {
-  engine::NetworkIdentity* identity = netIdentity();
-  engine::NetworkServer* server = identity != nullptr ? identity->server() : nullptr;
-  if (server == nullptr) {
-    engine::Debug::LogError(
-        engine::Format("Herd {0} is not spawned on a server: its unit carries no sample", gameObject()->name()), this);
-    return;
-  }
-  PortableItem* item = PortableItem::Create(GetComponentInParent<Arrangement>(true));
-  if (item == nullptr) return;  // Create logged why
-  item->SetTarget(unit);
-  // A pooled item is still spawned; a new one is spawned here.
-  if (!item->IsSpawned()) server->Spawn(item->gameObject());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -82,8 +82,6 @@ class Herd : public NetworkTrigger {
   };
 
   engine::Routine SpawnRoutine();
-  // A sample item of the arrangement above the herd, carried by the unit.
-  void GiveSample(Unit* unit);
   void StartSpawnRoutine();
   void RemoveWatches();
   bool Holds(const Unit* unit) const;

@@ -23,6 +23,7 @@
 #include "seams/AbstractUIManager.h"
 #include "seams/MatchSelection.h"
 #include "seams/Performance.h"
+#include "seams/PlayerDataController.h"
 #include "units/AbstractHitPoints.h"
 #include "units/Unit.h"
 #include "units/UnitType.h"
@@ -130,7 +131,10 @@ engine::Routine LevelProgressManager::ContinueStart() {
   }
   _gameRules = std::make_shared<Arrangement::GameRulesConfig>(config->GetGameRules(MatchSelection::CurrentGamemode));
   SetPlayerRules();
-  if (!isServer()) co_return;
+  if (!isServer()) {
+    PlayerDataController::PlayerAfterBattle = true;
+    co_return;
+  }
 
   const int count = static_cast<int>(ProgressObjects.size());
   int remaining = count;

@@ -10,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/net/NetworkManager.h"
+#include "platform/net/NetworkServer.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/SpriteRenderer.h"
 #include "player/RemotePersonConroller.h"
@@ -75,6 +76,23 @@ PortableItem* PortableItem::Create(const Arrangement* arrangement) {
     item = engine::Instantiate(cached.get())->GetComponent<PortableItem>();
   }
   item->Init(arrangement);
+  return item;
+}
+
+PortableItem* PortableItem::GiveSample(const engine::NetworkBehaviour& giver, Unit* unit) {
+  engine::NetworkIdentity* identity = giver.netIdentity();
+  engine::NetworkServer* server = identity != nullptr ? identity->server() : nullptr;
+  if (server == nullptr) {
+    engine::Debug::LogError(
+        engine::Format("{0} is not spawned on a server: its unit carries no sample", giver.gameObject()->name()),
+        &giver);
+    return nullptr;
+  }
+  PortableItem* item = Create(giver.GetComponentInParent<Arrangement>(true));
+  if (item == nullptr) return nullptr;  // Create logged why
+  item->SetTarget(unit);
+  // A pooled item is still spawned; a new one is spawned here.
+  if (!item->IsSpawned()) server->Spawn(item->gameObject());
   return item;
 }
 

@@ -15,6 +15,7 @@
 //   PortableItem* item = PortableItem::Create(arrangement);
 //   item->SetTarget(unit);                  // or SetPlayer(playerIdentity) for a fresh crate
 //   server->Spawn(item->gameObject());      // unless IsSpawned(): a pooled item still is
+//   PortableItem::GiveSample(*herd, unit);  // the three for a sample an enemy carries
 
 #include <memory>
 #include <string>
@@ -79,6 +80,10 @@ class PortableItem : public engine::NetworkBehaviour, public IPortableItem {
   // its icon name is the arrangement's game mode (none: empty). Null (logged) without a template
   // on a running server. The caller spawns it.
   static PortableItem* Create(const Arrangement* arrangement);
+  // Server: a sample of the arrangement above `giver` (a herd, a wave director), carried by
+  // `unit` and spawned on the giver's server (a pooled item already is). Null, logged, when the
+  // giver is on no server or no item could be made.
+  static PortableItem* GiveSample(const engine::NetworkBehaviour& giver, Unit* unit);
 
   // Server steps. Each sets the three carrier values together.
   void SetTarget(Unit* unit);                            // carried by that unit

@@ -9,6 +9,7 @@
 #include "foundations/AnimationStateHooks.h"
 #include "foundations/CommandLineArgs.h"
 #include "foundations/SoundAssets.h"
+#include "match/GameMode.h"
 #include "matchmaking/LobbyScene.h"
 #include "matchmaking/MatchServerScene.h"
 #include "matchmaking/MatchmakingConfig.h"
@@ -46,6 +47,7 @@ void GameProgram::RegisterScenes(bool server) {
   });
   if (!server) {
     ClientScenes::RegisterWindowTemplates();
+    GameMode::RegisterTemplate();
     engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
     engine::SceneManager::RegisterScene(LoadScene::LobbyScene, LobbyScene::Build);
     engine::SceneManager::RegisterScene(LoadScene::BaseScene, ClientScenes::BuildBaseScene);

@@ -296,12 +296,13 @@ Made Make() {
   data.unitAnimationsPackList->humanoidAnimatorController = m.controller.get();
   data.unitAnimationsPackList->genericAnimatorController = m.controller.get();
   data.unitSkillList = List<UniUnit::UnitSkillList>(m);
-  // The list's own skins are looked at first only while it is marked for debugging; the
-  // runner's is in no list, so the skin manager finds it in its content bundle.
+  // The list's own skins are looked at first only while it is marked for debugging. Every skin
+  // the units' documents name is here, so that every peer, the dedicated server and a client
+  // without downloaded content alike, can make every unit.
   data.unitSkinList = List<UniUnit::UnitSkinList>(m);
   data.unitSkinList->debug = true;
-  for (engine::GameObject* skin :
-       {Skin("TestMelee", {"grey", "rust", "pale", "dark"}), Skin("TestShooter", {"camo"})}) {
+  for (engine::GameObject* skin : {Skin("TestMelee", {"grey", "rust", "pale", "dark"}), Skin("TestShooter", {"camo"}),
+                                   Skin(TestUnitTemplates::kRunnerSkin, {"green"})}) {
     data.unitSkinList->skins.emplace_back(skin->GetComponent<UniUnit::UnitSkin>());
     m.owned.emplace_back(skin);
   }

@@ -4,8 +4,7 @@
 // agent; its scripts root the animation controller with its animator, the health bar view and the item
 // placements; every unit shares one set of unit data lists: its own skins, the weapons of every
 // kind, the skill templates its documents name, the projectile, the explosions, the effects, the
-// humanoid animator controller and the unit type the generator spawns. The runner's skin is in
-// none of the lists: it comes from the content bundle "runner.skin".
+// humanoid animator controller and the unit type the generator spawns.
 //
 // The type files "Zombies/Unit<Kind>" name these templates by their resource paths; the
 // documents "units/TestUnit<Kind>.json" say which skills and weapons each unit uses.
@@ -28,8 +27,8 @@ class TestUnitTemplates {
   static constexpr const char* kRammer = "Units/TestUnitRammer";
   static constexpr const char* kBomber = "Units/TestUnitBomber";
   static constexpr const char* kHive = "Units/TestUnitHive";
-  // The skin the runner's document names, which no list holds.
-  static constexpr const char* kBundleSkin = "Runner";
+  // The skin the runner's document names.
+  static constexpr const char* kRunnerSkin = "Runner";
   // The unit the hive generates, by its document name.
   static constexpr const char* kGenerated = "TestUnitRunner";
 

@@ -28,18 +28,6 @@ int WholePoints(float value) {
   return static_cast<int>(value);
 }
 
-const char* StatusName(PremiumStatus status) {
-  switch (status) {
-    case PremiumStatus::Gold:
-      return "Gold";
-    case PremiumStatus::Silver:
-      return "Silver";
-    case PremiumStatus::NoStatus:
-      break;
-  }
-  return "NoStatus";
-}
-
 std::string PlayerId() {
   PlayerDataController* store = PlayerDataController::Instanse();
   return store != nullptr ? store->ID() : std::string();
@@ -128,7 +116,7 @@ void CharacterHitPoints::SetDamage(const DamageImpact& impact) {
   const int deadCount = deaths.Value() + 1;
   deaths.SetValue(deadCount);
   MissionsStatistics::PlayerDeathCount(deadCount);
-  Metrica::ReportEvent("PlayerActions.Die", {{"satus", std::string(StatusName(PlayerStatus()))},
+  Metrica::ReportEvent("PlayerActions.Die", {{"satus", std::string(PremiumStatusName(PlayerStatus()))},
                                              {"playerID", PlayerId()},
                                              {"medkits", static_cast<long long>(Medkits)},
                                              {"deadCount", static_cast<long long>(deadCount)}});
@@ -148,7 +136,7 @@ void CharacterHitPoints::TryUseMedkits() {
   }
   PlayerStatistics::UseMedkit();
   PlayUISound("Medkit_Use");
-  Metrica::ReportEvent("PlayerActions.UseMedkit", {{"satus", std::string(StatusName(PlayerStatus()))},
+  Metrica::ReportEvent("PlayerActions.UseMedkit", {{"satus", std::string(PremiumStatusName(PlayerStatus()))},
                                                    {"playerID", PlayerId()},
                                                    {"health", static_cast<long long>(HP.Health)},
                                                    {"medkits", static_cast<long long>(Medkits)}});

@@ -30,6 +30,7 @@
 #include "seams/Performance.h"
 #include "seams/PlayerDataController.h"
 #include "units/Unit.h"
+#include "units/framework/UnitBloodColorSetter.h"
 
 namespace {
 
@@ -728,7 +729,7 @@ void FirstPersonWeaponController::ApplyHit(const engine::RaycastHit& hit, const 
   if (Performance::ThirstPersonImpact) SurfaceImpacts(hit, hitObject);
   bool headshot = colliderObject.CompareTag(kEnemyHeadTag);
   if (headshot || colliderObject.CompareTag(tags.enemyImpactTag)) {
-    if (Performance::ThirstPersonImpact) SpawnImpact(Raw(Prefabs().enemyImpactPrefab), hit);
+    if (Performance::ThirstPersonImpact) SpawnBlood(hit, hitObject);
     if (auto* target = colliderObject.GetComponentInParent<Damageable>()) {
       int value = CurrentDamage();
       engine::Vector3 force = direction * shoot.bulletForce * (target->IsAlive() ? 20.f : 1.f);
@@ -741,7 +742,7 @@ void FirstPersonWeaponController::ApplyHit(const engine::RaycastHit& hit, const 
       }
     }
   }
-  if (hitObject.CompareTag(tags.enemyImpactStaticTag)) SpawnImpact(Raw(Prefabs().enemyImpactPrefab), hit);
+  if (hitObject.CompareTag(tags.enemyImpactStaticTag)) SpawnBlood(hit, hitObject);
 }
 
 void FirstPersonWeaponController::SurfaceImpacts(const engine::RaycastHit& hit, engine::GameObject& hitObject) {
@@ -758,11 +759,16 @@ void FirstPersonWeaponController::SurfaceImpacts(const engine::RaycastHit& hit, 
   if (tag == tags.dirtImpactTag) SpawnImpact(Raw(prefabs.dirtImpactPrefab), hit);
 }
 
-void FirstPersonWeaponController::SpawnImpact(const engine::GameObject* prefab, const engine::RaycastHit& hit) const {
-  if (prefab == nullptr) return;
+engine::GameObject* FirstPersonWeaponController::SpawnImpact(const engine::GameObject* prefab,
+                                                             const engine::RaycastHit& hit) const {
+  if (prefab == nullptr) return nullptr;
   engine::Quaternion turn = glm::rotation(engine::math::Forward(), hit.normal);
-  engine::Instantiate(prefab, hit.point, turn);
-  // Blood tint: the unit skins and their colour setter are not part of this layer yet.
+  return engine::Instantiate(prefab, hit.point, turn);
+}
+
+void FirstPersonWeaponController::SpawnBlood(const engine::RaycastHit& hit, const engine::GameObject& hitObject) const {
+  if (engine::GameObject* effect = SpawnImpact(Raw(Prefabs().enemyImpactPrefab), hit))
+    UniUnit::UnitBloodColorSetter::SetBloodColor(*hitObject.transform(), *effect);
 }
 
 void FirstPersonWeaponController::ShotgunShoot() {

@@ -185,7 +185,10 @@ class FirstPersonWeaponController : public engine::Component, public engine::Ani
   bool FireRay(const engine::Ray& ray);
   void ApplyHit(const engine::RaycastHit& hit, const engine::Vector3& direction);
   void SurfaceImpacts(const engine::RaycastHit& hit, engine::GameObject& hitObject);
-  void SpawnImpact(const engine::GameObject* prefab, const engine::RaycastHit& hit) const;
+  // The effect at the hit point, turned to the hit normal; null without a template.
+  engine::GameObject* SpawnImpact(const engine::GameObject* prefab, const engine::RaycastHit& hit) const;
+  // The enemy effect at the hit, in the blood colour of the unit whose body `hitObject` is.
+  void SpawnBlood(const engine::RaycastHit& hit, const engine::GameObject& hitObject) const;
   void LaunchProjectile();
   std::string AttackerID() const;
   engine::Vector3 AheadOfWeapon(float distance) const;

@@ -17,6 +17,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "player/ThirdPersonAnimator.h"
 #include "seams/Performance.h"
+#include "units/framework/UnitBloodColorSetter.h"
 
 namespace {
 
@@ -299,7 +300,8 @@ void ThirdPersonWeaponController::SpawnImpact(engine::GameObject* effectTemplate
   if (effectTemplate == nullptr) return;
   engine::Quaternion turn = glm::rotation(engine::math::Forward(), normal);
   engine::GameObject* effect = engine::Instantiate(effectTemplate, point, turn);
-  if (effect != nullptr && tintFrom != nullptr && TintBlood) TintBlood(*effect, *tintFrom);
+  if (effect != nullptr && tintFrom != nullptr)
+    UniUnit::UnitBloodColorSetter::SetBloodColor(*tintFrom->transform(), *effect);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,7 +12,6 @@
 // Arrangement: the ThirdPersonAnimator sits on a parent of the weapon; the weapons of one body are
 // siblings, and enabling one hides the others.
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,10 +50,6 @@ class ThirdPersonWeaponController : public engine::Component {
   static constexpr float kMaxBarrelSpeed = 720.f;
   static constexpr float kBarrelAcceleration = 30.f;
   static constexpr float kTracerWidth = 0.04f;
-
-  // Tints a new blood effect after the enemy it hit; set by the layer that owns the unit skins
-  // (the effect's colour setter and the skin's blood colour are theirs). Unset: no tint.
-  static inline std::function<void(engine::GameObject& effect, engine::GameObject& hitObject)> TintBlood;
 
   ThirdPersonWeaponController() = default;
   ThirdPersonWeaponController(const ThirdPersonWeaponController& other);

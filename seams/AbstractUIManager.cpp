@@ -55,6 +55,11 @@ engine::Task<engine::Ref<AbstractDialog>> AbstractUIManager::InstanseMissionsWin
   return engine::FromResult(engine::Ref<AbstractDialog>());
 }
 
+engine::Task<engine::Ref<AbstractDialog>> AbstractUIManager::InstanseGameModeWindow() {
+  engine::Debug::LogWarning("This window manager has no game mode window", this);
+  return engine::FromResult(engine::Ref<AbstractDialog>());
+}
+
 engine::Ref<AbstractDialog> AbstractUIManager::InstanseWindow(const char* path) {
   engine::GameObject* object = MakeFromTemplate(path);
   if (object == nullptr) return {};

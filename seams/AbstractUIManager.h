@@ -84,6 +84,13 @@ class AbstractUIManager : public engine::Component {
     co_return co_await shown;
   }
 
+  // The game mode window "UI/GameMode"; completes with the window once it is shown, or with
+  // null (logged) when the manager has none.
+  static engine::Task<engine::Ref<AbstractDialog>> GameModeWindow() {
+    engine::Task<engine::Ref<AbstractDialog>> shown = AbstractInstanse()->InstanseGameModeWindow();
+    co_return co_await shown;
+  }
+
   // The welcome window, once a run; completes when it is closed, or at once when it is not shown.
   static engine::Task<void> WelcomeWindow() {
     engine::Task<void> closed = AbstractInstanse()->InstanseWelcomeWindow();
@@ -107,6 +114,7 @@ class AbstractUIManager : public engine::Component {
   }
 
   virtual engine::Task<engine::Ref<AbstractDialog>> InstanseMissionsWindow();
+  virtual engine::Task<engine::Ref<AbstractDialog>> InstanseGameModeWindow();
 
   // Without windows there is nothing to welcome with.
   virtual engine::Task<void> InstanseWelcomeWindow() { return engine::CompletedTask(); }

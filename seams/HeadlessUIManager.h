@@ -34,4 +34,7 @@ class HeadlessUIManager final : public AbstractUIManager {
   engine::Task<engine::Ref<AbstractDialog>> InstanseMissionsWindow() override {
     return engine::FromResult(InstanseWindow("UI/Missions"));
   }
+  engine::Task<engine::Ref<AbstractDialog>> InstanseGameModeWindow() override {
+    return engine::FromResult(InstanseWindow("UI/GameMode"));
+  }
 };

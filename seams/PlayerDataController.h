@@ -55,6 +55,8 @@ class PlayerDataController : public engine::Component {
   EventValue<std::optional<std::string>> ActualDisplayName;
   // True while backend requests keep failing with a connection error; outlives every store.
   static inline EventValue<bool> HasNetworkError;
+  // Set on a client once a match's level has started; outlives every store. Nothing reads it yet.
+  static inline bool PlayerAfterBattle = false;
 
   // When the premium statuses end (UTC); the minimum time point when the player has none.
   std::chrono::system_clock::time_point GoldStatusExpiration{};

@@ -77,6 +77,16 @@ class LocalMatchStack : public localstack::LocalStack {
     EXPECT_EQ(bot.Wait(deadline), 0) << bot.Said();
   }
 
+  // The error and exception lines among `lines`, one a line.
+  static std::string ErrorLines(const std::vector<std::string>& lines) {
+    std::string errors;
+    for (const std::string& line : lines) {
+      if (line.find("[Error]") != std::string::npos || line.find("[Exception]") != std::string::npos)
+        errors += line + "\n";
+    }
+    return errors;
+  }
+
   // The match of `level` (scene and scenario of that name) ended as a played-through match does:
   // both players admitted, the match stopped by its server, which exited 0, and the grants its
   // reward sender recorded for both in the server's own output, beside its launcher log.
@@ -172,7 +182,8 @@ TEST_F(LocalMatchStack, TwoBotsPlayTheTestLevelThroughToVictory) {
 
 // The component units' level: two bots fight units that think, chase, shoot and strike on the
 // server, through both waves to the victory; the server records both players' grants, stops the
-// match and exits 0.
+// match and exits 0. Every unit of the level is made on every peer: neither the server nor a bot
+// logs an error.
 TEST_F(LocalMatchStack, TwoBotsWinTheComponentUnitLevel) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> play = {
@@ -186,6 +197,19 @@ TEST_F(LocalMatchStack, TwoBotsWinTheComponentUnitLevel) {
   }
 
   ExpectTheServerEndedTheMatchWithGrants("TestUnits");
+  std::string output;
+  for (const auto& entry : fs::directory_iterator(folder / "logs")) {
+    if (entry.path().extension() == ".out") output += ReadAll(entry.path());
+  }
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, next; at < output.size(); at = next + 1) {
+    next = output.find('\n', at);
+    if (next == std::string::npos) next = output.size();
+    lines.push_back(output.substr(at, next - at));
+  }
+  EXPECT_EQ(ErrorLines(lines), "") << "the server's output";
+  EXPECT_EQ(ErrorLines(alice->lines()), "") << "alice's output";
+  EXPECT_EQ(ErrorLines(bob->lines()), "") << "bob's output";
 }
 
 // The delivery match: both bots walk to the loading area, each is handed a crate, carries it to

@@ -34,6 +34,7 @@
 #include "tests/support/units/NetworkedUnitType.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "units/AbstractHitPoints.h"
+#include "units/Unit.h"
 #include "units/UnitsPool.h"
 
 namespace {
@@ -154,8 +155,9 @@ class HerdTest : public testsupport::EngineTest {
     EXPECT_TRUE(server->server()->Spawn(made));
     return herd;
   }
-  AtackWavesManager* StartDirector(std::vector<AtackWavesManager::AtackWave> waves) {
-    engine::GameObject* made = engine::Instantiate(directorTemplate, server->transform());
+  AtackWavesManager* StartDirector(std::vector<AtackWavesManager::AtackWave> waves,
+                                   engine::Transform* parent = nullptr) {
+    engine::GameObject* made = engine::Instantiate(directorTemplate, parent != nullptr ? parent : server->transform());
     auto* director = made->GetComponent<AtackWavesManager>();
     director->Waves = std::move(waves);
     director->MinSpawnInterval = 0.1f;
@@ -172,6 +174,40 @@ class HerdTest : public testsupport::EngineTest {
   }
   void Run(float seconds) {
     for (float t = 0.f; t < seconds; t += 0.05f) Step(0.05f);
+  }
+  // The level's arrangement of the samples mode, on the server.
+  engine::Transform* SamplesArrangement() {
+    auto* level = engine::GameObject::Create("Arrangement", server->transform());
+    level->AddComponent<Arrangement>()->GameMode = "Samples";
+    return level->transform();
+  }
+  // Every sample on the server shows the mode's icon, is spawned and is carried by one of
+  // `carriers`, in order; once the changes arrive, the client's copy of each names the client's
+  // copy of its carrier.
+  void ExpectSamplesCarriedBy(const std::vector<Unit*>& carriers, engine::NetworkManager* client) {
+    std::vector<engine::NetworkIdentity*> carried;
+    for (PortableItem* item : PortableItem::AllPortableItems()) {
+      if (!item->isServer()) continue;
+      EXPECT_EQ(item->SpriteIconName(), "Samples");
+      EXPECT_TRUE(item->IsSpawned());
+      carried.push_back(item->TargetUnitID());
+    }
+    std::vector<engine::NetworkIdentity*> expected;
+    for (Unit* unit : carriers) expected.push_back(unit->netIdentity());
+    EXPECT_EQ(carried, expected);
+
+    Run(0.3f);
+    std::size_t seen = 0;
+    for (PortableItem* item : PortableItem::AllPortableItems()) {
+      if (item->isServer()) continue;
+      ASSERT_LT(seen, carriers.size());
+      ASSERT_NE(item->TargetUnit(), nullptr);
+      EXPECT_EQ(item->TargetUnit()->netIdentity()->netId(), carriers[seen]->netIdentity()->netId());
+      EXPECT_EQ(item->TargetUnit(), CopyOn(client, carriers[seen]));
+      ++seen;
+    }
+    EXPECT_EQ(seen, carriers.size());
+    EXPECT_EQ(logs().ErrorCount(), 0);
   }
   // The pool assembles one parked unit at a time: each is finished once it was asked for.
   void FinishAssemblies(int count) {
@@ -260,36 +296,24 @@ TEST_F(HerdTest, EveryRecordSpawnsAsleepOnTheCircleWhateverThePlayerCount) {
 
 TEST_F(HerdTest, ARecordWithSamplesGivesItsUnitASampleOfTheArrangementsMode) {
   SetPlayers(1);
-  auto* level = engine::GameObject::Create("Arrangement", server->transform());
-  level->AddComponent<Arrangement>()->GameMode = "Samples";
-  Herd* herd = MakeHerd({"Carrier::samples", "Carrier", "Carrier:2:samples"}, {0.f, 0.f, 0.f}, level->transform());
+  engine::Transform* level = SamplesArrangement();
+  Herd* herd = MakeHerd({"Carrier::samples", "Carrier", "Carrier:2:samples"}, {0.f, 0.f, 0.f}, level);
   engine::NetworkManager* client = ConnectClient();
   herd->Spawn();
   Run(0.2f);
   ASSERT_EQ(herd->Units.size(), 3u);
+  ExpectSamplesCarriedBy({herd->Units[0].get(), herd->Units[2].get()}, client);
+}
 
-  std::vector<engine::NetworkIdentity*> carried;
-  for (PortableItem* item : PortableItem::AllPortableItems()) {
-    if (!item->isServer()) continue;
-    EXPECT_EQ(item->SpriteIconName(), "Samples");
-    EXPECT_TRUE(item->IsSpawned());
-    carried.push_back(item->TargetUnitID());
-  }
-  EXPECT_EQ(carried,
-            (std::vector<engine::NetworkIdentity*>{herd->Units[0]->netIdentity(), herd->Units[2]->netIdentity()}));
-
-  // Every client learns which of its unit copies carries an item.
-  Run(0.3f);
-  int seen = 0;
-  for (PortableItem* item : PortableItem::AllPortableItems()) {
-    if (item->isServer()) continue;
-    ASSERT_NE(item->TargetUnit(), nullptr);
-    EXPECT_EQ(item->TargetUnit()->netIdentity()->netId(), herd->Units[seen == 0 ? 0 : 2]->netIdentity()->netId());
-    EXPECT_EQ(item->TargetUnit(), CopyOn(client, herd->Units[seen == 0 ? 0 : 2].get()));
-    ++seen;
-  }
-  EXPECT_EQ(seen, 2);
-  EXPECT_EQ(logs().ErrorCount(), 0);
+TEST_F(HerdTest, AWaveRecordWithSamplesGivesItsEnemyASampleOfTheArrangementsMode) {
+  SetPlayers(1);
+  engine::Transform* level = SamplesArrangement();
+  engine::NetworkManager* client = ConnectClient();
+  AtackWavesManager* director = StartDirector({MakeWave({"Carrier::samples", "Carrier", "Carrier:1:samples"})}, level);
+  Run(1.f);
+  ASSERT_EQ(director->ActiveEnemy().size(), 3u);
+  const auto& enemies = director->ActiveEnemy();
+  ExpectSamplesCarriedBy({enemies[0].get(), enemies[2].get()}, client);
 }
 
 TEST_F(HerdTest, PointsInTheRadiusLieOnTheCircleAllAround) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "rules/Arrangement.h"
 #include "seams/MatchSelection.h"
 #include "seams/Performance.h"
+#include "seams/PlayerDataController.h"
 #include "seams/RewardController.h"
 #include "tests/match/RecordingRewardController.h"
 #include "tests/support/AnalyticsFixture.h"
@@ -347,6 +349,42 @@ TEST_F(LevelProgressTest, NothingToPoolEndsTheLoadingAfterASecond) {
   StepFrames(6, 0.25f);
   EXPECT_TRUE(level->unitPoolLoaded());
 }
+
+struct AfterBattleCase {
+  const char* name;
+  bool host;    // else a client of a server of its own
+  bool marked;  // the player is marked as back from a battle
+};
+
+void PrintTo(const AfterBattleCase& c, std::ostream* os) { *os << c.name; }
+
+class LevelAfterBattleTest : public LevelProgressTest, public ::testing::WithParamInterface<AfterBattleCase> {};
+
+TEST_P(LevelAfterBattleTest, OnlyAClientMarksThePlayerAsBackFromABattleOnceItsLevelStarts) {
+  const AfterBattleCase& c = GetParam();
+  PlayerDataController::PlayerAfterBattle = false;
+  // The peer's own level is built first, so that it is the active one.
+  LevelProgressManager* own = Build({{{MakeWave({"Walker"})}}});
+  engine::NetworkManager* peer = manager;
+  if (c.host) {
+    StartHost();
+  } else {
+    Build({{{MakeWave({"Walker"})}}});  // the server's copy of the level's objects
+    ASSERT_TRUE(manager->StartServer());
+    peer->networkPort = manager->server()->port();
+    ASSERT_NE(peer->StartClient(), nullptr);
+  }
+  ASSERT_TRUE(
+      StepUntil([&] { return own->isClient() && PlayerIndicatorsController::Instance()->GameRules.Value(); }, 30));
+  StepFrames(5);
+  EXPECT_EQ(PlayerDataController::PlayerAfterBattle, c.marked);
+  PlayerDataController::PlayerAfterBattle = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, LevelAfterBattleTest,
+                         ::testing::Values(AfterBattleCase{"Client", false, true},
+                                           AfterBattleCase{"Host", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelProgressTest, APeerThatIsNeitherServerNorClientSaysSoAndWaits) {
   Build({{{MakeWave({"Walker"})}}});

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -155,6 +156,27 @@ class LobbyTest : public testsupport::ScenarioDownloadTest {
                                           [&](const auto& e) { return e.name == name && e.parameters.contains(key); }));
   }
 
+  // Alice's match of Level1, started through the matchmaking client, which Bob ("p2") joins on
+  // the service; the match's address is set. Its id; empty (with a failure) when it fails.
+  std::string StartMatchWithBob() {
+    MatchmakingRequest request;
+    request.ClientName = "Alice";
+    request.SortedMatchRequest = {{.Scene = "Level1", .Scenario = "Level1"}};
+    MatchConnectionInfo match = AwaitValue(Matchmaking::StartGame(request));
+    if (!match.IsSuccess()) {
+      ADD_FAILURE() << "Alice got no match";
+      return {};
+    }
+    httplib::Client client("127.0.0.1", service.port());
+    auto joined = client.Get("/p2/startgame?s=Level1");
+    if (!joined || joined->status != 200) {
+      ADD_FAILURE() << "Bob did not join";
+      return {};
+    }
+    VornhelmNetworkManager::MatchAddress = VornhelmNetworkManager::MatchServerAddress{"127.0.0.1", 1};
+    return match.MatchPublicInfo.MatchPublicID;
+  }
+
   // Runs frames of 0.1 s, letting workers (HTTP) finish, until `done`.
   template <class Pred>
   bool Run(Pred done) {
@@ -194,18 +216,8 @@ std::optional<MatchLobbyInfo> BobState(const tools::MatchmakerServer& service, c
 }
 
 TEST_F(LobbyTest, AMatchmakingGameWaitsForPlayAndShowsTheOtherPlayers) {
-  MatchmakingRequest request;
-  request.ClientName = "Alice";
-  request.SortedMatchRequest = {{.Scene = "Level1", .Scenario = "Level1"}};
-  MatchConnectionInfo match = AwaitValue(Matchmaking::StartGame(request));
-  ASSERT_TRUE(match.IsSuccess());
-  const std::string id = match.MatchPublicInfo.MatchPublicID;
-  {
-    httplib::Client client("127.0.0.1", service.port());
-    auto joined = client.Get("/p2/startgame?s=Level1");
-    ASSERT_TRUE(joined && joined->status == 200);
-  }
-  VornhelmNetworkManager::MatchAddress = VornhelmNetworkManager::MatchServerAddress{"127.0.0.1", 1};
+  const std::string id = StartMatchWithBob();
+  ASSERT_FALSE(id.empty());
 
   LoadScene::Load("Level1", false, "Level1", "Clearing", "");
   ASSERT_TRUE(Run([&] { return lobby != nullptr && lobby->playerSlots().contains("p2"); }));
@@ -253,6 +265,45 @@ TEST_F(LobbyTest, AScenarioThatDoesNotComeIsAskedForEverMoreRarelyBehindOneDownl
   EXPECT_EQ(boxes(), 0u) << "the box goes when the scenario comes";
   ASSERT_TRUE(LoadScene::CurrentConfig);
   EXPECT_EQ(LoadScene::CurrentConfig->Clearing->RewardCoins, 300);
+}
+
+// The lobby asks the service again 1.5 s after each answer. The clock stands still while a poll
+// is on its way, so between two polls only the lobby's own wait moves it; each answer carries
+// the other player's progress as it was set for that poll, which tells when it has arrived.
+TEST_F(LobbyTest, TheLobbyPollsTheServiceOneAndAHalfSecondsAfterEachAnswer) {
+  const std::string id = StartMatchWithBob();
+  ASSERT_FALSE(id.empty());
+  LoadScene::Load("Level1", false, "Level1", "Clearing", "");
+  ASSERT_TRUE(Run([&] { return lobby != nullptr && lobby->lobbyState().has_value(); }));
+
+  auto bobProgress = [&]() -> std::optional<float> {
+    if (!lobby->lobbyState()) return std::nullopt;
+    for (const auto& p : lobby->lobbyState()->Players) {
+      if (p.PublicID == "p2") return p.Progress;
+    }
+    return std::nullopt;
+  };
+  auto polls = [&] { return logs().Count(engine::LogType::Log, "/state/"); };
+  constexpr float kFrame = 1.f / 64.f;  // exact in binary, so the waits add up exactly
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<float> sentAt;
+  int seen = polls();
+  float mark = 0.125f;
+  ASSERT_TRUE(service.SetLobbyState("p2", id, {.Progress = mark, .Ready = false}).has_value());
+  while (sentAt.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+    Step(kFrame);
+    if (polls() == seen) continue;
+    seen = polls();
+    sentAt.push_back(engine::Time::time());
+    ASSERT_TRUE(StepUntilWorkersFinish([&] { return bobProgress() == mark; }, 0.f)) << "poll " << sentAt.size();
+    mark += 0.125f;
+    ASSERT_TRUE(service.SetLobbyState("p2", id, {.Progress = mark, .Ready = false}).has_value());
+  }
+  ASSERT_EQ(sentAt.size(), 4u);
+  for (std::size_t i = 1; i < sentAt.size(); ++i) {
+    EXPECT_GE(sentAt[i] - sentAt[i - 1], 1.5f - 1e-4f) << "poll " << i;
+    EXPECT_LE(sentAt[i] - sentAt[i - 1], 1.5f + kFrame + 1e-4f) << "poll " << i;
+  }
 }
 
 TEST_F(LobbyTest, TheMissionPanelShowsTheModeAndTheRewardsOfTheRules) {

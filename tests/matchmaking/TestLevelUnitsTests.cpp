@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "config/HTTPConfigsController.h"
-#include "content/DLCManager.h"
 #include "match/AtackWavesManager.h"
 #include "match/ClientAvatar.h"
 #include "match/Location.h"
@@ -27,13 +26,11 @@
 #include "matchmaking/MatchmakingPlayerConroller.h"
 #include "matchmaking/TestUnitTemplates.h"
 #include "net/NetworkCommands.h"
-#include "platform/content/AssetBundleBuilder.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Json.h"
 #include "platform/core/Resources.h"
-#include "platform/io/Md5.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkServer.h"
@@ -54,7 +51,6 @@
 #include "units/framework/Unit.h"
 #include "units/framework/UnitHealthController.h"
 #include "units/framework/UnitSkin.h"
-#include "units/framework/UnitSkinManager.h"
 #include "units/framework/UnitType.h"
 
 namespace {
@@ -68,7 +64,7 @@ const fs::path kMirror = fs::path(TARNBY_ASSETS) / "mirror";
 const fs::path kVersion = kMirror / "tarnby" / "1.0.0" / "1";
 
 // The component unit types the scenario names, with what the pool must hold of each and the skin
-// each wears (the runner's from its content bundle).
+// each wears.
 struct Kind {
   const char* type;
   const char* unitName;
@@ -78,7 +74,7 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {{"UnitMelee", "TestUnitMelee", 2, 2, "TestMelee"},
                            {"UnitShooter", "TestUnitShooter", 2, 2, "TestShooter"},
-                           {"UnitRunner", "TestUnitRunner", 2, 2, TestUnitTemplates::kBundleSkin},
+                           {"UnitRunner", "TestUnitRunner", 2, 2, TestUnitTemplates::kRunnerSkin},
                            {"UnitBrute", "TestUnitBrute", 1, 0, "TestMelee"},
                            {"UnitThrower", "TestUnitThrower", 1, 0, "TestMelee"},
                            {"UnitSmasher", "TestUnitSmasher", 1, 0, "TestMelee"},
@@ -88,7 +84,7 @@ constexpr Kind kKinds[] = {{"UnitMelee", "TestUnitMelee", 2, 2, "TestMelee"},
 // The pool's own scenario: a first wave of 20 of the first three kinds out of a pool of 50.
 constexpr Kind kPoolKinds[] = {{"UnitMelee", "TestUnitMelee", 25, 10, "TestMelee"},
                                {"UnitShooter", "TestUnitShooter", 15, 6, "TestShooter"},
-                               {"UnitRunner", "TestUnitRunner", 10, 4, TestUnitTemplates::kBundleSkin}};
+                               {"UnitRunner", "TestUnitRunner", 10, 4, TestUnitTemplates::kRunnerSkin}};
 constexpr std::size_t Sum(std::span<const Kind> kinds, int Kind::*field) {
   std::size_t sum = 0;
   for (const Kind& kind : kinds) sum += static_cast<std::size_t>(kind.*field);
@@ -139,44 +135,12 @@ class TestLevelUnitsTest : public leveltest::TestLevelTest {
     }
     previousPersistent = engine::Application::persistentDataPath();
     engine::Application::SetPersistentDataPath(folder.path());
-    InstallRunnerSkinBundle();
   }
   ~TestLevelUnitsTest() override {
     MatchServices::Reset();
     mirror->Stop();
     engine::Resources::Clear();
     engine::Application::SetPersistentDataPath(previousPersistent);
-  }
-
-  // The runner's skin, downloaded content: its bundle in the content folder and a content
-  // manager whose list names it.
-  void InstallRunnerSkinBundle() {
-    const std::string bundle = UniUnit::UnitSkinManager::BundleName(TestUnitTemplates::kBundleSkin);
-    engine::AssetBundleBuilder builder(bundle);
-    Json fields = {
-        {"skinName", TestUnitTemplates::kBundleSkin},
-        {"skinMaterial",
-         {{"shader", "Zombie"},
-          {"materialPropertyNames", {"_MainTex"}},
-          {"rowsCount", 1},
-          {"columnsCount", 2},
-          {"skinTextureList", {{{"skinTextureName", "green"}, {"textureCoords", {{{"row", 1}, {"col", 2}}}}}}}}}};
-    Json description = {
-        {"components", Json::array({{{"type", "UnitSkin"}, {"fields", fields}}})},
-        {"children", Json::array({{{"name", "Body"}, {"components", Json::array({{{"type", "MeshRenderer"}}})}}})}};
-    std::string error;
-    ASSERT_TRUE(builder.AddObjectTemplate(UniUnit::UnitSkinManager::AssetName(TestUnitTemplates::kBundleSkin),
-                                          description, &error))
-        << error;
-    const fs::path file = folder.path() / "DLC" / bundle;
-    fs::create_directories(file.parent_path());
-    ASSERT_TRUE(builder.Save(file, &error)) << error;
-    auto* content = engine::GameObject::Create("DLCManager")->AddComponent<DLCManager>();
-    engine::DontDestroyOnLoad(content->gameObject());
-    DLCManager::DLCConfig config;
-    config.DLCList.push_back({bundle, {"http://127.0.0.1:9/none"}, engine::Md5File(file).value_or("")});
-    engine::Task<void> init = content->Init(config);
-    ASSERT_TRUE(StepUntilWorkersFinish([&] { return init.IsCompleted(); }, 0.f));
   }
 
   // The server's scene, then the clients' beside it, whose players join and are admitted.
@@ -507,7 +471,7 @@ TEST_F(TestLevelUnitsTest, EachWaveEndsWhenItsUnitsAreKilledAndTheLastWinsTheLev
 }
 
 // The hive of the second wave: with a player near it, it generates runners around it, never more
-// than it keeps, each assembled on every peer with the runner's downloaded skin; they die with it.
+// than it keeps, each assembled on every peer with the runner's skin; they die with it.
 TEST_F(TestLevelUnitsTest, TheHiveGeneratesRunnersNearAPlayerAndTheyDieWithIt) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(RunUntil([&] { return level->State() == LevelProgress::Playing; }, 20.f));
@@ -551,11 +515,11 @@ TEST_F(TestLevelUnitsTest, TheHiveGeneratesRunnersNearAPlayerAndTheyDieWithIt) {
   ASSERT_TRUE(RunUntil(
       [&] {
         return OnEveryClient(runners, [](UniUnit::Unit& copy) {
-          return copy.Initialized() && SkinOf(copy) == TestUnitTemplates::kBundleSkin;
+          return copy.Initialized() && SkinOf(copy) == TestUnitTemplates::kRunnerSkin;
         });
       },
       5.f))
-      << "every client has the runners, in their downloaded skin";
+      << "every client has the runners, in their skin";
   for (UniUnit::Unit* runner : runners) {
     EXPECT_TRUE(runner->Initialized());
     EXPECT_EQ(runner->unitName(), TestUnitTemplates::kGenerated);

@@ -161,17 +161,18 @@ class TestUnitsFightTest : public Peers {
   std::vector<int> uses;
 };
 
-// Every kind of the test level, as its type file names it, but the runner: its skin comes from a
-// content bundle, which the level's own tests install.
+// Every kind of the test level, as its type file names it: without downloaded content, as the
+// dedicated server and the bots play it.
 struct Kind {
   const char* unitName;
   const char* templatePath;
 };
 constexpr Kind kKinds[] = {
     {"TestUnitMelee", TestUnitTemplates::kMelee},     {"TestUnitShooter", TestUnitTemplates::kShooter},
-    {"TestUnitBrute", TestUnitTemplates::kBrute},     {"TestUnitThrower", TestUnitTemplates::kThrower},
-    {"TestUnitSmasher", TestUnitTemplates::kSmasher}, {"TestUnitRammer", TestUnitTemplates::kRammer},
-    {"TestUnitBomber", TestUnitTemplates::kBomber},   {"TestUnitHive", TestUnitTemplates::kHive}};
+    {"TestUnitRunner", TestUnitTemplates::kRunner},   {"TestUnitBrute", TestUnitTemplates::kBrute},
+    {"TestUnitThrower", TestUnitTemplates::kThrower}, {"TestUnitSmasher", TestUnitTemplates::kSmasher},
+    {"TestUnitRammer", TestUnitTemplates::kRammer},   {"TestUnitBomber", TestUnitTemplates::kBomber},
+    {"TestUnitHive", TestUnitTemplates::kHive}};
 
 // A document that names a skill or a weapon no template has, or a key its kind lacks, still
 // assembles a unit that cannot fight: every name must be made, on every peer, without an error,

@@ -39,8 +39,9 @@ TEST_F(FirstPersonWeaponAmmoTest, RefillMovesWhatTheReserveHoldsIntoTheMagazine)
     int inMag, inPack, wantMag, wantPack;
   };
   Equip(Definition("rifle"));
+  // 25 + 10: the reserve alone cannot fill the magazine, but together they exceed it.
   for (const Case& c : {Case{5, 10, 15, 0}, Case{5, 40, 30, 15}, Case{0, 0, 0, 0}, Case{30, 0, 30, 0},
-                        Case{-3, 50, 30, 20}, Case{0, 30, 30, 0}}) {
+                        Case{-3, 50, 30, 20}, Case{0, 30, 30, 0}, Case{25, 10, 30, 5}}) {
     SCOPED_TRACE(testing::Message() << c.inMag << " + " << c.inPack);
     weapon->SetCurrentAmmo(c.inMag);
     weapon->SetAmmoInPack(c.inPack);

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
+#include "tests/player/BloodEffect.h"
 #include "tests/support/player/WeaponTestRig.h"
 
 namespace weapontest {
@@ -23,6 +25,11 @@ class FirstPersonWeaponEffectsTest : public WeaponTest {
   }
   GameObject* Template(const std::string& name) {
     GameObject* t = GameObject::CreateTemplate(name);
+    _templates.push_back(t);
+    return t;
+  }
+  GameObject* BloodTemplate() {
+    GameObject* t = bloodtest::MakeBloodTemplate("Blood");
     _templates.push_back(t);
     return t;
   }
@@ -98,6 +105,48 @@ TEST_F(FirstPersonWeaponEffectsTest, EachSurfaceTagGetsItsImpactEffectWhileImpac
     }
     EXPECT_TRUE(requests.empty());
     engine::DestroyImmediate(wall);
+    Frames(3);
+  }
+}
+
+// The blood effect of a hit on a unit's body shows the unit's blood colour: the body's collider
+// tagged as an enemy's (with the impacts on) or as an enemy's static part (whatever the switch).
+TEST_F(FirstPersonWeaponEffectsTest, BloodOnAUnitTakesTheColourOfTheUnitsSkin) {
+  struct Case {
+    const char* what;
+    const char* tag;
+    bool impactsOn;
+    bool onUnit;
+    bool tinted;
+  };
+  const std::vector<Case> cases = {
+      {"a unit's body", "Enemy", true, true, true},
+      {"a unit's head", "EnemyHead", true, true, true},
+      {"a unit's static part with impacts off", "Enemy (Static)", false, true, true},
+      {"a body of no unit", "Enemy", true, false, false},
+  };
+  auto settings = Definition("rifle");
+  settings->Prefabs.enemyImpactPrefab = BloodTemplate();
+  Equip(settings);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Performance::ThirstPersonImpact = c.impactsOn;
+    GameObject* body = GameObject::Create("Body");
+    body->SetTag(c.tag);
+    body->transform()->SetPosition(Vector3(0.f, 0.f, 8.f));
+    body->AddComponent<engine::BoxCollider>()->SetSize(Vector3(4.f, 4.f, 1.f));
+    if (c.onUnit) bloodtest::PutUnderSkin(*body);
+    weapon->SetCurrentAmmo(30);
+    ShootOnce();
+    int effects = 0;
+    for (engine::Transform* t : engine::FindObjectsOfType<engine::Transform>()) {
+      if (t->gameObject()->name() != "Blood(Clone)") continue;
+      ++effects;
+      EXPECT_EQ(bloodtest::Tint(*t->gameObject()), c.tinted ? std::optional(bloodtest::kUnitBlood) : std::nullopt);
+    }
+    EXPECT_EQ(effects, 1);
+    DestroyAll("Blood(Clone)");
+    engine::DestroyImmediate(body->transform()->root()->gameObject());
     Frames(3);
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,30 +53,30 @@ TEST_F(ThirdPersonWeaponTest, AutomaticFireShootsAtTheRateAndTheFirstShotComesAt
 TEST_F(ThirdPersonWeaponTest, ImpactEffectsFollowTheSurfaceTag) {
   Definition("Rifle");
   ThirdPersonWeaponController* weapon = Hold("Rifle");
-  ThirdPersonWeaponController::TintBlood = [this](GameObject& effect, GameObject& hit) {
-    calls().push_back(effect.name() + " tinted by " + hit.name());
-  };
   struct Case {
     const char* tag;
     const char* effect;
+    bool onUnit;  // the struck body is part of a unit with a skin
+    bool tinted;  // the effect shows the unit's blood colour
   };
   const std::vector<Case> cases = {
-      {"Metal (Static)", "MetalStatic(Clone)"},
-      {"Metal", "Metal(Clone)"},
-      {"Wood (Static)", "WoodStatic(Clone)"},
-      {"Wood", "Wood(Clone)"},
-      {"Plank", "Wood(Clone)"},
-      {"Concrete (Static)", "ConcreteStatic(Clone)"},
-      {"Concrete", "Concrete(Clone)"},
-      {"Dirt (Static)", "DirtStatic(Clone)"},
-      {"Dirt", "Dirt(Clone)"},
-      {"Enemy", "Blood(Clone)"},
-      {"EnemyHead", "Blood(Clone)"},
+      {"Metal (Static)", "MetalStatic(Clone)", false, false},
+      {"Metal", "Metal(Clone)", false, false},
+      {"Wood (Static)", "WoodStatic(Clone)", false, false},
+      {"Wood", "Wood(Clone)", false, false},
+      {"Plank", "Wood(Clone)", false, false},
+      {"Concrete (Static)", "ConcreteStatic(Clone)", false, false},
+      {"Concrete", "Concrete(Clone)", false, false},
+      {"Dirt (Static)", "DirtStatic(Clone)", false, false},
+      {"Dirt", "Dirt(Clone)", false, false},
+      {"Enemy", "Blood(Clone)", true, true},
+      {"EnemyHead", "Blood(Clone)", true, true},
+      {"Enemy", "Blood(Clone)", false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.tag);
-    calls().clear();
+    SCOPED_TRACE(testing::Message() << c.tag << (c.onUnit ? " on a unit" : ""));
     GameObject* wall = Wall(Vector3(0.f, 0.f, 10.f), c.tag);
+    if (c.onUnit) bloodtest::PutUnderSkin(*wall);
     weapon->SingleShoot(Vector3(0.f, 0.f, 10.f));
     EXPECT_EQ(Count(c.effect), 1);
     int all = 0;
@@ -85,14 +86,15 @@ TEST_F(ThirdPersonWeaponTest, ImpactEffectsFollowTheSurfaceTag) {
       all += Count(name);
     }
     EXPECT_EQ(all, 1);
-    bool enemy = std::string(c.effect) == "Blood(Clone)";
-    EXPECT_EQ(calls(),
-              enemy ? std::vector<std::string>{"Blood(Clone) tinted by " + wall->name()} : std::vector<std::string>{});
+    for (engine::Transform* t : engine::FindObjectsOfType<engine::Transform>()) {
+      if (t->gameObject()->name() != "Blood(Clone)") continue;
+      EXPECT_EQ(bloodtest::Tint(*t->gameObject()), c.tinted ? std::optional(bloodtest::kUnitBlood) : std::nullopt);
+    }
     for (engine::Transform* t : engine::FindObjectsOfType<engine::Transform>()) {
       if (t->gameObject()->name().ends_with("(Clone)") && t->parent() == nullptr)
         engine::DestroyImmediate(t->gameObject());
     }
-    engine::DestroyImmediate(wall);
+    engine::DestroyImmediate(wall->transform()->root()->gameObject());
   }
 }
 

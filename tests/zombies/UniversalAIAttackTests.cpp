@@ -67,17 +67,43 @@ Damageable* MakeSoldier(const Peer& server, const Vector3& feet, std::vector<Dam
   return zombietest::AddPeoplesBody(*go, &requests);
 }
 
+// The server's own player object of the first client: it carries the player's network identity.
+engine::GameObject* ServerPlayerObject(const Peer& server) {
+  auto connections = server.manager->server()->connections();
+  if (connections.empty() || connections.front()->playerControllers().empty()) return nullptr;
+  return connections.front()->playerControllers().front()->gameObject();
+}
+
 TEST_F(ArenaTest, AMeleeBlowIsSentToClientsButOnlyANonPlayerTakesTheServersDamage) {
   Peer watcher = StartWatcher();
+  engine::GameObject* playerObject = ServerPlayerObject(server);
+  ASSERT_NE(playerObject, nullptr);
+  ASSERT_NE(playerObject->GetComponent<engine::NetworkIdentity>()->playerControllerId(), engine::kNoPlayerController);
+  enum class Victim { Soldier, PlayersObject, NoIdentity };
   struct Case {
     const char* what;
-    bool player;
+    Victim victim;
+    bool damaged;
   };
-  for (const Case& c : {Case{"an allied soldier", false}, Case{"a player", true}}) {
+  for (const Case& c : {Case{"an allied soldier", Victim::Soldier, true},
+                        Case{"a body of a player's object", Victim::PlayersObject, false},
+                        Case{"a body without a network identity", Victim::NoIdentity, false}}) {
     SCOPED_TRACE(c.what);
     std::vector<DamageImpact> requests;
-    Damageable* victim =
-        c.player ? MakePlayer({6.f, 0.f, -12.f}, &requests).body : MakeSoldier(server, {6.f, 0.f, -12.f}, requests);
+    const Vector3 at{6.f, 0.f, -12.f};
+    Damageable* victim = nullptr;
+    if (c.victim == Victim::Soldier) {
+      victim = MakeSoldier(server, at, requests);
+    } else if (c.victim == Victim::NoIdentity) {
+      victim = MakePlayer(at, &requests).body;
+    } else {
+      // A part of the player's object, as a player's body is: its identity is the player's.
+      auto* part = engine::GameObject::Create("player body", playerObject->transform());
+      part->SetActive(false);
+      part->SetLayer(engine::Layers::kPlayer);
+      part->transform()->SetPosition(at);
+      victim = zombietest::AddPeoplesBody(*part, &requests);
+    }
     UniversalAI* ai = SpawnAI({0.f, 0.f, -12.f}, K::SIMPLE_ZOMBIE, 1.f, 90.f);
     Run(0.3f);
     auto* seen = watcher.Copy<UnitState>(*ai->gameObject());
@@ -88,15 +114,64 @@ TEST_F(ArenaTest, AMeleeBlowIsSentToClientsButOnlyANonPlayerTakesTheServersDamag
     // The cooldown of 0.5 to 2 s, drawn at the blow a frame or two ago.
     EXPECT_GT(ai->nextAtackTime(), engine::Time::time() + 0.5f - 0.25f);
     EXPECT_LE(ai->nextAtackTime(), engine::Time::time() + 2.f);
-    if (c.player) {
-      EXPECT_TRUE(requests.empty());  // the player's own client strikes it
-    } else {
+    if (c.damaged) {
       ASSERT_EQ(requests.size(), 1u);
       EXPECT_FLOAT_EQ(requests[0].DamageValue, 10.f);
       EXPECT_FALSE(requests[0].Headshot);
+    } else {
+      EXPECT_TRUE(requests.empty());  // a player's own client strikes it
     }
     engine::DestroyImmediate(ai->gameObject());
     engine::DestroyImmediate(victim->gameObject());
+    Run(0.3f);
+  }
+}
+
+// A blow stops the enemy's agent for the cooldown it drew, then lets it walk on.
+TEST_F(ArenaTest, AMeleeBlowPausesTheAgentForItsCooldown) {
+  std::vector<DamageImpact> requests;
+  Damageable* victim = MakeSoldier(server, {6.f, 0.f, -12.f}, requests);
+  UniversalAI* ai = SpawnAI({0.f, 0.f, -12.f}, K::SIMPLE_ZOMBIE, 1.f, 90.f);
+  ASSERT_TRUE(RunUntil([&] { return !requests.empty(); }, 10.f));
+  const float blowAt = engine::Time::time();
+  const float cooldown = ai->nextAtackTime() - blowAt;
+  EXPECT_TRUE(ai->agent()->isStopped());
+  // Nothing more to strike: only the pause holds the agent.
+  engine::DestroyImmediate(victim->gameObject());
+  ASSERT_TRUE(RunUntil([&] { return engine::Time::time() >= blowAt + cooldown - 0.15f; }, 3.f));
+  EXPECT_TRUE(ai->agent()->isStopped()) << "the pause lasts the cooldown of " << cooldown << " s";
+  Run(0.3f);
+  EXPECT_FALSE(ai->agent()->isStopped());
+}
+
+// The blow reaches a point up to 3 m above or below the enemy as if it stood level with it:
+// the nearest body in reach is struck where it is aimed at, 2 m ahead and this high. (A fallen
+// body lies nearer than the enemy's target, which stands close enough to start the blow.)
+TEST_F(ArenaTest, TheBlowCountsAPointLessThanThreeMetresUpAsLevel) {
+  struct Case {
+    const char* what;
+    float height;
+    bool struck;
+  };
+  for (const Case& c : {Case{"2.5 m up", 2.5f, true}, Case{"2.5 m down", -2.5f, true}, Case{"3.5 m up", 3.5f, false}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<DamageImpact> targetHits;
+    Damageable* target = MakeSoldier(server, {2.f, 0.f, -12.f}, targetHits);
+    std::vector<DamageImpact> fallenHits;
+    Damageable* fallen = MakeSoldier(server, {0.6f, 0.f, -12.f}, fallenHits);
+    fallen->gameObject()->GetComponent<unittest::PlainHitPoints>()->HP.Health = 0;
+    auto* aim = engine::GameObject::Create("aim", fallen->transform());
+    aim->transform()->SetPosition({2.f, c.height, -12.f});
+    fallen->SpecTransform = aim->transform();
+    UniversalAI* ai = SpawnAI({0.f, 0.f, -12.f}, K::SIMPLE_ZOMBIE, 1.f, 90.f);
+    // The first blow draws its cooldown, struck or not.
+    ASSERT_TRUE(RunUntil([&] { return ai->nextAtackTime() > 0.f; }, 5.f));
+    EXPECT_EQ(ai->target(), target) << "the fallen body is no target";
+    EXPECT_TRUE(targetHits.empty()) << "the blow went to the nearer body";
+    EXPECT_EQ(fallenHits.size(), c.struck ? 1u : 0u);
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(target->gameObject());
+    engine::DestroyImmediate(fallen->gameObject());
     Run(0.3f);
   }
 }
@@ -148,8 +223,12 @@ TEST_F(ArenaTest, ARifleEnemyShootsFromAfarAndItsClientsSeeTheFire) {
 TEST_F(ArenaTest, ARammerChargesAStraightRunAndRestoresItsAgentAfterwards) {
   Peer watcher = StartWatcher();
   std::vector<DamageImpact> requests;
-  MakePlayer({-3.f, 0.f, -13.5f}, &requests);
+  Player player = MakePlayer({-3.f, 0.f, -13.5f}, &requests);
   UniversalAI* ai = SpawnAI({-18.f, 0.f, -13.5f}, K::BOSS_ZOMBIE_RAM, 3.f, 90.f);
+  // The enemy's speed at the moment of contact: the ram's damage.
+  std::vector<float> speedsAtContact;
+  player.body->OnDamageRequest.Add(
+      [&](const DamageImpact&) { speedsAtContact.push_back(glm::length(ai->agent()->velocity())); });
   Run(0.2f);
   auto* seen = watcher.Copy<UnitState>(*ai->gameObject());
   ASSERT_NE(seen, nullptr);
@@ -164,7 +243,9 @@ TEST_F(ArenaTest, ARammerChargesAStraightRunAndRestoresItsAgentAfterwards) {
   ASSERT_TRUE(RunUntil([&] { return !ai->ramingStarted(); }, 5.f));
   EXPECT_EQ(alerts, 1);
   ASSERT_FALSE(requests.empty());
-  EXPECT_GE(requests[0].DamageValue, 0.f);
+  ASSERT_EQ(speedsAtContact.size(), requests.size());
+  EXPECT_GT(speedsAtContact[0], 3.f) << "charging, faster than it walks";
+  EXPECT_FLOAT_EQ(requests[0].DamageValue, speedsAtContact[0]) << "no configured damage takes part";
   EXPECT_FLOAT_EQ(ai->Speed(), 3.f);
   EXPECT_TRUE(ai->agent()->autoBraking());
   EXPECT_EQ(ai->agent()->obstacleAvoidanceType(), engine::ObstacleAvoidanceType::HighQualityObstacleAvoidance);
@@ -212,36 +293,45 @@ TEST_F(ArenaTest, ARamStartsOnlyOnAStraightRunOfTenToTwentyMetres) {
 
 namespace {
 
-// A rifle enemy 20 m from a player whose head shows above a body of the enemy's own side: the
+// A rifle enemy 20 m from a target whose head shows above a body of the enemy's own side: the
 // aim ray passes over that body to the head, half the shots (aimed 1 to 2 m up) meet the body.
-TEST_F(ArenaTest, ARifleShotHurtsItsOwnSideOnlyUnderFriendlyFire) {
+// That body is hit only under friendly fire, and never when it is a player's.
+TEST_F(ArenaTest, ARifleShotHurtsItsOwnSideOnlyUnderFriendlyFireAndNeverAPlayer) {
   struct Case {
     const char* what;
     bool friendlyFire;
+    bool matePlayer;  // the enemy and the body in the way are the players' side, the body a player
     bool mateHit;
   };
-  for (const Case& c : {Case{"friendly fire off", false, false}, Case{"friendly fire on", true, true}}) {
+  for (const Case& c : {Case{"friendly fire off", false, false, false}, Case{"friendly fire on", true, false, true},
+                        Case{"a player of its side, friendly fire on", true, true, false}}) {
     SCOPED_TRACE(c.what);
     LevelOptions::Instance()->FriendlyFireDamage = c.friendlyFire;
+    const Damageable::UnitSide own = c.matePlayer ? Damageable::UnitSide::Peoples : Damageable::UnitSide::Zombies;
+    const Damageable::UnitSide other = c.matePlayer ? Damageable::UnitSide::Zombies : Damageable::UnitSide::Peoples;
     auto* target = engine::GameObject::Create("target");
     target->SetActive(false);
-    target->SetLayer(engine::Layers::kPlayer);
+    target->SetLayer(c.matePlayer ? engine::Layers::kZombies : engine::Layers::kPlayer);
     target->transform()->SetPosition({10.f, 0.f, -13.f});
     target->AddComponent<unittest::PlainHitPoints>();
     auto* head = target->AddComponent<engine::SphereCollider>();
     head->SetCenter({0.f, 1.8f, 0.f});
     head->SetRadius(0.3f);
-    target->AddComponent<Damageable>()->Side = Damageable::UnitSide::Peoples;
+    target->AddComponent<Damageable>()->Side = other;
     target->SetActive(true);
 
     std::vector<DamageImpact> mateHits;
-    engine::GameObject* mate = MakeBox({9.f, 0.775f, -13.f}, {0.5f, 1.55f, 6.f}, engine::Layers::kZombies);
+    engine::GameObject* mate = MakeBox({9.f, 0.775f, -13.f}, {0.5f, 1.55f, 6.f},
+                                       c.matePlayer ? engine::Layers::kPlayer : engine::Layers::kZombies);
     mate->SetActive(false);
     auto* mateBody = mate->AddComponent<Damageable>();
+    mateBody->Side = own;
     mate->SetActive(true);
+    ASSERT_EQ(mateBody->IsPlayer(), c.matePlayer);
     mateBody->OnDamageRequest.Add([&](const DamageImpact& i) { mateHits.push_back(i); });
 
     UniversalAI* ai = SpawnAI({-10.f, 0.f, -13.f}, K::SOLDIER, 0.5f, 90.f);
+    ai->GetComponent<Damageable>()->Side = own;
     auto* state = ai->GetComponent<UnitState>();
     int shots = 0;
     bool wasShooting = false;

@@ -240,6 +240,37 @@ TEST_F(ArenaTest, OnlyJumpersCrossTheGapAndTheyJumpAtJumpSpeedThenPause) {
   }
 }
 
+// After a jump the enemy stands for half a second: measured in frames of 0.05 s from the frame
+// the jump flag drops. Its target is far away on the other side, so no blow stops it too.
+TEST_F(ArenaTest, AfterLandingTheEnemyStandsHalfASecond) {
+  Player player = MakePlayer({12.f, 0.f, 13.f});
+  UniversalAI* ai = SpawnAI({-10.f, 0.f, 4.f}, ZombieMetaType::SIMPLE_ZOMBIE, 3.f);
+  auto* state = ai->GetComponent<UnitState>();
+  ASSERT_TRUE(RunUntil([&] { return state->Jump(); }, 10.f));
+  ASSERT_TRUE(StepUntil([&] { return !state->Jump(); }, 200, 0.05f));
+  const float landed = engine::Time::time();
+  ASSERT_TRUE(ai->agent()->isStopped());
+  ASSERT_TRUE(StepUntil([&] { return !ai->agent()->isStopped(); }, 40, 0.05f));
+  EXPECT_NEAR(engine::Time::time() - landed, 0.5f, 0.06f);
+  engine::DestroyImmediate(player.go());
+}
+
+// The pose's rotation is written only once the agent has turned more than 5 degrees since the
+// last write: 4 degrees are not written, 2 more are.
+TEST_F(ArenaTest, TheRotationIsWrittenOnlyAfterATurnOfMoreThanFiveDegrees) {
+  UniversalAI* ai = SpawnAI({-8.f, 0.f, -12.f}, kPlain, 3.5f, 90.f);
+  auto* state = ai->GetComponent<UnitState>();
+  Run(1.f);
+  const engine::Quaternion written = state->AgentRotation();
+  const float yaw = engine::math::EulerAngles(ai->agent()->rotation()).y;
+  ai->agent()->SetRotation(engine::math::Euler(0.f, yaw + 4.f, 0.f));
+  Run(0.5f);
+  EXPECT_EQ(state->AgentRotation(), written) << "4 degrees";
+  ai->agent()->SetRotation(engine::math::Euler(0.f, yaw + 6.f, 0.f));
+  Run(0.5f);
+  EXPECT_NEAR(engine::math::EulerAngles(state->AgentRotation()).y, yaw + 6.f, 0.01f) << "6 degrees";
+}
+
 TEST_F(ArenaTest, ACrawlerCrawlsOnSteepGroundAndStandsUpNearItsTarget) {
   // The arena's mesh with a ramp of 48 degrees, rising towards +z from the floor at z = -10:
   // steeper than the default walkable slope, so the mesh is built for steeper ground.

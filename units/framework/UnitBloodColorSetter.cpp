@@ -2,6 +2,8 @@
 
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "units/framework/UnitSkin.h"
 
 namespace UniUnit {
 
@@ -15,6 +17,13 @@ void UnitBloodColorSetter::SetColor(const engine::Color& color) {
     return;
   }
   material->SetColor(kColorProperty, color);
+}
+
+void UnitBloodColorSetter::SetBloodColor(const engine::Transform& hit, engine::GameObject& effect) {
+  auto* setter = effect.GetComponent<UnitBloodColorSetter>();
+  if (setter == nullptr) return;
+  const UnitSkin* skin = hit.gameObject()->GetComponentInParent<UnitSkin>(true);
+  if (skin != nullptr) setter->SetColor(skin->bloodColor);
 }
 
 void UnitBloodColorSetter::RemapReferences(const engine::ObjectRemap& map) { map.Remap(particle); }

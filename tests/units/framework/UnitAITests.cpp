@@ -600,6 +600,11 @@ TEST_F(UnitAITest, OnAHostChasingPlaysTheAngerSoundAndAHitThePainSound) {
   EXPECT_TRUE(playing("PAIN"));
   EXPECT_FALSE(playing("ANGER")) << "the pain cuts the anger short";
   EXPECT_TRUE(unit->unitAI()->gotDamage());
+  // A second of chasing decisions, each asking for the anger, while the pain's clip plays on.
+  StepFrames(60);
+  EXPECT_EQ(StateOf(*unit), AIState::Chase);
+  ASSERT_TRUE(playing("PAIN"));
+  EXPECT_FALSE(playing("ANGER")) << "held back while the pain plays";
 }
 
 TEST_F(UnitAITest, TheStateWaitsWhileTheBirthPlays) {
@@ -687,9 +692,10 @@ struct KillCase {
   int units;
   std::string unitName;  // empty: the test's own
   bool eyes;
-  float mapsTimer;    // above 0: a maps catalogue with this timer...
-  int mapsCount;      // ...and this unit limit
-  float killedAfter;  // seconds; 0: never within 30 s
+  float mapsTimer;        // above 0: a maps catalogue with this timer...
+  int mapsCount;          // ...and this unit limit
+  float killedAfter;      // seconds; 0: never within 30 s
+  float distance = 50.f;  // from the unit to its unseen target
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
@@ -712,8 +718,8 @@ TEST_P(KillTimer, AUnitStuckOutOfSightFarFromItsTargetIsKilledWhileFewUnitsArePl
   for (int i = 0; i < c.units; ++i) {
     CountingUnit* unit = SpawnAssembled();
     ASSERT_NE(unit, nullptr);
-    // Far ahead and out of sight.
-    Target(*unit, {Enemy(*unit, 50.f, false)});
+    // Ahead and out of sight.
+    Target(*unit, {Enemy(*unit, c.distance, false)});
     units.push_back(unit);
   }
   CountingUnit* unit = units.front();
@@ -743,7 +749,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"Boss", 1, "Zombie_BOSS_big_kt", true, 0.f, 0, 0.f},
                       KillCase{"BossInOtherLetterCases", 1, "Zombie_Boss_big_kt", true, 0.f, 0, 11.f},
                       KillCase{"CatalogueTimer", 1, "", true, 3.f, 1, 4.f},
-                      KillCase{"CatalogueUnitLimit", 2, "", true, 3.f, 1, 0.f}),
+                      KillCase{"CatalogueUnitLimit", 2, "", true, 3.f, 1, 0.f},
+                      KillCase{"JustBeyondFiveMetres", 1, "", true, 0.f, 0, 11.f, 5.5f},
+                      KillCase{"JustWithinFiveMetres", 1, "", true, 0.f, 0, 0.f, 4.5f}),
     [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UnitAITest, AUnitNearItsTargetPointOrSeeingItIsNotStuck) {
@@ -1029,14 +1037,19 @@ TEST_F(WalledNavUnitAITest, AChasingUnitAimsAtAnEnemyItWalksStraightToAndLooksAh
     Vector3 unitAt;
     Vector3 enemy;
     bool aim;
+    float longer = -1.f;  // when >= 0: the share by which the way is longer than the straight line
   };
   const Vector3 halfOne{-8.f, 0.f, -15.f};
   const Vector3 nearTheGap{50.f, 0.f, -10.f};
+  // Across the gap near the far edge the way round is a little longer than the straight line;
+  // farther from the edge, more than a tenth longer.
   const std::vector<Case> cases = {
       {"straight ahead", {"Steer"}, halfOne, {-8.f, 0.f, -5.f}, true},
       {"around the gap", {"Steer"}, halfOne, {8.f, 0.f, -5.f}, false},
       {"around the gap, strafing", {"Steer", "Strafe"}, halfOne, {8.f, 0.f, -5.f}, true},
       {"straight over a jump link", {"Steer"}, nearTheGap, {50.f, 0.f, 10.f}, false},
+      {"round a corner, 4 per cent longer", {"Steer"}, {-10.f, 0.f, 13.f}, {10.f, 0.f, 13.f}, true, 0.044f},
+      {"round a corner, 16 per cent longer", {"Steer"}, {-10.f, 0.f, 10.5f}, {10.f, 0.f, 10.5f}, false, 0.163f},
   };
   [[maybe_unused]] Peer server = StartServer();
   for (const Case& c : cases) {
@@ -1052,9 +1065,15 @@ TEST_F(WalledNavUnitAITest, AChasingUnitAimsAtAnEnemyItWalksStraightToAndLooksAh
     ASSERT_TRUE(onMesh.has_value());
     engine::GameObject* enemy = engine::GameObject::Create("Enemy");
     enemy->transform()->SetPosition(onMesh->position);
+    // Standing, so that the way the unit decides on stays the way measured here.
+    unit->agent->SetSpeed(0.f);
     Target(*unit, {enemy->AddComponent<Damageable>()});
     Decide(3);
     ASSERT_EQ(StateOf(*unit), AIState::Chase);
+    if (c.longer >= 0.f) {
+      const float straight = glm::length(enemy->transform()->position() - unit->transform()->position());
+      EXPECT_NEAR(unit->agent->path().Length() / straight - 1.f, c.longer, 0.02f) << "the way the case is about";
+    }
     EXPECT_EQ(unit->unitState()->aim(), c.aim);
     Park(*unit);
   }

@@ -197,6 +197,8 @@ TEST_F(UnitSoundTest, PainSilencesAngerAndTheNextBreathingPass) {
   UnitSound* anger = AddSound("ANGER");
   Json sound = AllKinds();
   sound["PAIN"] = Kind("pain_pack", 0.f, 0.f);
+  // No cool-down holds the anger back: only the pain does.
+  sound["ANGER"] = Kind("anger_pack", 0.f, 0.f);
   Init(sound);
   StepFrames(21, kFrame);  // the pass at 1 s breathes
   ASSERT_TRUE(breath->audioSource()->isPlaying());
@@ -205,8 +207,9 @@ TEST_F(UnitSoundTest, PainSilencesAngerAndTheNextBreathingPass) {
   controller->PlayPain();
   EXPECT_FALSE(anger->audioSource()->isPlaying());
   EXPECT_TRUE(pain->audioSource()->isPlaying());
-  // Anger cannot start over pain (its cool-down has run out by then).
+  // Anger cannot start over pain.
   StepFrames(1, kFrame);
+  ASSERT_TRUE(anger->CanPlay());
   controller->PlayAnger();
   EXPECT_FALSE(anger->audioSource()->isPlaying());
 
