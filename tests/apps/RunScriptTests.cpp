@@ -51,11 +51,12 @@ Ending RunScript(const std::vector<std::string>& args, const std::vector<std::st
   std::vector<std::string> all = env;
   all.push_back("PATH=" + bin.path().string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
   testsupport::ChildProcess run(kCheckout + "/scripts/run", args, all);
-  std::optional<int> code = run.Wait(20s);  // what it says is read meanwhile
+  const testsupport::Deadline deadline;
+  std::optional<int> code = run.Wait(deadline);  // what it says is read meanwhile
   Ending ending{code, Said(run)};
   if (!ending.code) {
     run.Signal(SIGTERM);
-    run.Wait(60s);
+    run.Wait(testsupport::Deadline(60s));
   }
   return ending;
 }
@@ -143,7 +144,7 @@ TEST(RunSummary, TellsEachClientsResultGrantsWavesTimeAndExitAndHowEachServerEnd
   WriteFile(logs / "c.log", "[0.030] started 9002: /game -batchmode -scene TestDelivery\n");
 
   testsupport::ChildProcess summary(kCheckout + "/scripts/lib/run-summary", {run.path().string()});
-  ASSERT_EQ(summary.Wait(20s), 0) << Said(summary);
+  ASSERT_EQ(summary.Wait(testsupport::Deadline()), 0) << Said(summary);
   const std::vector<std::string> expected = {
       "player     result    coins experience  waves     time  exit",
       "bot1       victory      60         27      3   43.9 s     0",
@@ -161,12 +162,13 @@ TEST(RunSummary, TellsEachClientsResultGrantsWavesTimeAndExitAndHowEachServerEnd
 TEST(LocalConfigs, AClientOfTheCheckoutReadsThemWithoutAMirror) {
   TempFolder data("run-data");
   testsupport::ChildProcess client(
-      BOTCLIENT_BINARY, {"--road", "--matchmaker", "http://127.0.0.1:1/", "--player", "local", "--timeout", "120"},
-      {"TARNBY_ASSETS_DIR=" ASSETS_DIR, "TARNBY_LOCAL_CONFIGS=1", "TARNBY_CONFIG_MIRRORS=http://127.0.0.1:1/configs/",
+      BOTCLIENT_BINARY, {"--road", "--player", "local", "--timeout", "120"},
+      {"TARNBY_ASSETS_DIR=" ASSETS_DIR, "TARNBY_LOCAL_CONFIGS=1", "TARNBY_MATCHMAKING_HOST=http://127.0.0.1:1/", "TARNBY_CONFIG_MIRRORS=http://127.0.0.1:1/configs/",
        "TARNBY_DATA_DIR=" + data.path().string()});
-  EXPECT_TRUE(client.WaitForLine("road: home base after", 60s)) << Said(client);
+  const testsupport::Deadline deadline;
+  EXPECT_TRUE(client.WaitForLine("road: home base after", deadline)) << Said(client);
   client.Signal(SIGTERM);
-  client.Wait(20s);
+  client.Wait(deadline);
 }
 
 // A free port of the kind (SOCK_DGRAM, SOCK_STREAM) on this machine, as the kernel picks one.
@@ -203,9 +205,10 @@ TEST(ReadmeExamples, TheDedicatedServerExampleServesItsLevelAndQuitsWithZero) {
   testsupport::ChildProcess server(
       GAME_BINARY, args,
       {"TARNBY_ASSETS_DIR=" ASSETS_DIR, "TARNBY_LOCAL_CONFIGS=1", "TARNBY_DATA_DIR=" + data.path().string()});
-  EXPECT_TRUE(server.WaitForLine("Serving the game on UDP port", 60s)) << Said(server);
+  const testsupport::Deadline deadline;
+  EXPECT_TRUE(server.WaitForLine("Serving the game on UDP port", deadline)) << Said(server);
   server.Signal(SIGTERM);
-  EXPECT_EQ(server.Wait(30s), 0) << Said(server);
+  EXPECT_EQ(server.Wait(deadline), 0) << Said(server);
 }
 
 }  // namespace
