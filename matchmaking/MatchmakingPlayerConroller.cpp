@@ -18,6 +18,18 @@ std::vector<MatchmakingPlayerConroller*>& AllList() {
 
 std::string Entry(const GameClientInfo& info) { return info.ClientID + ":" + info.AccessKey; }
 
+// A pair that names nobody: the launcher answers a client it does not know with the empty id
+// and the zero key, so such a pair proves nothing, whatever the answer says.
+bool NamesNobody(const std::string& id, const engine::Guid& key) { return id.empty() || key.IsEmpty(); }
+
+// The launcher's answer verifies the sent pair only when it names a known client and matches
+// the pair exactly.
+bool Confirms(const GameClientInfo& answer, const std::string& id, const engine::Guid& key) {
+  std::optional<engine::Guid> answered = engine::Guid::Parse(answer.AccessKey);
+  if (!answered || NamesNobody(answer.ClientID, *answered)) return false;
+  return answer.AccessKey == key.ToString() && answer.ClientID == id;
+}
+
 }  // namespace
 
 // What a departure needs once the controller is gone: decided when it leaves, so that the
@@ -119,6 +131,11 @@ engine::Routine MatchmakingPlayerConroller::AuthenticationTimer() {
   Kick();
 }
 
+std::string MatchmakingPlayerConroller::Who() const {
+  engine::NetworkConnection* connection = connectionToClient();
+  return connection != nullptr ? connection->Describe() : netIdentity()->name();
+}
+
 void MatchmakingPlayerConroller::StopTimer() {
   if (_timer) StopRoutine(_timer);
   _timer = {};
@@ -186,6 +203,12 @@ void MatchmakingPlayerConroller::ServerAuthentication(std::string id, std::strin
   if (_verificatedInServer || _verifying) return RefuseCommand("the player is verified or being verified");
   std::optional<engine::Guid> parsedKey = engine::Guid::Parse(key);
   if (!parsedKey) return RefuseCommand("the access key is no GUID");
+  if (DedicatedServer() && NamesNobody(id, *parsedKey)) {
+    // Not worth a question to the launcher: no admitted player has such a pair.
+    engine::Debug::LogWarning(
+        engine::Format("{0} sent no player's credentials (an empty id or the zero key); kicked", Who()));
+    return Kick();
+  }
   engine::Guid serverId = GameServer::GetServerID();
   if (serverId.IsEmpty()) {
     engine::Debug::LogError("Error server id");
@@ -214,7 +237,7 @@ engine::Task<void> MatchmakingPlayerConroller::Verify(engine::Ref<MatchmakingPla
   if (!self) co_return;  // the connection left meanwhile
   self->_verifying = false;
   if (self->_kicked) co_return;
-  if (info.AccessKey == key.ToString() && info.ClientID == id) {
+  if (Confirms(info, id, key)) {
     self->Verified(info);
   } else {
     engine::Debug::LogWarning(engine::Format("The launcher does not know player {0} with that key; kicked", id));

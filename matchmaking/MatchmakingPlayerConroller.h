@@ -79,6 +79,8 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   void ClientKick();
 
   bool DedicatedServer() const { return isServer() && !isClient(); }
+  // The player's connection for log lines.
+  std::string Who() const;
   void SendAuthentication();
   void Verified(const GameClientInfo& info);
   void MakeRecord(const Announcement& announcement);

@@ -189,6 +189,9 @@ TEST_F(PlayerControllerTest, APlayerTheLauncherDoesNotConfirmIsKickedAndGetsNoRe
        Credentials("player1", kKeyA)},
       {"another access key", "p1", Credentials("p1", kKeyA), Credentials("p1", kKeyB)},
       {"an unknown player", "p1", Credentials("p1", kKeyA), {}},
+      // The launcher answers a client it does not know with the empty id and the zero key:
+      // an answer equal to what such a peer sent.
+      {"an anonymous peer with the empty id and the zero key", "", Credentials("", engine::Guid{}), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
