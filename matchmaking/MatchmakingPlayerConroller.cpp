@@ -8,6 +8,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/net/NetworkConnection.h"
+#include "seams/PlayerDataController.h"
 
 namespace {
 
@@ -172,6 +173,11 @@ void MatchmakingPlayerConroller::ServerCreateAvatar(std::string id, std::string 
                                                     std::uint32_t premiumStatus) {
   if (premiumStatus > static_cast<std::uint32_t>(PremiumStatus::Gold)) {
     return RefuseCommand(engine::Format("premium status {0} is no status", premiumStatus));
+  }
+  // The match record copies the name to every player.
+  if (!PlayerDataController::DisplayNameFits(name)) {
+    return RefuseCommand(engine::Format("the display name is longer than {0} characters",
+                                        PlayerDataController::kMaxDisplayNameCharacters));
   }
   if (!DedicatedServer()) {
     // A host is the player's own game: there is no launcher to ask.

@@ -24,6 +24,7 @@
 #include "player/WeaponSettings.h"
 #include "seams/AbstractUIManager.h"
 #include "seams/Performance.h"
+#include "seams/PlayerDataController.h"
 #include "units/IImpactSender.h"
 
 namespace {
@@ -452,7 +453,13 @@ void RemotePersonConroller::ServerSetArmor(int state) {
 }
 
 void RemotePersonConroller::ServerDisplayName(std::string name) {
-  if (SenderMayPlay()) SetSyncVar(_sync.displayName, std::move(name));
+  if (!SenderMayPlay()) return;
+  // Every player gets a copy of it: a runaway name would cost each of them its size.
+  if (!PlayerDataController::DisplayNameFits(name)) {
+    return RefuseCommand(engine::Format("the display name is longer than {0} characters",
+                                        PlayerDataController::kMaxDisplayNameCharacters));
+  }
+  SetSyncVar(_sync.displayName, std::move(name));
 }
 
 // ---- weapons ------------------------------------------------------------------------------

@@ -211,6 +211,39 @@ TEST_F(PlayerControllerTest, APlayerTheLauncherDoesNotConfirmIsKickedAndGetsNoRe
   }
 }
 
+TEST_F(PlayerControllerTest, ADisplayNameLongerThanTheBackendAllowsGetsNoRecord) {
+  struct Case {
+    const char* what;
+    std::string name;
+    bool recorded;
+  };
+  std::string twoByteNames;
+  for (int i = 0; i < 32; ++i) twoByteNames += "\xC3\xA9";  // 32 characters, 64 bytes
+  const Case cases[] = {
+      {"32 characters of two bytes each", twoByteNames, true},
+      {"33 characters", std::string(33, 'n'), false},
+      {"a name of 30 KB", std::string(30000, 'x'), false},
+  };
+  RecordingLauncher launcher;
+  StartServer(launcher);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string id = "p" + std::to_string(i);
+    launcher.Admit(id, kKeyA);
+    services->next.name = c.name;
+    Join(id, Credentials(id, kKeyA));
+    ASSERT_TRUE(Settle([&] { return ServerSide().size() == i + 1 && ServerSide()[i]->verified(); }));
+    Drain();
+    auto record = std::ranges::find(services->records, id, &Record::id);
+    ASSERT_EQ(record != services->records.end(), c.recorded);
+    if (c.recorded) {
+      EXPECT_EQ(record->name, c.name);
+    }
+  }
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "the display name is longer than 32 characters"));
+}
+
 TEST_F(PlayerControllerTest, AnAvatarWhoseIdIsNotTheVerifiedOneIsRefused) {
   RecordingLauncher launcher;
   launcher.Admit("p1", kKeyA);
