@@ -72,6 +72,8 @@ class NetworkServer {
 
   // Closes one connection; it is let go (players removed) in the next receive step.
   void Disconnect(NetworkConnection& connection);
+  // The same at once: nothing queued is sent and the transport frees its place now.
+  void Drop(NetworkConnection& connection);
 
   // Frame steps, in this order: Receive early in the frame, SendState and Flush at its end.
   void Receive();
@@ -85,6 +87,8 @@ class NetworkServer {
 
  private:
   void HandleConnect(int transportConnection);
+  // Keeps the unverified connections within the manager's limit once a newcomer is among them.
+  void MakeRoom();
   // A packet joins the connection's waiting ones, which are taken within its frame's share.
   void HandleData(NetworkConnection& connection, Channel channel, std::vector<std::uint8_t> packet);
   void TakeMessages(NetworkConnection& connection);
@@ -122,6 +126,8 @@ class NetworkServer {
   std::uint32_t _nextNetId = 1;
   std::vector<Ref<NetworkIdentity>> _dirty;  // objects with a changed value, in order of change
   std::vector<int> _closing;                 // connections we closed, let go in the next Receive
+  int _admissionDropsUnlogged = 0;           // said at most once a second, with their count
+  double _admissionLine = -1e9;
   std::vector<TransportEvent> _events;
   std::vector<Update> _updates;
   NetworkWriter _updateStates;
