@@ -7,6 +7,7 @@
 #include "matchmaking/GameServer.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
 #include "platform/net/NetworkConnection.h"
 #include "seams/PlayerDataController.h"
 
@@ -56,6 +57,8 @@ void MatchmakingPlayerConroller::ResetForTests() {
   _clientCount = 0;
   _clientHistoryIndex = 0;
   _serials = 0;
+  _silentDropsUnlogged = 0;
+  _silentDropLine = -1e9;
   ++_generation;
 }
 
@@ -103,6 +106,7 @@ void MatchmakingPlayerConroller::Start() {
   if (_serverOnly) {
     ServerAPI();
     _timer = StartRoutine(AuthenticationTimer());
+    if (GameServer::IsDedicatedServer()) StartRoutine(CredentialsDeadline());
   }
 }
 
@@ -135,6 +139,20 @@ engine::Routine MatchmakingPlayerConroller::AuthenticationTimer() {
 std::string MatchmakingPlayerConroller::Who() const {
   engine::NetworkConnection* connection = connectionToClient();
   return connection != nullptr ? connection->Describe() : netIdentity()->name();
+}
+
+engine::Routine MatchmakingPlayerConroller::CredentialsDeadline() {
+  co_await engine::WaitForSecondsRealtime{kCredentialsSeconds};
+  if (_credentialsTaken || _kicked) co_return;
+  engine::NetworkConnection* connection = connectionToClient();
+  if (connection == nullptr) co_return;
+  connection->Drop();
+  ++_silentDropsUnlogged;
+  double now = engine::Time::realtimeSinceStartup();
+  if (now - _silentDropLine < 1.0) co_return;
+  _silentDropLine = now;
+  engine::Debug::LogWarning(engine::Format("Dropped {0} connection(s) that sent no credentials within {1} s",
+                                           std::exchange(_silentDropsUnlogged, 0), kCredentialsSeconds));
 }
 
 void MatchmakingPlayerConroller::StopTimer() {
@@ -223,6 +241,7 @@ void MatchmakingPlayerConroller::ServerAuthentication(std::string id, std::strin
     return;
   }
   _verifying = true;
+  _credentialsTaken = true;
   ServerAPI();
   Verify(this, _serverAPI, serverId, std::move(id), *parsedKey);
 }

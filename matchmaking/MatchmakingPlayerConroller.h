@@ -30,6 +30,10 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   static constexpr float kKickDropSeconds = 10.f;
   static constexpr double kQuitDelaySeconds = 10.0;  // after the last verified player left
   static constexpr double kEmptyWaitSeconds = 10.0;  // for a new connection after the last one left
+  // A dedicated server drops a connection whose client has sent no credentials this long after
+  // it came: an honest client sends them as soon as its player object starts, and a silent one
+  // must not hold a place meanwhile.
+  static constexpr float kCredentialsSeconds = 5.f;
 
   // Seconds a client has to authenticate after the server's request.
   float AuthenticationTimeoutInterval = 30.f;
@@ -86,6 +90,7 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   void MakeRecord(const Announcement& announcement);
   void StopTimer();
   engine::Routine AuthenticationTimer();
+  engine::Routine CredentialsDeadline();
   engine::Routine DropAfterKick();
   static engine::Task<void> Verify(engine::Ref<MatchmakingPlayerConroller> self,
                                    std::shared_ptr<LocalServerAPIRequester> api, engine::Guid serverId, std::string id,
@@ -113,11 +118,15 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   static inline int _clientHistoryIndex = 0;
   static inline int _serials = 0;
   static inline int _generation = 0;  // ResetForTests leaves the departures under way behind
+  // Connections dropped for sending no credentials, said at most once a second with their count.
+  static inline int _silentDropsUnlogged = 0;
+  static inline double _silentDropLine = -1e9;
 
   SyncState _sync;
   std::optional<GameClientInfo> _serverSideInfo;
   bool _verificatedInServer = false;
   bool _verifying = false;
+  bool _credentialsTaken = false;  // the client sent credentials worth checking
   bool _kicked = false;
   bool _recordMade = false;
   bool _started = false;

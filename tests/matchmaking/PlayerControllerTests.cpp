@@ -129,10 +129,26 @@ class PlayerControllerTest : public ServerTest {
   int _clients = 0;
 };
 
-TEST_F(PlayerControllerTest, AClientThatNeverAnswersIsKicked31SecondsAfterStartAndDropped10SecondsLater) {
+TEST_F(PlayerControllerTest, AClientThatSendsNoCredentialsIsDroppedFiveSecondsAfterStart) {
   RecordingLauncher launcher;
   StartServer(launcher);
   Join("p1", std::nullopt);  // no matchmaking info: it never authenticates
+  ASSERT_EQ(ServerSide().size(), 1u);
+  Advance(4.9);
+  EXPECT_EQ(Connections(), 1u);
+  Advance(0.2);
+  StepFrames(3, 0.f);
+  EXPECT_EQ(Connections(), 0u) << "dropped at once, without the kick's 10 s";
+  EXPECT_EQ(services->kicks, 0);
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "Dropped 1 connection(s) that sent no credentials within 5 s"));
+  EXPECT_EQ(launcher.count(Tag::GetClient), 0u);
+}
+
+TEST_F(PlayerControllerTest, AClientTheLauncherNeverRulesOnIsKicked31SecondsAfterStartAndDropped10SecondsLater) {
+  RecordingLauncher launcher;
+  launcher.Stall();  // takes every check and never answers it
+  StartServer(launcher);
+  Join("p1", Credentials("p1", kKeyA));
   ASSERT_EQ(ServerSide().size(), 1u);
   EXPECT_FALSE(ServerSide()[0]->connectionToClient()->verified) << "other command gates refuse it meanwhile";
   Advance(30.9);
@@ -148,7 +164,7 @@ TEST_F(PlayerControllerTest, AClientThatNeverAnswersIsKicked31SecondsAfterStartA
   StepFrames(3, 0.f);
   EXPECT_EQ(Connections(), 0u);
   EXPECT_TRUE(services->records.empty());
-  EXPECT_EQ(launcher.count(Tag::GetClient), 0u);
+  EXPECT_GT(launcher.count(Tag::GetClient), 0u);
 }
 
 TEST_F(PlayerControllerTest, AVerifiedPlayerGetsItsRecordUnderTheVerifiedIdWithoutItsClaimedStatus) {
@@ -354,10 +370,10 @@ TEST_F(PlayerControllerTest, AServerWithoutAServerIdKicksEveryPlayer) {
   EXPECT_GT(logs().Count(engine::LogType::Error, "Error server id"), 0);
   Join("p2", std::nullopt);
   ASSERT_EQ(ServerSide().size(), 2u);
-  MatchmakingPlayerConroller* silent = ServerSide()[1];
-  EXPECT_FALSE(silent->kicked());
-  Advance(31.2);  // the prompt one is dropped meanwhile
-  EXPECT_TRUE(silent->kicked()) << "the other when its timer runs out";
+  EXPECT_FALSE(ServerSide()[1]->kicked());
+  Advance(5.2);
+  StepFrames(3, 0.f);
+  EXPECT_EQ(ServerSide().size(), 1u) << "the silent one is dropped before its timer runs out";
   EXPECT_EQ(launcher.count(Tag::GetClient), 0u);
   EXPECT_TRUE(services->records.empty());
 }
