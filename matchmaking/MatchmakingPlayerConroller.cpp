@@ -225,6 +225,13 @@ void MatchmakingPlayerConroller::MakeRecord(const Announcement& announcement) {
 void MatchmakingPlayerConroller::ServerAuthentication(std::string id, std::string key) {
   if (_kicked) return RefuseCommand("the player was kicked");
   if (_verificatedInServer || _verifying) return RefuseCommand("the player is verified or being verified");
+  if (DedicatedServer() && GameServer::stopping()) {
+    // It would be verified only to be dropped when the process ends.
+    _credentialsTaken = true;
+    engine::Debug::LogWarning(
+        engine::Format("Player {0} on {1} refused: the match is over and the server is stopping; kicked", id, Who()));
+    return Kick();
+  }
   std::optional<engine::Guid> parsedKey = engine::Guid::Parse(key);
   if (!parsedKey) return RefuseCommand("the access key is no GUID");
   if (DedicatedServer() && NamesNobody(id, *parsedKey)) {

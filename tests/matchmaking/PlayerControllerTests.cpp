@@ -304,6 +304,31 @@ TEST_F(PlayerControllerTest, TwoPlayersLeavingInTurnEndTheServerOnlyWithTheSecon
                                              "Application.Quit1.Completed"}));
 }
 
+TEST_F(PlayerControllerTest, APlayerWhoComesWhileTheServerWindsDownIsRefusedAndNotChecked) {
+  RecordingLauncher launcher;
+  launcher.Admit("p1", kKeyA);
+  launcher.Admit("p2", kKeyB);
+  StartServer(launcher);
+  Client first = Join("p1", Credentials("p1", kKeyA));
+  ASSERT_TRUE(Settle([&] { return ServerSide()[0]->verified(); }));
+  Leave(first);
+  ASSERT_TRUE(Settle([&] { return std::ranges::count(launcher.logLines(), "Application.Quit1") == 1; }));
+  ASSERT_TRUE(GameServer::stopping());
+
+  Join("p2", Credentials("p2", kKeyB));
+  ASSERT_EQ(ServerSide().size(), 1u);
+  EXPECT_TRUE(ServerSide()[0]->kicked());
+  EXPECT_FALSE(ServerSide()[0]->verified());
+  StepFrames(3, 0.f);
+  EXPECT_EQ(services->kicks, 1) << "the client hears it is kicked";
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "Player p2 on connection"));
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "refused: the match is over and the server is stopping"));
+  Drain();
+  EXPECT_EQ(launcher.count(Tag::GetClient), 1u) << "only the first player was checked";
+  Advance(10.2);
+  EXPECT_TRUE(Quit(0));
+}
+
 TEST_F(PlayerControllerTest, TheSamePlayerOnASecondConnectionClosesTheOlderOneAndCountsOnce) {
   RecordingLauncher launcher;
   launcher.Admit("p1", kKeyA);
