@@ -325,7 +325,8 @@ TEST_F(PlayerControllerTest, APlayerWhoComesWhileTheServerWindsDownIsRefusedAndN
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "refused: the match is over and the server is stopping"));
   Drain();
   EXPECT_EQ(launcher.count(Tag::GetClient), 1u) << "only the first player was checked";
-  Advance(10.2);
+  // The wind-down goes on to its end.
+  ASSERT_TRUE(StepUntilWorkersFinish([] { return engine::Application::isQuitting(); }, 20.0, 0.1f));
   EXPECT_TRUE(Quit(0));
 }
 
