@@ -210,11 +210,12 @@ void GameServer::ResetForTests() {
   _health.reset();
   _sceneLoader.reset();
   _stopping = false;
+  _stopExitCode = 0;
   _signalStop.store(false);
 }
 
 engine::Task<void> GameServer::StopMatchAndQuit(double delaySeconds, int exitCode, std::string reason) {
-  if (!TryBeginStop()) co_return;
+  if (!TryBeginStop(exitCode)) co_return;
   engine::Debug::Log(engine::Format("Stopping the match: {0}", reason));
   engine::Guid serverId = GetServerID();
   if (!_requester) {
@@ -268,7 +269,14 @@ void GameServer::Awake() {
 }
 
 void GameServer::Update() {
-  if (_signalStop.exchange(false)) StopMatchAndQuit(0, 0, "the process was asked to stop");
+  if (!_signalStop.exchange(false)) return;
+  if (_stopping) {
+    // Whoever sent it will not wait out the wind-down.
+    engine::Debug::Log("Asked to stop while winding down: quitting now");
+    engine::Application::Quit(_stopExitCode);
+    return;
+  }
+  StopMatchAndQuit(0, 0, "the process was asked to stop");
 }
 
 void GameServer::OnDestroy() {

@@ -67,6 +67,11 @@ class GameServer : public engine::Component {
 
   // How long one launcher request may take, for links made from now on.
   static inline double LinkTimeoutSeconds = Provider::kDefaultTimeoutSeconds;
+  // The longest a server takes to exit after SIGINT or SIGTERM: telling the launcher that the
+  // match stopped (one request, at most its time-out) and a frame. A signal during the wind-down
+  // of a stopped match quits at once. Whoever ends servers by signal waits at least this long
+  // before it kills them.
+  static constexpr double kStopSeconds = Provider::kDefaultTimeoutSeconds + 1.0;
 
   // A fixed server id for development; when not empty it is used instead of "-serverid".
   std::string ServerDebugID;
@@ -98,10 +103,17 @@ class GameServer : public engine::Component {
   // of a run acts; later ones return at once.
   static engine::Task<void> StopMatchAndQuit(double delaySeconds, int exitCode, std::string reason);
   static bool stopping() { return _stopping; }
-  // For a caller with its own end-of-match steps: true for the first one to ask in a run.
-  static bool TryBeginStop() { return !std::exchange(_stopping, true); }
+  // For a caller with its own end-of-match steps, which end with `exitCode`: true for the first
+  // one to ask in a run.
+  static bool TryBeginStop(int exitCode = 0) {
+    if (_stopping) return false;
+    _stopping = true;
+    _stopExitCode = exitCode;
+    return true;
+  }
 
-  // Async-signal-safe: the next frame stops the match and quits with exit code 0.
+  // Async-signal-safe: the next frame stops the match and quits with exit code 0, or, when the
+  // match is stopped already and the server winds down, quits at once with the stop's code.
   static void RequestStopFromSignal() { _signalStop.store(true); }
 
   // The launcher link, or null before the bootstrap woke (or after it was destroyed).
@@ -128,6 +140,7 @@ class GameServer : public engine::Component {
   static inline std::shared_ptr<LauncherHealth> _health;
   static inline std::shared_ptr<IServerSceneLoader> _sceneLoader;
   static inline bool _stopping = false;
+  static inline int _stopExitCode = 0;
   static inline std::atomic<bool> _signalStop{false};
 
   std::shared_ptr<LogForwarder> _forwarder;

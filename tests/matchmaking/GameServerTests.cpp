@@ -1,6 +1,7 @@
 // The dedicated server's bootstrap against a launcher written in the test, on the manual clock.
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -237,6 +238,40 @@ TEST_F(GameServerTest, AStopFromASignalTellsTheLauncherAndExitsZeroAlsoWhenTheLa
     GameServer::RequestStopFromSignal();  // a second stop does not tell the launcher again
     Drain();
     EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
+    engine::DestroyImmediate(GameServer::Instanse()->gameObject());
+  }
+}
+
+// Whoever signals a server that winds down will not wait out its 10 s.
+TEST_F(GameServerTest, ASignalWhileTheStoppedMatchWindsDownQuitsAtOnceWithTheStopsCode) {
+  struct Case {
+    const char* name;
+    std::function<void()> stop;
+    int code;
+  };
+  const Case cases[] = {
+      {"the emptied match's own steps", [] { GameServer::TryBeginStop(); }, 0},
+      {"a stop with a delay", [] { GameServer::StopMatchAndQuit(10.0, 0, "the test"); }, 0},
+      {"a failed start's stop",
+       [] { GameServer::StopMatchAndQuit(10.0, GameServer::kExitSceneLoadFailed, "the test"); },
+       GameServer::kExitSceneLoadFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Application::ResetRunState();
+    GameServer::ResetForTests();
+    RecordingLauncher launcher;
+    SetCommandLine(ServerArgs(launcher));
+    GameServer::Instanse();
+    c.stop();
+    Drain();
+    Advance(1.0);
+    ASSERT_FALSE(engine::Application::isQuitting()) << "the wind-down runs";
+    GameServer::RequestStopFromSignal();
+    Step(0.1f);
+    EXPECT_TRUE(Quit(c.code));
+    EXPECT_TRUE(HasLog(engine::LogType::Log, "Asked to stop while winding down: quitting now"));
+    EXPECT_LE(launcher.count(Tag::ServerStopMatch), 1u) << "the launcher is not told twice";
     engine::DestroyImmediate(GameServer::Instanse()->gameObject());
   }
 }
