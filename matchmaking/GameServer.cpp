@@ -311,11 +311,29 @@ engine::Task<void> GameServer::DefaultSceneLoad() {
     std::optional<std::string> sceneScenario = scenario;
     if (colon != std::string::npos) sceneScenario = value.substr(colon + 1);
     std::string failure;
+    engine::Task<void> load;
     try {
-      engine::Task<void> load = loader->LoadServerScene("Server." + name, name, sceneScenario, arrangement, gamemode);
-      if (load.IsFaulted()) std::rethrow_exception(load.Exception());
+      load = loader->LoadServerScene("Server." + name, name, sceneScenario, arrangement, gamemode);
     } catch (const std::exception& error) {
       failure = error.what();
+    }
+    if (failure.empty() && !load.IsCompleted()) {
+      engine::Task<engine::Task<void>> first =
+          engine::WhenAny(std::vector<engine::Task<void>>{load, engine::Delay(kStartupDeadlineSeconds)});
+      co_await first;
+      if (!load.IsCompleted()) {
+        failure = engine::Format("the level did not load within {0} s (its configuration did not arrive)",
+                                 kStartupDeadlineSeconds);
+      }
+    }
+    if (failure.empty() && load.IsFaulted()) {
+      try {
+        std::rethrow_exception(load.Exception());
+      } catch (const std::exception& error) {
+        failure = error.what();
+      } catch (...) {
+        failure = "an error that is no exception";
+      }
     }
     if (failure.empty()) continue;
     std::string line = engine::Format("LoadScene \"Server.{0}\" Exception: {1}", value, failure);

@@ -60,6 +60,10 @@ class GameServer : public engine::Component {
   static constexpr std::uint16_t kDefaultAPIPort = 6127;
   static constexpr float kFirstPingSeconds = 10.f;
   static constexpr float kPingIntervalSeconds = 30.f;
+  // A level whose scene load (its configuration first) has not finished this long after it
+  // started fails like one that cannot load: a server that cannot reach its configuration
+  // mirrors would otherwise ping the launcher as healthy for ever without serving.
+  static constexpr double kStartupDeadlineSeconds = 30.0;
   // Exit codes the launcher can tell apart.
   static constexpr int kExitBadOptions = 2;
   static constexpr int kExitSceneLoadFailed = 3;

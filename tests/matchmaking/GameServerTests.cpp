@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,16 @@ class RecordingLoader : public IServerSceneLoader {
                                      std::optional<std::string> gamemode) override {
     loads.push_back({sceneName, configSceneName, scenario, arrangement, gamemode});
     return engine::CompletedTask();
+  }
+};
+
+// A scene load that ends only when the test says, as one waiting for a configuration mirror.
+class PendingLoader : public IServerSceneLoader {
+ public:
+  engine::TaskCompletionSource<void> done;
+  engine::Task<void> LoadServerScene(std::string, std::string, std::optional<std::string>, std::optional<std::string>,
+                                     std::optional<std::string>) override {
+    return done.Task();
   }
 };
 
@@ -220,6 +231,43 @@ TEST_F(GameServerTest, AFailedSceneLoadTellsTheLauncherStopsTheMatchAndExitsNonZ
   }));
   ASSERT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
   EXPECT_EQ(launcher.heard(Tag::ServerStopMatch)[0].server, kServerId);
+}
+
+TEST_F(GameServerTest, ALevelThatHasNotLoadedByTheStartUpDeadlineOrFailsLaterEndsAsAFailedLoad) {
+  struct Case {
+    const char* name;
+    double failAfter;  // seconds after start; none: the load never ends
+    std::optional<std::string> error;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no configuration arrives", 0.0, std::nullopt,
+       "LoadScene \"Server.TestLevel\" Exception: the level did not load within 30 s (its configuration did not "
+       "arrive)"},
+      {"the load fails after a while", 12.0, "no scenario document",
+       "LoadScene \"Server.TestLevel\" Exception: no scenario document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Application::ResetRunState();
+    GameServer::ResetForTests();
+    RecordingLauncher launcher;
+    auto loader = std::make_shared<PendingLoader>();
+    GameServer::SetSceneLoader(loader);
+    SetCommandLine(ServerArgs(launcher, {"-scene", "TestLevel"}));
+    GameServer::Instanse();
+    double until = c.error ? c.failAfter : GameServer::kStartupDeadlineSeconds;
+    Advance(until - 0.2);
+    Drain();
+    EXPECT_FALSE(engine::Application::isQuitting());
+    if (c.error) loader->done.SetException(std::make_exception_ptr(std::runtime_error(*c.error)));
+    Advance(0.4);
+    ASSERT_TRUE(Settle([] { return engine::Application::isQuitting(); }));
+    EXPECT_TRUE(Quit(GameServer::kExitSceneLoadFailed));
+    EXPECT_TRUE(Settle([&] { return std::ranges::count(launcher.logLines(), c.line) == 1; }));
+    EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
+    engine::DestroyImmediate(GameServer::Instanse()->gameObject());
+  }
 }
 
 TEST_F(GameServerTest, AStopFromASignalTellsTheLauncherAndExitsZeroAlsoWhenTheLauncherStalls) {
