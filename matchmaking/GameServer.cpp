@@ -196,6 +196,16 @@ void GameServer::SendRemainingWaves(int remainingWaves) {
 
 void GameServer::SetSceneLoader(std::shared_ptr<IServerSceneLoader> loader) { _sceneLoader = std::move(loader); }
 
+void GameServer::SetDefaultScenario(const std::string& scene, std::string scenario) {
+  _defaultScenarios[scene] = std::move(scenario);
+}
+
+std::optional<std::string> GameServer::DefaultScenarioOf(const std::string& scene) {
+  auto found = _defaultScenarios.find(scene);
+  if (found == _defaultScenarios.end()) return std::nullopt;
+  return found->second;
+}
+
 LocalServerAPIRequester* GameServer::Requester() { return _requester.get(); }
 
 const std::shared_ptr<LauncherHealth>& GameServer::Health() {
@@ -209,6 +219,7 @@ void GameServer::ResetForTests() {
   _requester.reset();
   _health.reset();
   _sceneLoader.reset();
+  _defaultScenarios.clear();
   _stopping = false;
   _stopExitCode = 0;
   _signalStop.store(false);
@@ -310,6 +321,7 @@ engine::Task<void> GameServer::DefaultSceneLoad() {
     std::string name = value.substr(0, colon);
     std::optional<std::string> sceneScenario = scenario;
     if (colon != std::string::npos) sceneScenario = value.substr(colon + 1);
+    if (!sceneScenario) sceneScenario = DefaultScenarioOf(name);
     std::string failure;
     engine::Task<void> load;
     try {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,10 @@ class GameServer : public engine::Component {
 
   // The scene loader the default scene load uses; null puts back the registered-scene loader.
   static void SetSceneLoader(std::shared_ptr<IServerSceneLoader> loader);
+  // The scenario a level plays when "-scene" names it without one and there is no "-scenario":
+  // the one its arrangement names as its default. Each level registers its own.
+  static void SetDefaultScenario(const std::string& scene, std::string scenario);
+  static std::optional<std::string> DefaultScenarioOf(const std::string& scene);
 
   // Tells the launcher the match is over, waits `delaySeconds` and quits with `exitCode`. A
   // launcher that fails or is missing is logged and the quit still comes. Only the first call
@@ -143,6 +148,7 @@ class GameServer : public engine::Component {
   static inline std::shared_ptr<LocalServerAPIRequester> _requester;
   static inline std::shared_ptr<LauncherHealth> _health;
   static inline std::shared_ptr<IServerSceneLoader> _sceneLoader;
+  static inline std::map<std::string, std::string> _defaultScenarios;
   static inline bool _stopping = false;
   static inline int _stopExitCode = 0;
   static inline std::atomic<bool> _signalStop{false};

@@ -72,6 +72,10 @@ TEST_F(GameServerTest, TheSceneOptionsChooseTheServerSceneAndTheSelection) {
       {"the last of an option wins",
        {"-gamemode", "Boss", "-scene", "Mill", "-gamemode", "Survival"},
        {{"Server.Mill", "Mill", {}, {}, "Survival"}}},
+      {"a scene alone plays its default scenario", {"-scene", "Yard"}, {{"Server.Yard", "Yard", "YardDefault"}}},
+      {"an option's scenario wins over the default",
+       {"-scene", "Yard", "-scenario", "Day"},
+       {{"Server.Yard", "Yard", "Day"}}},
       {"no scene loads nothing", {"-scenario", "Day"}, {}},
       {"a scene option standing last loads nothing", {"-scene"}, {}},
   };
@@ -80,6 +84,7 @@ TEST_F(GameServerTest, TheSceneOptionsChooseTheServerSceneAndTheSelection) {
     GameServer::ResetForTests();
     auto loader = std::make_shared<RecordingLoader>();
     GameServer::SetSceneLoader(loader);
+    GameServer::SetDefaultScenario("Yard", "YardDefault");
     SetCommandLine(c.args);  // a client: the bootstrap still loads, then removes itself
     engine::Ref<engine::GameObject> object = engine::GameObject::Create("bootstrap");
     object->AddComponent<GameServer>();
