@@ -123,6 +123,14 @@ void MatchmakingPlayerConroller::SendAuthentication() {
   SendCommand(kCmdAuthentication, ClientSideInfo->ClientInfo.ClientID, ClientSideInfo->ClientInfo.AccessKey);
 }
 
+void MatchmakingPlayerConroller::OnDeserialize(engine::NetworkReader& reader, bool initialState) {
+  engine::NetworkBehaviour::OnDeserialize(reader, initialState);
+  // The server sets the id only when it has verified the player.
+  if (!reader.failed() && !_sync.clientID.empty()) _namedByServer = true;
+}
+
+bool MatchmakingPlayerConroller::MayReport() const { return isServer() || !ClientSideInfo || _namedByServer; }
+
 void MatchmakingPlayerConroller::ClientAuthenticationRequest() {
   if (isLocalPlayer()) SendAuthentication();
 }

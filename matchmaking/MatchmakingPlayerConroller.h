@@ -49,6 +49,11 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   const std::optional<GameClientInfo>& ServerSideInfo() const { return _serverSideInfo; }
   bool verified() const { return _verificatedInServer; }
   bool kicked() const { return _kicked; }
+  // The local player's own controller: whether the server takes the player's reports yet. A
+  // client that proves its admission waits for the server's word that it verified the player
+  // (the server names the verified id); a host, or a client without matchmaking's credentials,
+  // has nothing to wait for.
+  bool MayReport() const;
 
   // Server: sends the kick to the client and closes its connection 10 s later.
   void Kick();
@@ -63,6 +68,7 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   void OnDisable() override;
   void Start() override;
   void OnDestroy() override;
+  void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;
 
  protected:
   struct SyncState {
@@ -127,6 +133,7 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   bool _verificatedInServer = false;
   bool _verifying = false;
   bool _credentialsTaken = false;  // the client sent credentials worth checking
+  bool _namedByServer = false;     // client: the server's copy of the id has come, so it verified the player
   bool _kicked = false;
   bool _recordMade = false;
   bool _started = false;

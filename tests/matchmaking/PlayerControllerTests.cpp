@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "match/MatchServices.h"
+#include "matchmaking/GameMatchServices.h"
+#include "matchmaking/MatchServerScene.h"
 #include "matchmaking/MatchmakingPlayerConroller.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -15,6 +18,8 @@
 #include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
+#include "player/CharacterHitPoints.h"
+#include "player/RemotePersonConroller.h"
 #include "tests/matchmaking/ServerFixture.h"
 
 namespace launchertest {
@@ -440,6 +445,51 @@ TEST_F(PlayerControllerTest, OnAHostThePlayerIsNeitherTimedNorKickedAndLeavingEn
   Drain();
   EXPECT_FALSE(engine::Application::isQuitting());
   EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 0u);
+}
+
+// The match's own player object, as the program makes it: the controller beside the avatar.
+class MatchPlayerTest : public PlayerControllerTest {
+ protected:
+  MatchPlayerTest() {
+    engine::DestroyImmediate(player);
+    GameMatchServices::Register();
+    player = MatchServerScene::PlayerTemplate();
+  }
+  ~MatchPlayerTest() override {
+    RemotePersonConroller::links = {};
+    MatchServices::Reset();
+  }
+  static RemotePersonConroller* OwnAvatar(const Client& client) {
+    for (auto* avatar : client.root->GetComponentsInChildren<RemotePersonConroller>()) {
+      if (avatar->isLocalPlayer()) return avatar;
+    }
+    return nullptr;
+  }
+};
+
+// A dedicated server refuses the avatar's reports of a player it has not verified yet: the
+// client keeps them until the server names the verified player, then sends its whole state.
+TEST_F(MatchPlayerTest, TheClientReportsItsPlayerOnlyOnceTheServerHasVerifiedIt) {
+  GameServer::LinkTimeoutSeconds = 30.0;  // the check is held below, not timed out
+  RecordingLauncher launcher;
+  launcher.Admit("p1", kKeyA);
+  launcher.Stall();
+  StartServer(launcher);
+  Performance::Server = true;  // as the bootstrap switches a dedicated server
+  Client client = Join("p1", Credentials("p1", kKeyA));
+  ASSERT_TRUE(Settle([&] { return launcher.count(Tag::GetClient) == 1; }));
+  RemotePersonConroller* own = OwnAvatar(client);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(own->LocalPlayerObject(), nullptr);
+  own->LocalPlayerObject()->GetComponent<CharacterHitPoints>()->HP.Health = 64;
+  StepFrames(20, 0.f);  // the rig is observed every frame meanwhile
+  ASSERT_FALSE(ServerSide()[0]->verified());
+
+  launcher.Release();
+  ASSERT_TRUE(Settle([&] { return ServerSide()[0]->verified(); }));
+  auto* onServer = ServerSide()[0]->GetComponent<RemotePersonConroller>();
+  EXPECT_TRUE(Settle([&] { return onServer->Health() == 64; })) << "the state held back goes out";
+  EXPECT_EQ(logs().Count(engine::LogType::Warning, "the sender is not a verified player"), 0);
 }
 
 }  // namespace
