@@ -26,11 +26,14 @@
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
+#include "tests/apps/ServerProcess.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using serverprocess::FreeUdpPort;
+using serverprocess::GameEnv;
 
 // A mirror on this machine that takes connections (the system completes them while they wait
 // to be accepted) and never answers.
@@ -77,19 +80,6 @@ class SilentMirror {
   int _port = 0;
   std::vector<int> _connections;
 };
-
-// A free UDP port on this machine for the server's game port.
-int FreeUdpPort() {
-  int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  return ntohs(address.sin_port);
-}
 
 // A launcher on this machine that keeps the tag byte of every connection and answers the end
 // of a match with true, or, stalled, takes connections and never answers.
@@ -171,23 +161,6 @@ class TagLauncher {
  public:
   static constexpr std::uint8_t kStopMatch = 13;
   static constexpr std::uint8_t kGetClient = 11;
-};
-
-// The program's environment with a data folder of its own, removed afterwards.
-class GameEnv {
- public:
-  explicit GameEnv(const std::string& name)
-      : _data(std::filesystem::temp_directory_path() / ("tarnby-" + name + "-" + std::to_string(getpid()))) {}
-  ~GameEnv() {
-    std::error_code ignored;
-    std::filesystem::remove_all(_data, ignored);
-  }
-  operator std::vector<std::string>() const {
-    return {"TARNBY_DATA_DIR=" + _data.string(), "TARNBY_ASSETS_DIR=" ASSETS_DIR};
-  }
-
- private:
-  std::filesystem::path _data;
 };
 
 struct SignalCase {
