@@ -31,8 +31,8 @@
 #include "player/RemotePersonConroller.h"
 #include "tests/apps/LocalStack.h"
 #include "tests/apps/ServerProcess.h"
-#include "tests/matchmaking/RecordingLauncher.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/launcher/RecordingLauncher.h"
 
 namespace {
 
@@ -172,6 +172,7 @@ class ServerGuardTest : public ::testing::Test {
     IMatchPlayerServices::Set(player);
     GameMatchServices::Register();
     _template = MatchServerScene::PlayerTemplate();
+    launcher.Admit("alice", kAliceKey);
   }
   ~ServerGuardTest() override {
     MatchmakingPlayerConroller::ResetForTests();
@@ -181,14 +182,22 @@ class ServerGuardTest : public ::testing::Test {
     engine::Debug::SetConsoleOutput(true);
   }
 
-  std::unique_ptr<testsupport::ChildProcess> StartServer(const RecordingLauncher& launcher, int port,
-                                                         const std::vector<std::string>& env,
+  // The server, asking `launcher` and serving on `port`, with `more` options.
+  std::unique_ptr<testsupport::ChildProcess> StartServer(const std::vector<std::string>& env,
                                                          std::vector<std::string> more = {}) {
     std::vector<std::string> args = {
         "-batchmode", "-port",  std::to_string(port), "-apiport", std::to_string(launcher.port()),
         "-serverid",  kServerId};
     args.insert(args.end(), more.begin(), more.end());
     return std::make_unique<testsupport::ChildProcess>(GAME_BINARY, args, env);
+  }
+
+  // A server of the first scene once it serves; null when it did not come up.
+  std::unique_ptr<testsupport::ChildProcess> Serving() {
+    auto server = StartServer(data);
+    if (server->WaitForLine("Serving the game on UDP port", 20s)) return server;
+    ADD_FAILURE() << "the server did not serve";
+    return nullptr;
   }
 
   // A client that proves its admission with `id` and `key` as matchmaking handed them out.
@@ -219,20 +228,19 @@ class ServerGuardTest : public ::testing::Test {
     return true;
   }
 
-  engine::Engine engine;
+  engine::Engine engine;  // before the launcher, whose listener reports through a task
   std::shared_ptr<TestPlayer> player = std::make_shared<TestPlayer>();
+  RecordingLauncher launcher;  // admits alice
+  GameEnv data{"server-guard"};
+  int port = FreeUdpPort();
 
  private:
   engine::GameObject* _template = nullptr;
 };
 
 TEST_F(ServerGuardTest, AnAnonymousPeerIsKickedAndAnAdmittedPlayerGetsInAtOnceWhileFloodsRun) {
-  RecordingLauncher launcher;
-  launcher.Admit("alice", kAliceKey);
-  GameEnv data("guard");
-  int port = FreeUdpPort();
-  auto server = StartServer(launcher, port, data);
-  ASSERT_TRUE(server->WaitForLine("Serving the game on UDP port", 20s));
+  auto server = Serving();
+  ASSERT_NE(server, nullptr);
   const Clock::time_point deadline = Clock::now() + 120s;
 
   // Eight idle peers, four from each of two addresses, as many as the server once had slots.
@@ -276,12 +284,8 @@ TEST_F(ServerGuardTest, AnAnonymousPeerIsKickedAndAnAdmittedPlayerGetsInAtOnceWh
 }
 
 TEST_F(ServerGuardTest, ASignalWhileTheStoppedMatchWindsDownQuitsAtOnce) {
-  RecordingLauncher launcher;
-  launcher.Admit("alice", kAliceKey);
-  GameEnv data("wind-down");
-  int port = FreeUdpPort();
-  auto server = StartServer(launcher, port, data);
-  ASSERT_TRUE(server->WaitForLine("Serving the game on UDP port", 20s));
+  auto server = Serving();
+  ASSERT_NE(server, nullptr);
   const Clock::time_point deadline = Clock::now() + 60s;
   engine::NetworkManager* alice = Join("alice", port, "alice", kAliceKey.ToString());
   ASSERT_TRUE(Until([&] { return Said(*server, "Player alice verified on"); }, deadline, *server));
@@ -294,11 +298,9 @@ TEST_F(ServerGuardTest, ASignalWhileTheStoppedMatchWindsDownQuitsAtOnce) {
 }
 
 TEST_F(ServerGuardTest, ASecondSignalQuitsAtOnceWhileTheLauncherIsSilent) {
-  RecordingLauncher launcher;
   launcher.Stall();
-  GameEnv data("second-signal");
-  auto server = StartServer(launcher, FreeUdpPort(), data);
-  ASSERT_TRUE(server->WaitForLine("Serving the game on UDP port", 20s));
+  auto server = Serving();
+  ASSERT_NE(server, nullptr);
   server->Signal(SIGTERM);
   // The first asks the launcher, which takes the request and says nothing, up to its time-out.
   ASSERT_TRUE(server->WaitForLine("Stopping the match: the process was asked to stop", 10s));
@@ -307,11 +309,9 @@ TEST_F(ServerGuardTest, ASecondSignalQuitsAtOnceWhileTheLauncherIsSilent) {
 }
 
 TEST_F(ServerGuardTest, ALevelWhoseConfigurationNeverComesTellsTheLauncherAndExitsWithThree) {
-  RecordingLauncher launcher;
-  GameEnv data("no-mirror");
   std::vector<std::string> env = data;
   env.push_back("TARNBY_CONFIG_MIRRORS=http://127.0.0.1:1/configs/");  // nothing listens there
-  auto server = StartServer(launcher, FreeUdpPort(), env, {"-scene", "TestLevel:TestLevel"});
+  auto server = StartServer(env, {"-scene", "TestLevel:TestLevel"});
   std::optional<int> code =
       server->Wait(std::chrono::seconds(static_cast<int>(GameServer::kStartupDeadlineSeconds) + 30));
   ASSERT_TRUE(code.has_value()) << "the server waits for its configuration for ever";
@@ -324,13 +324,11 @@ TEST_F(ServerGuardTest, ALevelWhoseConfigurationNeverComesTellsTheLauncherAndExi
 }
 
 TEST_F(ServerGuardTest, ALevelNamedWithoutItsScenarioPlaysItsDefaultOne) {
-  GameEnv data("default-scenario");
   testsupport::ChildProcess mirror(MIRROR_BINARY, {"--root", ASSETS_DIR "/mirror"});
   ASSERT_TRUE(mirror.WaitForLine("serving", 20s));
   std::vector<std::string> env = data;
   env.push_back("TARNBY_CONFIG_MIRRORS=" + localstack::ServedAt(mirror));
-  RecordingLauncher launcher;
-  auto server = StartServer(launcher, FreeUdpPort(), env, {"-scene", "TestLevel"});
+  auto server = StartServer(env, {"-scene", "TestLevel"});
   EXPECT_TRUE(server->WaitForLine("Serving the game on UDP port", 60s));
   server->Signal(SIGTERM);
   EXPECT_EQ(server->Wait(20s), 0);

@@ -24,6 +24,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Json.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavLevel.h"
 #include "platform/nav/NavMesh.h"
@@ -155,6 +156,8 @@ TEST_F(TestLevelTest, EachLevelGivesTheServerItsArrangementsDefaultScenario) {
     EXPECT_FALSE(arrangement->DefaultScenario.empty());
     EXPECT_EQ(GameServer::DefaultScenarioOf(plan->sceneName), arrangement->DefaultScenario);
   }
+  // The levels' unit types stay among the resources; a later test loads its own.
+  engine::Resources::Clear();
 }
 
 TEST_F(TestLevelTest, OnlyTheServerHoldsTheRewardSenderAndTheOpening) {
