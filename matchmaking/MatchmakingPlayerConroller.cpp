@@ -57,8 +57,7 @@ void MatchmakingPlayerConroller::ResetForTests() {
   _clientCount = 0;
   _clientHistoryIndex = 0;
   _serials = 0;
-  _silentDropsUnlogged = 0;
-  _silentDropLine = -1e9;
+  _silentDrops = {};
   ++_generation;
 }
 
@@ -155,12 +154,11 @@ engine::Routine MatchmakingPlayerConroller::CredentialsDeadline() {
   engine::NetworkConnection* connection = connectionToClient();
   if (connection == nullptr) co_return;
   connection->Drop();
-  ++_silentDropsUnlogged;
-  double now = engine::Time::realtimeSinceStartup();
-  if (now - _silentDropLine < 1.0) co_return;
-  _silentDropLine = now;
-  engine::Debug::LogWarning(engine::Format("Dropped {0} connection(s) that sent no credentials within {1} s",
-                                           std::exchange(_silentDropsUnlogged, 0), kCredentialsSeconds));
+  ++_silentDrops.unsaid;
+  if (int count = _silentDrops.Take(engine::Time::realtimeSinceStartup())) {
+    engine::Debug::LogWarning(
+        engine::Format("Dropped {0} connection(s) that sent no credentials within {1} s", count, kCredentialsSeconds));
+  }
 }
 
 void MatchmakingPlayerConroller::StopTimer() {

@@ -23,6 +23,7 @@
 #include "matchmaking/MatchmakingRecords.h"
 #include "platform/core/Routine.h"
 #include "platform/net/NetworkBehaviour.h"
+#include "platform/net/NetworkLog.h"
 
 class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
  public:
@@ -123,10 +124,8 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   static inline int _clientCount = 0;
   static inline int _clientHistoryIndex = 0;
   static inline int _serials = 0;
-  static inline int _generation = 0;  // ResetForTests leaves the departures under way behind
-  // Connections dropped for sending no credentials, said at most once a second with their count.
-  static inline int _silentDropsUnlogged = 0;
-  static inline double _silentDropLine = -1e9;
+  static inline int _generation = 0;                       // ResetForTests leaves the departures under way behind
+  static inline engine::netlog::CountedLine _silentDrops;  // connections dropped for sending no credentials
 
   SyncState _sync;
   std::optional<GameClientInfo> _serverSideInfo;

@@ -71,8 +71,6 @@ void LimitHost(ENetHost* host) {
   host->maximumWaitingData = kMaximumWaitingData;
 }
 
-constexpr double kDropLineInterval = 1.0;  // seconds
-
 double Now() {
   if (Engine* engine = Engine::TryCurrent()) return engine->clock().Now();
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -262,12 +260,6 @@ void EnetTransport::Poll(std::vector<TransportEvent>& events) {
   }
 }
 
-int EnetTransport::DropLine::Take(double now) {
-  if (unlogged == 0 || now - last < kDropLineInterval) return 0;
-  last = now;
-  return std::exchange(unlogged, 0);
-}
-
 void EnetTransport::DropStaleHalfOpen(double now) {
   for (std::size_t i = 0; i < _host->peerCount; ++i) {
     ENetPeer* peer = &_host->peers[i];
@@ -283,7 +275,7 @@ void EnetTransport::DropStaleHalfOpen(double now) {
     // Silently: the address may be forged, and a slow client times out on its own.
     enet_peer_reset(peer);
     _halfOpen.erase(it);
-    ++_staleLine.unlogged;
+    ++_staleLine.unsaid;
   }
   if (int count = _staleLine.Take(now)) {
     Debug::LogWarning(Format("ENet: dropped {0} connection(s) that did not finish connecting within {1} s", count,
@@ -309,7 +301,7 @@ void EnetTransport::KeepSlotsFree(double now) {
     enet_peer_reset(peer);  // silently, as a stale one
     _halfOpen.erase(peer);
     std::erase_if(halfOpen, [&](const AdmissionCandidate& c) { return c.id == *chosen; });
-    ++_makeWayLine.unlogged;
+    ++_makeWayLine.unsaid;
   }
   if (int count = _makeWayLine.Take(now)) {
     Debug::LogWarning(

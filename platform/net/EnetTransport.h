@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/core/Task.h"
+#include "platform/net/NetworkLog.h"
 #include "platform/net/Transport.h"
 
 struct _ENetHost;
@@ -65,13 +66,6 @@ class EnetTransport final : public Transport {
     double since = 0.0;           // engine time it was first seen
     std::uint64_t order = 0;      // when it was first seen, among the others
   };
-  // Drops are said at most once a second, with their count: a flood must not flood the log.
-  struct DropLine {
-    int unlogged = 0;
-    double last = -1e9;
-    // The count to say now; 0 when there is none or the last line is less than a second old.
-    int Take(double now);
-  };
   // Drops the half-open connections that took too long; notes the new ones.
   void DropStaleHalfOpen(double now);
   // Drops half-open connections while fewer than freeSlots slots are free.
@@ -90,8 +84,8 @@ class EnetTransport final : public Transport {
   std::string _resolvingHost;
   std::map<_ENetPeer*, HalfOpen> _halfOpen;
   std::uint64_t _halfOpenSeen = 0;
-  DropLine _staleLine;
-  DropLine _makeWayLine;
+  netlog::CountedLine _staleLine;
+  netlog::CountedLine _makeWayLine;
 };
 
 }  // namespace engine

@@ -15,7 +15,7 @@ std::optional<int> NextToMakeWay(std::span<const AdmissionCandidate> candidates)
     }
     int mine = perHost[candidate.host];
     int theirs = perHost[chosen->host];
-    if (mine > theirs || (mine == theirs && candidate.since < chosen->since)) chosen = &candidate;
+    if (mine > theirs || (mine == theirs && candidate.arrival < chosen->arrival)) chosen = &candidate;
   }
   if (chosen == nullptr) return std::nullopt;
   return chosen->id;

@@ -10,9 +10,9 @@
 namespace engine {
 
 struct AdmissionCandidate {
-  int id = 0;          // the caller's key for it
-  std::string host;    // the remote address without the port
-  double since = 0.0;  // when it arrived; the earliest of a host goes first
+  int id = 0;            // the caller's key for it
+  std::string host;      // the remote address without the port
+  double arrival = 0.0;  // when it arrived, or its place in the order of arrival; the earliest goes first
 };
 
 // The id of the candidate that makes way; none for no candidates.

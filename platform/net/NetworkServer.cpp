@@ -246,15 +246,13 @@ void NetworkServer::MakeRoom() {
     int chosen = *NextToMakeWay(unverified);
     std::erase_if(unverified, [&](const AdmissionCandidate& c) { return c.id == chosen; });
     Drop(*_connections.at(chosen));
-    ++_admissionDropsUnlogged;
+    ++_admissionLine.unsaid;
   }
-  double now = Time::realtimeSinceStartup();
-  if (_admissionDropsUnlogged > 0 && now - _admissionLine >= 1.0) {
+  if (int count = _admissionLine.Take(Time::realtimeSinceStartup())) {
     Debug::LogWarning(
         Format("Network: let go {0} unverified connection(s) to make room for newer ones (at most {1} "
                "at once)",
-               std::exchange(_admissionDropsUnlogged, 0), _manager.unverifiedLimit));
-    _admissionLine = now;
+               count, _manager.unverifiedLimit));
   }
 }
 

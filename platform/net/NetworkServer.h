@@ -13,6 +13,7 @@
 #include "platform/core/Object.h"
 #include "platform/io/NetworkWriter.h"
 #include "platform/net/NetworkConnection.h"
+#include "platform/net/NetworkLog.h"
 #include "platform/net/NetworkMessages.h"
 #include "platform/net/SpawnedObjects.h"
 #include "platform/net/Transport.h"
@@ -126,8 +127,7 @@ class NetworkServer {
   std::uint32_t _nextNetId = 1;
   std::vector<Ref<NetworkIdentity>> _dirty;  // objects with a changed value, in order of change
   std::vector<int> _closing;                 // connections we closed, let go in the next Receive
-  int _admissionDropsUnlogged = 0;           // said at most once a second, with their count
-  double _admissionLine = -1e9;
+  netlog::CountedLine _admissionLine;        // connections let go to make room
   std::vector<TransportEvent> _events;
   std::vector<Update> _updates;
   NetworkWriter _updateStates;
