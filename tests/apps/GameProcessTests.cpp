@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -305,8 +306,9 @@ TEST(GameServerProcessTest, SigtermWithAVerifiedPlayerMidMatchStopsTheMatchAndEx
   client->playerTemplate = player;
   client->networkAddress = "127.0.0.1";
   client->networkPort = static_cast<std::uint16_t>(port);
-  MatchmakingPlayerConroller::ClientSideInfo =
-      MatchConnectionInfo{.ClientInfo = {.AccessKey = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", .ClientID = "p1"}};
+  MatchConnectionInfo info;  // filled in, not made whole, which an optimised build takes for fields left unset
+  info.ClientInfo = {.AccessKey = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", .ClientID = "p1"};
+  MatchmakingPlayerConroller::ClientSideInfo = std::move(info);
   ASSERT_NE(client->StartClient(), nullptr);
   // The server's word that the launcher confirmed the player; the client keeps stepping meanwhile.
   bool verified = false;

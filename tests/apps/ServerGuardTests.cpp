@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "match/MatchServices.h"
@@ -203,7 +204,9 @@ class ServerGuardTest : public ::testing::Test {
   // A client that proves its admission with `id` and `key` as matchmaking handed them out.
   engine::NetworkManager* Join(const std::string& name, int port, const std::string& id, const std::string& key) {
     player->id = id;
-    MatchmakingPlayerConroller::ClientSideInfo = MatchConnectionInfo{.ClientInfo = {.AccessKey = key, .ClientID = id}};
+    MatchConnectionInfo info;
+    info.ClientInfo = {.AccessKey = key, .ClientID = id};
+    MatchmakingPlayerConroller::ClientSideInfo = std::move(info);
     auto* client = engine::GameObject::Create(name)->AddComponent<engine::NetworkManager>();
     client->worldRoot = client->transform();
     client->playerTemplate = _template;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ class PlayerControllerTest : public ServerTest {
   // A client that announces `id` and, when given, proves its admission with `credentials`.
   Client Join(const std::string& id, std::optional<GameClientInfo> credentials) {
     MatchmakingPlayerConroller::ClientSideInfo.reset();
-    if (credentials) MatchmakingPlayerConroller::ClientSideInfo = MatchConnectionInfo{.ClientInfo = *credentials};
+    if (credentials) Proves(*credentials);
     services->next.id = id;
     Client client;
     client.manager = Manager("client" + std::to_string(++_clients));
@@ -109,6 +110,13 @@ class PlayerControllerTest : public ServerTest {
     }));
     StepFrames(4, 0.f);  // the controllers start and the first commands arrive
     return client;
+  }
+  // The client's matchmaking info, as the mission start stores it. (Filled in here rather than
+  // made whole in one expression, which an optimised build takes for fields left unset.)
+  static void Proves(GameClientInfo credentials) {
+    MatchConnectionInfo info;
+    info.ClientInfo = std::move(credentials);
+    MatchmakingPlayerConroller::ClientSideInfo = std::move(info);
   }
   static GameClientInfo Credentials(const std::string& id, const engine::Guid& key) {
     return {.AccessKey = key.ToString(), .ClientID = id};
@@ -428,7 +436,7 @@ TEST_F(PlayerControllerTest, AnEmptiedServerQuitsAfterTheDelayEvenWhenTheLaunche
 TEST_F(PlayerControllerTest, OnAHostThePlayerIsNeitherTimedNorKickedAndLeavingEndsNothing) {
   RecordingLauncher launcher;
   SetCommandLine({"-apiport", std::to_string(launcher.port())});  // no server id: nobody to ask
-  MatchmakingPlayerConroller::ClientSideInfo = MatchConnectionInfo{.ClientInfo = Credentials("p1", kKeyA)};
+  Proves(Credentials("p1", kKeyA));
   server = Manager("host");
   ASSERT_NE(server->StartHost(), nullptr);
   StepFrames(4, 0.f);
