@@ -77,5 +77,9 @@ void GameMatchServices::Register() {
     }
   };
   RemotePersonConroller::links.closeConnection = [] { VornhelmNetworkManager::Close(); };
+  RemotePersonConroller::links.ownerMayReport = [](const RemotePersonConroller& avatar) {
+    const auto* player = avatar.GetComponent<MatchmakingPlayerConroller>();
+    return player == nullptr || player->MayReport();
+  };
   PlayersManager::InstallForAvatars();
 }

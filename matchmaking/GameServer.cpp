@@ -196,6 +196,16 @@ void GameServer::SendRemainingWaves(int remainingWaves) {
 
 void GameServer::SetSceneLoader(std::shared_ptr<IServerSceneLoader> loader) { _sceneLoader = std::move(loader); }
 
+void GameServer::SetDefaultScenario(const std::string& scene, std::string scenario) {
+  _defaultScenarios[scene] = std::move(scenario);
+}
+
+std::optional<std::string> GameServer::DefaultScenarioOf(const std::string& scene) {
+  auto found = _defaultScenarios.find(scene);
+  if (found == _defaultScenarios.end()) return std::nullopt;
+  return found->second;
+}
+
 LocalServerAPIRequester* GameServer::Requester() { return _requester.get(); }
 
 const std::shared_ptr<LauncherHealth>& GameServer::Health() {
@@ -209,12 +219,14 @@ void GameServer::ResetForTests() {
   _requester.reset();
   _health.reset();
   _sceneLoader.reset();
+  _defaultScenarios.clear();
   _stopping = false;
+  _stopExitCode = 0;
   _signalStop.store(false);
 }
 
 engine::Task<void> GameServer::StopMatchAndQuit(double delaySeconds, int exitCode, std::string reason) {
-  if (!TryBeginStop()) co_return;
+  if (!TryBeginStop(exitCode)) co_return;
   engine::Debug::Log(engine::Format("Stopping the match: {0}", reason));
   engine::Guid serverId = GetServerID();
   if (!_requester) {
@@ -268,7 +280,14 @@ void GameServer::Awake() {
 }
 
 void GameServer::Update() {
-  if (_signalStop.exchange(false)) StopMatchAndQuit(0, 0, "the process was asked to stop");
+  if (!_signalStop.exchange(false)) return;
+  if (_stopping) {
+    // Whoever sent it will not wait out the wind-down.
+    engine::Debug::Log("Asked to stop while winding down: quitting now");
+    engine::Application::Quit(_stopExitCode);
+    return;
+  }
+  StopMatchAndQuit(0, 0, "the process was asked to stop");
 }
 
 void GameServer::OnDestroy() {
@@ -302,12 +321,31 @@ engine::Task<void> GameServer::DefaultSceneLoad() {
     std::string name = value.substr(0, colon);
     std::optional<std::string> sceneScenario = scenario;
     if (colon != std::string::npos) sceneScenario = value.substr(colon + 1);
+    if (!sceneScenario) sceneScenario = DefaultScenarioOf(name);
     std::string failure;
+    engine::Task<void> load;
     try {
-      engine::Task<void> load = loader->LoadServerScene("Server." + name, name, sceneScenario, arrangement, gamemode);
-      if (load.IsFaulted()) std::rethrow_exception(load.Exception());
+      load = loader->LoadServerScene("Server." + name, name, sceneScenario, arrangement, gamemode);
     } catch (const std::exception& error) {
       failure = error.what();
+    }
+    if (failure.empty() && !load.IsCompleted()) {
+      engine::Task<engine::Task<void>> first =
+          engine::WhenAny(std::vector<engine::Task<void>>{load, engine::Delay(kStartupDeadlineSeconds)});
+      co_await first;
+      if (!load.IsCompleted()) {
+        failure = engine::Format("the level did not load within {0} s (its configuration did not arrive)",
+                                 kStartupDeadlineSeconds);
+      }
+    }
+    if (failure.empty() && load.IsFaulted()) {
+      try {
+        std::rethrow_exception(load.Exception());
+      } catch (const std::exception& error) {
+        failure = error.what();
+      } catch (...) {
+        failure = "an error that is no exception";
+      }
     }
     if (failure.empty()) continue;
     std::string line = engine::Format("LoadScene \"Server.{0}\" Exception: {1}", value, failure);

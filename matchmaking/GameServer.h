@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ class GameServer : public engine::Component {
   static constexpr std::uint16_t kDefaultAPIPort = 6127;
   static constexpr float kFirstPingSeconds = 10.f;
   static constexpr float kPingIntervalSeconds = 30.f;
+  // A level whose scene load (its configuration first) has not finished this long after it
+  // started fails like one that cannot load: a server that cannot reach its configuration
+  // mirrors would otherwise ping the launcher as healthy for ever without serving.
+  static constexpr double kStartupDeadlineSeconds = 30.0;
   // Exit codes the launcher can tell apart.
   static constexpr int kExitBadOptions = 2;
   static constexpr int kExitSceneLoadFailed = 3;
@@ -67,6 +72,11 @@ class GameServer : public engine::Component {
 
   // How long one launcher request may take, for links made from now on.
   static inline double LinkTimeoutSeconds = Provider::kDefaultTimeoutSeconds;
+  // The longest a server takes to exit after SIGINT or SIGTERM: telling the launcher that the
+  // match stopped (one request, at most its time-out) and a frame. A signal during the wind-down
+  // of a stopped match quits at once. Whoever ends servers by signal waits at least this long
+  // before it kills them.
+  static constexpr double kStopSeconds = Provider::kDefaultTimeoutSeconds + 1.0;
 
   // A fixed server id for development; when not empty it is used instead of "-serverid".
   std::string ServerDebugID;
@@ -92,16 +102,27 @@ class GameServer : public engine::Component {
 
   // The scene loader the default scene load uses; null puts back the registered-scene loader.
   static void SetSceneLoader(std::shared_ptr<IServerSceneLoader> loader);
+  // The scenario a level plays when "-scene" names it without one and there is no "-scenario":
+  // the one its arrangement names as its default. Each level registers its own.
+  static void SetDefaultScenario(const std::string& scene, std::string scenario);
+  static std::optional<std::string> DefaultScenarioOf(const std::string& scene);
 
   // Tells the launcher the match is over, waits `delaySeconds` and quits with `exitCode`. A
   // launcher that fails or is missing is logged and the quit still comes. Only the first call
   // of a run acts; later ones return at once.
   static engine::Task<void> StopMatchAndQuit(double delaySeconds, int exitCode, std::string reason);
   static bool stopping() { return _stopping; }
-  // For a caller with its own end-of-match steps: true for the first one to ask in a run.
-  static bool TryBeginStop() { return !std::exchange(_stopping, true); }
+  // For a caller with its own end-of-match steps, which end with `exitCode`: true for the first
+  // one to ask in a run.
+  static bool TryBeginStop(int exitCode = 0) {
+    if (_stopping) return false;
+    _stopping = true;
+    _stopExitCode = exitCode;
+    return true;
+  }
 
-  // Async-signal-safe: the next frame stops the match and quits with exit code 0.
+  // Async-signal-safe: the next frame stops the match and quits with exit code 0, or, when the
+  // match is stopped already and the server winds down, quits at once with the stop's code.
   static void RequestStopFromSignal() { _signalStop.store(true); }
 
   // The launcher link, or null before the bootstrap woke (or after it was destroyed).
@@ -127,7 +148,9 @@ class GameServer : public engine::Component {
   static inline std::shared_ptr<LocalServerAPIRequester> _requester;
   static inline std::shared_ptr<LauncherHealth> _health;
   static inline std::shared_ptr<IServerSceneLoader> _sceneLoader;
+  static inline std::map<std::string, std::string> _defaultScenarios;
   static inline bool _stopping = false;
+  static inline int _stopExitCode = 0;
   static inline std::atomic<bool> _signalStop{false};
 
   std::shared_ptr<LogForwarder> _forwarder;

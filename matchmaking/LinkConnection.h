@@ -1,8 +1,9 @@
 #pragma once
 // One TCP connection of the launcher link. Its operations block, and all of them together are
 // bounded by one deadline: a peer that goes quiet fails the exchange with a time-out instead of
-// holding the thread. Used on worker threads only (a request, or one connection a listener
-// serves), never on the main thread.
+// holding the thread. They also give up soon after the application starts quitting, so that a
+// quiet launcher cannot hold the end of the process. Used on worker threads only (a request, or
+// one connection a listener serves), never on the main thread.
 
 #include <chrono>
 #include <cstdint>
@@ -21,6 +22,7 @@ class LauncherLinkError : public std::runtime_error {
     TimedOut,     // the exchange passed its deadline
     EndOfStream,  // the peer closed before the whole reply arrived
     Malformed,    // bytes that are no value of their field, or a body that could not be written
+    Quitting,     // the application is quitting: the exchange was given up
   };
   LauncherLinkError(Kind kind, const std::string& message) : std::runtime_error(message), _kind(kind) {}
   Kind kind() const { return _kind; }

@@ -7,7 +7,9 @@
 #include "matchmaking/GameServer.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
 #include "platform/net/NetworkConnection.h"
+#include "seams/PlayerDataController.h"
 
 namespace {
 
@@ -17,6 +19,18 @@ std::vector<MatchmakingPlayerConroller*>& AllList() {
 }
 
 std::string Entry(const GameClientInfo& info) { return info.ClientID + ":" + info.AccessKey; }
+
+// A pair that names nobody: the launcher answers a client it does not know with the empty id
+// and the zero key, so such a pair proves nothing, whatever the answer says.
+bool NamesNobody(const std::string& id, const engine::Guid& key) { return id.empty() || key.IsEmpty(); }
+
+// The launcher's answer verifies the sent pair only when it names a known client and matches
+// the pair exactly.
+bool Confirms(const GameClientInfo& answer, const std::string& id, const engine::Guid& key) {
+  std::optional<engine::Guid> answered = engine::Guid::Parse(answer.AccessKey);
+  if (!answered || NamesNobody(answer.ClientID, *answered)) return false;
+  return answer.AccessKey == key.ToString() && answer.ClientID == id;
+}
 
 }  // namespace
 
@@ -43,6 +57,7 @@ void MatchmakingPlayerConroller::ResetForTests() {
   _clientCount = 0;
   _clientHistoryIndex = 0;
   _serials = 0;
+  _silentDrops = {};
   ++_generation;
 }
 
@@ -90,6 +105,7 @@ void MatchmakingPlayerConroller::Start() {
   if (_serverOnly) {
     ServerAPI();
     _timer = StartRoutine(AuthenticationTimer());
+    if (GameServer::IsDedicatedServer()) StartRoutine(CredentialsDeadline());
   }
 }
 
@@ -106,6 +122,14 @@ void MatchmakingPlayerConroller::SendAuthentication() {
   SendCommand(kCmdAuthentication, ClientSideInfo->ClientInfo.ClientID, ClientSideInfo->ClientInfo.AccessKey);
 }
 
+void MatchmakingPlayerConroller::OnDeserialize(engine::NetworkReader& reader, bool initialState) {
+  engine::NetworkBehaviour::OnDeserialize(reader, initialState);
+  // The server sets the id only when it has verified the player.
+  if (!reader.failed() && !_sync.clientID.empty()) _namedByServer = true;
+}
+
+bool MatchmakingPlayerConroller::MayReport() const { return isServer() || !ClientSideInfo || _namedByServer; }
+
 void MatchmakingPlayerConroller::ClientAuthenticationRequest() {
   if (isLocalPlayer()) SendAuthentication();
 }
@@ -117,6 +141,24 @@ engine::Routine MatchmakingPlayerConroller::AuthenticationTimer() {
   _timer = {};
   engine::Debug::LogWarning(engine::Format("{0} did not authenticate in time; kicked", netIdentity()->name()));
   Kick();
+}
+
+std::string MatchmakingPlayerConroller::Who() const {
+  engine::NetworkConnection* connection = connectionToClient();
+  return connection != nullptr ? connection->Describe() : netIdentity()->name();
+}
+
+engine::Routine MatchmakingPlayerConroller::CredentialsDeadline() {
+  co_await engine::WaitForSecondsRealtime{kCredentialsSeconds};
+  if (_credentialsTaken || _kicked) co_return;
+  engine::NetworkConnection* connection = connectionToClient();
+  if (connection == nullptr) co_return;
+  connection->Drop();
+  ++_silentDrops.unsaid;
+  if (int count = _silentDrops.Take(engine::Time::realtimeSinceStartup())) {
+    engine::Debug::LogWarning(
+        engine::Format("Dropped {0} connection(s) that sent no credentials within {1} s", count, kCredentialsSeconds));
+  }
 }
 
 void MatchmakingPlayerConroller::StopTimer() {
@@ -156,6 +198,11 @@ void MatchmakingPlayerConroller::ServerCreateAvatar(std::string id, std::string 
   if (premiumStatus > static_cast<std::uint32_t>(PremiumStatus::Gold)) {
     return RefuseCommand(engine::Format("premium status {0} is no status", premiumStatus));
   }
+  // The match record copies the name to every player.
+  if (!PlayerDataController::DisplayNameFits(name)) {
+    return RefuseCommand(engine::Format("the display name is longer than {0} characters",
+                                        PlayerDataController::kMaxDisplayNameCharacters));
+  }
   if (!DedicatedServer()) {
     // A host is the player's own game: there is no launcher to ask.
     return MakeRecord({std::move(id), std::move(name), std::move(skin)});
@@ -184,8 +231,21 @@ void MatchmakingPlayerConroller::MakeRecord(const Announcement& announcement) {
 void MatchmakingPlayerConroller::ServerAuthentication(std::string id, std::string key) {
   if (_kicked) return RefuseCommand("the player was kicked");
   if (_verificatedInServer || _verifying) return RefuseCommand("the player is verified or being verified");
+  if (DedicatedServer() && GameServer::stopping()) {
+    // It would be verified only to be dropped when the process ends.
+    _credentialsTaken = true;
+    engine::Debug::LogWarning(
+        engine::Format("Player {0} on {1} refused: the match is over and the server is stopping; kicked", id, Who()));
+    return Kick();
+  }
   std::optional<engine::Guid> parsedKey = engine::Guid::Parse(key);
   if (!parsedKey) return RefuseCommand("the access key is no GUID");
+  if (DedicatedServer() && NamesNobody(id, *parsedKey)) {
+    // Not worth a question to the launcher: no admitted player has such a pair.
+    engine::Debug::LogWarning(
+        engine::Format("{0} sent no player's credentials (an empty id or the zero key); kicked", Who()));
+    return Kick();
+  }
   engine::Guid serverId = GameServer::GetServerID();
   if (serverId.IsEmpty()) {
     engine::Debug::LogError("Error server id");
@@ -194,6 +254,7 @@ void MatchmakingPlayerConroller::ServerAuthentication(std::string id, std::strin
     return;
   }
   _verifying = true;
+  _credentialsTaken = true;
   ServerAPI();
   Verify(this, _serverAPI, serverId, std::move(id), *parsedKey);
 }
@@ -214,7 +275,7 @@ engine::Task<void> MatchmakingPlayerConroller::Verify(engine::Ref<MatchmakingPla
   if (!self) co_return;  // the connection left meanwhile
   self->_verifying = false;
   if (self->_kicked) co_return;
-  if (info.AccessKey == key.ToString() && info.ClientID == id) {
+  if (Confirms(info, id, key)) {
     self->Verified(info);
   } else {
     engine::Debug::LogWarning(engine::Format("The launcher does not know player {0} with that key; kicked", id));

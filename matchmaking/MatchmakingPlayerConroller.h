@@ -23,6 +23,7 @@
 #include "matchmaking/MatchmakingRecords.h"
 #include "platform/core/Routine.h"
 #include "platform/net/NetworkBehaviour.h"
+#include "platform/net/NetworkLog.h"
 
 class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
  public:
@@ -30,6 +31,10 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   static constexpr float kKickDropSeconds = 10.f;
   static constexpr double kQuitDelaySeconds = 10.0;  // after the last verified player left
   static constexpr double kEmptyWaitSeconds = 10.0;  // for a new connection after the last one left
+  // A dedicated server drops a connection whose client has sent no credentials this long after
+  // it came: an honest client sends them as soon as its player object starts, and a silent one
+  // must not hold a place meanwhile.
+  static constexpr float kCredentialsSeconds = 5.f;
 
   // Seconds a client has to authenticate after the server's request.
   float AuthenticationTimeoutInterval = 30.f;
@@ -45,6 +50,11 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   const std::optional<GameClientInfo>& ServerSideInfo() const { return _serverSideInfo; }
   bool verified() const { return _verificatedInServer; }
   bool kicked() const { return _kicked; }
+  // The local player's own controller: whether the server takes the player's reports yet. A
+  // client that proves its admission waits for the server's word that it verified the player
+  // (the server names the verified id); a host, or a client without matchmaking's credentials,
+  // has nothing to wait for.
+  bool MayReport() const;
 
   // Server: sends the kick to the client and closes its connection 10 s later.
   void Kick();
@@ -59,6 +69,7 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   void OnDisable() override;
   void Start() override;
   void OnDestroy() override;
+  void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;
 
  protected:
   struct SyncState {
@@ -79,11 +90,14 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   void ClientKick();
 
   bool DedicatedServer() const { return isServer() && !isClient(); }
+  // The player's connection for log lines.
+  std::string Who() const;
   void SendAuthentication();
   void Verified(const GameClientInfo& info);
   void MakeRecord(const Announcement& announcement);
   void StopTimer();
   engine::Routine AuthenticationTimer();
+  engine::Routine CredentialsDeadline();
   engine::Routine DropAfterKick();
   static engine::Task<void> Verify(engine::Ref<MatchmakingPlayerConroller> self,
                                    std::shared_ptr<LocalServerAPIRequester> api, engine::Guid serverId, std::string id,
@@ -110,12 +124,15 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   static inline int _clientCount = 0;
   static inline int _clientHistoryIndex = 0;
   static inline int _serials = 0;
-  static inline int _generation = 0;  // ResetForTests leaves the departures under way behind
+  static inline int _generation = 0;                       // ResetForTests leaves the departures under way behind
+  static inline engine::netlog::CountedLine _silentDrops;  // connections dropped for sending no credentials
 
   SyncState _sync;
   std::optional<GameClientInfo> _serverSideInfo;
   bool _verificatedInServer = false;
   bool _verifying = false;
+  bool _credentialsTaken = false;  // the client sent credentials worth checking
+  bool _namedByServer = false;     // client: the server's copy of the id has come, so it verified the player
   bool _kicked = false;
   bool _recordMade = false;
   bool _started = false;

@@ -1,5 +1,6 @@
 #include "matchmaking/Provider.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -9,6 +10,7 @@
 
 #include <asio.hpp>
 
+#include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/io/NetworkReader.h"
 
@@ -16,6 +18,9 @@ namespace {
 
 using Clock = LinkConnection::Clock;
 using Kind = LauncherLinkError::Kind;
+
+// How soon an exchange notices that the application quits.
+constexpr std::chrono::milliseconds kQuitCheckInterval{50};
 
 Clock::time_point DeadlineAfter(double seconds) {
   return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -35,19 +40,27 @@ struct LinkConnection::Impl {
   Impl(std::shared_ptr<asio::io_context> context, asio::ip::tcp::socket accepted)
       : io(std::move(context)), socket(std::move(accepted)) {}
 
-  // Runs one asynchronous operation to its end or to the deadline, whichever comes first.
+  // Runs one asynchronous operation to its end, to the deadline or to the application's quit,
+  // whichever comes first.
   template <class Start>
   void Run(Start start, const char* what) {
     std::error_code result = asio::error::would_block;
     start([&result](std::error_code error, auto&&...) { result = error; });
     io->restart();
-    Clock::time_point now = Clock::now();
-    io->run_for(deadline > now ? deadline - now : Clock::duration::zero());
+    bool quitting = false;
+    for (Clock::time_point now = Clock::now(); !io->stopped() && now < deadline; now = Clock::now()) {
+      io->run_for(std::min<Clock::duration>(deadline - now, kQuitCheckInterval));
+      quitting = !io->stopped() && engine::Application::isQuitting();
+      if (quitting) break;
+    }
     if (!io->stopped()) {
-      // Still pending at the deadline: closing the socket aborts the operation.
+      // Still pending: closing the socket aborts the operation.
       std::error_code ignored;
       socket.close(ignored);
       io->run();
+      if (quitting) {
+        throw LauncherLinkError(Kind::Quitting, std::string("launcher link: given up at quit while ") + what);
+      }
       throw LauncherLinkError(Kind::TimedOut, std::string("launcher link: timed out while ") + what);
     }
     if (result == asio::error::eof) {

@@ -4,7 +4,8 @@
 // Requesting half: the body is written on the calling (main) thread into a NetworkWriter; the
 // connection, the write and the reading of the reply run on a worker thread, bounded by a
 // time-out, and the result comes back on the main thread as a task. A refused, broken, cut-short
-// or timed-out exchange fails the task with LauncherLinkError; nothing is retried.
+// or timed-out exchange, or one still waiting when the application quits, fails the task with
+// LauncherLinkError; nothing is retried.
 //
 // Listening half (the launcher's side; the game server never listens): accepts connections on
 // the loopback address and runs the handler registered for each connection's tag on a thread

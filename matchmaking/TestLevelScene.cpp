@@ -1,5 +1,7 @@
 #include "matchmaking/TestLevelScene.h"
 
+#include "matchmaking/GameServer.h"
+
 #include "match/AtackWavesManager.h"
 #include "match/ClientAvatar.h"
 #include "match/GameModeManager.h"
@@ -244,6 +246,8 @@ LevelProgressManager* TestLevelScene::Build(const LevelPlan& levelPlan, bool ser
 void TestLevelScene::Register(const LevelPlan& plan, bool server) {
   engine::SceneManager::RegisterScene(server ? plan.serverSceneName : plan.sceneName,
                                       [&plan, server](engine::Scene&) { Build(plan, server); });
+  // What the level's arrangement names as its default scenario, for a server told the scene alone.
+  if (server) GameServer::SetDefaultScenario(plan.sceneName, plan.scenario);
 }
 
 void TestLevelScene::RegisterAll(bool server) {

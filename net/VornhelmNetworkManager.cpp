@@ -21,6 +21,14 @@ constexpr float kServerFixedStep = 0.1f;  // seconds
 constexpr int kClientFrameRate = 60;
 constexpr int kFailedRejoinDelayMs = 1000;
 constexpr int kDefaultMaxPlayers = 4;
+// How a dedicated server keeps its players' places from whoever connects without being one:
+// beyond the players' slots, room for kUnverifiedLimit connections not yet verified and for
+// kFreeSlots newcomers, which half-open connections make way for; a peer that vanishes frees
+// its slot after kPeerTimeoutSeconds.
+constexpr int kUnverifiedLimit = 8;
+constexpr int kFreeSlots = 4;
+constexpr int kSpareSlots = kUnverifiedLimit + 2 * kFreeSlots;
+constexpr double kPeerTimeoutSeconds = 5.0;
 
 template <class Stop>
 void IgnoringErrors(const char* what, Stop&& stop) {
@@ -81,6 +89,7 @@ void VornhelmNetworkManager::Start() {
             this);
         maxConnections = kDefaultMaxPlayers;
       }
+      GuardSlots();
     }
     engine::Time::SetFixedDeltaTime(kServerFixedStep);
     networkPort = DedicatedServer.UNetPort;
@@ -103,6 +112,13 @@ void VornhelmNetworkManager::Start() {
   }
   Metrica::ReportEvent("Network.StartClient");
   StartClient();
+}
+
+void VornhelmNetworkManager::GuardSlots() {
+  enetLimits.spareSlots = kSpareSlots;
+  enetLimits.freeSlots = kFreeSlots;
+  enetLimits.peerTimeout = kPeerTimeoutSeconds;
+  unverifiedLimit = kUnverifiedLimit;
 }
 
 void VornhelmNetworkManager::OnApplicationPause(bool paused) {

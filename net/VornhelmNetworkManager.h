@@ -119,6 +119,8 @@ class VornhelmNetworkManager : public engine::NetworkManager {
   void CheckFocusPause();
   engine::Task<void> Reconnect();
   void SetCameraAndListener(bool on);
+  // A dedicated server's limits on connections that are not (yet) verified players.
+  void GuardSlots();
 
   engine::Ref<engine::Camera> _camera;
   engine::Ref<engine::AudioListener> _listener;

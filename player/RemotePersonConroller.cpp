@@ -24,6 +24,7 @@
 #include "player/WeaponSettings.h"
 #include "seams/AbstractUIManager.h"
 #include "seams/Performance.h"
+#include "seams/PlayerDataController.h"
 #include "units/IImpactSender.h"
 
 namespace {
@@ -169,15 +170,26 @@ void RemotePersonConroller::AssembleForOwner() {
   } else {
     _observer = engine::Ref<IPersonObserver>(observer);
     auto view = std::make_shared<RemotePersonView>(this);
-    observer->AddPersonView(view.get());
-    _onDisableActions.emplace_back([observed = _observer, view] {
-      if (IPersonObserver* o = observed.get()) o->RemovePersonView(view.get());
-    });
+    if (links.ownerMayReport && !links.ownerMayReport(*this)) {
+      _heldReports = std::move(view);
+    } else {
+      StartReports(std::move(view));
+    }
   }
   IImpactsPerPersone* sink = rig != nullptr ? rig->GetComponentInChildren<ImpactsPerFirstPersone>() : nullptr;
   if (sink == nullptr) sink = ImpactsPerFirstPersone::Instanse();
   _impactsPerPersone = engine::Ref<IImpactsPerPersone>(sink);
   if (links.watchOwnerDamage) links.watchOwnerDamage(*this);
+}
+
+void RemotePersonConroller::StartReports(std::shared_ptr<RemotePersonView> view) {
+  IPersonObserver* observer = _observer.get();
+  if (observer == nullptr) return;
+  // Adding a view starts it from the observer's present values: all of them go out now.
+  observer->AddPersonView(view.get());
+  _onDisableActions.emplace_back([observed = _observer, view] {
+    if (IPersonObserver* o = observed.get()) o->RemovePersonView(view.get());
+  });
 }
 
 void RemotePersonConroller::AssembleForOthers() {
@@ -245,6 +257,7 @@ bool RemotePersonConroller::isAfkNow() const { return AFKTimer() > kIdleDisplayS
 void RemotePersonConroller::UpdateAFK() { _afkStartedTime = engine::Time::time(); }
 
 void RemotePersonConroller::Update() {
+  if (_heldReports && (!links.ownerMayReport || links.ownerMayReport(*this))) StartReports(std::move(_heldReports));
   if (!isServer() || IsOwnersAvatar()) return;
   // A headless body without a view still has to stand where the player is, to be hit.
   if (_viewObject && !View) _viewObject->transform()->SetPosition(_sync.position);
@@ -452,7 +465,13 @@ void RemotePersonConroller::ServerSetArmor(int state) {
 }
 
 void RemotePersonConroller::ServerDisplayName(std::string name) {
-  if (SenderMayPlay()) SetSyncVar(_sync.displayName, std::move(name));
+  if (!SenderMayPlay()) return;
+  // Every player gets a copy of it: a runaway name would cost each of them its size.
+  if (!PlayerDataController::DisplayNameFits(name)) {
+    return RefuseCommand(engine::Format("the display name is longer than {0} characters",
+                                        PlayerDataController::kMaxDisplayNameCharacters));
+  }
+  SetSyncVar(_sync.displayName, std::move(name));
 }
 
 // ---- weapons ------------------------------------------------------------------------------

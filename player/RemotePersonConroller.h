@@ -86,6 +86,10 @@ class RemotePersonConroller : public engine::NetworkBehaviour,
     // Owner: hooks the server's targeted hits on this player (from the player's network
     // commands) to the avatar's SetDamage; called once when the owner's avatar assembles.
     std::function<void(RemotePersonConroller& avatar)> watchOwnerDamage;
+    // Owner: whether the server takes the player's reports yet (a dedicated server refuses them
+    // until it has verified the player); until then the avatar holds them back, and sends the
+    // whole state once it may. Unset: at once.
+    std::function<bool(const RemotePersonConroller& avatar)> ownerMayReport;
   };
   static inline Links links;
 
@@ -249,6 +253,8 @@ class RemotePersonConroller : public engine::NetworkBehaviour,
   bool IsOwnersAvatar() const;
   float IdleSeconds() const;
   void AssembleForOwner();
+  // The owner's reports start: the observer feeds the adapter, which sends them as commands.
+  void StartReports(std::shared_ptr<RemotePersonView> view);
   void AssembleForOthers();
   static engine::Task<void> KickVoting(engine::Ref<RemotePersonConroller> self);
   static engine::Task<void> KickedSequence(engine::Ref<RemotePersonConroller> self);
@@ -277,6 +283,7 @@ class RemotePersonConroller : public engine::NetworkBehaviour,
   engine::Ref<engine::GameObject> _viewObject;
   std::vector<std::function<void()>> _onDisableActions;
   engine::Ref<IImpactsPerPersone> _impactsPerPersone;
+  std::shared_ptr<RemotePersonView> _heldReports;  // the owner's adapter while the server takes no reports
   engine::Ref<engine::NetworkIdentity> _identity;
   engine::Ref<IImpactSender> _networkCommands;
   engine::Ref<IPlayersRegistry> _manager;

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundations/EventValue.h"
@@ -34,6 +35,12 @@ class PlayerDataController : public engine::Component {
   PlayerDataController() { SelectedWeapons.MutableValue().resize(10); }
 
   static PlayerDataController* Instanse();
+
+  // The backend's rule for a display name: at most this many characters. A match server takes
+  // no longer one from a client, since it copies the name to every player.
+  static constexpr std::size_t kMaxDisplayNameCharacters = 32;
+  // Whether `name` (UTF-8) keeps to that rule.
+  static bool DisplayNameFits(std::string_view name);
 
   // Observable values: made once with the store and never replaced; "set" notifies every
   // listener, also with an equal value.

@@ -4,7 +4,8 @@
 // Exit codes: 0 after a normal end or SIGINT/SIGTERM; the server also exits with 2 for options
 // it cannot use, 3 when the level scene cannot be loaded and 4 when it cannot listen on its
 // port. On a server the first SIGINT or SIGTERM stops the match and tells the launcher before
-// quitting; a second one quits at once.
+// quitting (within GameServer::kStopSeconds); a second one, or one that comes while a stopped
+// match winds down, quits at once.
 
 #include <atomic>
 #include <csignal>

@@ -4,11 +4,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <enet/enet.h>
 
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
+#include "platform/net/NetworkAdmission.h"
 
 namespace engine {
 
@@ -32,11 +37,13 @@ bool InitializeEnet() {
 
 int ConnectionOf(const ENetPeer* peer) { return static_cast<int>(reinterpret_cast<std::intptr_t>(peer->data)); }
 
-std::string AddressText(const ENetAddress& address) {
+std::string HostText(const ENetAddress& address) {
   char ip[64] = {};
   if (enet_address_get_host_ip(&address, ip, sizeof ip) != 0) return "?";
-  return Format("{0}:{1}", ip, address.port);
+  return ip;
 }
+
+std::string AddressText(const ENetAddress& address) { return Format("{0}:{1}", HostText(address), address.port); }
 
 // ENet times its resends and time-outs with its own clock; before each service that clock is
 // moved along with the engine's, so the engine's time drives it (a test's manual clock too). It
@@ -63,10 +70,6 @@ void LimitHost(ENetHost* host) {
   host->maximumPacketSize = kMaximumPacketSize;
   host->maximumWaitingData = kMaximumWaitingData;
 }
-
-// A dropped half-open connection is logged at most once a second, with the count since the
-// last line: a flood of them must not flood the log.
-constexpr double kDropLineInterval = 1.0;
 
 double Now() {
   if (Engine* engine = Engine::TryCurrent()) return engine->clock().Now();
@@ -100,6 +103,14 @@ EnetTransport::EnetTransport(ServerLimits limits) : _limits(limits) {
   if (!(_limits.connectTimeout > 0.0)) {
     Debug::LogError(Format("ENet: connect time-out {0} not above 0; 5 s kept", _limits.connectTimeout));
     _limits.connectTimeout = 5.0;
+  }
+  if (_limits.freeSlots < 0) {
+    Debug::LogError(Format("ENet: free slots {0} below 0; none kept", _limits.freeSlots));
+    _limits.freeSlots = 0;
+  }
+  if (!(_limits.peerTimeout >= 0.0)) {
+    Debug::LogError(Format("ENet: peer time-out {0} below 0; ENet's own kept", _limits.peerTimeout));
+    _limits.peerTimeout = 0.0;
   }
 }
 
@@ -193,6 +204,15 @@ void EnetTransport::Disconnect(int connection) {
   enet_peer_disconnect_later(it->second, 0);
 }
 
+void EnetTransport::Drop(int connection) {
+  auto it = _peers.find(connection);
+  if (it == _peers.end()) return;
+  ENetPeer* peer = it->second;
+  _peers.erase(it);
+  // One unacknowledged notice, and the slot is free at once; ENet raises no event for it.
+  enet_peer_disconnect_now(peer, 0);
+}
+
 void EnetTransport::Poll(std::vector<TransportEvent>& events) {
   FinishResolving(events);
   if (_host == nullptr) return;
@@ -206,6 +226,11 @@ void EnetTransport::Poll(std::vector<TransportEvent>& events) {
           id = _nextConnection++;
           event.peer->data = reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
           _peers[id] = event.peer;
+          if (_limits.peerTimeout > 0.0) {
+            // A peer that vanishes without a word frees its slot after this, not after ENet's 30 s.
+            auto ms = static_cast<enet_uint32>(_limits.peerTimeout * 1000.0);
+            enet_peer_timeout(event.peer, 0, ms, ms);
+          }
         }
         events.push_back({.type = TransportEvent::Type::Connected, .connection = id});
         break;
@@ -228,30 +253,59 @@ void EnetTransport::Poll(std::vector<TransportEvent>& events) {
         break;
     }
   }
-  if (_server) DropStaleHalfOpen();
+  if (_server) {
+    double now = Now();
+    DropStaleHalfOpen(now);
+    KeepSlotsFree(now);
+  }
 }
 
-void EnetTransport::DropStaleHalfOpen() {
-  double now = Now();
+void EnetTransport::DropStaleHalfOpen(double now) {
   for (std::size_t i = 0; i < _host->peerCount; ++i) {
     ENetPeer* peer = &_host->peers[i];
     if (!IsHalfOpen(*peer)) {
       _halfOpen.erase(peer);
       continue;
     }
-    auto [it, added] = _halfOpen.try_emplace(peer, HalfOpen{peer->connectID, now});
-    if (!added && it->second.connectId != peer->connectID) it->second = HalfOpen{peer->connectID, now};
+    auto it = _halfOpen.find(peer);
+    if (it == _halfOpen.end() || it->second.connectId != peer->connectID) {
+      it = _halfOpen.insert_or_assign(peer, HalfOpen{peer->connectID, now, _halfOpenSeen++}).first;
+    }
     if (now - it->second.since < _limits.connectTimeout) continue;
     // Silently: the address may be forged, and a slow client times out on its own.
     enet_peer_reset(peer);
     _halfOpen.erase(it);
-    ++_droppedUnlogged;
+    ++_staleLine.unsaid;
   }
-  if (_droppedUnlogged > 0 && now - _lastDropLine >= kDropLineInterval) {
-    Debug::LogWarning(Format("ENet: dropped {0} connection(s) that did not finish connecting within {1} s",
-                             _droppedUnlogged, _limits.connectTimeout));
-    _droppedUnlogged = 0;
-    _lastDropLine = now;
+  if (int count = _staleLine.Take(now)) {
+    Debug::LogWarning(Format("ENet: dropped {0} connection(s) that did not finish connecting within {1} s", count,
+                             _limits.connectTimeout));
+  }
+}
+
+void EnetTransport::KeepSlotsFree(double now) {
+  int free = 0;
+  std::vector<AdmissionCandidate> halfOpen;
+  for (std::size_t i = 0; i < _host->peerCount; ++i) {
+    ENetPeer& peer = _host->peers[i];
+    if (peer.state == ENET_PEER_STATE_DISCONNECTED) ++free;
+    auto it = _halfOpen.find(&peer);
+    if (it != _halfOpen.end()) {
+      halfOpen.push_back({static_cast<int>(i), HostText(peer.address), static_cast<double>(it->second.order)});
+    }
+  }
+  for (; free < _limits.freeSlots; ++free) {
+    std::optional<int> chosen = NextToMakeWay(halfOpen);
+    if (!chosen) break;
+    ENetPeer* peer = &_host->peers[*chosen];
+    enet_peer_reset(peer);  // silently, as a stale one
+    _halfOpen.erase(peer);
+    std::erase_if(halfOpen, [&](const AdmissionCandidate& c) { return c.id == *chosen; });
+    ++_makeWayLine.unsaid;
+  }
+  if (int count = _makeWayLine.Take(now)) {
+    Debug::LogWarning(
+        Format("ENet: dropped {0} half-open connection(s) to keep {1} slot(s) free", count, _limits.freeSlots));
   }
 }
 
@@ -275,6 +329,11 @@ void EnetTransport::Shutdown() {
 std::string EnetTransport::Address(int connection) const {
   auto it = _peers.find(connection);
   return it == _peers.end() ? "?" : AddressText(it->second->address);
+}
+
+std::string EnetTransport::Host(int connection) const {
+  auto it = _peers.find(connection);
+  return it == _peers.end() ? "?" : HostText(it->second->address);
 }
 
 }  // namespace engine

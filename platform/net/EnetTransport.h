@@ -10,9 +10,11 @@
 // back, so where the engine clock stands still ENet still sees real time pass.
 //
 // A server's slots are guarded: a connection that has not finished connecting within
-// connectTimeout (on the engine clock) is dropped, and no one address holds more than
-// slotsPerAddress slots, so a burst of half-open connections can neither fill the host nor
-// keep it full for long.
+// connectTimeout (on the engine clock) is dropped, no one address holds more than
+// slotsPerAddress slots, and whenever fewer than freeSlots slots are free the half-open
+// connections make way (the oldest of the address holding the most of them first), so a burst
+// of half-open connections can neither fill the host nor keep it full. A connected peer that
+// stops answering is let go after peerTimeout.
 
 #include <cstdint>
 #include <map>
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "platform/core/Task.h"
+#include "platform/net/NetworkLog.h"
 #include "platform/net/Transport.h"
 
 struct _ENetHost;
@@ -34,6 +37,8 @@ class EnetTransport final : public Transport {
     int spareSlots = 4;           // slots beyond the server's connections, for those on their way in or out
     int slotsPerAddress = 4;      // slots one remote address may hold, at least 1
     double connectTimeout = 5.0;  // seconds a connection may take to finish connecting, above 0
+    int freeSlots = 0;            // slots kept free for newcomers by dropping half-open connections, >= 0
+    double peerTimeout = 0.0;     // seconds a connected peer may leave packets unanswered; 0: ENet's own (5 to 30)
   };
 
   EnetTransport();
@@ -45,10 +50,12 @@ class EnetTransport final : public Transport {
   std::uint16_t port() const override { return _port; }
   bool Send(int connection, Channel channel, std::span<const std::uint8_t> packet) override;
   void Disconnect(int connection) override;
+  void Drop(int connection) override;
   void Poll(std::vector<TransportEvent>& events) override;
   void Flush() override;
   void Shutdown() override;
   std::string Address(int connection) const override;
+  std::string Host(int connection) const override;
 
   // A server's connections that have started connecting and not finished.
   int halfOpenCount() const { return static_cast<int>(_halfOpen.size()); }
@@ -57,9 +64,12 @@ class EnetTransport final : public Transport {
   struct HalfOpen {
     std::uint32_t connectId = 0;  // tells a new connection in the same slot from the old one
     double since = 0.0;           // engine time it was first seen
+    std::uint64_t order = 0;      // when it was first seen, among the others
   };
   // Drops the half-open connections that took too long; notes the new ones.
-  void DropStaleHalfOpen();
+  void DropStaleHalfOpen(double now);
+  // Drops half-open connections while fewer than freeSlots slots are free.
+  void KeepSlotsFree(double now);
 
   bool Connect(std::uint32_t host);
   void FinishResolving(std::vector<TransportEvent>& events);
@@ -73,8 +83,9 @@ class EnetTransport final : public Transport {
   std::optional<Task<std::optional<std::uint32_t>>> _resolving;
   std::string _resolvingHost;
   std::map<_ENetPeer*, HalfOpen> _halfOpen;
-  int _droppedUnlogged = 0;  // drops since the last line
-  double _lastDropLine = -1e9;
+  std::uint64_t _halfOpenSeen = 0;
+  netlog::CountedLine _staleLine;
+  netlog::CountedLine _makeWayLine;
 };
 
 }  // namespace engine

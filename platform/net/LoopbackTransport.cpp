@@ -82,6 +82,13 @@ class LoopbackTransport final : public Transport {
     Queue(_network->Now(), TransportEvent{.type = TransportEvent::Type::Disconnected, .connection = connection});
   }
 
+  void Drop(int connection) override {
+    auto link = _links.find(connection);
+    if (link == _links.end() || !link->second.open) return;
+    Close(connection, link->second);
+    link->second.reported = true;  // nothing follows here
+  }
+
   void Poll(std::vector<TransportEvent>& events) override {
     double now = _network->Now();
     while (!_inbox.empty() && _inbox.begin()->first.first <= now) {
@@ -116,6 +123,8 @@ class LoopbackTransport final : public Transport {
     auto link = _links.find(connection);
     return link == _links.end() ? "loopback:?" : Format("loopback:{0}", link->second.remote.endpoint);
   }
+  // Each endpoint is a host of its own.
+  std::string Host(int connection) const override { return Address(connection); }
 
  private:
   friend class LoopbackNetwork;

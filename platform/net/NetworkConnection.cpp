@@ -33,6 +33,15 @@ void NetworkConnection::Disconnect() {
   }
 }
 
+void NetworkConnection::Drop() {
+  if (!_connected) return;
+  if (_server != nullptr) {
+    _server->Drop(*this);
+  } else {
+    Disconnect();
+  }
+}
+
 bool NetworkConnection::Send(MessageType type, std::span<const std::uint8_t> payload, Channel channel) {
   if (_transport == nullptr || !_connected) return false;
   if (payload.size() > kMaxMessagePayload) {

@@ -45,6 +45,9 @@ class NetworkConnection {
   // Closes the connection. On the server its player objects are removed when the close is
   // handled, at the latest in the next frame.
   void Disconnect();
+  // Server side: the same without sending what is queued or waiting for the peer, so that its
+  // place is free at once; for a peer that is let go rather than told.
+  void Drop();
 
   // Queues one message; false (with an error line) when the payload is too big for a message.
   bool Send(MessageType type, std::span<const std::uint8_t> payload, Channel channel = Channel::Reliable);

@@ -1,5 +1,7 @@
 #include "platform/net/NetworkLog.h"
 
+#include <utility>
+
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkIdentity.h"
@@ -24,6 +26,12 @@ std::string About(std::string_view text, std::string_view object, std::string_vi
 
 std::string WrongRole(std::string_view text, std::string_view object, std::string_view sender) {
   return About(text, object, sender);
+}
+
+int CountedLine::Take(double now) {
+  if (unsaid == 0 || now - last < 1.0) return 0;
+  last = now;
+  return std::exchange(unsaid, 0);
 }
 
 }  // namespace engine::netlog

@@ -37,6 +37,11 @@ class NetworkManager : public Component {
   int maxConnections = 16;           // the players a server takes
   // How the ENet host of a server guards its slots (spare slots, per address, connect time-out).
   EnetTransport::ServerLimits enetLimits;
+  // Remote connections a server holds at once whose player the game has not verified
+  // (NetworkConnection::verified); 0: no limit. A newcomer past it makes the oldest such
+  // connection of the host holding the most of them go. The ENet host's spare slots should
+  // cover it, and its free slots.
+  int unverifiedLimit = 0;
   int serverFrameRate = 10;   // frames per second while this peer is a server only
   int clientFrameRate = 60;   // frames per second while it is a client or a host
   float sendInterval = 0.1f;  // seconds, >= 0: least time between two state updates of an object

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/net/NetworkAdmission.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkCalls.h"
 #include "platform/net/NetworkClient.h"
@@ -174,6 +176,13 @@ void NetworkServer::Disconnect(NetworkConnection& connection) {
   _closing.push_back(connection.connectionId());
 }
 
+void NetworkServer::Drop(NetworkConnection& connection) {
+  if (connection.isLocal() || !connection._connected) return Disconnect(connection);
+  connection._connected = false;
+  _transport->Drop(connection._transportConnection);
+  _closing.push_back(connection.connectionId());
+}
+
 void NetworkServer::Receive() {
   if (_transport == nullptr) return;
   for (int id : std::exchange(_closing, {})) HandleDisconnect(id);
@@ -215,6 +224,8 @@ void NetworkServer::HandleConnect(int transportConnection) {
   NetworkConnection& connection = *owned;
   connection._server = this;
   _connections[transportConnection] = std::move(owned);
+  MakeRoom();
+  if (!connection._connected) return;  // the newcomer itself made way
   // A late joiner gets every spawned object with its state as it is now.
   for (NetworkIdentity* identity : _objects->All()) SendSpawn(*identity, InitialState(*identity, false), connection);
   _manager.OnServerConnect(connection);
@@ -222,6 +233,28 @@ void NetworkServer::HandleConnect(int transportConnection) {
     _manager.OnServerAddPlayer(connection, 0);
   }
   SendPeers();
+}
+
+void NetworkServer::MakeRoom() {
+  if (_manager.unverifiedLimit <= 0) return;
+  std::vector<AdmissionCandidate> unverified;
+  for (auto& [id, connection] : _connections) {
+    if (!connection->verified && connection->_connected) {
+      unverified.push_back({id, _transport->Host(connection->_transportConnection), static_cast<double>(id)});
+    }
+  }
+  while (static_cast<int>(unverified.size()) > _manager.unverifiedLimit) {
+    int chosen = *NextToMakeWay(unverified);
+    std::erase_if(unverified, [&](const AdmissionCandidate& c) { return c.id == chosen; });
+    Drop(*_connections.at(chosen));
+    ++_admissionLine.unsaid;
+  }
+  if (int count = _admissionLine.Take(Time::realtimeSinceStartup())) {
+    Debug::LogWarning(
+        Format("Network: let go {0} unverified connection(s) to make room for newer ones (at most {1} "
+               "at once)",
+               count, _manager.unverifiedLimit));
+  }
 }
 
 void NetworkServer::HandleDisconnect(int connectionId) {

@@ -13,6 +13,7 @@
 #include "platform/core/Object.h"
 #include "platform/io/NetworkWriter.h"
 #include "platform/net/NetworkConnection.h"
+#include "platform/net/NetworkLog.h"
 #include "platform/net/NetworkMessages.h"
 #include "platform/net/SpawnedObjects.h"
 #include "platform/net/Transport.h"
@@ -72,6 +73,8 @@ class NetworkServer {
 
   // Closes one connection; it is let go (players removed) in the next receive step.
   void Disconnect(NetworkConnection& connection);
+  // The same at once: nothing queued is sent and the transport frees its place now.
+  void Drop(NetworkConnection& connection);
 
   // Frame steps, in this order: Receive early in the frame, SendState and Flush at its end.
   void Receive();
@@ -94,6 +97,8 @@ class NetworkServer {
 
  private:
   void HandleConnect(int transportConnection);
+  // Keeps the unverified connections within the manager's limit once a newcomer is among them.
+  void MakeRoom();
   // A packet joins the connection's waiting ones, which are taken within its frame's share.
   void HandleData(NetworkConnection& connection, Channel channel, std::vector<std::uint8_t> packet);
   void TakeMessages(NetworkConnection& connection);
@@ -131,6 +136,7 @@ class NetworkServer {
   std::uint32_t _nextNetId = 1;
   std::vector<Ref<NetworkIdentity>> _dirty;  // objects with a changed value, in order of change
   std::vector<int> _closing;                 // connections we closed, let go in the next Receive
+  netlog::CountedLine _admissionLine;        // connections let go to make room
   std::vector<TransportEvent> _events;
   std::vector<Update> _updates;
   NetworkWriter _updateStates;

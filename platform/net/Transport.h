@@ -47,6 +47,9 @@ class Transport {
   virtual bool Send(int connection, Channel channel, std::span<const std::uint8_t> packet) = 0;
   // Closes one connection; its Disconnected event still arrives through Poll.
   virtual void Disconnect(int connection) = 0;
+  // Lets one connection go at once, without sending what is queued or waiting for the peer, so
+  // that its place is free again; no event follows. For a peer that is let go, not told.
+  virtual void Drop(int connection) = 0;
   // Appends every event that arrived since the last call.
   virtual void Poll(std::vector<TransportEvent>& events) = 0;
   virtual void Flush() = 0;
@@ -55,6 +58,9 @@ class Transport {
 
   // The remote address of a connection as text, for log lines.
   virtual std::string Address(int connection) const = 0;
+  // The remote host of a connection (its address without the port): the connections of one
+  // host share the limits a server sets per address.
+  virtual std::string Host(int connection) const = 0;
 };
 
 // Makes a new, unstarted transport; a manager makes one for its server and one for its client.

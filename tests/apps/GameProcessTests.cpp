@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -26,11 +27,14 @@
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
+#include "tests/apps/ServerProcess.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using serverprocess::FreeUdpPort;
+using serverprocess::GameEnv;
 
 // A mirror on this machine that takes connections (the system completes them while they wait
 // to be accepted) and never answers.
@@ -77,19 +81,6 @@ class SilentMirror {
   int _port = 0;
   std::vector<int> _connections;
 };
-
-// A free UDP port on this machine for the server's game port.
-int FreeUdpPort() {
-  int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  return ntohs(address.sin_port);
-}
 
 // A launcher on this machine that keeps the tag byte of every connection and answers the end
 // of a match with true, or, stalled, takes connections and never answers.
@@ -171,23 +162,6 @@ class TagLauncher {
  public:
   static constexpr std::uint8_t kStopMatch = 13;
   static constexpr std::uint8_t kGetClient = 11;
-};
-
-// The program's environment with a data folder of its own, removed afterwards.
-class GameEnv {
- public:
-  explicit GameEnv(const std::string& name)
-      : _data(std::filesystem::temp_directory_path() / ("tarnby-" + name + "-" + std::to_string(getpid()))) {}
-  ~GameEnv() {
-    std::error_code ignored;
-    std::filesystem::remove_all(_data, ignored);
-  }
-  operator std::vector<std::string>() const {
-    return {"TARNBY_DATA_DIR=" + _data.string(), "TARNBY_ASSETS_DIR=" ASSETS_DIR};
-  }
-
- private:
-  std::filesystem::path _data;
 };
 
 struct SignalCase {
@@ -336,8 +310,9 @@ TEST(GameServerProcessTest, SigtermWithAVerifiedPlayerMidMatchStopsTheMatchAndEx
   client->playerTemplate = player;
   client->networkAddress = "127.0.0.1";
   client->networkPort = static_cast<std::uint16_t>(port);
-  MatchmakingPlayerConroller::ClientSideInfo =
-      MatchConnectionInfo{.ClientInfo = {.AccessKey = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", .ClientID = "p1"}};
+  MatchConnectionInfo info;  // filled in, not made whole, which an optimised build takes for fields left unset
+  info.ClientInfo = {.AccessKey = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", .ClientID = "p1"};
+  MatchmakingPlayerConroller::ClientSideInfo = std::move(info);
   ASSERT_NE(client->StartClient(), nullptr);
   // The server's word that the launcher confirmed the player; the client keeps stepping meanwhile.
   bool verified = false;

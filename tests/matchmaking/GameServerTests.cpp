@@ -1,7 +1,9 @@
 // The dedicated server's bootstrap against a launcher written in the test, on the manual clock.
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,16 @@ class RecordingLoader : public IServerSceneLoader {
   }
 };
 
+// A scene load that ends only when the test says, as one waiting for a configuration mirror.
+class PendingLoader : public IServerSceneLoader {
+ public:
+  engine::TaskCompletionSource<void> done;
+  engine::Task<void> LoadServerScene(std::string, std::string, std::optional<std::string>, std::optional<std::string>,
+                                     std::optional<std::string>) override {
+    return done.Task();
+  }
+};
+
 class GameServerTest : public ServerTest {};
 
 TEST_F(GameServerTest, TheSceneOptionsChooseTheServerSceneAndTheSelection) {
@@ -60,6 +72,10 @@ TEST_F(GameServerTest, TheSceneOptionsChooseTheServerSceneAndTheSelection) {
       {"the last of an option wins",
        {"-gamemode", "Boss", "-scene", "Mill", "-gamemode", "Survival"},
        {{"Server.Mill", "Mill", {}, {}, "Survival"}}},
+      {"a scene alone plays its default scenario", {"-scene", "Yard"}, {{"Server.Yard", "Yard", "YardDefault"}}},
+      {"an option's scenario wins over the default",
+       {"-scene", "Yard", "-scenario", "Day"},
+       {{"Server.Yard", "Yard", "Day"}}},
       {"no scene loads nothing", {"-scenario", "Day"}, {}},
       {"a scene option standing last loads nothing", {"-scene"}, {}},
   };
@@ -68,6 +84,7 @@ TEST_F(GameServerTest, TheSceneOptionsChooseTheServerSceneAndTheSelection) {
     GameServer::ResetForTests();
     auto loader = std::make_shared<RecordingLoader>();
     GameServer::SetSceneLoader(loader);
+    GameServer::SetDefaultScenario("Yard", "YardDefault");
     SetCommandLine(c.args);  // a client: the bootstrap still loads, then removes itself
     engine::Ref<engine::GameObject> object = engine::GameObject::Create("bootstrap");
     object->AddComponent<GameServer>();
@@ -221,6 +238,43 @@ TEST_F(GameServerTest, AFailedSceneLoadTellsTheLauncherStopsTheMatchAndExitsNonZ
   EXPECT_EQ(launcher.heard(Tag::ServerStopMatch)[0].server, kServerId);
 }
 
+TEST_F(GameServerTest, ALevelThatHasNotLoadedByTheStartUpDeadlineOrFailsLaterEndsAsAFailedLoad) {
+  struct Case {
+    const char* name;
+    double failAfter;  // seconds after start; none: the load never ends
+    std::optional<std::string> error;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no configuration arrives", 0.0, std::nullopt,
+       "LoadScene \"Server.TestLevel\" Exception: the level did not load within 30 s (its configuration did not "
+       "arrive)"},
+      {"the load fails after a while", 12.0, "no scenario document",
+       "LoadScene \"Server.TestLevel\" Exception: no scenario document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Application::ResetRunState();
+    GameServer::ResetForTests();
+    RecordingLauncher launcher;
+    auto loader = std::make_shared<PendingLoader>();
+    GameServer::SetSceneLoader(loader);
+    SetCommandLine(ServerArgs(launcher, {"-scene", "TestLevel"}));
+    GameServer::Instanse();
+    double until = c.error ? c.failAfter : GameServer::kStartupDeadlineSeconds;
+    Advance(until - 0.2);
+    Drain();
+    EXPECT_FALSE(engine::Application::isQuitting());
+    if (c.error) loader->done.SetException(std::make_exception_ptr(std::runtime_error(*c.error)));
+    Advance(0.4);
+    ASSERT_TRUE(Settle([] { return engine::Application::isQuitting(); }));
+    EXPECT_TRUE(Quit(GameServer::kExitSceneLoadFailed));
+    EXPECT_TRUE(Settle([&] { return std::ranges::count(launcher.logLines(), c.line) == 1; }));
+    EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
+    engine::DestroyImmediate(GameServer::Instanse()->gameObject());
+  }
+}
+
 TEST_F(GameServerTest, AStopFromASignalTellsTheLauncherAndExitsZeroAlsoWhenTheLauncherStalls) {
   for (bool stalls : {false, true}) {
     SCOPED_TRACE(stalls ? "stalled launcher" : "launcher answers");
@@ -237,6 +291,40 @@ TEST_F(GameServerTest, AStopFromASignalTellsTheLauncherAndExitsZeroAlsoWhenTheLa
     GameServer::RequestStopFromSignal();  // a second stop does not tell the launcher again
     Drain();
     EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
+    engine::DestroyImmediate(GameServer::Instanse()->gameObject());
+  }
+}
+
+// Whoever signals a server that winds down will not wait out its 10 s.
+TEST_F(GameServerTest, ASignalWhileTheStoppedMatchWindsDownQuitsAtOnceWithTheStopsCode) {
+  struct Case {
+    const char* name;
+    std::function<void()> stop;
+    int code;
+  };
+  const Case cases[] = {
+      {"the emptied match's own steps", [] { GameServer::TryBeginStop(); }, 0},
+      {"a stop with a delay", [] { GameServer::StopMatchAndQuit(10.0, 0, "the test"); }, 0},
+      {"a failed start's stop",
+       [] { GameServer::StopMatchAndQuit(10.0, GameServer::kExitSceneLoadFailed, "the test"); },
+       GameServer::kExitSceneLoadFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Application::ResetRunState();
+    GameServer::ResetForTests();
+    RecordingLauncher launcher;
+    SetCommandLine(ServerArgs(launcher));
+    GameServer::Instanse();
+    c.stop();
+    Drain();
+    Advance(1.0);
+    ASSERT_FALSE(engine::Application::isQuitting()) << "the wind-down runs";
+    GameServer::RequestStopFromSignal();
+    Step(0.1f);
+    EXPECT_TRUE(Quit(c.code));
+    EXPECT_TRUE(HasLog(engine::LogType::Log, "Asked to stop while winding down: quitting now"));
+    EXPECT_LE(launcher.count(Tag::ServerStopMatch), 1u) << "the launcher is not told twice";
     engine::DestroyImmediate(GameServer::Instanse()->gameObject());
   }
 }

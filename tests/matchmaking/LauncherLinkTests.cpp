@@ -14,6 +14,7 @@
 
 #include "matchmaking/LocalServerAPIRequester.h"
 #include "matchmaking/Provider.h"
+#include "platform/core/Application.h"
 #include "platform/io/NetworkReader.h"
 #include "tests/matchmaking/TestLauncher.h"
 #include "tests/support/EngineFixture.h"
@@ -191,6 +192,20 @@ TEST_F(LauncherLinkTest, ALauncherThatNeverAnswersTimesTheRequestOut) {
   LocalServerAPIRequester requester(launcher.port(), 0.2);
   EXPECT_EQ(Run(requester.GetClient(kServer, "abc", kKey)).error, LauncherLinkError::Kind::TimedOut);
   EXPECT_EQ(Run(requester.ServerStopMatch(kServer)).error, LauncherLinkError::Kind::TimedOut);
+}
+
+// The process's end must not wait for a launcher that took the request and went quiet.
+TEST_F(LauncherLinkTest, ARequestToAQuietLauncherIsGivenUpWhenTheApplicationQuits) {
+  std::atomic<bool> taken{false};
+  TestLauncher launcher([&](TestLauncher::Peer& peer) {
+    taken = true;
+    peer.Stall();
+  });
+  LocalServerAPIRequester requester(launcher.port(), 600.0);  // far beyond the test's bound
+  Task<bool> stop = requester.ServerStopMatch(kServer);
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return taken.load(); }, 10.0, 0.f));
+  engine::Application::Quit(0);
+  EXPECT_EQ(Run(stop).error, LauncherLinkError::Kind::Quitting);
 }
 
 TEST_F(LauncherLinkTest, ARefusedConnectionFailsEveryRequest) {

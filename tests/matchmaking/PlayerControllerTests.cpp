@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "match/MatchServices.h"
+#include "matchmaking/GameMatchServices.h"
+#include "matchmaking/MatchServerScene.h"
 #include "matchmaking/MatchmakingPlayerConroller.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -15,6 +19,8 @@
 #include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
+#include "player/CharacterHitPoints.h"
+#include "player/RemotePersonConroller.h"
 #include "tests/matchmaking/ServerFixture.h"
 
 namespace launchertest {
@@ -88,7 +94,7 @@ class PlayerControllerTest : public ServerTest {
   // A client that announces `id` and, when given, proves its admission with `credentials`.
   Client Join(const std::string& id, std::optional<GameClientInfo> credentials) {
     MatchmakingPlayerConroller::ClientSideInfo.reset();
-    if (credentials) MatchmakingPlayerConroller::ClientSideInfo = MatchConnectionInfo{.ClientInfo = *credentials};
+    if (credentials) Proves(*credentials);
     services->next.id = id;
     Client client;
     client.manager = Manager("client" + std::to_string(++_clients));
@@ -104,6 +110,13 @@ class PlayerControllerTest : public ServerTest {
     }));
     StepFrames(4, 0.f);  // the controllers start and the first commands arrive
     return client;
+  }
+  // The client's matchmaking info, as the mission start stores it. (Filled in here rather than
+  // made whole in one expression, which an optimised build takes for fields left unset.)
+  static void Proves(GameClientInfo credentials) {
+    MatchConnectionInfo info;
+    info.ClientInfo = std::move(credentials);
+    MatchmakingPlayerConroller::ClientSideInfo = std::move(info);
   }
   static GameClientInfo Credentials(const std::string& id, const engine::Guid& key) {
     return {.AccessKey = key.ToString(), .ClientID = id};
@@ -129,10 +142,26 @@ class PlayerControllerTest : public ServerTest {
   int _clients = 0;
 };
 
-TEST_F(PlayerControllerTest, AClientThatNeverAnswersIsKicked31SecondsAfterStartAndDropped10SecondsLater) {
+TEST_F(PlayerControllerTest, AClientThatSendsNoCredentialsIsDroppedFiveSecondsAfterStart) {
   RecordingLauncher launcher;
   StartServer(launcher);
   Join("p1", std::nullopt);  // no matchmaking info: it never authenticates
+  ASSERT_EQ(ServerSide().size(), 1u);
+  Advance(4.9);
+  EXPECT_EQ(Connections(), 1u);
+  Advance(0.2);
+  StepFrames(3, 0.f);
+  EXPECT_EQ(Connections(), 0u) << "dropped at once, without the kick's 10 s";
+  EXPECT_EQ(services->kicks, 0);
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "Dropped 1 connection(s) that sent no credentials within 5 s"));
+  EXPECT_EQ(launcher.count(Tag::GetClient), 0u);
+}
+
+TEST_F(PlayerControllerTest, AClientTheLauncherNeverRulesOnIsKicked31SecondsAfterStartAndDropped10SecondsLater) {
+  RecordingLauncher launcher;
+  launcher.Stall();  // takes every check and never answers it
+  StartServer(launcher);
+  Join("p1", Credentials("p1", kKeyA));
   ASSERT_EQ(ServerSide().size(), 1u);
   EXPECT_FALSE(ServerSide()[0]->connectionToClient()->verified) << "other command gates refuse it meanwhile";
   Advance(30.9);
@@ -148,7 +177,7 @@ TEST_F(PlayerControllerTest, AClientThatNeverAnswersIsKicked31SecondsAfterStartA
   StepFrames(3, 0.f);
   EXPECT_EQ(Connections(), 0u);
   EXPECT_TRUE(services->records.empty());
-  EXPECT_EQ(launcher.count(Tag::GetClient), 0u);
+  EXPECT_GT(launcher.count(Tag::GetClient), 0u);
 }
 
 TEST_F(PlayerControllerTest, AVerifiedPlayerGetsItsRecordUnderTheVerifiedIdWithoutItsClaimedStatus) {
@@ -189,6 +218,9 @@ TEST_F(PlayerControllerTest, APlayerTheLauncherDoesNotConfirmIsKickedAndGetsNoRe
        Credentials("player1", kKeyA)},
       {"another access key", "p1", Credentials("p1", kKeyA), Credentials("p1", kKeyB)},
       {"an unknown player", "p1", Credentials("p1", kKeyA), {}},
+      // The launcher answers a client it does not know with the empty id and the zero key:
+      // an answer equal to what such a peer sent.
+      {"an anonymous peer with the empty id and the zero key", "", Credentials("", engine::Guid{}), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,6 +238,39 @@ TEST_F(PlayerControllerTest, APlayerTheLauncherDoesNotConfirmIsKickedAndGetsNoRe
     MatchmakingPlayerConroller::ResetForTests();
     GameServer::ResetForTests();
   }
+}
+
+TEST_F(PlayerControllerTest, ADisplayNameLongerThanTheBackendAllowsGetsNoRecord) {
+  struct Case {
+    const char* what;
+    std::string name;
+    bool recorded;
+  };
+  std::string twoByteNames;
+  for (int i = 0; i < 32; ++i) twoByteNames += "\xC3\xA9";  // 32 characters, 64 bytes
+  const Case cases[] = {
+      {"32 characters of two bytes each", twoByteNames, true},
+      {"33 characters", std::string(33, 'n'), false},
+      {"a name of 30 KB", std::string(30000, 'x'), false},
+  };
+  RecordingLauncher launcher;
+  StartServer(launcher);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string id = "p" + std::to_string(i);
+    launcher.Admit(id, kKeyA);
+    services->next.name = c.name;
+    Join(id, Credentials(id, kKeyA));
+    ASSERT_TRUE(Settle([&] { return ServerSide().size() == i + 1 && ServerSide()[i]->verified(); }));
+    Drain();
+    auto record = std::ranges::find(services->records, id, &Record::id);
+    ASSERT_EQ(record != services->records.end(), c.recorded);
+    if (c.recorded) {
+      EXPECT_EQ(record->name, c.name);
+    }
+  }
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "the display name is longer than 32 characters"));
 }
 
 TEST_F(PlayerControllerTest, AnAvatarWhoseIdIsNotTheVerifiedOneIsRefused) {
@@ -250,6 +315,32 @@ TEST_F(PlayerControllerTest, TwoPlayersLeavingInTurnEndTheServerOnlyWithTheSecon
   EXPECT_EQ(lines, (std::vector<std::string>{id + " clients=0 authenticated=0 ", id + " clients=1 authenticated=1 ",
                                              id + " clients=2 authenticated=2 ", "Application.Quit1",
                                              "Application.Quit1.Completed"}));
+}
+
+TEST_F(PlayerControllerTest, APlayerWhoComesWhileTheServerWindsDownIsRefusedAndNotChecked) {
+  RecordingLauncher launcher;
+  launcher.Admit("p1", kKeyA);
+  launcher.Admit("p2", kKeyB);
+  StartServer(launcher);
+  Client first = Join("p1", Credentials("p1", kKeyA));
+  ASSERT_TRUE(Settle([&] { return ServerSide()[0]->verified(); }));
+  Leave(first);
+  ASSERT_TRUE(Settle([&] { return std::ranges::count(launcher.logLines(), "Application.Quit1") == 1; }));
+  ASSERT_TRUE(GameServer::stopping());
+
+  Join("p2", Credentials("p2", kKeyB));
+  ASSERT_EQ(ServerSide().size(), 1u);
+  EXPECT_TRUE(ServerSide()[0]->kicked());
+  EXPECT_FALSE(ServerSide()[0]->verified());
+  StepFrames(3, 0.f);
+  EXPECT_EQ(services->kicks, 1) << "the client hears it is kicked";
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "Player p2 on connection"));
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "refused: the match is over and the server is stopping"));
+  Drain();
+  EXPECT_EQ(launcher.count(Tag::GetClient), 1u) << "only the first player was checked";
+  // The wind-down goes on to its end.
+  ASSERT_TRUE(StepUntilWorkersFinish([] { return engine::Application::isQuitting(); }, 20.0, 0.1f));
+  EXPECT_TRUE(Quit(0));
 }
 
 TEST_F(PlayerControllerTest, TheSamePlayerOnASecondConnectionClosesTheOlderOneAndCountsOnce) {
@@ -318,10 +409,10 @@ TEST_F(PlayerControllerTest, AServerWithoutAServerIdKicksEveryPlayer) {
   EXPECT_GT(logs().Count(engine::LogType::Error, "Error server id"), 0);
   Join("p2", std::nullopt);
   ASSERT_EQ(ServerSide().size(), 2u);
-  MatchmakingPlayerConroller* silent = ServerSide()[1];
-  EXPECT_FALSE(silent->kicked());
-  Advance(31.2);  // the prompt one is dropped meanwhile
-  EXPECT_TRUE(silent->kicked()) << "the other when its timer runs out";
+  EXPECT_FALSE(ServerSide()[1]->kicked());
+  Advance(5.2);
+  StepFrames(3, 0.f);
+  EXPECT_EQ(ServerSide().size(), 1u) << "the silent one is dropped before its timer runs out";
   EXPECT_EQ(launcher.count(Tag::GetClient), 0u);
   EXPECT_TRUE(services->records.empty());
 }
@@ -345,7 +436,7 @@ TEST_F(PlayerControllerTest, AnEmptiedServerQuitsAfterTheDelayEvenWhenTheLaunche
 TEST_F(PlayerControllerTest, OnAHostThePlayerIsNeitherTimedNorKickedAndLeavingEndsNothing) {
   RecordingLauncher launcher;
   SetCommandLine({"-apiport", std::to_string(launcher.port())});  // no server id: nobody to ask
-  MatchmakingPlayerConroller::ClientSideInfo = MatchConnectionInfo{.ClientInfo = Credentials("p1", kKeyA)};
+  Proves(Credentials("p1", kKeyA));
   server = Manager("host");
   ASSERT_NE(server->StartHost(), nullptr);
   StepFrames(4, 0.f);
@@ -362,6 +453,51 @@ TEST_F(PlayerControllerTest, OnAHostThePlayerIsNeitherTimedNorKickedAndLeavingEn
   Drain();
   EXPECT_FALSE(engine::Application::isQuitting());
   EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 0u);
+}
+
+// The match's own player object, as the program makes it: the controller beside the avatar.
+class MatchPlayerTest : public PlayerControllerTest {
+ protected:
+  MatchPlayerTest() {
+    engine::DestroyImmediate(player);
+    GameMatchServices::Register();
+    player = MatchServerScene::PlayerTemplate();
+  }
+  ~MatchPlayerTest() override {
+    RemotePersonConroller::links = {};
+    MatchServices::Reset();
+  }
+  static RemotePersonConroller* OwnAvatar(const Client& client) {
+    for (auto* avatar : client.root->GetComponentsInChildren<RemotePersonConroller>()) {
+      if (avatar->isLocalPlayer()) return avatar;
+    }
+    return nullptr;
+  }
+};
+
+// A dedicated server refuses the avatar's reports of a player it has not verified yet: the
+// client keeps them until the server names the verified player, then sends its whole state.
+TEST_F(MatchPlayerTest, TheClientReportsItsPlayerOnlyOnceTheServerHasVerifiedIt) {
+  GameServer::LinkTimeoutSeconds = 30.0;  // the check is held below, not timed out
+  RecordingLauncher launcher;
+  launcher.Admit("p1", kKeyA);
+  launcher.Stall();
+  StartServer(launcher);
+  Performance::Server = true;  // as the bootstrap switches a dedicated server
+  Client client = Join("p1", Credentials("p1", kKeyA));
+  ASSERT_TRUE(Settle([&] { return launcher.count(Tag::GetClient) == 1; }));
+  RemotePersonConroller* own = OwnAvatar(client);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(own->LocalPlayerObject(), nullptr);
+  own->LocalPlayerObject()->GetComponent<CharacterHitPoints>()->HP.Health = 64;
+  StepFrames(20, 0.f);  // the rig is observed every frame meanwhile
+  ASSERT_FALSE(ServerSide()[0]->verified());
+
+  launcher.Release();
+  ASSERT_TRUE(Settle([&] { return ServerSide()[0]->verified(); }));
+  auto* onServer = ServerSide()[0]->GetComponent<RemotePersonConroller>();
+  EXPECT_TRUE(Settle([&] { return onServer->Health() == 64; })) << "the state held back goes out";
+  EXPECT_EQ(logs().Count(engine::LogType::Warning, "the sender is not a verified player"), 0);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "seams/Performance.h"
-#include "tests/matchmaking/RecordingLauncher.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/launcher/RecordingLauncher.h"
 #include "tests/support/seams/ClientPerformance.h"
 
 namespace launchertest {

@@ -17,12 +17,14 @@
 #include "match/AtackWavesManager.h"
 #include "match/Location.h"
 #include "match/SpawnerPosition.h"
+#include "matchmaking/GameServer.h"
 #include "matchmaking/RecordingRewardSender.h"
 #include "matchmaking/TestLevelScene.h"
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Json.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavLevel.h"
 #include "platform/nav/NavMesh.h"
@@ -32,6 +34,7 @@
 #include "platform/net/NetworkServer.h"
 #include "platform/physics/Physics.h"
 #include "player/FirstPersonController.h"
+#include "rules/Arrangement.h"
 #include "tests/matchmaking/TestLevelFixture.h"
 #include "units/ZombieMetaType.h"
 #include "zombies/Waypoint.h"
@@ -141,6 +144,20 @@ TEST_F(TestLevelTest, TheServerSceneStartsWithoutAnErrorLine) {
   ASSERT_NE(LoadLevel(true), nullptr);
   StepFrames(10, 0.1f);
   EXPECT_EQ(logs().ErrorCount(), 0) << (logs().messages().empty() ? "" : logs().messages().front());
+}
+
+// A server told "-scene NAME" alone plays what the level's arrangement names as its default.
+TEST_F(TestLevelTest, EachLevelGivesTheServerItsArrangementsDefaultScenario) {
+  for (const TestLevelScene::LevelPlan* plan : TestLevelScene::Levels()) {
+    SCOPED_TRACE(plan->sceneName);
+    ASSERT_NE(LoadLevel(true, *plan), nullptr);
+    auto* arrangement = engine::FindObjectOfType<Arrangement>();
+    ASSERT_NE(arrangement, nullptr);
+    EXPECT_FALSE(arrangement->DefaultScenario.empty());
+    EXPECT_EQ(GameServer::DefaultScenarioOf(plan->sceneName), arrangement->DefaultScenario);
+  }
+  // The levels' unit types stay among the resources; a later test loads its own.
+  engine::Resources::Clear();
 }
 
 TEST_F(TestLevelTest, OnlyTheServerHoldsTheRewardSenderAndTheOpening) {

@@ -198,6 +198,14 @@ TEST_F(NetworkManagerTest, TheLevelStartPicksThePeersRole) {
         EXPECT_FLOAT_EQ(engine::Time::fixedDeltaTime(), 0.1f);
         // The dedicated server takes the match's players; one flagged in the scene its own count.
         EXPECT_EQ(manager->maxConnections, c.dedicated.IsDedicatedServer ? 6 : 16);
+        // Only the dedicated server verifies its players, so only it limits those not verified,
+        // and keeps room for them and for newcomers beyond its players' slots.
+        EXPECT_EQ(manager->unverifiedLimit > 0, c.dedicated.IsDedicatedServer);
+        if (c.dedicated.IsDedicatedServer) {
+          EXPECT_GT(manager->enetLimits.freeSlots, 0);
+          EXPECT_GT(manager->enetLimits.peerTimeout, 0.0);
+          EXPECT_GE(manager->enetLimits.spareSlots, manager->unverifiedLimit + manager->enetLimits.freeSlots);
+        }
         break;
       case Role::Host:
         ASSERT_NE(manager->client(), nullptr);

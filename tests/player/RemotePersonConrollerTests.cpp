@@ -166,6 +166,10 @@ TEST_F(RemotePersonConrollerTest, TheServersCopyStaysWithinBoundsWhateverTheOwne
          hostile.CmdSetTarget({0.f, inf, 0.f});
        },
        [](const Avatar& s) { EXPECT_TRUE(engine::math::Finite(s.Target())); }},
+      {"a display name of 32 characters", [&] { hostile.CmdDisplayName(std::string(32, 'n')); },
+       [](const Avatar& s) { EXPECT_EQ(s.DisplayName(), std::string(32, 'n')); }},
+      {"a display name of 33 characters", [&] { hostile.CmdDisplayName(std::string(33, 'n')); },
+       [](const Avatar& s) { EXPECT_EQ(s.DisplayName(), std::string(32, 'n')); }},
       {"three attacks",
        [&] {
          for (int i = 0; i < 3; ++i) hostile.CmdAtack();
@@ -182,6 +186,7 @@ TEST_F(RemotePersonConrollerTest, TheServersCopyStaysWithinBoundsWhateverTheOwne
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "no weapon has that id"));
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "the position is not finite"));
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "health 1000 is out of range, kept as 100"));
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "the display name is longer than 32 characters"));
 }
 
 TEST_F(RemotePersonConrollerTest, OnADedicatedServerOnlyAVerifiedPlayersCommandsCount) {

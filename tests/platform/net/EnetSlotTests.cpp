@@ -47,6 +47,35 @@ class HalfOpenClient {
   ENetHost* _host = nullptr;
 };
 
+// Connects from 127.0.0.1 while the test services it, then falls silent without a word to the
+// server, as a peer whose network went away.
+class VanishingClient {
+ public:
+  explicit VanishingClient(std::uint16_t port) {
+    _host = enet_host_create(nullptr, 1, engine::kChannelCount, 0, 0);
+    if (_host == nullptr) return;
+    ENetAddress server{};
+    enet_address_set_host_ip(&server, "127.0.0.1");
+    server.port = port;
+    enet_host_connect(_host, &server, engine::kChannelCount, 0);
+  }
+  ~VanishingClient() {
+    if (_host != nullptr) enet_host_destroy(_host);
+  }
+  VanishingClient(const VanishingClient&) = delete;
+  VanishingClient& operator=(const VanishingClient&) = delete;
+  // Until it vanishes.
+  void Service() {
+    ENetEvent event;
+    while (_host != nullptr && enet_host_service(_host, &event, 0) > 0) {
+      if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    }
+  }
+
+ private:
+  ENetHost* _host = nullptr;
+};
+
 bool Has(const std::vector<TransportEvent>& events, TransportEvent::Type type) {
   return std::any_of(events.begin(), events.end(), [&](const TransportEvent& e) { return e.type == type; });
 }
@@ -158,6 +187,65 @@ TEST_F(EnetSlotTest, OneAddressCannotTakeEverySlot) {
     EXPECT_EQ(server->halfOpenCount(), held);
 
     EXPECT_EQ(PlayerGetsIn(port, c.playerGetsIn), c.playerGetsIn);
+  }
+}
+
+TEST_F(EnetSlotTest, HalfOpenConnectionsFromManyAddressesMakeWaySoANewcomerFindsASlot) {
+  struct Case {
+    const char* name;
+    int freeSlots;
+    bool playerGetsIn;
+  };
+  const Case cases[] = {
+      // The fault the free slots are for: two half-open connections from each of four addresses
+      // fill a host of four slots, each address within its share.
+      {"no slot kept free", 0, false},
+      {"two slots kept free", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    atServer.clear();
+    atPlayer.clear();
+    player.reset();
+    std::uint16_t port =
+        Listen({.spareSlots = 3, .slotsPerAddress = 2, .connectTimeout = 60.0, .freeSlots = c.freeSlots}, 1);
+    std::vector<std::unique_ptr<HalfOpenClient>> flood;
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+      for (int i = 0; i < 2; ++i) flood.push_back(std::make_unique<HalfOpenClient>(from, port));
+    }
+    if (!flood[0]->ok()) GTEST_SKIP() << "no second loopback address to send from";
+    PollUntil([] { return false; }, 0.3);  // the whole flood arrives
+    EXPECT_EQ(server->halfOpenCount(), 4 - c.freeSlots);
+    EXPECT_EQ(PlayerGetsIn(port, c.playerGetsIn ? 5.0 : 0.5), c.playerGetsIn);
+  }
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "half-open connection(s) to keep 2 slot(s) free"));
+}
+
+TEST_F(EnetSlotTest, APeerThatVanishesIsLetGoAfterThePeerTimeout) {
+  struct Case {
+    const char* name;
+    double peerTimeout;
+    bool letGo;  // within 2.5 s of engine time
+  };
+  const Case cases[] = {
+      {"a time-out of 1 s", 1.0, true},
+      // ENet's own waits 5 s at least, and up to 30.
+      {"ENet's own time-out", 0.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    atServer.clear();
+    std::uint16_t port = Listen({.peerTimeout = c.peerTimeout}, 2);
+    VanishingClient vanishing(port);
+    ASSERT_TRUE(PollUntil([&] {
+      vanishing.Service();
+      return Has(atServer, TransportEvent::Type::Connected);
+    }));
+    for (int i = 0; i < 10; ++i) {
+      clock().Advance(0.25);
+      Poll();
+    }
+    EXPECT_EQ(Has(atServer, TransportEvent::Type::Disconnected), c.letGo);
   }
 }
 

@@ -42,6 +42,8 @@ class RecordingLauncher {
   }
   // From now on every request is read and left unanswered until the link's time-out.
   void Stall() { _stalled.store(true); }
+  // The requests held meanwhile are answered, and so is every later one.
+  void Release() { _stalled.store(false); }
 
   std::vector<Heard> heard() const;
   std::vector<Heard> heard(LauncherProviderMessages tag) const;

@@ -1,4 +1,4 @@
-#include "tests/matchmaking/RecordingLauncher.h"
+#include "tests/support/launcher/RecordingLauncher.h"
 
 #include <chrono>
 #include <thread>
