@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "matchmaking/LauncherRecords.h"
-#include "matchmaking/MatchmakingPlayerConroller.h"
+#include "matchmaking/GameServer.h"
 #include "matchmaking/MatchmakingRecords.h"
 #include "matchmaking/Provider.h"
 #include "platform/io/Guid.h"
@@ -46,9 +46,9 @@ class Server;
 
 namespace tools {
 
-// How long a dedicated server may take to stop after SIGTERM: its wind-down after the last
-// player left, then its wait for the launcher to take the end of the match.
-constexpr double kServerStopSeconds = MatchmakingPlayerConroller::kQuitDelaySeconds + Provider::kDefaultTimeoutSeconds;
+// How long a dedicated server may take to stop after SIGTERM, as the server states it (a signal
+// during its wind-down quits at once).
+constexpr double kServerStopSeconds = GameServer::kStopSeconds;
 
 struct MatchmakerOptions {
   std::string host = "127.0.0.1";  // loopback only
