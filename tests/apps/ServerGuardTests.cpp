@@ -196,7 +196,7 @@ class ServerGuardTest : public ::testing::Test {
   // A server of the first scene once it serves; null when it did not come up.
   std::unique_ptr<testsupport::ChildProcess> Serving() {
     auto server = StartServer(data);
-    if (server->WaitForLine("Serving the game on UDP port", 20s)) return server;
+    if (server->WaitForLine("Serving the game on UDP port", testsupport::Deadline())) return server;
     ADD_FAILURE() << "the server did not serve";
     return nullptr;
   }
@@ -226,7 +226,7 @@ class ServerGuardTest : public ::testing::Test {
       if (Clock::now() >= until) return false;
       engine.Step();
       for (Flood* flood : floods) flood->Tick();
-      server.WaitForLine("\x01 no such line", 2ms);  // reads what the server said meanwhile
+      server.WaitForLine("\x01 no such line", testsupport::Deadline(2ms));  // reads what the server said meanwhile
     }
     return true;
   }
@@ -277,12 +277,12 @@ TEST_F(ServerGuardTest, AnAnonymousPeerIsKickedAndAnAdmittedPlayerGetsInAtOnceWh
                     *server, floods));
   EXPECT_TRUE(Connected(alice));
   EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 0u) << "nobody's departure stopped the match";
-  EXPECT_FALSE(server->Wait(0ms).has_value()) << "the server serves on";
+  EXPECT_FALSE(server->Wait(testsupport::Deadline(0ms)).has_value()) << "the server serves on";
   EXPECT_TRUE(Said(*server, "unverified connection(s) to make room for newer ones"));
   EXPECT_TRUE(Said(*server, "half-open connection(s) to keep"));
 
   server->Signal(SIGTERM);
-  EXPECT_EQ(server->Wait(20s), 0);
+  EXPECT_EQ(server->Wait(testsupport::Deadline()), 0);
   alice->StopClient();
 }
 
@@ -296,7 +296,7 @@ TEST_F(ServerGuardTest, ASignalWhileTheStoppedMatchWindsDownQuitsAtOnce) {
   // The last verified player left: the match is stopped and the server winds down for 10 s.
   ASSERT_TRUE(Until([&] { return Said(*server, "Application.Quit1"); }, deadline, *server));
   server->Signal(SIGTERM);
-  EXPECT_EQ(server->Wait(5s), 0) << "well inside the wind-down";
+  EXPECT_EQ(server->Wait(testsupport::Deadline(5s)), 0) << "well inside the wind-down";
   EXPECT_FALSE(Said(*server, "Application.Quit1.Completed"));
 }
 
@@ -306,17 +306,17 @@ TEST_F(ServerGuardTest, ASecondSignalQuitsAtOnceWhileTheLauncherIsSilent) {
   ASSERT_NE(server, nullptr);
   server->Signal(SIGTERM);
   // The first asks the launcher, which takes the request and says nothing, up to its time-out.
-  ASSERT_TRUE(server->WaitForLine("Stopping the match: the process was asked to stop", 10s));
+  ASSERT_TRUE(server->WaitForLine("Stopping the match: the process was asked to stop", testsupport::Deadline()));
   server->Signal(SIGTERM);
-  EXPECT_EQ(server->Wait(3s), 0) << "well inside the link's time-out of 5 s";
+  EXPECT_EQ(server->Wait(testsupport::Deadline(3s)), 0) << "well inside the link's time-out of 5 s";
 }
 
 TEST_F(ServerGuardTest, ALevelWhoseConfigurationNeverComesTellsTheLauncherAndExitsWithThree) {
   std::vector<std::string> env = data;
   env.push_back("TARNBY_CONFIG_MIRRORS=http://127.0.0.1:1/configs/");  // nothing listens there
   auto server = StartServer(env, {"-scene", "TestLevel:TestLevel"});
-  std::optional<int> code =
-      server->Wait(std::chrono::seconds(static_cast<int>(GameServer::kStartupDeadlineSeconds) + 30));
+  std::optional<int> code = server->Wait(
+      testsupport::Deadline(std::chrono::seconds(static_cast<int>(GameServer::kStartupDeadlineSeconds) + 30)));
   ASSERT_TRUE(code.has_value()) << "the server waits for its configuration for ever";
   EXPECT_EQ(*code, GameServer::kExitSceneLoadFailed);
   EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
@@ -327,16 +327,17 @@ TEST_F(ServerGuardTest, ALevelWhoseConfigurationNeverComesTellsTheLauncherAndExi
 }
 
 TEST_F(ServerGuardTest, ALevelNamedWithoutItsScenarioPlaysItsDefaultOne) {
+  const testsupport::Deadline deadline;
   testsupport::ChildProcess mirror(MIRROR_BINARY, {"--root", ASSETS_DIR "/mirror"});
-  ASSERT_TRUE(mirror.WaitForLine("serving", 20s));
+  ASSERT_TRUE(mirror.WaitForLine("serving", deadline));
   std::vector<std::string> env = data;
   env.push_back("TARNBY_CONFIG_MIRRORS=" + localstack::ServedAt(mirror));
   auto server = StartServer(env, {"-scene", "TestLevel"});
-  EXPECT_TRUE(server->WaitForLine("Serving the game on UDP port", 60s));
+  EXPECT_TRUE(server->WaitForLine("Serving the game on UDP port", deadline));
   server->Signal(SIGTERM);
-  EXPECT_EQ(server->Wait(20s), 0);
+  EXPECT_EQ(server->Wait(deadline), 0);
   mirror.Signal(SIGTERM);
-  mirror.Wait(20s);
+  mirror.Wait(deadline);
 }
 
 }  // namespace

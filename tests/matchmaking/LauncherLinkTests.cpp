@@ -203,7 +203,7 @@ TEST_F(LauncherLinkTest, ARequestToAQuietLauncherIsGivenUpWhenTheApplicationQuit
   });
   LocalServerAPIRequester requester(launcher.port(), 600.0);  // far beyond the test's bound
   Task<bool> stop = requester.ServerStopMatch(kServer);
-  ASSERT_TRUE(StepUntilWorkersFinish([&] { return taken.load(); }, 10.0, 0.f));
+  ASSERT_TRUE(StepUntilWorkersFinish([&] { return taken.load(); }, 0.f));
   engine::Application::Quit(0);
   EXPECT_EQ(Run(stop).error, LauncherLinkError::Kind::Quitting);
 }

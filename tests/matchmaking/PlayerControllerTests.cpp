@@ -339,7 +339,7 @@ TEST_F(PlayerControllerTest, APlayerWhoComesWhileTheServerWindsDownIsRefusedAndN
   Drain();
   EXPECT_EQ(launcher.count(Tag::GetClient), 1u) << "only the first player was checked";
   // The wind-down goes on to its end.
-  ASSERT_TRUE(StepUntilWorkersFinish([] { return engine::Application::isQuitting(); }, 20.0, 0.1f));
+  ASSERT_TRUE(StepUntilWorkersFinish([] { return engine::Application::isQuitting(); }, 0.1f));
   EXPECT_TRUE(Quit(0));
 }
 

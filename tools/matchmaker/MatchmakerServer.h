@@ -33,8 +33,8 @@
 #include <thread>
 #include <vector>
 
-#include "matchmaking/LauncherRecords.h"
 #include "matchmaking/GameServer.h"
+#include "matchmaking/LauncherRecords.h"
 #include "matchmaking/MatchmakingRecords.h"
 #include "matchmaking/Provider.h"
 #include "platform/io/Guid.h"

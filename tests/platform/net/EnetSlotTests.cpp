@@ -214,7 +214,7 @@ TEST_F(EnetSlotTest, HalfOpenConnectionsFromManyAddressesMakeWaySoANewcomerFinds
       for (int i = 0; i < 2; ++i) flood.push_back(std::make_unique<HalfOpenClient>(from, port));
     }
     if (!flood[0]->ok()) GTEST_SKIP() << "no second loopback address to send from";
-    PollUntil([] { return false; }, 0.3);  // the whole flood arrives
+    PollFor(0.3);  // the whole flood arrives
     EXPECT_EQ(server->halfOpenCount(), 4 - c.freeSlots);
     EXPECT_EQ(PlayerGetsIn(port, c.playerGetsIn ? 5.0 : 0.5), c.playerGetsIn);
   }
