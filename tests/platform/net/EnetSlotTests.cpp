@@ -216,7 +216,7 @@ TEST_F(EnetSlotTest, HalfOpenConnectionsFromManyAddressesMakeWaySoANewcomerFinds
     if (!flood[0]->ok()) GTEST_SKIP() << "no second loopback address to send from";
     PollFor(0.3);  // the whole flood arrives
     EXPECT_EQ(server->halfOpenCount(), 4 - c.freeSlots);
-    EXPECT_EQ(PlayerGetsIn(port, c.playerGetsIn ? 5.0 : 0.5), c.playerGetsIn);
+    EXPECT_EQ(PlayerGetsIn(port, c.playerGetsIn), c.playerGetsIn);
   }
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "half-open connection(s) to keep 2 slot(s) free"));
 }
