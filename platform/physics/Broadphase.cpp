@@ -4,9 +4,9 @@ namespace engine::physics_detail {
 
 namespace {
 
-// Rays cast against the changed moving tree before copying it pays: a copy costs about as much as
-// a few rays through Bullet's own tree.
-constexpr int kRaysBeforeCopy = 8;
+// Rays cast (or overlaps tested) against the changed moving tree before copying it pays: a copy
+// costs about as much as a few rays through Bullet's own tree.
+constexpr int kQueriesBeforeCopy = 8;
 
 }  // namespace
 
@@ -67,7 +67,7 @@ int Broadphase::MovingLayers() {
     }
     _movingLayersKnown = true;
   }
-  return _rayTriggers ? _movingLayers : _movingSolidLayers;
+  return _queryTriggers ? _movingLayers : _movingSolidLayers;
 }
 
 void Broadphase::CopyMovingTree() {
@@ -102,18 +102,20 @@ void Broadphase::CopyMovingTree() {
   }
 }
 
+bool Broadphase::UseCopy(bool& walkMoving) {
+  walkMoving = (MovingLayers() & _queryLayers) != 0;
+  if (walkMoving && !_copied && ++_queriesSinceChange < kQueriesBeforeCopy) return false;
+  if (walkMoving && !_copied) CopyMovingTree();
+  return true;
+}
+
 void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                          const btVector3& aabbMin, const btVector3& aabbMax) {
-  if (_rayLayers == ~0) {
+  bool movingMeets = true;
+  if (_queryLayers == ~0 || !UseCopy(movingMeets)) {
     btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
     return;
   }
-  bool movingMeets = (MovingLayers() & _rayLayers) != 0;
-  if (movingMeets && !_copied && ++_raysSinceChange < kRaysBeforeCopy) {
-    btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
-    return;
-  }
-  if (movingMeets && !_copied) CopyMovingTree();
   // The moving tree first, as Bullet walks it (btDbvt::rayTestInternal) less the branches without
   // the layers, then the still tree through Bullet's own walk.
   _stack.clear();
@@ -122,7 +124,7 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBro
   while (!_stack.empty()) {
     const Node& node = _moving[static_cast<std::size_t>(_stack.back())];
     _stack.pop_back();
-    if ((node.layers & _rayLayers) == 0) continue;
+    if ((node.layers & _queryLayers) == 0) continue;
     bounds[0] = node.mins - aabbMax;
     bounds[1] = node.maxs - aabbMin;
     btScalar tmin = 1.f;
@@ -145,6 +147,40 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBro
   m_sets[FIXED_SET].rayTestInternal(m_sets[FIXED_SET].m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse,
                                     rayCallback.m_signs, rayCallback.m_lambda_max, aabbMin, aabbMax, m_rayTestStacks[0],
                                     tester);
+}
+
+void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
+  bool movingMeets = true;
+  if (_queryLayers == ~0 || !UseCopy(movingMeets)) {
+    btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+    return;
+  }
+  // The moving tree first, as Bullet walks it (btDbvt::collideTV) less the branches without the
+  // layers, then the still tree through Bullet's own walk.
+  _stack.clear();
+  if (movingMeets && !_moving.empty()) _stack.push_back(0);
+  while (!_stack.empty()) {
+    const Node& node = _moving[static_cast<std::size_t>(_stack.back())];
+    _stack.pop_back();
+    if ((node.layers & _queryLayers) == 0) continue;
+    // Bullet's box test (Intersect of two btDbvtAabbMm), ends touching.
+    if (node.mins.x() > aabbMax.x() || node.maxs.x() < aabbMin.x() || node.mins.y() > aabbMax.y() ||
+        node.maxs.y() < aabbMin.y() || node.mins.z() > aabbMax.z() || node.maxs.z() < aabbMin.z()) {
+      continue;
+    }
+    if (node.proxy != nullptr) {
+      callback.process(node.proxy);
+    } else {
+      _stack.push_back(node.children[0]);
+      _stack.push_back(node.children[1]);
+    }
+  }
+  struct Tester final : btDbvt::ICollide {
+    explicit Tester(btBroadphaseAabbCallback& callback) : callback(callback) {}
+    void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btDbvtProxy*>(leaf->data)); }
+    btBroadphaseAabbCallback& callback;
+  } tester(callback);
+  m_sets[FIXED_SET].collideTV(m_sets[FIXED_SET].m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), tester);
 }
 
 }  // namespace engine::physics_detail
