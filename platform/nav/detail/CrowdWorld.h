@@ -72,6 +72,7 @@ void SetUpAvoidance(dtCrowd& crowd);
 struct Crowd {
   std::shared_ptr<NavMeshData> data;
   std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+  int capacity = 0;  // agents the dtCrowd holds
   std::array<int, DT_CROWD_MAX_QUERY_FILTER_TYPE> filterMasks{};
   int filterCount = 0;
   std::vector<AgentState*> members;  // by crowd index
@@ -113,12 +114,19 @@ struct AgentState {
 
 class CrowdWorld {
  public:
-  static constexpr int kMaxAgents = 1024;
+  // Agents a crowd holds until told more (ReserveAgents) or until it fills: then it grows, twice
+  // as large each time, up to the most DetourCrowd can index.
+  static constexpr int kInitialAgents = 128;
+  static constexpr int kMostAgents = 65535;
 
   CrowdWorld();
   ~CrowdWorld();
 
   void AddData(std::shared_ptr<NavMeshData> data);
+  // Every crowd holds at least `agents` agents from now on (the level's units), made larger at
+  // once where it holds fewer; a crowd made later is made as large.
+  void ReserveAgents(int agents);
+  int reservedAgents() const { return _reserved; }
   void RemoveAllData();
   std::shared_ptr<NavMeshData> Data(int agentTypeID) const;
 
@@ -155,6 +163,11 @@ class CrowdWorld {
 
  private:
   void Place(AgentState& state, const Vector3& position);
+  // A new dtCrowd of `capacity` agents for `crowd`, with every agent it held put back where it
+  // stood; false (with a line) when DetourCrowd refuses it, the old one kept.
+  bool Resize(Crowd& crowd, int capacity);
+  // A dtCrowd of `capacity` agents on the crowd's mesh, its avoidance and filters set up.
+  bool MakeDetourCrowd(Crowd& crowd, int capacity);
   void Detach(AgentState& state);
   // Takes the agent at `index` out of the crowd (see the definition for a place left mid-crossing).
   void Release(Crowd& crowd, int index);
@@ -176,6 +189,7 @@ class CrowdWorld {
   std::map<int, std::unique_ptr<Crowd>> _crowds;  // by agent type
   std::vector<std::unique_ptr<AgentState>> _agents;
   double _detourSeconds = 0.0;
+  int _reserved = kInitialAgents;
 };
 
 }  // namespace engine::nav_detail
