@@ -16,6 +16,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "rules/LevelOptions.h"
+#include "units/WatchedAvoidance.h"
 #include "zombies/Waypoint.h"
 
 using engine::Vector3;
@@ -456,6 +457,7 @@ engine::Routine UniversalAI::UpdateTarget() {
         _target.reset();
       }
       _target = SearchTarget(judged, judgedSeen);
+      if (engine::NavMeshAgent* agent = _agent.get()) WatchedAvoidance::Update(*agent, _target.get() != nullptr);
     }
     Damageable* now = _target.get();
     float wait = now != nullptr && now->IsAlive() ? engine::Random::Range(1.f, 1.5f) : engine::Random::Range(0.5f, 1.f);

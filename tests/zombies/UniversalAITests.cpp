@@ -209,6 +209,52 @@ TEST_F(ArenaTest, ItTargetsTheNearestSeenBodyOfAnotherSideWhereverTheRegistryHas
   }
 }
 
+// An enemy that sees nobody and that no player could reach soon steps the crowd at low
+// avoidance; its own quality stays set, and it steps at it again once a player comes near or into
+// its sight.
+TEST_F(ArenaTest, AnEnemyNobodyWatchesStepsAtLowAvoidanceUntilAPlayerComesNearOrIntoSight) {
+  using Quality = engine::ObstacleAvoidanceType;
+  struct Case {
+    const char* what;
+    Vector3 enemy;
+    Vector3 player;
+    Quality stepped;
+  };
+  const Case cases[] = {
+      // The pen's walls hide it from every height its rays start at.
+      {"in the pen, the only player far away",
+       {-14.f, 0.f, -9.f},
+       {18.f, 0.f, 12.f},
+       Quality::LowQualityObstacleAvoidance},
+      {"in the pen, a player just outside",
+       {-14.f, 0.f, -9.f},
+       {-8.f, 0.f, -9.f},
+       Quality::HighQualityObstacleAvoidance},
+      {"in the open, the only player far away but in sight",
+       {-18.f, 0.f, -14.f},
+       {18.f, 0.f, -14.f},
+       Quality::HighQualityObstacleAvoidance},
+  };
+  FillRegistryTo(10);  // sight by rays
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player player = MakePlayer(c.player);
+    UniversalAI* ai = SpawnAI(c.enemy, kPlain);
+    Run(0.1f);  // it starts and searches at once
+    EXPECT_EQ(ai->agent()->steppedAvoidance(), c.stepped);
+    EXPECT_EQ(ai->agent()->obstacleAvoidanceType(), Quality::HighQualityObstacleAvoidance);
+    if (c.stepped == Quality::LowQualityObstacleAvoidance) {
+      // A player coming near: by the next search it steps at its own quality again.
+      player.MoveTo({-8.f, 0.f, -9.f});
+      EXPECT_TRUE(
+          RunUntil([&] { return ai->agent()->steppedAvoidance() == Quality::HighQualityObstacleAvoidance; }, 1.1f));
+    }
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(player.go());
+    Run(0.2f);
+  }
+}
+
 TEST_F(ArenaTest, ALostTargetIsLookedForWhereItWasLastSeenThenTheEnemyWandersOn) {
   FillRegistryTo(10);
   Waypoint* waypoint = MakeWaypoint({-15.f, 0.f, 5.f});

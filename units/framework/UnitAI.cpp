@@ -16,6 +16,7 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
 #include "units/Damageable.h"
+#include "units/WatchedAvoidance.h"
 #include "units/framework/Attack.h"
 #include "units/framework/AttackSkills.h"
 #include "units/framework/ConfigLoader.h"
@@ -258,6 +259,7 @@ void UnitAI::SearchTarget() {
   _targetEnemy = target != nullptr ? target->transform() : nullptr;
   engine::Transform* seen = _targetEnemy.get();
   _seeEnemy = _vision && _vision->IsSeeEnemy(seen != nullptr ? seen->gameObject() : nullptr);
+  if (agent != nullptr) WatchedAvoidance::Update(*agent, seen != nullptr && _seeEnemy);
 }
 
 float UnitAI::DistanceToTarget() const {
