@@ -78,6 +78,19 @@ struct Crowd {
   std::vector<AgentState*> members;  // by crowd index
   // Places held by no agent of ours while a crossing they were left in plays out (see Release).
   std::vector<int> ghosts;
+
+  // The last destinations looked up on the mesh and where they fell (ref 0: nowhere near it).
+  // Many agents are sent to one point in a frame (a crowd chasing a player), and the mesh does not
+  // change under its crowd.
+  struct Destination {
+    Vector3 target{0.f};
+    int areaMask = 0;
+    dtPolyRef ref = 0;
+    Vector3 onMesh{0.f};
+  };
+  std::array<Destination, 8> destinations{};
+  std::size_t destinationsKept = 0;  // of them, the first ones hold lookups
+  std::size_t nextDestination = 0;   // the one a new lookup replaces
 };
 
 enum class LinkState : std::uint8_t { None, Auto, Manual };
@@ -175,6 +188,9 @@ class CrowdWorld {
   void Arrive(AgentState& state);
   dtCrowdAgentParams ParamsOf(AgentState& state, Crowd& crowd);
   int FilterFor(Crowd& crowd, int areaMask);
+  // The mesh point a destination at `target` stands for, for agents of that area mask.
+  static std::optional<std::pair<dtPolyRef, Vector3>> DestinationOnMesh(Crowd& crowd, const Vector3& target,
+                                                                        int areaMask);
   void AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std::vector<AgentState*>& waiting);
   OffMeshLinkData LinkAt(const Crowd& crowd, dtPolyRef ref, const Vector3& from) const;
   void WriteTransform(const AgentState& state) const;

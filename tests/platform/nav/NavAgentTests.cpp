@@ -242,6 +242,23 @@ TEST_F(NavAgentTest, ACrowdGrowsWhenFullOrToldAndItsAgentsWalkOn) {
   EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
+// Agents sent to one point are each sent where their own area mask lets them stand: the lookups
+// the crowd keeps for the many agents that chase one point are told apart by mask.
+TEST_F(NavAgentTest, OnePointIsLookedUpOnTheMeshForEachAreaMaskApart) {
+  const Vector3 onRamp(14.f, 1.f, -4.06f);
+  NavMeshAgent* any = Agent("Any", Vector3(10, 0, -4));
+  NavMeshAgent* floorOnly = Agent("FloorOnly", Vector3(10, 0, -6));
+  floorOnly->SetAreaMask(engine::NavAreas::Mask(engine::NavAreas::kOpen));
+  NavMeshAgent* again = Agent("Again", Vector3(10, 0, -8));
+  ASSERT_TRUE(any->SetDestination(onRamp));
+  const bool floorFound = floorOnly->SetDestination(onRamp);
+  ASSERT_TRUE(again->SetDestination(onRamp));
+  EXPECT_GT(any->destination().y, 0.3f) << "on the ramp";
+  EXPECT_TRUE(!floorFound || glm::distance(floorOnly->destination(), any->destination()) > 0.1f)
+      << "the ramp is no open ground";
+  EXPECT_EQ(again->destination(), any->destination());
+}
+
 TEST_F(NavAgentTest, ACrowdSentToOnePointSpreadsAroundIt) {
   std::vector<NavMeshAgent*> agents;
   for (int i = 0; i < 12; ++i) {
