@@ -424,10 +424,11 @@ Damageable* UniversalAI::SearchTarget(const Damageable* judged, bool judgedSeen)
   Damageable::ForEachEnemyOf(own->Side, [&](Damageable* body) {
     if (!body->IsAlive()) return;
     const float d = SqrDistance(body->gameObject()->transform()->position(), from);
-    if (d < std::numeric_limits<float>::infinity()) _candidates.push_back({d, body});
+    if (d < std::numeric_limits<float>::infinity()) _candidates.push_back({d, _candidates.size(), body});
   });
-  std::stable_sort(_candidates.begin(), _candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.sqrDistance < b.sqrDistance; });
+  std::sort(_candidates.begin(), _candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.sqrDistance < b.sqrDistance || (a.sqrDistance == b.sqrDistance && a.order < b.order);
+  });
   for (const Candidate& candidate : _candidates) {
     if (!rayTests) return candidate.body;
     // The body just judged is not cast at again.

@@ -160,6 +160,7 @@ class UniversalAI : public engine::Component {
   // The target search's candidates, kept between searches for their room.
   struct Candidate {
     float sqrDistance;
+    std::size_t order;  // in the registry
     Damageable* body;
   };
   std::vector<Candidate> _candidates;
