@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 
 #include <DetourCommon.h>
 
@@ -342,7 +341,8 @@ bool CrowdWorld::SetDestination(AgentState& state, const Vector3& target) {
   state.hasDestination = true;
   state.arrived = false;
   state.coasting = false;
-  auto nearest = DestinationOnMesh(*state.crowd, target, agent.areaMask());
+  const MeshImpl& mesh = state.crowd->data->impl();
+  auto nearest = mesh.Nearest(target, mesh.PointExtents() * 2.f, MakeFilter(agent.areaMask()));
   if (!nearest) {
     state.destinationOnMesh = false;
     state.destination = target;
@@ -354,24 +354,6 @@ bool CrowdWorld::SetDestination(AgentState& state, const Vector3& target) {
   state.destinationRef = nearest->first;
   RequestTarget(state);
   return true;
-}
-
-std::optional<std::pair<dtPolyRef, Vector3>> CrowdWorld::DestinationOnMesh(Crowd& crowd, const Vector3& target,
-                                                                           int areaMask) {
-  for (std::size_t i = 0; i < crowd.destinationsKept; ++i) {
-    const Crowd::Destination& kept = crowd.destinations[i];
-    if (kept.areaMask == areaMask && std::memcmp(&kept.target, &target, sizeof target) == 0) {
-      if (kept.ref == 0) return std::nullopt;
-      return std::pair{kept.ref, kept.onMesh};
-    }
-  }
-  const MeshImpl& mesh = crowd.data->impl();
-  auto nearest = mesh.Nearest(target, mesh.PointExtents() * 2.f, MakeFilter(areaMask));
-  Crowd::Destination& slot = crowd.destinations[crowd.nextDestination];
-  slot = {target, areaMask, nearest ? nearest->first : 0, nearest ? nearest->second : Vector3(0.f)};
-  crowd.nextDestination = (crowd.nextDestination + 1) % crowd.destinations.size();
-  crowd.destinationsKept = std::min(crowd.destinationsKept + 1, crowd.destinations.size());
-  return nearest;
 }
 
 void CrowdWorld::ResetPath(AgentState& state) {

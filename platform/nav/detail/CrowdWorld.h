@@ -46,6 +46,22 @@ struct MeshImpl {
   std::optional<std::pair<dtPolyRef, Vector3>> Nearest(const Vector3& point, const Vector3& extents,
                                                        const dtQueryFilter& filter) const;
   const dtMeshTile* tile() const;
+
+ private:
+  // The last lookups of Nearest and what they found (ref 0: nothing): many agents are sent to one
+  // point, or plan their way to it, in a frame (a crowd chasing a player), and the mesh does not
+  // change. The filter's flags are all a lookup depends on.
+  struct Lookup {
+    Vector3 point{0.f};
+    Vector3 extents{0.f};
+    unsigned short include = 0;
+    unsigned short exclude = 0;
+    dtPolyRef ref = 0;
+    Vector3 nearest{0.f};
+  };
+  mutable std::array<Lookup, 16> _lookups{};
+  mutable std::size_t _lookupsKept = 0;  // of them, the first ones hold lookups
+  mutable std::size_t _nextLookup = 0;   // the one a new lookup replaces
 };
 
 // A mesh over Detour tile data made with dtAlloc, which it takes (and frees on failure).
@@ -78,19 +94,6 @@ struct Crowd {
   std::vector<AgentState*> members;  // by crowd index
   // Places held by no agent of ours while a crossing they were left in plays out (see Release).
   std::vector<int> ghosts;
-
-  // The last destinations looked up on the mesh and where they fell (ref 0: nowhere near it).
-  // Many agents are sent to one point in a frame (a crowd chasing a player), and the mesh does not
-  // change under its crowd.
-  struct Destination {
-    Vector3 target{0.f};
-    int areaMask = 0;
-    dtPolyRef ref = 0;
-    Vector3 onMesh{0.f};
-  };
-  std::array<Destination, 8> destinations{};
-  std::size_t destinationsKept = 0;  // of them, the first ones hold lookups
-  std::size_t nextDestination = 0;   // the one a new lookup replaces
 };
 
 enum class LinkState : std::uint8_t { None, Auto, Manual };
@@ -188,9 +191,6 @@ class CrowdWorld {
   void Arrive(AgentState& state);
   dtCrowdAgentParams ParamsOf(AgentState& state, Crowd& crowd);
   int FilterFor(Crowd& crowd, int areaMask);
-  // The mesh point a destination at `target` stands for, for agents of that area mask.
-  static std::optional<std::pair<dtPolyRef, Vector3>> DestinationOnMesh(Crowd& crowd, const Vector3& target,
-                                                                        int areaMask);
   void AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std::vector<AgentState*>& waiting);
   OffMeshLinkData LinkAt(const Crowd& crowd, dtPolyRef ref, const Vector3& from) const;
   void WriteTransform(const AgentState& state) const;

@@ -243,7 +243,7 @@ TEST_F(NavAgentTest, ACrowdGrowsWhenFullOrToldAndItsAgentsWalkOn) {
 }
 
 // Agents sent to one point are each sent where their own area mask lets them stand: the lookups
-// the crowd keeps for the many agents that chase one point are told apart by mask.
+// the mesh keeps for the many agents that chase one point are told apart by mask.
 TEST_F(NavAgentTest, OnePointIsLookedUpOnTheMeshForEachAreaMaskApart) {
   const Vector3 onRamp(14.f, 1.f, -4.06f);
   NavMeshAgent* any = Agent("Any", Vector3(10, 0, -4));
