@@ -163,6 +163,7 @@ class FrameTableReporter final : public benchmark::BenchmarkReporter {
   static std::string Ratio(double frame, double crowd) { return crowd > 0.0 ? Fixed(frame / crowd, 2) : "-"; }
   std::string Singular() const {
     const std::string& label = _table.sizeLabel;
+    if (label.size() > 3 && label.ends_with("ies")) return label.substr(0, label.size() - 3) + "y";
     return !label.empty() && label.back() == 's' ? label.substr(0, label.size() - 1) : label;
   }
 
