@@ -28,6 +28,19 @@ void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, con
   auto* p = static_cast<btDbvtProxy*>(proxy);
   const btDbvtNode* leaf = p->leaf;
   btDbvtVolume volume = leaf->volume;
+  if (_alone && p->stage == STAGECOUNT) {
+    // Nothing can pair with it: it moves within the still tree. Bullet would take it to the moving
+    // tree, to bring it back two collides later, with a search for pairs each way: a crowd of
+    // enemies whose bodies follow their poses a few times a second pays that for every move.
+    btDbvtVolume moved = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    if (NotEqual(moved, volume)) {
+      m_sets[FIXED_SET].update(p->leaf, moved);
+      p->m_aabbMin = aabbMin;
+      p->m_aabbMax = aabbMax;
+      TreesChanged();
+    }
+    return;
+  }
   if (_alone) {
     // Bullet searches at once unless told to defer the search to its collide, and that collide
     // searches only while deferring is on: off again by then, the search is left out.

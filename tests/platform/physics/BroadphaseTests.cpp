@@ -220,6 +220,35 @@ TEST_F(BroadphaseTest, AColliderMovedWhileNothingCouldMeetItIsMetLater) {
   EXPECT_NEAR(ball->transform()->position().y, 1.5f, 0.05f);
 }
 
+// A collider at rest long enough to be in the still tree moves while nothing could meet it: it moves
+// within that tree, and queries and a body dropped on it later find it where it went.
+TEST_F(BroadphaseTest, AColliderMovedFromRestWhileNothingCouldMeetItIsFoundAndMetWhereItWent) {
+  GameObject* floor = Box("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f});
+  GameObject* shelf = Box("Shelf", {0.f, 0.5f, 0.f}, Vector3(1.f), Layers::kProps);
+  floor->AddComponent<Listener>(&calls(), "floor");
+  shelf->AddComponent<Listener>(&calls(), "shelf");
+  StepFrames(10, 0.02f);
+  shelf->transform()->SetPosition({10.f, 0.5f, 0.f});
+  Step(0.02f);
+  for (int mask : {LayerMasks::kAllLayers, LayerMasks::Of(Layers::kProps)}) {
+    SCOPED_TRACE(mask);
+    for (int query = 0; query < 12; ++query) {  // before and after the trees are copied
+      auto down = Physics::Raycast({10.f, 5.f, 0.f}, {0.f, -1.f, 0.f}, 10.f, mask);
+      ASSERT_TRUE(down.has_value());
+      EXPECT_EQ(down->collider->gameObject(), shelf);
+      EXPECT_FALSE(Physics::Raycast({0.f, 5.f, 0.f}, {0.f, -1.f, 0.f}, 4.4f, mask).has_value());
+      EXPECT_EQ(Physics::OverlapSphere({10.f, 0.5f, 0.f}, 0.2f, mask),
+                std::vector<engine::Collider*>{shelf->GetComponent<engine::Collider>()});
+      EXPECT_TRUE(Physics::OverlapSphere({0.f, 0.5f, 0.f}, 0.2f, mask).empty());
+    }
+  }
+  GameObject* ball = Ball("Ball", {10.f, 3.f, 0.f});
+  ball->AddComponent<engine::Rigidbody>();
+  StepFrames(100, 0.02f);
+  EXPECT_EQ(calls(), (Log{"shelf collision Ball"}));
+  EXPECT_NEAR(ball->transform()->position().y, 1.5f, 0.05f);
+}
+
 // A trigger made where a controller was moved while the world held no trigger and no dynamic body.
 TEST_F(BroadphaseTest, AControllerMovedWhileNothingCouldMeetItEntersATriggerMadeLater) {
   Box("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f});
