@@ -416,19 +416,16 @@ void BM_ComponentUnitsUnderAI(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const std::vector<int> units = benchsupport::CountsOption(argc, argv, "units", {kUnits});
-  const std::vector<int> players = benchsupport::CountsOption(argc, argv, "players", {kPlayers});
-  const int frames = benchsupport::CountsOption(argc, argv, "frames", {kFrames}).front();
-  benchsupport::WarnUnknownOptions(argc, argv, {"units", "players", "frames"});
-  auto timed = [frames](benchmark::internal::Benchmark* bench) {
-    bench->Unit(benchmark::kMillisecond)->Iterations(frames);
+  const benchsupport::FrameBenchOptions options =
+      benchsupport::ReadFrameBenchOptions(argc, argv, "units", {{kUnits}, {kPlayers}, kFrames});
+  auto timed = [&options](benchmark::internal::Benchmark* bench) {
+    bench->Unit(benchmark::kMillisecond)->Iterations(options.frames);
   };
-  for (int p : players) {
+  for (int p : options.players) {
     timed(benchmark::RegisterBenchmark("no_units", BM_ComponentUnits)
               ->Args({0, p, 0})
               ->ArgNames({"units", "players", "in_play"}));
-    for (int u : units) {
+    for (int u : options.sizes) {
       timed(benchmark::RegisterBenchmark("parked", BM_ComponentUnits)
                 ->Args({u, p, 0})
                 ->ArgNames({"units", "players", "in_play"}));
@@ -440,7 +437,7 @@ int main(int argc, char** argv) {
                 ->ArgNames({"units", "players"}));
     }
   }
-  benchsupport::FrameTableReporter reporter(benchsupport::FrameTable{
+  return benchsupport::RunFrameTables(benchsupport::FrameTable{
       "Component units on the dedicated server, the test level's geometry, at 10 frames a second",
       "units",
       "units",
@@ -456,7 +453,4 @@ int main(int argc, char** argv) {
        {"in_play", "units in play"},
        {"variety_changes_per_s", "animation variety changes a second"},
        {"chasing", "awake units chasing or attacking at the end"}}});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
 }

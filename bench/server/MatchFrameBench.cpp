@@ -389,21 +389,18 @@ void BM_MatchServerFrame(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const std::vector<int> enemies = benchsupport::CountsOption(argc, argv, "enemies", {kEnemies});
-  const std::vector<int> players = benchsupport::CountsOption(argc, argv, "players", {kPlayers});
-  const int frames = benchsupport::CountsOption(argc, argv, "frames", {kFrames}).front();
-  benchsupport::WarnUnknownOptions(argc, argv, {"enemies", "players", "frames"});
-  for (int e : enemies) {
-    for (int p : players) {
+  const benchsupport::FrameBenchOptions options =
+      benchsupport::ReadFrameBenchOptions(argc, argv, "enemies", {{kEnemies}, {kPlayers}, kFrames});
+  for (int e : options.sizes) {
+    for (int p : options.players) {
       benchmark::RegisterBenchmark("match_frame", BM_MatchServerFrame)
           ->Args({e, p})
           ->ArgNames({"enemies", "players"})
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(frames);
+          ->Iterations(options.frames);
     }
   }
-  benchsupport::FrameTableReporter reporter(benchsupport::FrameTable{
+  return benchsupport::RunFrameTables(benchsupport::FrameTable{
       "The dedicated server's frame of a match on the test level, older-kind enemies chasing bot players, at 10 frames "
       "a second",
       "enemies",
@@ -422,7 +419,4 @@ int main(int argc, char** argv) {
        {"matches_per_core", "matches one core holds at 10 frames a second"},
        {"chasing", "enemies holding a target at the end"},
        {"on_mesh", "enemies on the navigation mesh"}}});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
 }

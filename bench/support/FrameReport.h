@@ -194,4 +194,32 @@ class FrameTableReporter final : public benchmark::BenchmarkReporter {
   std::vector<Run> _runs;
 };
 
+// The sizes of the runs a bench is asked for.
+struct FrameBenchOptions {
+  std::vector<int> sizes;  // enemies or units
+  std::vector<int> players;
+  int frames = 0;
+};
+
+// Google Benchmark's own options first, then ours (`--<sizeName>=`, `--players=`, `--frames=`),
+// with `defaults` for those not given.
+inline FrameBenchOptions ReadFrameBenchOptions(int argc, char** argv, const std::string& sizeName,
+                                               const FrameBenchOptions& defaults) {
+  benchmark::Initialize(&argc, argv);
+  FrameBenchOptions options;
+  options.sizes = CountsOption(argc, argv, sizeName, defaults.sizes);
+  options.players = CountsOption(argc, argv, "players", defaults.players);
+  options.frames = CountsOption(argc, argv, "frames", {defaults.frames}).front();
+  WarnUnknownOptions(argc, argv, {sizeName, "players", "frames"});
+  return options;
+}
+
+// Runs the registered benchmarks and prints them as `table` says; the program's exit code.
+inline int RunFrameTables(FrameTable table) {
+  FrameTableReporter reporter(std::move(table));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace benchsupport

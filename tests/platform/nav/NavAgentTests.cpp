@@ -15,6 +15,8 @@ using navtest::NavTest;
 
 namespace {
 
+float Flat(const Vector3& a, const Vector3& b) { return glm::length(Vector3(a.x - b.x, 0.f, a.z - b.z)); }
+
 class NavAgentTest : public NavTest {
  protected:
   NavAgentTest() {
@@ -27,10 +29,24 @@ class NavAgentTest : public NavTest {
     return !agent->pathPending() && agent->remainingDistance() < 0.1f && glm::length(agent->velocity()) < 0.05f;
   }
 
+  // Sends the two agents head-on to each other's place and lets them arrive; how near they came
+  // on the way, or a negative number when they did not arrive.
+  float ClosestHeadOn(NavMeshAgent* east, NavMeshAgent* west) {
+    const Vector3 eastFrom = east->transform()->position();
+    east->SetDestination(west->transform()->position());
+    west->SetDestination(eastFrom);
+    float closest = 100.f;
+    bool arrived = RunUntil(
+        [&] {
+          closest = std::min(closest, Flat(east->transform()->position(), west->transform()->position()));
+          return Arrived(east) && Arrived(west);
+        },
+        20.f);
+    return arrived ? closest : -1.f;
+  }
+
   engine::LoadedLevel arena;
 };
-
-float Flat(const Vector3& a, const Vector3& b) { return glm::length(Vector3(a.x - b.x, 0.f, a.z - b.z)); }
 
 TEST_F(NavAgentTest, WalksAroundTheObstacleToItsGoal) {
   NavMeshAgent* agent = Agent("Walker", Vector3(0, 0, -5));
@@ -161,15 +177,8 @@ TEST_F(NavAgentTest, AnUnreachableGoalGivesAPartialPathToItsNearestPoint) {
 TEST_F(NavAgentTest, AgentsDoNotPassThroughEachOther) {
   NavMeshAgent* east = Agent("East", Vector3(-6, 0, -10));
   NavMeshAgent* west = Agent("West", Vector3(6, 0, -10));
-  east->SetDestination(Vector3(6, 0, -10));
-  west->SetDestination(Vector3(-6, 0, -10));
-  float closest = 100.f;
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        closest = std::min(closest, Flat(east->transform()->position(), west->transform()->position()));
-        return Arrived(east) && Arrived(west);
-      },
-      20.f));
+  const float closest = ClosestHeadOn(east, west);
+  ASSERT_GE(closest, 0.f) << "they did not arrive";
   EXPECT_GT(closest, 0.8f);  // two radii of 0.5
   EXPECT_LT(Flat(east->transform()->position(), Vector3(6, 0, -10)), 0.3f);
   EXPECT_LT(Flat(west->transform()->position(), Vector3(-6, 0, -10)), 0.3f);
@@ -197,15 +206,8 @@ TEST_F(NavAgentTest, AnAvoidanceLimitLowersOnlyTheQualityTheCrowdStepsAt) {
       EXPECT_EQ(agent->obstacleAvoidanceType(), Quality::MedQualityObstacleAvoidance);
       EXPECT_EQ(agent->steppedAvoidance(), std::min(c.limit, Quality::MedQualityObstacleAvoidance));
     }
-    east->SetDestination(Vector3(6, 0, -10));
-    west->SetDestination(Vector3(-6, 0, -10));
-    float closest = 100.f;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-          closest = std::min(closest, Flat(east->transform()->position(), west->transform()->position()));
-          return Arrived(east) && Arrived(west);
-        },
-        20.f));
+    const float closest = ClosestHeadOn(east, west);
+    ASSERT_GE(closest, 0.f) << "they did not arrive";
     EXPECT_EQ(closest < 0.8f, c.passThrough) << "closest " << closest;
     engine::DestroyImmediate(east->gameObject());
     engine::DestroyImmediate(west->gameObject());
