@@ -1,18 +1,38 @@
 #include "units/Damageable.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/LiveRegistry.h"
+#include "platform/physics/PhysicsLayers.h"
 #include "units/DamageScaling.h"
 #include "units/Unit.h"
+
+namespace {
+
+std::vector<Damageable*>& PlayerList() {
+  static std::vector<Damageable*> players;
+  return players;
+}
+
+}  // namespace
 
 Damageable::Damageable(const Damageable& other)
     : engine::Component(other),
       HitPoints(other.HitPoints),
-      Side(other.Side),
+      Side(*this, other.Side),
       headshotMultiplier(other.headshotMultiplier),
       SpecTransform(other.SpecTransform) {}
+
+Damageable::SideValue& Damageable::SideValue::operator=(UnitSide side) {
+  if (side == _side) return *this;
+  const bool joined = _owner._joined;
+  if (joined) _owner.LeaveLists();
+  _side = side;
+  if (joined) _owner.JoinLists();
+  return *this;
+}
 
 void Damageable::Awake() {
   if (!HitPoints) HitPoints = GetComponent<AbstractHitPoints>();
@@ -21,11 +41,63 @@ void Damageable::Awake() {
 void Damageable::OnEnable() {
   _isPlayer = Side == UnitSide::Peoples && GetComponent<Unit>() == nullptr;
   engine::LiveRegistry<Damageable>::Join(this);
+  if (_joined) return;
+  static std::uint64_t joins = 0;
+  _joinOrder = ++joins;
+  JoinLists();
 }
 
-void Damageable::OnDisable() { engine::LiveRegistry<Damageable>::Leave(this); }
+void Damageable::OnDisable() {
+  engine::LiveRegistry<Damageable>::Leave(this);
+  if (_joined) LeaveLists();
+}
 
 const std::vector<Damageable*>& Damageable::All() { return engine::LiveRegistry<Damageable>::All(); }
+
+std::vector<Damageable*>& Damageable::SideList(UnitSide side) {
+  static std::vector<Damageable*> lists[kSideCount];
+  const auto index = static_cast<std::size_t>(side);
+  // A side out of the enumeration (never written by the game) shares the last list.
+  return lists[index < kSideCount ? index : kSideCount - 1];
+}
+
+const std::vector<Damageable*>& Damageable::OfSide(UnitSide side) { return SideList(side); }
+
+const std::vector<Damageable*>& Damageable::Players() { return PlayerList(); }
+
+namespace {
+
+int HierarchyLayers(const engine::GameObject& root) {
+  int mask = engine::LayerMasks::Of(root.layer());
+  for (const engine::Transform* child : root.transform()->children()) mask |= HierarchyLayers(*child->gameObject());
+  return mask;
+}
+
+}  // namespace
+
+int Damageable::EnemyLayers(UnitSide side) {
+  int mask = 0;
+  ForEachEnemyOf(side, [&mask](Damageable* receiver) { mask |= HierarchyLayers(*receiver->gameObject()); });
+  return mask;
+}
+
+void Damageable::JoinLists() {
+  // Where it stands in All: among those who joined before it.
+  auto insert = [this](std::vector<Damageable*>& list) {
+    auto at = std::lower_bound(list.begin(), list.end(), _joinOrder,
+                               [](const Damageable* d, std::uint64_t order) { return d->_joinOrder < order; });
+    list.insert(at, this);
+  };
+  insert(SideList(Side));
+  if (_isPlayer) insert(PlayerList());
+  _joined = true;
+}
+
+void Damageable::LeaveLists() {
+  std::erase(SideList(Side), this);
+  std::erase(PlayerList(), this);
+  _joined = false;
+}
 
 void Damageable::ApplyDamage(float damageValue, bool headshot, const std::string& attackerID) {
   ApplyDamage(damageValue, engine::Vector3(0.f), engine::Vector3(0.f), false, 1.f, headshot, attackerID);

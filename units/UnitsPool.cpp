@@ -6,6 +6,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Singleton.h"
+#include "platform/nav/NavMeshWorld.h"
 #include "units/Unit.h"
 #include "units/UnitType.h"
 
@@ -134,6 +135,8 @@ engine::Task<void> UnitsPool::SetUnitCountLocked(UnitType* unitType, int count) 
 void UnitsPool::RecountNeeds() {
   _count = 0;
   for (const auto& [type, needed] : _needCount) _count += needed;
+  // Every unit of the level may walk at once, beside the agents no pool holds.
+  if (_count > 0) engine::NavMeshWorld::Instance()->ReserveAgents(_count + kAgentsBesideThePool);
 }
 
 engine::Task<void> UnitsPool::SetUnitCountTask(UnitType* unitType, int count) {

@@ -44,6 +44,9 @@ class UnitsPool : public engine::Component {
 
   float assemblyTimeout = 30.f;  // seconds
 
+  // The navigation crowd holds the pool's units and this many agents more.
+  static constexpr int kAgentsBesideThePool = 64;
+
  private:
   void CreateRoots();
   void RecountNeeds();

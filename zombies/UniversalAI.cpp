@@ -16,6 +16,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "rules/LevelOptions.h"
+#include "units/WatchedAvoidance.h"
 #include "zombies/Waypoint.h"
 
 using engine::Vector3;
@@ -343,22 +344,15 @@ void UniversalAI::ChangeRandomWaypoint() {
     if (UnitState* state = _state.get()) state->SetTarget(_waypointPosition);
     return;
   }
-  for (Damageable* body : Damageable::All()) {
-    if (body->IsPlayer()) {
-      _waypointPosition = AimPoint(*body);
-      return;
-    }
-  }
-  _waypointPosition = AgentPosition();
+  const std::vector<Damageable*>& players = Damageable::Players();
+  _waypointPosition = !players.empty() ? AimPoint(*players.front()) : AgentPosition();
 }
 
 void UniversalAI::MoveToPlayer() {
-  for (Damageable* body : Damageable::All()) {
-    if (!body->IsPlayer()) continue;
-    const Vector3 from = AgentPosition();
-    AgentMoveTo(from + 0.9f * (AimPoint(*body) - from));
-    return;
-  }
+  const std::vector<Damageable*>& players = Damageable::Players();
+  if (players.empty()) return;
+  const Vector3 from = AgentPosition();
+  AgentMoveTo(from + 0.9f * (AimPoint(*players.front()) - from));
 }
 
 void UniversalAI::AgentMoveTo(const Vector3& position) {
@@ -418,24 +412,29 @@ Damageable* UniversalAI::FindNearestComponent(const std::vector<Damageable*>& co
   return nearest;
 }
 
-Damageable* UniversalAI::SearchTarget() const {
+Damageable* UniversalAI::SearchTarget(const Damageable* judged, bool judgedSeen) {
   Damageable* own = _damageable.get();
   if (own == nullptr) return nullptr;
-  const auto& all = Damageable::All();
-  const bool rayTests = all.size() >= kWholeFieldSight;
+  const bool rayTests = Damageable::All().size() >= kWholeFieldSight;
   const Vector3 from = AgentPosition();
-  Damageable* nearest = nullptr;
-  float best = std::numeric_limits<float>::infinity();
-  for (Damageable* body : all) {
-    if (!own->IsEnemy(*body) || !body->IsAlive()) continue;
+  // The nearest seen body wins, the one earlier in the registry on equal distances: so the
+  // candidates are tried nearest first (in registry order among equals) and the first one seen
+  // ends the search, the farther ones costing no rays.
+  _candidates.clear();
+  Damageable::ForEachEnemyOf(own->Side, [&](Damageable* body) {
+    if (!body->IsAlive()) return;
     const float d = SqrDistance(body->gameObject()->transform()->position(), from);
-    // Only a nearer body can win, so a farther one costs no rays.
-    if (!(d < best)) continue;
-    if (rayTests && !IsSees(*body)) continue;
-    best = d;
-    nearest = body;
+    if (d < std::numeric_limits<float>::infinity()) _candidates.push_back({d, _candidates.size(), body});
+  });
+  std::sort(_candidates.begin(), _candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.sqrDistance < b.sqrDistance || (a.sqrDistance == b.sqrDistance && a.order < b.order);
+  });
+  for (const Candidate& candidate : _candidates) {
+    if (!rayTests) return candidate.body;
+    // The body just judged is not cast at again.
+    if (candidate.body == judged ? judgedSeen : IsSees(*candidate.body)) return candidate.body;
   }
-  return nearest;
+  return nullptr;
 }
 
 engine::Routine UniversalAI::UpdateTarget() {
@@ -443,15 +442,23 @@ engine::Routine UniversalAI::UpdateTarget() {
     // A passive unit neither searches nor keeps a target until it is woken.
     if (!Passive) {
       if (_ramingStarted) co_await engine::WaitWhile{[this] { return _ramingStarted; }};
+      // What the held target's rays said, kept for the search that follows in the same frame.
+      const Damageable* judged = nullptr;
+      bool judgedSeen = false;
       if (Damageable* held = _target.get()) {
-        if (!held->IsAlive() || !IsSees(*held)) {
+        if (held->IsAlive()) {
+          judged = held;
+          judgedSeen = IsSees(*held);
+        }
+        if (!judgedSeen) {
           _waypointPosition = AimPoint(*held);  // walk to where it was last seen
           _target.reset();
         }
       } else {
         _target.reset();
       }
-      _target = SearchTarget();
+      _target = SearchTarget(judged, judgedSeen);
+      if (engine::NavMeshAgent* agent = _agent.get()) WatchedAvoidance::Update(*agent, _target.get() != nullptr);
     }
     Damageable* now = _target.get();
     float wait = now != nullptr && now->IsAlive() ? engine::Random::Range(1.f, 1.5f) : engine::Random::Range(0.5f, 1.f);
@@ -514,8 +521,12 @@ void UniversalAI::TryAttack() {
   Damageable* own = _damageable.get();
   if (own == nullptr) return;
   const Vector3 from = AgentPosition();
+  // A victim's collider may be on any layer, but only on those under the other sides' bodies: so
+  // the overlap passes the crowd of the enemy's own side by.
+  const int victimLayers = Damageable::EnemyLayers(own->Side);
+  if (victimLayers == 0) return;
   std::vector<Damageable*> bodies;
-  for (engine::Collider* collider : engine::Physics::OverlapSphere(from, _atackRadius)) {
+  for (engine::Collider* collider : engine::Physics::OverlapSphere(from, _atackRadius, victimLayers)) {
     Damageable* body = collider->GetComponentInParent<Damageable>();
     if (body != nullptr && own->IsEnemy(*body) && std::find(bodies.begin(), bodies.end(), body) == bodies.end())
       bodies.push_back(body);

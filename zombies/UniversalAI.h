@@ -110,7 +110,9 @@ class UniversalAI : public engine::Component {
   void AgentMoveTo(const engine::Vector3& position);
   void MovePause(float interval);
   bool IsSees(const Damageable& body) const;
-  Damageable* SearchTarget() const;
+  // The nearest live body of another side that is seen. `judged`, when given, was just tested
+  // for sight: `judgedSeen` is its answer.
+  Damageable* SearchTarget(const Damageable* judged, bool judgedSeen);
 
   engine::Routine UpdateTarget();
   engine::Routine UpdateAgentTransform();
@@ -154,4 +156,12 @@ class UniversalAI : public engine::Component {
 
   int _deadHandler = 0;
   int _respawnHandler = 0;
+
+  // The target search's candidates, kept between searches for their room.
+  struct Candidate {
+    float sqrDistance;
+    std::size_t order;  // in the registry
+    Damageable* body;
+  };
+  std::vector<Candidate> _candidates;
 };

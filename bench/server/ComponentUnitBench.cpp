@@ -1,10 +1,15 @@
-// What component units cost the dedicated server: 500 of the test levels' melee and shooter units
-// (their real templates and documents, assembled as a dedicated server assembles them) pre-created
-// by the unit pool, either all parked or all taken out of it into play and walking the yard, with
-// 4 clients over the loopback transport, at 10 frames a second on a manual clock. A run without
-// units is the baseline. A second case hands the units to their own AI: all 500 in play, half of
-// them awake and chasing 4 players standing in the yard (bodies with a damage receiver of the
-// players' side), half never woken, so idle.
+// What component units cost the dedicated server: the test levels' melee and shooter units (500
+// unless told; their real templates and documents, assembled as a dedicated server assembles them)
+// pre-created by the unit pool, either all parked or all taken out of it into play and walking the
+// yard, with a client per player (4 unless told) over the loopback transport, at 10 frames a second
+// on a manual clock. A run without units is the baseline. In play, the units' own AI decides too,
+// with no player in the match to find: the bench walks them. A second case hands the units to
+// their AI with players in the yard: all in play, half of them awake and chasing the players
+// standing there (bodies with a damage receiver of the players' side), half never woken, so idle.
+//
+//   component_unit_bench [--units=N[,N...]] [--players=N[,N...]] [--frames=N]
+// runs every case for every combination and prints each run's stages as a table
+// (bench/support/FrameReport.h).
 //
 // The clients run in the same process and frame. Their copies hold only the unit's networked
 // state: they read what the server sends, as the real copies do, and their work (their network
@@ -12,18 +17,17 @@
 //
 // Counters, in ms per server frame unless named otherwise:
 //   server_frame   the whole frame less the clients' work: the headline figure
+//   ai             the units' AI components' own frames: their decision ticks (target search,
+//                  sight, state choice) and per-frame countdown, not the skills they drive
+//   detour         the navigation crowd's own update (DetourCrowd)
 //   networking     the server's network manager: reading the clients, writing every change
-//   clients        the 4 clients' work, left out of server_frame
+//   clients        the clients' work, left out of server_frame
 //   down_bytes_per_client_s / up_bytes_per_client_s   what each client receives and sends a
 //                  second, with the layer's framing
 //   in_play        units the server has in play
 //   variety_changes_per_s   the server's units whose animation variety value changed, a second:
 //                  each change is a state sent to every client, in play or parked
 // and in the AI case also:
-//   ai             the units' AI components' own frames: their decision ticks (target search,
-//                  sight, state choice) and per-frame countdown, not the skills they drive
-//   crowd          the navigation crowd's own update (DetourCrowd), for scale: the AI's share
-//                  should stay well under it
 //   chasing        awake units chasing or attacking at the end
 
 #include <benchmark/benchmark.h>
@@ -38,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/FrameReport.h"
 #include "bench/support/FrameTiming.h"
 #include "matchmaking/TestUnitTemplates.h"
 #include "platform/core/Application.h"
@@ -69,12 +74,12 @@
 
 namespace {
 
-constexpr int kClients = 4;
-constexpr int kUnits = 500;
+constexpr int kPlayers = 4;           // unless told: a client each
+constexpr int kUnits = 500;           // unless told
 constexpr int kServerFrameRate = 10;  // frames a second
 constexpr double kFrame = 1.0 / kServerFrameRate;
-constexpr int kWarmUp = 30;  // frames before timing: full states sent, first paths found
-constexpr int kFrames = 200;
+constexpr int kWarmUp = 30;   // frames before timing: full states sent, first paths found
+constexpr int kFrames = 200;  // timed, unless told
 
 using benchsupport::Clock;
 using benchsupport::Since;
@@ -113,16 +118,20 @@ struct Kind {
 constexpr Kind kKinds[] = {{"TestUnitMelee", TestUnitTemplates::kMelee},
                            {"TestUnitShooter", TestUnitTemplates::kShooter}};
 
-// Where the players stand: the yard's start spots.
-constexpr Vector3 kPlayerSpots[kClients] = {
-    {-3.f, 0.f, -17.f}, {-1.f, 0.f, -17.f}, {1.f, 0.f, -17.f}, {3.f, 0.f, -17.f}};
+// Where the `index`th player stands: along the yard's start line, 2 m apart, a second line 2 m
+// behind the first from the fifth on.
+Vector3 PlayerSpot(int index) {
+  return Vector3(-3.f + 2.f * static_cast<float>(index % 4), 0.f, -17.f + 2.f * static_cast<float>(index / 4));
+}
 
 // The engine, the test level, the unit types, the server with its pool filled and parked, then
 // the units taken into play and the clients joined: what both cases share.
 class Match {
  public:
-  explicit Match(benchmark::State& state) : _state(state) {
+  Match(benchmark::State& state, int players)
+      : _state(state), _players(players), _loadBefore(benchsupport::LoadAverage()) {
     engine::Debug::SetConsoleOutput(false);
+    UniUnit::UnitAI::SetFactory([](engine::GameObject& scriptRoot) { return scriptRoot.AddComponent<TimedAI>(); });
     engine::Application::SetBatchMode(true);
     engine::Application::SetTargetFrameRate(kServerFrameRate);
     engine::Time::SetFixedDeltaTime(1.f / kServerFrameRate);
@@ -141,6 +150,7 @@ class Match {
     _engine.manualClock()->Advance(kFrame);
     _engine.Step();
   }
+  void TimedFrame() { benchsupport::TimedFrame(_engine, kFrame); }
 
   // False, with the run skipped, when something could not be set up.
   bool Open(int units) {
@@ -200,7 +210,7 @@ class Match {
   }
 
   void JoinClients() {
-    for (int i = 0; i < kClients; ++i) {
+    for (int i = 0; i < _players; ++i) {
       clients.push_back(MakePeer("client", true));
       clients.back()->networkPort = server->server()->port();
       clients.back()->StartClient();
@@ -218,16 +228,31 @@ class Match {
 
   std::uint64_t Bytes(bool received) const { return benchsupport::ClientBytes(clients, received); }
 
+  // DetourCrowd's time so far; 0 while no agent walks.
+  static double CrowdSeconds() {
+    engine::NavMeshWorld* navigation = engine::NavMeshWorld::Peek();
+    return navigation != nullptr ? navigation->crowds().detourSeconds() : 0.0;
+  }
+
   // Counters every case reports, for the timed frames.
-  void Report(double frames, std::uint64_t receivedBefore, std::uint64_t sentBefore) {
+  void Report(double frames, std::uint64_t receivedBefore, std::uint64_t sentBefore, double crowdBefore) {
+    const double loadAfter = benchsupport::LoadAverage();
     const double seconds = static_cast<double>(_state.iterations()) * kFrame;
     _state.counters["server_frame"] = PerFrame(frames - g_split.clients);
+    _state.counters["ai"] = PerFrame(g_split.ai);
+    _state.counters["detour"] = PerFrame(CrowdSeconds() - crowdBefore);
     _state.counters["networking"] = PerFrame(g_split.networking);
+    _state.counters["rest"] =
+        PerFrame(frames - g_split.clients - g_split.ai - g_split.networking - (CrowdSeconds() - crowdBefore));
     _state.counters["clients"] = PerFrame(g_split.clients);
     _state.counters["down_bytes_per_client_s"] =
-        static_cast<double>(Bytes(true) - receivedBefore) / seconds / static_cast<double>(kClients);
+        static_cast<double>(Bytes(true) - receivedBefore) / seconds / static_cast<double>(_players);
     _state.counters["up_bytes_per_client_s"] =
-        static_cast<double>(Bytes(false) - sentBefore) / seconds / static_cast<double>(kClients);
+        static_cast<double>(Bytes(false) - sentBefore) / seconds / static_cast<double>(_players);
+    _state.counters["units"] = static_cast<double>(_perKind) * static_cast<double>(types.size());
+    _state.counters["players"] = _players;
+    _state.counters["load_before"] = _loadBefore;
+    _state.counters["load_after"] = loadAfter;
     int alive = 0;
     for (const engine::Ref<UniUnit::Unit>& unit : playing) alive += unit && unit->Alive();
     _state.counters["in_play"] = alive;
@@ -269,6 +294,8 @@ class Match {
   }
 
   benchmark::State& _state;
+  int _players = kPlayers;
+  double _loadBefore = -1.0;
   engine::Engine _engine{std::make_unique<engine::ManualClock>()};
   std::shared_ptr<engine::LoopbackNetwork> _network = engine::LoopbackNetwork::Create();
   std::vector<engine::GameObject*> _clientTemplates;
@@ -278,11 +305,11 @@ class Match {
   std::uniform_real_distribution<float> _x{-11.f, 11.f}, _z{-19.f, -1.f};
 };
 
-// Args: units, in play (0 parked, 1 in play).
+// Args: units, players, in play (0 parked, 1 in play).
 void BM_ComponentUnits(benchmark::State& state) {
   const int units = static_cast<int>(state.range(0));
-  const bool inPlay = state.range(1) != 0;
-  Match match(state);
+  const bool inPlay = state.range(2) != 0;
+  Match match(state, static_cast<int>(state.range(1)));
   if (!match.Open(units)) return;
   if (inPlay && !match.TakeIntoPlay([](int) { return false; })) return;
   match.JoinClients();
@@ -315,40 +342,34 @@ void BM_ComponentUnits(benchmark::State& state) {
   };
   std::vector<float> variety = varieties();
   int varietyChanges = 0;
+  const double crowdBefore = Match::CrowdSeconds();
   g_split = Split{};
   double frames = 0.0;
   for (auto _ : state) {
     walk();
     Clock::time_point start = Clock::now();
-    match.Frame();
+    match.TimedFrame();
     frames += Since(start);
     std::vector<float> now = varieties();
     for (std::size_t i = 0; i < now.size(); ++i) varietyChanges += now[i] != variety[i];
     variety = std::move(now);
   }
 
-  match.Report(frames, receivedBefore, sentBefore);
+  match.Report(frames, receivedBefore, sentBefore, crowdBefore);
   const double seconds = static_cast<double>(state.iterations()) * kFrame;
   state.counters["variety_changes_per_s"] = static_cast<double>(varietyChanges) / seconds;
 }
-BENCHMARK(BM_ComponentUnits)
-    ->ArgNames({"units", "in_play"})
-    ->Args({0, 0})
-    ->Args({kUnits, 0})
-    ->Args({kUnits, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kFrames);
 
-// The units under their own AI: every other one awake and chasing the 4 players, the rest never
-// woken. Args: units.
+// The units under their own AI: every other one awake and chasing the players, the rest never
+// woken. Args: units, players.
 void BM_ComponentUnitsUnderAI(benchmark::State& state) {
   const int units = static_cast<int>(state.range(0));
-  Match match(state);
-  UniUnit::UnitAI::SetFactory([](engine::GameObject& scriptRoot) { return scriptRoot.AddComponent<TimedAI>(); });
+  const int playerCount = static_cast<int>(state.range(1));
+  Match match(state, playerCount);
   if (!match.Open(units)) return;
   // The players: bodies the units can see and hit, whose hits nobody takes, so they never fall.
   std::vector<engine::GameObject*> players;
-  for (const Vector3& spot : kPlayerSpots) {
+  for (int i = 0; i < playerCount; ++i) {
     engine::GameObject* body = engine::GameObject::Create("PlayerBody");
     body->SetActive(false);
     body->SetLayer(engine::Layers::kPlayer);
@@ -357,7 +378,7 @@ void BM_ComponentUnitsUnderAI(benchmark::State& state) {
     capsule->SetHeight(1.8f);
     capsule->SetCenter(Vector3(0.f, 0.9f, 0.f));
     body->AddComponent<Damageable>()->Side = Damageable::UnitSide::Peoples;
-    body->transform()->SetPosition(spot);
+    body->transform()->SetPosition(PlayerSpot(i));
     body->SetActive(true);
     players.push_back(body);
   }
@@ -367,24 +388,20 @@ void BM_ComponentUnitsUnderAI(benchmark::State& state) {
 
   const std::uint64_t receivedBefore = match.Bytes(true);
   const std::uint64_t sentBefore = match.Bytes(false);
-  engine::NavMeshWorld* navigation = engine::NavMeshWorld::Peek();
-  if (navigation == nullptr) {
+  if (engine::NavMeshWorld::Peek() == nullptr) {
     state.SkipWithError("no agent walks");
     return;
   }
-  const engine::nav_detail::CrowdWorld& crowds = navigation->crowds();
-  const double crowdBefore = crowds.detourSeconds();
+  const double crowdBefore = Match::CrowdSeconds();
   g_split = Split{};
   double frames = 0.0;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
-    match.Frame();
+    match.TimedFrame();
     frames += Since(start);
   }
 
-  match.Report(frames, receivedBefore, sentBefore);
-  state.counters["ai"] = Match::PerFrame(g_split.ai);
-  state.counters["crowd"] = Match::PerFrame(crowds.detourSeconds() - crowdBefore);
+  match.Report(frames, receivedBefore, sentBefore, crowdBefore);
   int chasing = 0;
   for (const engine::Ref<UniUnit::Unit>& unit : match.playing) {
     UniUnit::UnitState* unitState = unit ? unit->unitState() : nullptr;
@@ -395,12 +412,45 @@ void BM_ComponentUnitsUnderAI(benchmark::State& state) {
   state.counters["chasing"] = chasing;
   for (engine::GameObject* body : players) engine::DestroyImmediate(body);
 }
-BENCHMARK(BM_ComponentUnitsUnderAI)
-    ->ArgNames({"units"})
-    ->Args({kUnits})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kFrames);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const benchsupport::FrameBenchOptions options =
+      benchsupport::ReadFrameBenchOptions(argc, argv, "units", {{kUnits}, {kPlayers}, kFrames});
+  auto timed = [&options](benchmark::internal::Benchmark* bench) {
+    bench->Unit(benchmark::kMillisecond)->Iterations(options.frames);
+  };
+  for (int p : options.players) {
+    timed(benchmark::RegisterBenchmark("no_units", BM_ComponentUnits)
+              ->Args({0, p, 0})
+              ->ArgNames({"units", "players", "in_play"}));
+    for (int u : options.sizes) {
+      timed(benchmark::RegisterBenchmark("parked", BM_ComponentUnits)
+                ->Args({u, p, 0})
+                ->ArgNames({"units", "players", "in_play"}));
+      timed(benchmark::RegisterBenchmark("in_play_no_players", BM_ComponentUnits)
+                ->Args({u, p, 1})
+                ->ArgNames({"units", "players", "in_play"}));
+      timed(benchmark::RegisterBenchmark("under_ai", BM_ComponentUnitsUnderAI)
+                ->Args({u, p})
+                ->ArgNames({"units", "players"}));
+    }
+  }
+  return benchsupport::RunFrameTables(benchsupport::FrameTable{
+      "Component units on the dedicated server, the test level's geometry, at 10 frames a second",
+      "units",
+      "units",
+      "server_frame",
+      "detour",
+      {{"server_frame", "whole server frame", "whole frame"},
+       {"ai", "AI: the units' decisions (target search, sight, state choice)", "AI", 1},
+       {"detour", "DetourCrowd's own update", "DetourCrowd", 1},
+       {"networking", "networking: the server's side", "networking", 1},
+       {"rest", "the rest: skills, states, bodies, physics, upkeep", "the rest", 1}},
+      {{"down_bytes_per_client_s", "bytes a second each client receives"},
+       {"up_bytes_per_client_s", "bytes a second each client sends"},
+       {"in_play", "units in play"},
+       {"variety_changes_per_s", "animation variety changes a second"},
+       {"chasing", "awake units chasing or attacking at the end"}}});
+}

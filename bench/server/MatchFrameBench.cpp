@@ -1,12 +1,18 @@
 // The whole dedicated server frame of a running match at 10 frames a second, stepped through the
 // engine's own frame on a manual clock (0.1 s a frame): the test level's geometry and navigation
-// mesh, 500 live enemies of the older kinds (unit state, hit points, a body capsule and a head sphere on the enemies'
-// layer, navigation agent, the AI, the server's body follower) in both of its locations, chasing 4 players in the yard,
-// and the 4 players as bot clients over the loopback transport: each has its avatar, moves, turns its aim and fires
-// every frame (the commands its first-person observer sends), and receives every enemy's and avatar's changes.
+// mesh, live enemies of the older kinds (500 unless told; unit state, hit points, a body capsule and a head sphere on
+// the enemies' layer, navigation agent, the AI, the server's body follower) in both of its locations, chasing the
+// players (4 unless told) in the yard, and the players as bot clients over the loopback transport: each has its
+// avatar, moves, turns its aim and fires every frame (the commands its first-person observer sends), and receives
+// every enemy's and avatar's changes.
+//
+//   match_frame_bench [--enemies=N[,N...]] [--players=N[,N...]] [--frames=N]
+// runs every combination and prints each run's stages as a table (bench/support/FrameReport.h).
 //
 // The clients run in the same process and frame; their own work (their network managers and
-// their copies of the enemies) is timed apart and left out of the server's figures.
+// their copies of the enemies and avatars) is timed apart and left out of the server's figures. Their copies hold
+// no collider and no damage receiver, as they would not in the server's process: the server's queries and
+// registries see only its own objects.
 //
 // Counters, in ms per server frame unless named otherwise:
 //   server_frame   the whole frame less the clients' work: the headline figure
@@ -35,6 +41,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/FrameReport.h"
 #include "bench/support/FrameTiming.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
@@ -63,12 +70,12 @@
 
 namespace {
 
-constexpr int kEnemies = 500;
-constexpr int kPlayers = 4;
+constexpr int kEnemies = 500;         // unless told
+constexpr int kPlayers = 4;           // unless told
 constexpr int kServerFrameRate = 10;  // frames a second
 constexpr double kFrame = 1.0 / kServerFrameRate;
-constexpr int kWarmUp = 30;  // frames before timing: the first searches, paths and full states
-constexpr int kFrames = 300;
+constexpr int kWarmUp = 30;   // frames before timing: the first searches, paths and full states
+constexpr int kFrames = 300;  // timed, unless told
 constexpr int kWeaponId = 3;
 
 using benchsupport::Clock;
@@ -173,8 +180,9 @@ class PlayerRunner final : public engine::Component {
     Timed timed(g_split.movement);
     float t = engine::Time::time();
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-      float angle = 0.3f * t + static_cast<float>(i) * 1.5708f;
-      float radius = 2.f + 1.5f * static_cast<float>(i);
+      // Four rings; a fifth player and on shares a ring, half a quarter turn behind.
+      float angle = 0.3f * t + static_cast<float>(i % 4) * 1.5708f + static_cast<float>(i / 4) * 0.7854f;
+      float radius = 2.f + 1.5f * static_cast<float>(i % 4);
       Vector3 at(radius * std::cos(angle), 0.f, -12.f + radius * std::sin(angle));
       bodies[i]->SetPosition(at);
       if (i < owners.size()) {
@@ -219,7 +227,11 @@ RemotePersonConroller* OwnAvatar(const engine::NetworkManager& peer) {
   return nullptr;
 }
 
+// Args: enemies, players.
 void BM_MatchServerFrame(benchmark::State& state) {
+  const int enemyCount = static_cast<int>(state.range(0));
+  const int playerCount = static_cast<int>(state.range(1));
+  const double loadBefore = benchsupport::LoadAverage();
   engine::Debug::SetConsoleOutput(false);
   engine::Engine eng(std::make_unique<engine::ManualClock>());
   engine::Application::SetBatchMode(true);
@@ -248,6 +260,11 @@ void BM_MatchServerFrame(benchmark::State& state) {
   engine::GameObject* player = engine::GameObject::CreateTemplate("Player");
   player->AddComponent<engine::NetworkIdentity>();
   AvatarAssembly::AddAvatar(*player, nullptr, body);
+  // What a client makes of an avatar here: a body that only stands there.
+  engine::GameObject* clientBody = engine::GameObject::CreateTemplate("Body");
+  engine::GameObject* clientPlayer = engine::GameObject::CreateTemplate("Player");
+  clientPlayer->AddComponent<engine::NetworkIdentity>();
+  AvatarAssembly::AddAvatar(*clientPlayer, nullptr, clientBody);
   engine::GameObject* serverEnemy = EnemyTemplate(true);
   engine::GameObject* clientEnemy = EnemyTemplate(false);
 
@@ -256,7 +273,7 @@ void BM_MatchServerFrame(benchmark::State& state) {
     auto* manager = root->AddComponent<TimedNetworkManager>();
     manager->part = client ? &g_split.clients : &g_split.networking;
     manager->worldRoot = root->transform();
-    manager->playerTemplate = player;
+    manager->playerTemplate = client ? clientPlayer : player;
     manager->spawnTemplates = {client ? clientEnemy : serverEnemy};
     manager->networkPort = 0;
     manager->transportFactory = [network] { return network->CreateTransport(); };
@@ -266,7 +283,7 @@ void BM_MatchServerFrame(benchmark::State& state) {
   server->StartServer();
 
   auto* runner = engine::GameObject::Create("players")->AddComponent<PlayerRunner>();
-  for (int i = 0; i < kPlayers; ++i) {
+  for (int i = 0; i < playerCount; ++i) {
     auto* go = engine::GameObject::Create("player body");
     go->SetActive(false);
     go->SetLayer(engine::Layers::kPlayer);
@@ -282,7 +299,7 @@ void BM_MatchServerFrame(benchmark::State& state) {
   // Over both floors, the yard's and the depot's, clear of the dividing wall.
   std::mt19937 random(23);
   std::uniform_real_distribution<float> x(-11.f, 11.f), yard(-19.f, -1.f), depot(3.f, 21.f);
-  for (int i = 0; i < kEnemies; ++i) {
+  for (int i = 0; i < enemyCount; ++i) {
     const Vector3 at(x(random), 0.f, i % 2 == 0 ? yard(random) : depot(random));
     engine::GameObject* made = engine::Instantiate(serverEnemy, at, engine::math::Identity(), server->transform());
     auto* ai = made->GetComponent<UniversalAI>();
@@ -293,7 +310,7 @@ void BM_MatchServerFrame(benchmark::State& state) {
   }
 
   std::vector<TimedNetworkManager*> clients;
-  for (int i = 0; i < kPlayers; ++i) {
+  for (int i = 0; i < playerCount; ++i) {
     clients.push_back(makePeer("client", true));
     clients.back()->networkPort = server->server()->port();
     clients.back()->StartClient();
@@ -322,9 +339,10 @@ void BM_MatchServerFrame(benchmark::State& state) {
   double frames = 0.0;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
-    frame();
+    benchsupport::TimedFrame(eng, kFrame);
     frames += Since(start);
   }
+  const double loadAfter = benchsupport::LoadAverage();
 
   const double n = static_cast<double>(state.iterations());
   const double serverFrame = (frames - g_split.clients) / n;
@@ -340,10 +358,14 @@ void BM_MatchServerFrame(benchmark::State& state) {
   state.counters["clients"] = perFrame(g_split.clients);
   const double seconds = n * kFrame;
   state.counters["down_bytes_per_client_s"] =
-      static_cast<double>(bytes(true) - receivedBefore) / seconds / static_cast<double>(kPlayers);
+      static_cast<double>(bytes(true) - receivedBefore) / seconds / static_cast<double>(playerCount);
   state.counters["up_bytes_per_client_s"] =
-      static_cast<double>(bytes(false) - sentBefore) / seconds / static_cast<double>(kPlayers);
+      static_cast<double>(bytes(false) - sentBefore) / seconds / static_cast<double>(playerCount);
   state.counters["matches_per_core"] = serverFrame > 0.0 ? std::floor(kFrame / serverFrame) : 0.0;
+  state.counters["enemies"] = enemyCount;
+  state.counters["players"] = playerCount;
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = loadAfter;
   int chasing = 0;
   for (UniversalAI* ai : enemies) chasing += ai->target() != nullptr;
   state.counters["chasing"] = chasing;
@@ -357,13 +379,44 @@ void BM_MatchServerFrame(benchmark::State& state) {
   server->StopServer();
   engine::DestroyImmediate(player);
   engine::DestroyImmediate(body);
+  engine::DestroyImmediate(clientPlayer);
+  engine::DestroyImmediate(clientBody);
   engine::DestroyImmediate(serverEnemy);
   engine::DestroyImmediate(clientEnemy);
   RemotePersonConroller::SetKnownWeaponIds({});
   engine::Application::SetDataPath({});
 }
-BENCHMARK(BM_MatchServerFrame)->Unit(benchmark::kMillisecond)->Iterations(kFrames);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const benchsupport::FrameBenchOptions options =
+      benchsupport::ReadFrameBenchOptions(argc, argv, "enemies", {{kEnemies}, {kPlayers}, kFrames});
+  for (int e : options.sizes) {
+    for (int p : options.players) {
+      benchmark::RegisterBenchmark("match_frame", BM_MatchServerFrame)
+          ->Args({e, p})
+          ->ArgNames({"enemies", "players"})
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(options.frames);
+    }
+  }
+  return benchsupport::RunFrameTables(benchsupport::FrameTable{
+      "The dedicated server's frame of a match on the test level, older-kind enemies chasing bot players, at 10 frames "
+      "a second",
+      "enemies",
+      "enemies",
+      "server_frame",
+      "detour",
+      {{"server_frame", "whole server frame", "whole frame"},
+       {"ai", "AI: target search with sight rays, chase and blow rules, the pose written out", "AI", 1},
+       {"movement", "movement: the navigation crowd and the bodies following it", "movement", 1},
+       {"detour", "DetourCrowd's own update", "DetourCrowd", 2},
+       {"physics", "physics: the step and the sync around it", "physics", 1},
+       {"networking", "networking: the server's commands in and changed states out", "networking", 1},
+       {"match", "match logic and the rest", "the rest", 1}},
+      {{"down_bytes_per_client_s", "bytes a second each client receives"},
+       {"up_bytes_per_client_s", "bytes a second each client sends"},
+       {"matches_per_core", "matches one core holds at 10 frames a second"},
+       {"chasing", "enemies holding a target at the end"},
+       {"on_mesh", "enemies on the navigation mesh"}}});
+}

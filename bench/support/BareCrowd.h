@@ -24,9 +24,10 @@ inline std::shared_ptr<engine::NavMeshData> ArenaMesh() {
 
 using BareCrowd = std::unique_ptr<dtCrowd, engine::nav_detail::CrowdDeleter>;
 
-inline BareCrowd MakeBareCrowd(const engine::NavMeshData& mesh) {
+// A bare crowd of `agents` places, as large as ours holds that many.
+inline BareCrowd MakeBareCrowd(const engine::NavMeshData& mesh, int agents = 1024) {
   BareCrowd crowd(dtAllocCrowd());
-  crowd->init(engine::nav_detail::CrowdWorld::kMaxAgents, 1.f, mesh.impl().mesh.get());
+  crowd->init(agents, 1.f, mesh.impl().mesh.get());
   engine::nav_detail::SetUpAvoidance(*crowd);
   *crowd->getEditableFilter(0) = engine::nav_detail::MakeFilter(engine::NavAreas::kAllAreas);
   return crowd;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkManager.h"
@@ -16,6 +17,14 @@ namespace benchsupport {
 using Clock = std::chrono::steady_clock;
 
 inline double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// One timed frame of `seconds` on the engine's manual clock. The timed frames go through here
+// alone, so that a profiler can be told to count only them:
+//   valgrind --tool=callgrind --toggle-collect='benchsupport::TimedFrame*' <bench>
+[[gnu::noinline]] inline void TimedFrame(engine::Engine& engine, double seconds) {
+  engine.manualClock()->Advance(seconds);
+  engine.Step();
+}
 
 // Adds the time of its scope to one part of the split.
 class Timed {

@@ -6,6 +6,12 @@
 
 namespace engine {
 
+std::uint64_t detail::NextLookupKindBit() {
+  static int used = 0;
+  if (used == 64) return 0;
+  return std::uint64_t{1} << used++;
+}
+
 Component::Component() = default;
 
 Component::Component(const Component& other) : Object(other), _enabled(other._enabled) {}

@@ -114,6 +114,27 @@ class Component : public Object {
 };
 
 namespace detail {
+// Lookups of a class that many objects do not hold and that hot paths look for (per frame, per
+// hit: the damage receiver above a collider, the colliders below a body) may skip those objects
+// without a cast on any of their components. A class asks for it with
+//   static constexpr bool kIndexedLookup = true;
+// and each object then remembers, the first time it is asked, whether it holds one; adding or
+// destroying one of its components makes it forget. Up to 64 classes are indexed; any more are
+// looked up as any other class.
+template <class T>
+concept IndexedLookup = requires {
+  requires T::kIndexedLookup;
+};
+std::uint64_t NextLookupKindBit();
+// The bit of T in each object's index; 0 when the index is full.
+template <class T>
+std::uint64_t LookupKindBit() {
+  static const std::uint64_t bit = NextLookupKindBit();
+  return bit;
+}
+}  // namespace detail
+
+namespace detail {
 // Which per-frame callbacks T defines, decided at compile time. A callback that cannot be
 // named from here (declared private) counts as defined, so it is never skipped wrongly.
 template <class T>

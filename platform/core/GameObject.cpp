@@ -80,6 +80,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component, std::uint8_t
   raw->_cloner = cloner;
   raw->SetName(name());
   _components.push_back(std::move(component));
+  ComponentsChanged();
   if (detail::Lifecycle::IsLive(*this)) {
     Ref<Component> alive(raw);
     raw->_awoken = true;

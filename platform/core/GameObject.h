@@ -75,6 +75,15 @@ class GameObject final : public Object {
   Component* Attach(std::unique_ptr<Component> component, std::uint8_t phaseMask, Component::Cloner cloner);
   template <class T, class Visit>
   void ForEachInChildren(bool includeInactive, Visit&& visit) const;
+  // The first live component of type T, by a cast on each.
+  template <class T>
+  T* FirstOfType() const;
+  // False when the object certainly holds no component of T (an indexed class whose absence is
+  // known); true when it may.
+  template <class T>
+  bool MayHold() const;
+  // A component came or went: what the index knew of this object is forgotten.
+  void ComponentsChanged() { _kindsKnown = 0; }
 
   Transform* _transform = nullptr;
   std::string _tag = "Untagged";
@@ -87,6 +96,10 @@ class GameObject final : public Object {
   Scene* _scene = nullptr;
   std::size_t _storeIndex = 0;
   std::vector<std::unique_ptr<Component>> _components;
+  // Per indexed class (detail::LookupKindBit): whether this object's holding one is known, and
+  // whether it does.
+  mutable std::uint64_t _kindsKnown = 0;
+  mutable std::uint64_t _kindsHeld = 0;
 };
 
 // Maps objects of a cloned template to their counterparts in the clone.
@@ -178,7 +191,7 @@ requires std::is_base_of_v<Component, T> T* GameObject::AddComponent(Args&&... a
 }
 
 template <class T>
-T* GameObject::GetComponent() const {
+T* GameObject::FirstOfType() const {
   for (const auto& c : _components) {
     if (auto* typed = dynamic_cast<T*>(c.get()); typed != nullptr && !c->_destroyed) return typed;
   }
@@ -186,8 +199,33 @@ T* GameObject::GetComponent() const {
 }
 
 template <class T>
+bool GameObject::MayHold() const {
+  if constexpr (detail::IndexedLookup<T>) {
+    const std::uint64_t bit = detail::LookupKindBit<T>();
+    if (bit == 0) return true;
+    if ((_kindsKnown & bit) == 0) {
+      _kindsKnown |= bit;
+      if (FirstOfType<T>() != nullptr) {
+        _kindsHeld |= bit;
+      } else {
+        _kindsHeld &= ~bit;
+      }
+    }
+    return (_kindsHeld & bit) != 0;
+  } else {
+    return true;
+  }
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+  return MayHold<T>() ? FirstOfType<T>() : nullptr;
+}
+
+template <class T>
 std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> result;
+  if (!MayHold<T>()) return result;
   for (const auto& c : _components) {
     if (auto* typed = dynamic_cast<T*>(c.get()); typed != nullptr && !c->_destroyed) result.push_back(typed);
   }
@@ -203,9 +241,11 @@ void GameObject::ForEachInChildren(bool includeInactive, Visit&& visit) const {
     stack.pop_back();
     bool visible = go->_isTemplate ? go->_activeSelf : go->_activeInHierarchy;
     if (!includeInactive && !visible) continue;
-    for (const auto& c : go->_components) {
-      if (auto* typed = dynamic_cast<T*>(c.get()); typed != nullptr && !c->_destroyed) {
-        if (!visit(typed)) return;
+    if (go->MayHold<T>()) {
+      for (const auto& c : go->_components) {
+        if (auto* typed = dynamic_cast<T*>(c.get()); typed != nullptr && !c->_destroyed) {
+          if (!visit(typed)) return;
+        }
       }
     }
     const auto& children = go->_transform->children();

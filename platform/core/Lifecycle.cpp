@@ -124,6 +124,7 @@ void Lifecycle::DestroyNow(Component& c) {
   if (c._enabledCalled) Disable(c);
   if (c._destroyed) return;
   c._destroyed = true;
+  go->ComponentsChanged();
   if (c._awoken) c.OnDestroy();
   World::Current().RemoveFromLists(c);
   if (c._inStartQueue)
@@ -141,7 +142,10 @@ void Lifecycle::DestroyNow(GameObject& root) {
   // OnDisable for the whole subtree first, then OnDestroy, as the engine does.
   std::vector<GameObject*> all;
   PreOrder(root, [&](GameObject& go) { all.push_back(&go); });
-  for (GameObject* go : all) go->_destroyed = true;
+  for (GameObject* go : all) {
+    go->_destroyed = true;
+    go->ComponentsChanged();
+  }
   if (world) {
     for (GameObject* go : all) {
       for (auto& c : go->_components) {
@@ -242,6 +246,7 @@ GameObject* Lifecycle::CloneTree(const GameObject& original, Scene* scene, bool 
     raw->_cloner = c->_cloner;
     raw->SetName(copy->name());
     copy->_components.push_back(std::move(clone));
+    copy->ComponentsChanged();
     remap.Add(c.get(), raw);
     pairs.emplace_back(c.get(), raw);
   }

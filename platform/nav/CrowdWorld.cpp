@@ -73,23 +73,70 @@ void CrowdWorld::AddData(std::shared_ptr<NavMeshData> data) {
   }
   auto crowd = std::make_unique<Crowd>();
   crowd->data = std::move(data);
-  crowd->crowd.reset(dtAllocCrowd());
-  float maxRadius = std::max(crowd->data->settings().agentRadius, 0.5f) * 2.f;
-  if (!crowd->crowd || !crowd->crowd->init(kMaxAgents, maxRadius, crowd->data->impl().mesh.get())) {
-    Debug::LogError(Format("DetourCrowd could not start on the navigation mesh of agent type {0}", type));
-    return;
-  }
-  SetUpAvoidance(*crowd->crowd);
-  crowd->members.assign(kMaxAgents, nullptr);
   crowd->filterMasks[0] = NavAreas::kAllAreas;
-  *crowd->crowd->getEditableFilter(0) = MakeFilter(NavAreas::kAllAreas);
   crowd->filterCount = 1;
+  if (!MakeDetourCrowd(*crowd, _reserved)) return;
   _crowds[type] = std::move(crowd);
   for (auto& state : _agents) {
     if (state->crowd == nullptr && state->agent->agentTypeID() == type) {
       Place(*state, state->position);
       if (state->index >= 0) WriteTransform(*state);
     }
+  }
+}
+
+bool CrowdWorld::MakeDetourCrowd(Crowd& crowd, int capacity) {
+  const int type = crowd.data->agentTypeID();
+  std::unique_ptr<dtCrowd, CrowdDeleter> made(dtAllocCrowd());
+  float maxRadius = std::max(crowd.data->settings().agentRadius, 0.5f) * 2.f;
+  if (!made || !made->init(capacity, maxRadius, crowd.data->impl().mesh.get())) {
+    Debug::LogError(
+        Format("DetourCrowd could not start on the navigation mesh of agent type {0} for {1} agents", type, capacity));
+    return false;
+  }
+  SetUpAvoidance(*made);
+  for (int i = 0; i < crowd.filterCount; ++i) {
+    *made->getEditableFilter(i) = MakeFilter(crowd.filterMasks[static_cast<std::size_t>(i)]);
+  }
+  crowd.crowd = std::move(made);
+  crowd.capacity = capacity;
+  crowd.members.assign(static_cast<std::size_t>(capacity), nullptr);
+  crowd.ghosts.clear();
+  return true;
+}
+
+bool CrowdWorld::Resize(Crowd& crowd, int capacity) {
+  std::vector<AgentState*> held;
+  for (AgentState* state : crowd.members) {
+    if (state != nullptr) held.push_back(state);
+  }
+  std::unique_ptr<dtCrowd, CrowdDeleter> old = std::move(crowd.crowd);
+  std::vector<AgentState*> oldMembers = std::move(crowd.members);
+  std::vector<int> oldGhosts = std::move(crowd.ghosts);
+  const int oldCapacity = crowd.capacity;
+  if (!MakeDetourCrowd(crowd, capacity)) {
+    crowd.crowd = std::move(old);
+    crowd.members = std::move(oldMembers);
+    crowd.ghosts = std::move(oldGhosts);
+    crowd.capacity = oldCapacity;
+    return false;
+  }
+  // Crossings left by agents that went play out no more: those places go with the old crowd.
+  for (AgentState* state : held) {
+    Changed(*state);
+    state->index = -1;
+    state->crowd = nullptr;
+    state->link = LinkState::None;
+    Place(*state, state->position);
+    if (state->index >= 0) WriteTransform(*state);
+  }
+  return true;
+}
+
+void CrowdWorld::ReserveAgents(int agents) {
+  _reserved = std::clamp(agents, 1, kMostAgents);
+  for (auto& [type, crowd] : _crowds) {
+    if (crowd->capacity < _reserved) Resize(*crowd, _reserved);
   }
 }
 
@@ -131,7 +178,8 @@ void CrowdWorld::RefreshFilters() {
 
 dtCrowdAgentParams CrowdWorld::ParamsOf(AgentState& state, Crowd& crowd) {
   const NavMeshAgent& a = *state.agent;
-  bool avoids = a.obstacleAvoidanceType() != ObstacleAvoidanceType::NoObstacleAvoidance;
+  const ObstacleAvoidanceType quality = a.steppedAvoidance();
+  bool avoids = quality != ObstacleAvoidanceType::NoObstacleAvoidance;
   dtCrowdAgentParams p{};
   p.radius = a.radius();
   p.height = a.height();
@@ -143,7 +191,7 @@ dtCrowdAgentParams CrowdWorld::ParamsOf(AgentState& state, Crowd& crowd) {
   p.separationWeight = avoids ? 2.f : 0.f;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                   (avoids ? DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION : 0);
-  p.obstacleAvoidanceType = avoids ? static_cast<unsigned char>(static_cast<int>(a.obstacleAvoidanceType()) - 1) : 0;
+  p.obstacleAvoidanceType = avoids ? static_cast<unsigned char>(static_cast<int>(quality) - 1) : 0;
   p.queryFilterType = static_cast<unsigned char>(FilterFor(crowd, a.areaMask()));
   p.userData = &state;
   return p;
@@ -185,9 +233,19 @@ void CrowdWorld::Place(AgentState& state, const Vector3& position) {
   }
   dtCrowdAgentParams params = ParamsOf(state, crowd);
   int index = crowd.crowd->addAgent(Ptr(nearest->second), &params);
+  if (index < 0 && crowd.capacity < kMostAgents) {
+    // Full: the level holds more agents than it said. A larger crowd takes them all.
+    const int larger = std::min(crowd.capacity * 2, kMostAgents);
+    Debug::Log(Format("The crowd of agent type {0} is full ({1} agents): it grows to {2}", agent.agentTypeID(),
+                      crowd.capacity, larger));
+    if (Resize(crowd, larger)) {
+      params = ParamsOf(state, crowd);
+      index = crowd.crowd->addAgent(Ptr(nearest->second), &params);
+    }
+  }
   if (index < 0) {
     Debug::LogError(Format("The crowd of agent type {0} is full ({1} agents): NavMeshAgent {2} stays off the mesh",
-                           agent.agentTypeID(), kMaxAgents, agent.gameObject()->name()),
+                           agent.agentTypeID(), crowd.capacity, agent.gameObject()->name()),
                     &agent);
     return;
   }
@@ -279,11 +337,11 @@ bool CrowdWorld::SetDestination(AgentState& state, const Vector3& target) {
         &agent);
     return false;
   }
-  const MeshImpl& mesh = state.crowd->data->impl();
   Changed(state);
   state.hasDestination = true;
   state.arrived = false;
   state.coasting = false;
+  const MeshImpl& mesh = state.crowd->data->impl();
   auto nearest = mesh.Nearest(target, mesh.PointExtents() * 2.f, MakeFilter(agent.areaMask()));
   if (!nearest) {
     state.destinationOnMesh = false;

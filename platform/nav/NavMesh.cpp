@@ -85,11 +85,23 @@ Vector3 MeshImpl::PointExtents() const {
 
 std::optional<std::pair<dtPolyRef, Vector3>> MeshImpl::Nearest(const Vector3& point, const Vector3& extents,
                                                                const dtQueryFilter& filter) const {
-  dtPolyRef ref = 0;
-  Vector3 nearest;
-  if (dtStatusFailed(query->findNearestPoly(Ptr(point), Ptr(extents), &filter, &ref, &nearest.x)) || ref == 0) {
-    return std::nullopt;
+  const unsigned short include = filter.getIncludeFlags();
+  const unsigned short exclude = filter.getExcludeFlags();
+  for (std::size_t i = 0; i < _lookupsKept; ++i) {
+    const Lookup& kept = _lookups[i];
+    if (kept.include == include && kept.exclude == exclude && std::memcmp(&kept.point, &point, sizeof point) == 0 &&
+        std::memcmp(&kept.extents, &extents, sizeof extents) == 0) {
+      if (kept.ref == 0) return std::nullopt;
+      return std::pair{kept.ref, kept.nearest};
+    }
   }
+  dtPolyRef ref = 0;
+  Vector3 nearest{0.f};
+  if (dtStatusFailed(query->findNearestPoly(Ptr(point), Ptr(extents), &filter, &ref, &nearest.x))) ref = 0;
+  _lookups[_nextLookup] = Lookup{point, extents, include, exclude, ref, nearest};
+  _nextLookup = (_nextLookup + 1) % _lookups.size();
+  _lookupsKept = std::min(_lookupsKept + 1, _lookups.size());
+  if (ref == 0) return std::nullopt;
   return std::pair{ref, nearest};
 }
 

@@ -44,6 +44,7 @@ NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
       _radius(other._radius),
       _height(other._height),
       _avoidance(other._avoidance),
+      _avoidanceLimit(other._avoidanceLimit),
       _avoidancePriority(other._avoidancePriority),
       _areaMask(other._areaMask),
       _autoTraverse(other._autoTraverse),
@@ -107,6 +108,12 @@ void NavMeshAgent::SetHeight(float metres) {
 void NavMeshAgent::SetObstacleAvoidanceType(ObstacleAvoidanceType type) {
   if (_avoidance == type) return;
   _avoidance = type;
+  Changed();
+}
+
+void NavMeshAgent::SetAvoidanceQualityLimit(ObstacleAvoidanceType limit) {
+  if (_avoidanceLimit == limit) return;
+  _avoidanceLimit = limit;
   Changed();
 }
 

@@ -5,6 +5,7 @@
 // Move are the ways to put it elsewhere, SetRotation the way to turn it. While it waits on an off-mesh link for manual
 // traversal the transform is left to the caller, until CompleteOffMeshLink.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/core/Component.h"
@@ -61,6 +62,13 @@ class NavMeshAgent final : public Component {
   void SetHeight(float metres);  // > 0
   ObstacleAvoidanceType obstacleAvoidanceType() const { return _avoidance; }
   void SetObstacleAvoidanceType(ObstacleAvoidanceType type);
+  // The crowd steps the agent at this avoidance quality at most, whatever obstacleAvoidanceType
+  // says, which keeps what was set: a game lowers it for the agents nobody watches, whose avoidance
+  // is the crowd's dearest work, and raises it again when somebody may. High: no limit.
+  ObstacleAvoidanceType avoidanceQualityLimit() const { return _avoidanceLimit; }
+  void SetAvoidanceQualityLimit(ObstacleAvoidanceType limit);
+  // The quality the crowd steps it at: the lower of the two.
+  ObstacleAvoidanceType steppedAvoidance() const { return std::min(_avoidance, _avoidanceLimit); }
   int avoidancePriority() const { return _avoidancePriority; }
   // 0 to 99; kept for the callers that set it: Detour's avoidance has no priorities.
   void SetAvoidancePriority(int priority);
@@ -132,6 +140,7 @@ class NavMeshAgent final : public Component {
   float _radius = 0.5f;
   float _height = 2.f;
   ObstacleAvoidanceType _avoidance = ObstacleAvoidanceType::HighQualityObstacleAvoidance;
+  ObstacleAvoidanceType _avoidanceLimit = ObstacleAvoidanceType::HighQualityObstacleAvoidance;
   int _avoidancePriority = 50;
   int _areaMask = NavAreas::kAllAreas;
   bool _autoTraverse = true;

@@ -22,6 +22,8 @@ NavMeshWorld* NavMeshWorld::Peek() { return Singleton<NavMeshWorld>::Peek(); }
 
 void NavMeshWorld::UpdateAgents(float seconds) { _crowds->Update(seconds); }
 
+void NavMeshWorld::ReserveAgents(int agents) { _crowds->ReserveAgents(agents); }
+
 void NavMeshWorld::OnEnable() {
   for (NavMeshAgent* agent : LiveRegistry<NavMeshAgent>::Snapshot()) _crowds->AddAgent(*agent);
   StartRoutine(EachFrame([this] { UpdateAgents(Time::deltaTime()); }));

@@ -34,6 +34,10 @@ class NavMeshWorld final : public Component {
 
   // Stages 1 to 3 above for `seconds`; the per-frame routine calls it.
   void UpdateAgents(float seconds);
+  // Each crowd holds at least `agents` agents from now on: the level says how many units it
+  // plays, so that a crowd need not grow in the middle of a match (a crowd that fills grows all
+  // the same, with a line).
+  void ReserveAgents(int agents);
 
   void OnEnable() override;
   void OnDisable() override;

@@ -4,22 +4,22 @@ namespace engine::physics_detail {
 
 namespace {
 
-// Rays cast against the changed moving tree before copying it pays: a copy costs about as much as
-// a few rays through Bullet's own tree.
-constexpr int kRaysBeforeCopy = 8;
+// Rays cast against the changed trees before copying them pays: a copy costs about as much as a
+// few rays through Bullet's own trees.
+constexpr int kQueriesBeforeCopy = 8;
 
 }  // namespace
 
 btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                            void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                            btDispatcher* dispatcher) {
-  MovingTreeChanged();  // new objects start in the moving tree
+  TreesChanged();  // new objects start in the moving tree
   return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask,
                                        dispatcher);
 }
 
 void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  if (static_cast<btDbvtProxy*>(proxy)->stage != STAGECOUNT) MovingTreeChanged();
+  TreesChanged();
   btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
 
@@ -28,6 +28,19 @@ void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, con
   auto* p = static_cast<btDbvtProxy*>(proxy);
   const btDbvtNode* leaf = p->leaf;
   btDbvtVolume volume = leaf->volume;
+  if (_alone && p->stage == STAGECOUNT) {
+    // Nothing can pair with it: it moves within the still tree. Bullet would take it to the moving
+    // tree, to bring it back two collides later, with a search for pairs each way: a crowd of
+    // enemies whose bodies follow their poses a few times a second pays that for every move.
+    btDbvtVolume moved = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    if (NotEqual(moved, volume)) {
+      m_sets[FIXED_SET].update(p->leaf, moved);
+      p->m_aabbMin = aabbMin;
+      p->m_aabbMax = aabbMax;
+      TreesChanged();
+    }
+    return;
+  }
   if (_alone) {
     // Bullet searches at once unless told to defer the search to its collide, and that collide
     // searches only while deferring is on: off again by then, the search is left out.
@@ -37,114 +50,124 @@ void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, con
   } else {
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
   }
-  // A box still inside its fattened leaf leaves the moving tree as it was; one that moved, or came
-  // from the still tree, changes it.
-  if (p->leaf != leaf || NotEqual(p->leaf->volume, volume)) MovingTreeChanged();
+  // A box still inside its fattened leaf leaves the trees as they were; one that moved, or came
+  // from the still tree, changes them.
+  if (p->leaf != leaf || NotEqual(p->leaf->volume, volume)) TreesChanged();
 }
 
 void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
-  MovingTreeChanged();  // Bullet reshapes it a little at every collide
+  TreesChanged();  // Bullet reshapes them a little at every collide, and moves resting boxes to the still tree
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
 }
 
 void Broadphase::resetPool(btDispatcher* dispatcher) {
-  MovingTreeChanged();
+  TreesChanged();
   btDbvtBroadphase::resetPool(dispatcher);
 }
 
-int Broadphase::MovingLayers() {
-  if (!_movingLayersKnown) {
-    _movingLayers = 0;
-    _movingSolidLayers = 0;
-    for (int stage = 0; stage < STAGECOUNT; ++stage) {
-      for (const btDbvtProxy* p = m_stageRoots[stage]; p != nullptr; p = p->links[1]) {
-        _movingLayers |= p->m_collisionFilterGroup;
-        const auto* object = static_cast<const btCollisionObject*>(p->m_clientObject);
+void Broadphase::CopyTrees() {
+  _copied = true;
+  _nodes.clear();
+  for (int set = 0; set < 2; ++set) {
+    const btDbvtNode* root = m_sets[set == 0 ? DYNAMIC_SET : FIXED_SET].m_root;
+    _roots[set] = root != nullptr ? static_cast<int>(_nodes.size()) : -1;
+    if (root == nullptr) continue;
+    const std::size_t first = _nodes.size();
+    // Parents before their children: each child, once copied, links itself into its parent's slot
+    // (parent index * 2 + which child).
+    _pending.assign(1, {root, -1});
+    while (!_pending.empty()) {
+      auto [node, slot] = _pending.back();
+      _pending.pop_back();
+      int index = static_cast<int>(_nodes.size());
+      if (slot >= 0) _nodes[static_cast<std::size_t>(slot / 2)].children[slot % 2] = index;
+      Node& copy = _nodes.emplace_back();
+      copy.mins = node->volume.Mins();
+      copy.maxs = node->volume.Maxs();
+      if (node->isleaf()) {
+        copy.proxy = static_cast<btBroadphaseProxy*>(node->data);
+        copy.layers = copy.proxy->m_collisionFilterGroup;
+        const auto* object = static_cast<const btCollisionObject*>(copy.proxy->m_clientObject);
         if ((object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) == 0) {
-          _movingSolidLayers |= p->m_collisionFilterGroup;
+          copy.solidLayers = copy.layers;
         }
+      } else {
+        _pending.emplace_back(node->childs[0], index * 2);
+        _pending.emplace_back(node->childs[1], index * 2 + 1);
       }
     }
-    _movingLayersKnown = true;
-  }
-  return _rayTriggers ? _movingLayers : _movingSolidLayers;
-}
-
-void Broadphase::CopyMovingTree() {
-  _copied = true;
-  std::vector<Node>& tree = _moving;
-  tree.clear();
-  if (m_sets[DYNAMIC_SET].m_root == nullptr) return;
-  // Parents before their children: each child, once copied, links itself into its parent's slot
-  // (parent index * 2 + which child).
-  _pending.assign(1, {m_sets[DYNAMIC_SET].m_root, -1});
-  while (!_pending.empty()) {
-    auto [node, slot] = _pending.back();
-    _pending.pop_back();
-    int index = static_cast<int>(tree.size());
-    if (slot >= 0) tree[static_cast<std::size_t>(slot / 2)].children[slot % 2] = index;
-    Node& copy = tree.emplace_back();
-    copy.mins = node->volume.Mins();
-    copy.maxs = node->volume.Maxs();
-    if (node->isleaf()) {
-      copy.proxy = static_cast<btBroadphaseProxy*>(node->data);
-      copy.layers = copy.proxy->m_collisionFilterGroup;
-    } else {
-      _pending.emplace_back(node->childs[0], index * 2);
-      _pending.emplace_back(node->childs[1], index * 2 + 1);
+    for (std::size_t i = _nodes.size(); i-- > first;) {
+      Node& node = _nodes[i];
+      if (node.proxy != nullptr) continue;
+      const Node& a = _nodes[static_cast<std::size_t>(node.children[0])];
+      const Node& b = _nodes[static_cast<std::size_t>(node.children[1])];
+      node.layers = a.layers | b.layers;
+      node.solidLayers = a.solidLayers | b.solidLayers;
     }
   }
-  for (std::size_t i = tree.size(); i-- > 0;) {
-    Node& node = tree[i];
-    if (node.proxy != nullptr) continue;
-    node.layers = tree[static_cast<std::size_t>(node.children[0])].layers |
-                  tree[static_cast<std::size_t>(node.children[1])].layers;
+}
+
+bool Broadphase::CopyReady(int weight) {
+  if (_copied) return true;
+  _queriesSinceChange += weight;
+  if (_queriesSinceChange < kQueriesBeforeCopy) return false;
+  CopyTrees();
+  return true;
+}
+
+template <class Visit, class Enters>
+void Broadphase::WalkCopies(Enters&& enters, Visit&& visit) {
+  // The moving tree, then the still one, each as Bullet walks it (the later child first) less the
+  // branches without the query's layers.
+  for (int root : _roots) {
+    if (root < 0) continue;
+    _stack.assign(1, root);
+    while (!_stack.empty()) {
+      const Node& node = _nodes[static_cast<std::size_t>(_stack.back())];
+      _stack.pop_back();
+      if (((_queryTriggers ? node.layers : node.solidLayers) & _queryLayers) == 0 || !enters(node)) continue;
+      if (node.proxy != nullptr) {
+        visit(node.proxy);
+      } else {
+        _stack.push_back(node.children[0]);
+        _stack.push_back(node.children[1]);
+      }
+    }
   }
 }
 
 void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                          const btVector3& aabbMin, const btVector3& aabbMax) {
-  if (_rayLayers == ~0) {
+  if (_queryLayers == ~0 || !CopyReady(1)) {
     btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
     return;
   }
-  bool movingMeets = (MovingLayers() & _rayLayers) != 0;
-  if (movingMeets && !_copied && ++_raysSinceChange < kRaysBeforeCopy) {
-    btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
-    return;
-  }
-  if (movingMeets && !_copied) CopyMovingTree();
-  // The moving tree first, as Bullet walks it (btDbvt::rayTestInternal) less the branches without
-  // the layers, then the still tree through Bullet's own walk.
-  _stack.clear();
-  if (movingMeets && !_moving.empty()) _stack.push_back(0);
   btVector3 bounds[2];
-  while (!_stack.empty()) {
-    const Node& node = _moving[static_cast<std::size_t>(_stack.back())];
-    _stack.pop_back();
-    if ((node.layers & _rayLayers) == 0) continue;
-    bounds[0] = node.mins - aabbMax;
-    bounds[1] = node.maxs - aabbMin;
-    btScalar tmin = 1.f;
-    if (!btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, tmin, 0.f,
-                    rayCallback.m_lambda_max)) {
-      continue;
-    }
-    if (node.proxy != nullptr) {
-      rayCallback.process(node.proxy);
-    } else {
-      _stack.push_back(node.children[0]);
-      _stack.push_back(node.children[1]);
-    }
+  WalkCopies(
+      [&](const Node& node) {
+        // Bullet's test (btDbvt::rayTestInternal): the ray against the box grown by the caster's.
+        bounds[0] = node.mins - aabbMax;
+        bounds[1] = node.maxs - aabbMin;
+        btScalar tmin = 1.f;
+        return btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, tmin, 0.f,
+                          rayCallback.m_lambda_max);
+      },
+      [&](btBroadphaseProxy* proxy) { rayCallback.process(proxy); });
+}
+
+void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
+  // An overlap in a crowd meets as many boxes through Bullet's walk as a copy of the trees costs.
+  if (_queryLayers == ~0 || !CopyReady(kQueriesBeforeCopy)) {
+    btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+    return;
   }
-  struct Tester final : btDbvt::ICollide {
-    explicit Tester(btBroadphaseRayCallback& callback) : callback(callback) {}
-    void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btDbvtProxy*>(leaf->data)); }
-    btBroadphaseRayCallback& callback;
-  } tester(rayCallback);
-  m_sets[FIXED_SET].rayTestInternal(m_sets[FIXED_SET].m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse,
-                                    rayCallback.m_signs, rayCallback.m_lambda_max, aabbMin, aabbMax, m_rayTestStacks[0],
-                                    tester);
+  WalkCopies(
+      [&](const Node& node) {
+        // Bullet's test (Intersect of two btDbvtAabbMm): boxes that touch meet.
+        return !(node.mins.x() > aabbMax.x() || node.maxs.x() < aabbMin.x() || node.mins.y() > aabbMax.y() ||
+                 node.maxs.y() < aabbMin.y() || node.mins.z() > aabbMax.z() || node.maxs.z() < aabbMin.z());
+      },
+      [&](btBroadphaseProxy* proxy) { callback.process(proxy); });
 }
 
 }  // namespace engine::physics_detail

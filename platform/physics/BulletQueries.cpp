@@ -242,7 +242,7 @@ std::vector<Collider*> SortedUnique(std::vector<Collider*> colliders) {
 std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& from, const Vector3& to, int layerMask, bool triggers) {
   NearestRay callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
   {
-    RayLayers only(*_broadphase, layerMask, triggers);
+    QueryLayers only(*_broadphase, layerMask, triggers);
     RayTest(*_broadphase, callback.m_rayFromWorld, callback.m_rayToWorld, callback);
   }
   if (callback.collider == nullptr) return std::nullopt;
@@ -254,7 +254,7 @@ std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& from, const Vector
 std::vector<RaycastHit> BulletWorld::RaycastAll(const Vector3& from, const Vector3& to, int layerMask, bool triggers) {
   EveryRay callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
   {
-    RayLayers only(*_broadphase, layerMask, triggers);
+    QueryLayers only(*_broadphase, layerMask, triggers);
     RayTest(*_broadphase, ToBt(from), ToBt(to), callback);
   }
   std::vector<RaycastHit> hits;
@@ -275,7 +275,7 @@ std::optional<RaycastHit> BulletWorld::SphereCast(const Vector3& from, const Vec
   btSphereShape sphere(radius);
   NearestSweep callback(ToBt(from), ToBt(to), QueryFilter{layerMask, triggers});
   {
-    RayLayers only(*_broadphase, layerMask, triggers);
+    QueryLayers only(*_broadphase, layerMask, triggers);
     _dynamics->convexSweepTest(&sphere, ToBt(from, math::Identity()), ToBt(to, math::Identity()), callback);
   }
   if (callback.collider == nullptr) return std::nullopt;
@@ -291,7 +291,10 @@ std::vector<Collider*> BulletWorld::Overlap(const btCollisionShape& shape, const
   query.setCollisionShape(const_cast<btCollisionShape*>(&shape));
   query.setWorldTransform(pose);
   Contacts callback(&query, QueryFilter{layerMask, triggers}, kTouchDistance);
-  _dynamics->contactTest(&query, callback);
+  {
+    QueryLayers only(*_broadphase, layerMask, triggers);
+    _dynamics->contactTest(&query, callback);
+  }
   std::vector<Collider*> result;
   for (const auto& found : callback.found) result.push_back(found.collider);
   return SortedUnique(std::move(result));

@@ -39,6 +39,9 @@ struct ColliderShape {
 
 class Collider : public Component {
  public:
+  // Bodies are searched for their colliders at every sight check.
+  static constexpr bool kIndexedLookup = true;
+
   Collider() = default;
   Collider(const Collider& other);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/GameObject.h"
 #include "tests/support/EngineFixture.h"
@@ -82,6 +84,62 @@ TEST_F(DamageTest, SidesRegistryAndLife) {
   EXPECT_TRUE(bare->IsAlive());  // no hit points
   player->HitPoints->HP.Health = 0;
   EXPECT_FALSE(player->IsAlive());
+}
+
+// The lists by side, the enemies of a side and the players' list must say what a walk of All
+// would, in its order, whatever came, went or changed sides, and whenever.
+TEST_F(DamageTest, TheListsBySideAndOfPlayersAgreeWithAllThroughEveryChange) {
+  using Side = Damageable::UnitSide;
+  auto expectAgree = [](const char* after) {
+    SCOPED_TRACE(after);
+    std::vector<Damageable*> players;
+    for (Damageable* body : Damageable::All()) {
+      if (body->IsPlayer()) players.push_back(body);
+    }
+    EXPECT_EQ(Damageable::Players(), players);
+    for (Side side : {Side::Zombies, Side::Peoples, Side::Marauders}) {
+      std::vector<Damageable*> same, others;
+      for (Damageable* body : Damageable::All()) (body->Side == side ? same : others).push_back(body);
+      EXPECT_EQ(Damageable::OfSide(side), same) << Damageable::SideName(side);
+      std::vector<Damageable*> enemies;
+      Damageable::ForEachEnemyOf(side, [&](Damageable* body) { enemies.push_back(body); });
+      EXPECT_EQ(enemies, others) << "enemies of " << Damageable::SideName(side);
+    }
+  };
+  Damageable* zombie = Body(Side::Zombies, true);
+  Damageable* player = Body(Side::Peoples, false);
+  Damageable* ally = Body(Side::Peoples, true);
+  Damageable* marauder = Body(Side::Marauders, true);
+  Damageable* second = Body(Side::Peoples, false);
+  expectAgree("five bodies came");
+  EXPECT_EQ(Damageable::Players(), (std::vector<Damageable*>{player, second}));
+
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"a live ally changed sides, joined between two marauders' places", [&] { ally->Side = Side::Marauders; }},
+      {"a player left and came back last",
+       [&] {
+         player->gameObject()->SetActive(false);
+         player->gameObject()->SetActive(true);
+       }},
+      {"a side written while disabled",
+       [&] {
+         zombie->SetEnabled(false);
+         zombie->Side = Side::Peoples;
+         zombie->SetEnabled(true);
+       }},
+      {"a receiver added to a live object, its side written after it joined",
+       [&] { engine::GameObject::Create("late")->AddComponent<Damageable>()->Side = Side::Marauders; }},
+      {"a side written back to itself", [&] { marauder->Side = Side::Marauders; }},
+      {"a body destroyed", [&] { engine::DestroyImmediate(second->gameObject()); }},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    expectAgree(step.what);
+  }
 }
 
 TEST_F(DamageTest, KillAnnouncesTheZeroHealthBeforeTheDeath) {

@@ -176,6 +176,57 @@ TEST_F(ArenaTest, TheBlowCountsAPointLessThanThreeMetresUpAsLevel) {
   }
 }
 
+// The blow looks only on the layers under the other sides' bodies, and those may be any layer:
+// the enemies' own, or a child's under a body. Its own side's bodies, however near, are passed by.
+TEST_F(ArenaTest, AMeleeBlowFindsItsVictimOnAnyLayerPastTheEnemysOwnSide) {
+  struct Case {
+    const char* what;
+    Damageable::UnitSide side;
+    int layer;              // of the collider
+    bool colliderOnAChild;  // else on the body's own object, on the default layer
+  };
+  const Case cases[] = {
+      {"a marauder on the enemies' layer", Damageable::UnitSide::Marauders, engine::Layers::kZombies, false},
+      {"a soldier whose collider is on a child of another layer", Damageable::UnitSide::Peoples,
+       engine::Layers::kUnitBody, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<DamageImpact> requests;
+    auto* victim = engine::GameObject::Create("victim", server.manager->transform());
+    victim->SetActive(false);
+    victim->transform()->SetPosition({2.f, 0.f, -12.f});
+    victim->AddComponent<engine::NetworkIdentity>();
+    victim->AddComponent<unittest::TestUnit>();
+    victim->AddComponent<unittest::PlainHitPoints>();
+    engine::GameObject* holder = victim;
+    if (c.colliderOnAChild) holder = engine::GameObject::Create("part", victim->transform());
+    holder->SetLayer(c.layer);
+    auto* capsule = holder->AddComponent<engine::CapsuleCollider>();
+    capsule->SetCenter({0.f, 1.f, 0.f});
+    capsule->SetRadius(0.4f);
+    capsule->SetHeight(2.f);
+    auto* body = victim->AddComponent<Damageable>();
+    body->Side = c.side;
+    victim->SetActive(true);
+    body->OnDamageRequest.Add([&](const DamageImpact& i) { requests.push_back(i); });
+    // Two of the enemy's own side between it and the victim, on the enemies' layer.
+    std::vector<engine::GameObject*> mates;
+    for (float x : {0.8f, 1.2f}) {
+      engine::GameObject* mate = MakeBox({x, 1.f, -12.f}, {0.3f, 2.f, 0.3f}, engine::Layers::kZombies);
+      mate->AddComponent<Damageable>();
+      mates.push_back(mate);
+    }
+    UniversalAI* ai = SpawnAI({0.f, 0.f, -12.f}, K::SIMPLE_ZOMBIE, 1.f, 90.f);
+    ASSERT_TRUE(RunUntil([&] { return !requests.empty(); }, 10.f));
+    EXPECT_FLOAT_EQ(requests[0].DamageValue, 10.f);
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(victim);
+    for (engine::GameObject* mate : mates) engine::DestroyImmediate(mate);
+    Run(0.3f);
+  }
+}
+
 TEST_F(ArenaTest, AnEnemyScreamsOnceInItsLife) {
   Peer watcher = StartWatcher();
   // In the pen: seen (few bodies), within 30, out of reach of blows.

@@ -172,6 +172,89 @@ TEST_F(ArenaTest, ItChasesTheNearestVisiblePlayerAndTheFirstOfEquallyNearOnes) {
   (void)second;
 }
 
+// Sight is tried nearest first, so the registry's order must not matter: a nearer body behind a
+// wall and a farther one registered earlier are passed over, as are the enemy's own side's bodies.
+TEST_F(ArenaTest, ItTargetsTheNearestSeenBodyOfAnotherSideWhereverTheRegistryHasIt) {
+  struct Case {
+    const char* what;
+    bool middleHidden;
+  };
+  for (const Case& c : {Case{"the middle one seen", false}, Case{"the middle one hidden too", true}}) {
+    SCOPED_TRACE(c.what);
+    FillRegistryTo(10);
+    std::vector<engine::GameObject*> made;
+    Player far = MakePlayer({-10.f, 0.f, -12.f});  // registered first
+    Player hidden = MakePlayer({0.f, 0.f, -9.f});  // the nearest, behind a wall
+    made.push_back(MakeBox({0.f, 1.5f, -10.5f}, {2.f, 3.f, 0.3f}));
+    if (c.middleHidden) made.push_back(MakeBox({3.f, 1.5f, -10.f}, {1.5f, 3.f, 1.5f}));
+    // Nearer than all of them, of the enemy's own side.
+    auto* mate = engine::GameObject::Create("mate");
+    mate->transform()->SetPosition({-1.f, 0.f, -12.f});
+    mate->AddComponent<Damageable>();
+    made.push_back(mate);
+    // Of the third side, registered last.
+    auto* middle = engine::GameObject::Create("marauder");
+    middle->transform()->SetPosition({6.f, 0.f, -8.f});
+    auto* middleBody = middle->AddComponent<Damageable>();
+    middleBody->Side = Damageable::UnitSide::Marauders;
+    made.push_back(middle);
+    UniversalAI* ai = SpawnAI({0.f, 0.f, -12.f}, kPlain);
+    Run(0.1f);  // it starts and searches at once
+    EXPECT_EQ(ai->target(), c.middleHidden ? far.body : middleBody);
+    engine::DestroyImmediate(ai->gameObject());
+    for (engine::GameObject* go : made) engine::DestroyImmediate(go);
+    engine::DestroyImmediate(far.go());
+    engine::DestroyImmediate(hidden.go());
+    Run(0.2f);
+  }
+}
+
+// An enemy that sees nobody and that no player could reach soon steps the crowd at low
+// avoidance; its own quality stays set, and it steps at it again once a player comes near or into
+// its sight.
+TEST_F(ArenaTest, AnEnemyNobodyWatchesStepsAtLowAvoidanceUntilAPlayerComesNearOrIntoSight) {
+  using Quality = engine::ObstacleAvoidanceType;
+  struct Case {
+    const char* what;
+    Vector3 enemy;
+    Vector3 player;
+    Quality stepped;
+  };
+  const Case cases[] = {
+      // The pen's walls hide it from every height its rays start at.
+      {"in the pen, the only player far away",
+       {-14.f, 0.f, -9.f},
+       {18.f, 0.f, 12.f},
+       Quality::LowQualityObstacleAvoidance},
+      {"in the pen, a player just outside",
+       {-14.f, 0.f, -9.f},
+       {-8.f, 0.f, -9.f},
+       Quality::HighQualityObstacleAvoidance},
+      {"in the open, the only player far away but in sight",
+       {-18.f, 0.f, -14.f},
+       {18.f, 0.f, -14.f},
+       Quality::HighQualityObstacleAvoidance},
+  };
+  FillRegistryTo(10);  // sight by rays
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player player = MakePlayer(c.player);
+    UniversalAI* ai = SpawnAI(c.enemy, kPlain);
+    Run(0.1f);  // it starts and searches at once
+    EXPECT_EQ(ai->agent()->steppedAvoidance(), c.stepped);
+    EXPECT_EQ(ai->agent()->obstacleAvoidanceType(), Quality::HighQualityObstacleAvoidance);
+    if (c.stepped == Quality::LowQualityObstacleAvoidance) {
+      // A player coming near: by the next search it steps at its own quality again.
+      player.MoveTo({-8.f, 0.f, -9.f});
+      EXPECT_TRUE(
+          RunUntil([&] { return ai->agent()->steppedAvoidance() == Quality::HighQualityObstacleAvoidance; }, 1.1f));
+    }
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(player.go());
+    Run(0.2f);
+  }
+}
+
 TEST_F(ArenaTest, ALostTargetIsLookedForWhereItWasLastSeenThenTheEnemyWandersOn) {
   FillRegistryTo(10);
   Waypoint* waypoint = MakeWaypoint({-15.f, 0.f, 5.f});

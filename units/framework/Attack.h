@@ -22,6 +22,9 @@ class Attack : public Action {
   virtual float GetWeaponAttackCd(Equipment* equipment);
   // Starts one attack.
   virtual void DoAttack();
+  // The ram and the kamikaze strike with the unit itself, whatever it holds.
+  virtual bool IsRam() const { return false; }
+  virtual bool IsKamikaze() const { return false; }
   // The weapon's recoil, passed to the aiming.
   virtual void OnRecoil();
 

@@ -375,7 +375,11 @@ void Kamikaze::CheckEnemies() {
   UnitAI* ai = owner->unitAI();
   if (ai == nullptr) return;
   const Damageable::UnitSide ownSide = OwnSide(owner);
-  for (engine::Collider* collider : engine::Physics::OverlapSphere(transform()->position(), _detectDistance)) {
+  // Only the layers under the other sides' bodies can hold one of their colliders.
+  const int enemyLayers = Damageable::EnemyLayers(ownSide);
+  if (enemyLayers == 0) return;
+  for (engine::Collider* collider :
+       engine::Physics::OverlapSphere(transform()->position(), _detectDistance, enemyLayers)) {
     const Damageable* receiver = collider->GetComponentInParent<Damageable>();
     if (receiver != nullptr && receiver->Side != ownSide) ai->AttackForced(skillName);
   }

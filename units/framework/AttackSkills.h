@@ -91,6 +91,7 @@ class GroundHit : public Attack {
 class RamAttack : public Attack {
  public:
   float minAttackDistance = 10.f;
+  bool IsRam() const override { return true; }
   bool ReachTarget() const { return _ramTime < 0.f; }
   bool CheckAttackDistance();
   void Init() override;
@@ -111,6 +112,7 @@ class RamAttack : public Attack {
 // the blast, only the server applies its damage and finishes the unit.
 class Kamikaze : public Attack {
  public:
+  bool IsKamikaze() const override { return true; }
   void CheckEnemies();
   void OnObjectDestroy();
   void Init() override;

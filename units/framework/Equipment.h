@@ -13,6 +13,7 @@
 namespace UniUnit {
 
 class Unit;
+class Weapon;
 
 class Equipment : public engine::Component {
  public:
@@ -25,6 +26,8 @@ class Equipment : public engine::Component {
   virtual void SetPlacement();
   virtual void Use() = 0;
   virtual void UnUse() = 0;
+  // This equipment as a weapon, or null for equipment that is none.
+  virtual Weapon* AsWeapon() { return nullptr; }
 
   // The visible part: the first child of the equipment's object.
   void Show();

@@ -199,9 +199,10 @@ std::vector<Damageable*> SearchEnemy::FindEnemies() const {
   std::vector<Damageable*> enemies;
   const Damageable* own = _damageable.get();
   if (own == nullptr) return enemies;
-  for (Damageable* receiver : Damageable::All()) {
-    if (receiver != nullptr && receiver->IsAlive() && own->IsEnemy(*receiver)) enemies.push_back(receiver);
-  }
+  // The other sides' receivers alone, in the registry's order: the unit's own side may be hundreds.
+  Damageable::ForEachEnemyOf(own->Side, [&](Damageable* receiver) {
+    if (receiver->IsAlive()) enemies.push_back(receiver);
+  });
   return enemies;
 }
 

@@ -39,9 +39,14 @@ class Move : public Skill {
   float offsetChangeTime = 5.f;      // "offset_time"
   bool calculatePathSuccess = true;  // the last path calculation; the AI reads it
 
+  // The kinds the AI chooses the active movement among (the subclasses say which they are).
+  enum class Kind { Other, Follow, Strafe, Ram, Stay };
+
   Move() = default;
   // A copy runs no jump of the original's.
   Move(const Move& other);
+
+  virtual Kind kind() const { return Kind::Other; }
 
   // Switching off parks the destination at the agent's next position.
   virtual void SetActive(bool active);

@@ -14,6 +14,7 @@ namespace UniUnit {
 // Walks or runs straight to the destination. Reads "speed", "offset_radius", "offset_time".
 class Follow : public Move {
  public:
+  Kind kind() const override { return Kind::Follow; }
   void Init() override;
   void UpdateSkill() override;
   Skill* AddNewOfClassTo(engine::GameObject& target) const override;
@@ -23,6 +24,7 @@ class Follow : public Move {
 // Reads the same keys as Follow.
 class Strafe : public Move {
  public:
+  Kind kind() const override { return Kind::Strafe; }
   // The AI has a target point.
   virtual bool CanStrafe();
   void Init() override;
@@ -33,6 +35,7 @@ class Strafe : public Move {
 // Charges along the ram's synchronised direction while a ram attack runs. Reads "speed".
 class RamMove : public Move {
  public:
+  Kind kind() const override { return Kind::Ram; }
   void Init() override;
   void UpdateSkill() override;
   Skill* AddNewOfClassTo(engine::GameObject& target) const override;
@@ -44,6 +47,7 @@ class RamMove : public Move {
 // Stands and turns: its agent's speed is 0.
 class Stay : public Move {
  public:
+  Kind kind() const override { return Kind::Stay; }
   void Init() override;
   void UpdateSkill() override;
   Skill* AddNewOfClassTo(engine::GameObject& target) const override;

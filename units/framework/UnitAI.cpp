@@ -16,6 +16,7 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
 #include "units/Damageable.h"
+#include "units/WatchedAvoidance.h"
 #include "units/framework/Attack.h"
 #include "units/framework/AttackSkills.h"
 #include "units/framework/ConfigLoader.h"
@@ -197,8 +198,8 @@ void UnitAI::LoadSkills() {
     }
   }
   for (const engine::Ref<Move>& move : _moveSkills) {
-    if (dynamic_cast<Strafe*>(move.get()) != nullptr) _canStrafe = true;
-    if (dynamic_cast<Follow*>(move.get()) != nullptr) _canFollow = true;
+    if (move && move->kind() == Move::Kind::Strafe) _canStrafe = true;
+    if (move && move->kind() == Move::Kind::Follow) _canFollow = true;
   }
 }
 
@@ -258,6 +259,7 @@ void UnitAI::SearchTarget() {
   _targetEnemy = target != nullptr ? target->transform() : nullptr;
   engine::Transform* seen = _targetEnemy.get();
   _seeEnemy = _vision && _vision->IsSeeEnemy(seen != nullptr ? seen->gameObject() : nullptr);
+  if (agent != nullptr) WatchedAvoidance::Update(*agent, seen != nullptr && _seeEnemy);
 }
 
 float UnitAI::DistanceToTarget() const {
@@ -275,10 +277,11 @@ void UnitAI::CalculateVars() {
     if (attack == nullptr) continue;
     _isAttacking = _isAttacking || attack->activeNow;
     if (!attack->isReady) continue;
-    bool usable = dynamic_cast<RamAttack*>(attack) != nullptr || dynamic_cast<Kamikaze*>(attack) != nullptr;
+    bool usable = attack->IsRam() || attack->IsKamikaze();
     if (!usable && _equipmentController) {
       // Minimum inclusive, maximum exclusive.
-      if (auto* weapon = dynamic_cast<Weapon*>(_equipmentController->GetEquipment(attack->equipmentName))) {
+      Equipment* equipment = _equipmentController->GetEquipment(attack->equipmentName);
+      if (Weapon* weapon = equipment != nullptr ? equipment->AsWeapon() : nullptr) {
         usable = weapon->weaponConfig.minDistance <= distance && distance < weapon->weaponConfig.maxDistance;
       }
     }
@@ -382,7 +385,7 @@ void UnitAI::StateChase() {
 void UnitAI::StateAttack() {
   Attack* attack = Best(_attackReadySkills);
   if (attack == nullptr) return;
-  _ram = dynamic_cast<RamAttack*>(attack) != nullptr;
+  _ram = attack->IsRam();
   engine::Transform* target = _targetEnemy.get();
   SetTarget(target);
   SetAim(!_ram);
@@ -428,14 +431,21 @@ void UnitAI::CalculateMoving() {
     Move* move = ref.get();
     if (move == nullptr) continue;
     bool active = false;
-    if (dynamic_cast<Strafe*>(move) != nullptr) {
-      active = _aim ? (!_ram || !_canFollow) : !_canFollow;
-    } else if (dynamic_cast<Follow*>(move) != nullptr) {
-      active = !_ram;
-    } else if (dynamic_cast<RamMove*>(move) != nullptr) {
-      active = _ram;
-    } else if (dynamic_cast<Stay*>(move) != nullptr) {
-      active = true;
+    switch (move->kind()) {
+      case Move::Kind::Strafe:
+        active = _aim ? (!_ram || !_canFollow) : !_canFollow;
+        break;
+      case Move::Kind::Follow:
+        active = !_ram;
+        break;
+      case Move::Kind::Ram:
+        active = _ram;
+        break;
+      case Move::Kind::Stay:
+        active = true;
+        break;
+      case Move::Kind::Other:
+        break;
     }
     move->SetActive(active);
     // The last active one in list order is the one clients run.

@@ -45,6 +45,8 @@ class Weapon : public Equipment {
  public:
   using Alert = std::function<void()>;
 
+  Weapon* AsWeapon() override { return this; }
+
   engine::Event<> onGet;
   engine::Event<> onUse;
   engine::Event<> onStopUse;

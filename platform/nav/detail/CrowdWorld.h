@@ -46,6 +46,22 @@ struct MeshImpl {
   std::optional<std::pair<dtPolyRef, Vector3>> Nearest(const Vector3& point, const Vector3& extents,
                                                        const dtQueryFilter& filter) const;
   const dtMeshTile* tile() const;
+
+ private:
+  // The last lookups of Nearest and what they found (ref 0: nothing): many agents are sent to one
+  // point, or plan their way to it, in a frame (a crowd chasing a player), and the mesh does not
+  // change. The filter's flags are all a lookup depends on.
+  struct Lookup {
+    Vector3 point{0.f};
+    Vector3 extents{0.f};
+    unsigned short include = 0;
+    unsigned short exclude = 0;
+    dtPolyRef ref = 0;
+    Vector3 nearest{0.f};
+  };
+  mutable std::array<Lookup, 16> _lookups{};
+  mutable std::size_t _lookupsKept = 0;  // of them, the first ones hold lookups
+  mutable std::size_t _nextLookup = 0;   // the one a new lookup replaces
 };
 
 // A mesh over Detour tile data made with dtAlloc, which it takes (and frees on failure).
@@ -72,6 +88,7 @@ void SetUpAvoidance(dtCrowd& crowd);
 struct Crowd {
   std::shared_ptr<NavMeshData> data;
   std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+  int capacity = 0;  // agents the dtCrowd holds
   std::array<int, DT_CROWD_MAX_QUERY_FILTER_TYPE> filterMasks{};
   int filterCount = 0;
   std::vector<AgentState*> members;  // by crowd index
@@ -113,12 +130,19 @@ struct AgentState {
 
 class CrowdWorld {
  public:
-  static constexpr int kMaxAgents = 1024;
+  // Agents a crowd holds until told more (ReserveAgents) or until it fills: then it grows, twice
+  // as large each time, up to the most DetourCrowd can index.
+  static constexpr int kInitialAgents = 128;
+  static constexpr int kMostAgents = 65535;
 
   CrowdWorld();
   ~CrowdWorld();
 
   void AddData(std::shared_ptr<NavMeshData> data);
+  // Every crowd holds at least `agents` agents from now on (the level's units), made larger at
+  // once where it holds fewer; a crowd made later is made as large.
+  void ReserveAgents(int agents);
+  int reservedAgents() const { return _reserved; }
   void RemoveAllData();
   std::shared_ptr<NavMeshData> Data(int agentTypeID) const;
 
@@ -155,6 +179,11 @@ class CrowdWorld {
 
  private:
   void Place(AgentState& state, const Vector3& position);
+  // A new dtCrowd of `capacity` agents for `crowd`, with every agent it held put back where it
+  // stood; false (with a line) when DetourCrowd refuses it, the old one kept.
+  bool Resize(Crowd& crowd, int capacity);
+  // A dtCrowd of `capacity` agents on the crowd's mesh, its avoidance and filters set up.
+  bool MakeDetourCrowd(Crowd& crowd, int capacity);
   void Detach(AgentState& state);
   // Takes the agent at `index` out of the crowd (see the definition for a place left mid-crossing).
   void Release(Crowd& crowd, int index);
@@ -176,6 +205,7 @@ class CrowdWorld {
   std::map<int, std::unique_ptr<Crowd>> _crowds;  // by agent type
   std::vector<std::unique_ptr<AgentState>> _agents;
   double _detourSeconds = 0.0;
+  int _reserved = kInitialAgents;
 };
 
 }  // namespace engine::nav_detail

@@ -1,11 +1,10 @@
 #pragma once
 // Internal to platform/physics: Bullet's broadphase of two trees (the objects that moved lately,
 // and the others), told two things by the world that let it skip work whose outcome is known:
-//   - the layers the ray test under way looks for, and whether it counts triggers: a branch of the
-//     moving tree with no object on one of them is not walked, since the query's filter would turn
-//     down every object in it (the whole tree when none of its objects the query counts is on
-//     them; else a copy of that tree holds the layers under each node); the still tree is walked
-//     as Bullet does, its branches rarely lacking the layers a query looks for;
+//   - the layers the ray test or overlap under way looks for, and whether it counts triggers: a
+//     branch of either tree with no object on one of them is not walked, since the query's filter
+//     would turn down every object in it (a copy of the trees holds the layers under each node,
+//     made again after the trees change, once a few queries of the same trees have paid for it);
 //   - that the boxes it updates next belong to a body nothing in the world can pair with: Bullet
 //     then does not search the trees for its new pairs, which the pair filter would turn down.
 // Queries and pairs come out as they would without it: the branches left are walked in Bullet's
@@ -20,14 +19,14 @@ namespace engine::physics_detail {
 
 class Broadphase final : public btDbvtBroadphase {
  public:
-  // ~0 (every layer): Bullet's own ray test.
-  void SetRayLayers(int layerMask, bool triggers) {
-    _rayLayers = layerMask;
-    _rayTriggers = triggers;
+  // ~0 (every layer): Bullet's own ray test and overlap.
+  void SetQueryLayers(int layerMask, bool triggers) {
+    _queryLayers = layerMask;
+    _queryTriggers = triggers;
   }
   void SetAlone(bool alone) { _alone = alone; }
   // An object's collision filter group (the bit of its layer) changed.
-  void LayersChanged() { MovingTreeChanged(); }
+  void LayersChanged() { TreesChanged(); }
 
   btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                  int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
@@ -38,50 +37,53 @@ class Broadphase final : public btDbvtBroadphase {
   void resetPool(btDispatcher* dispatcher) override;
   void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
+  void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
 
  private:
-  // A tree node as Bullet has it, with the layers of the objects below it.
+  // A tree node as Bullet has it, with the layers of the objects below it (of those that are no
+  // triggers in `solidLayers`).
   struct Node {
     btVector3 mins, maxs;
     int children[2] = {-1, -1};  // -1: a leaf
     btBroadphaseProxy* proxy = nullptr;
     int layers = 0;
+    int solidLayers = 0;
   };
 
-  void MovingTreeChanged() {
+  void TreesChanged() {
     _copied = false;
-    _movingLayersKnown = false;
-    _raysSinceChange = 0;
+    _queriesSinceChange = 0;
   }
-  // The layers of the objects in the moving tree the ray test under way counts: from Bullet's
-  // lists of its objects, which cost less to read than the tree to copy. Besides the moving
-  // bodies, triggers stay there: Bullet updates their boxes at every step.
-  int MovingLayers();
-  // The moving tree into _moving: parents before their children.
-  void CopyMovingTree();
+  // Both trees into _nodes, the moving one first: parents before their children.
+  void CopyTrees();
+  // Whether the query under way may walk the copies (copying the trees when this query, counted
+  // as `weight` queries, is the one that pays for it), or is better off with Bullet's own walk.
+  bool CopyReady(int weight);
+  // Walks the copies: `enters(node)` says whether the query meets a node's box, `visit(proxy)`
+  // takes a leaf it meets.
+  template <class Visit, class Enters>
+  void WalkCopies(Enters&& enters, Visit&& visit);
 
-  int _rayLayers = ~0;
-  bool _rayTriggers = true;
+  int _queryLayers = ~0;
+  bool _queryTriggers = true;
   bool _alone = false;
   bool _copied = false;
-  bool _movingLayersKnown = false;
-  int _movingLayers = 0;       // of every object in the moving tree
-  int _movingSolidLayers = 0;  // of those that are not triggers
-  int _raysSinceChange = 0;
-  std::vector<Node> _moving;
+  int _queriesSinceChange = 0;
+  std::vector<Node> _nodes;
+  int _roots[2] = {-1, -1};  // in _nodes: the moving tree's and the still tree's, -1 when empty
   std::vector<std::pair<const btDbvtNode*, int>> _pending;
   std::vector<int> _stack;
 };
 
-// The layers the ray tests of its lifetime look for, and whether they count triggers.
-class RayLayers {
+// The layers the ray tests and overlaps of its lifetime look for, and whether they count triggers.
+class QueryLayers {
  public:
-  RayLayers(Broadphase& broadphase, int layerMask, bool triggers) : _broadphase(broadphase) {
-    _broadphase.SetRayLayers(layerMask, triggers);
+  QueryLayers(Broadphase& broadphase, int layerMask, bool triggers) : _broadphase(broadphase) {
+    _broadphase.SetQueryLayers(layerMask, triggers);
   }
-  ~RayLayers() { _broadphase.SetRayLayers(~0, true); }
-  RayLayers(const RayLayers&) = delete;
-  RayLayers& operator=(const RayLayers&) = delete;
+  ~QueryLayers() { _broadphase.SetQueryLayers(~0, true); }
+  QueryLayers(const QueryLayers&) = delete;
+  QueryLayers& operator=(const QueryLayers&) = delete;
 
  private:
   Broadphase& _broadphase;

@@ -123,6 +123,47 @@ TEST_F(HierarchyTest, ComponentLookupsWalkChildrenParentsAndInterfaces) {
   EXPECT_FALSE(ref);
 }
 
+// A class whose lookups each object remembers, and one derived from it.
+struct Receiver : engine::Component {
+  static constexpr bool kIndexedLookup = true;
+};
+struct Armoured : Receiver {};
+
+// The index must answer as a cast on every component would, however often it was asked before
+// a component came or went.
+TEST_F(HierarchyTest, IndexedLookupsFollowComponentsAsTheyComeAndGo) {
+  GameObject* root = GameObject::Create("root");
+  GameObject* arm = GameObject::Create("arm", root->transform());
+  GameObject* hand = GameObject::Create("hand", arm->transform());
+  hand->AddComponent<Marker>();
+
+  EXPECT_EQ(hand->GetComponentInParent<Receiver>(), nullptr);
+  EXPECT_EQ(arm->GetComponent<Receiver>(), nullptr);
+  Receiver* first = arm->AddComponent<Armoured>();
+  EXPECT_EQ(hand->GetComponentInParent<Receiver>(), first) << "added after the index knew the arm held none";
+  EXPECT_EQ(root->GetComponentInChildren<Receiver>(), first);
+  EXPECT_EQ(root->GetComponent<Receiver>(), nullptr);
+
+  Receiver* second = arm->AddComponent<Receiver>();
+  EXPECT_EQ(arm->GetComponents<Receiver>().size(), 2u);
+  engine::DestroyImmediate(first);
+  EXPECT_EQ(hand->GetComponentInParent<Receiver>(), second) << "the first was destroyed";
+  engine::Destroy(second);
+  Step();
+  EXPECT_EQ(hand->GetComponentInParent<Receiver>(), nullptr) << "the second was destroyed at the frame's end";
+  EXPECT_TRUE(root->GetComponentsInChildren<Receiver>().empty());
+
+  // A clone starts from its own components, whatever was asked of its original.
+  Receiver* onRoot = root->AddComponent<Receiver>();
+  GameObject* copy = engine::Instantiate(root);
+  ASSERT_NE(copy, nullptr);
+  Receiver* copied = copy->GetComponent<Receiver>();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, onRoot);
+  EXPECT_EQ(copy->GetComponentsInChildren<Receiver>().size(), 1u);
+  EXPECT_EQ(copy->transform()->GetChild(0)->GetChild(0)->gameObject()->GetComponentInParent<Receiver>(), copied);
+}
+
 // A component of a template with its own data and a reference inside the template.
 struct Gun : engine::Component {
   int ammo = 0;

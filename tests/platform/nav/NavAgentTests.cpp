@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/nav/NavMeshWorld.h"
+#include "platform/nav/detail/CrowdWorld.h"
 #include "tests/platform/nav/NavFixture.h"
 
 using engine::LogType;
@@ -12,6 +14,8 @@ using engine::Vector3;
 using navtest::NavTest;
 
 namespace {
+
+float Flat(const Vector3& a, const Vector3& b) { return glm::length(Vector3(a.x - b.x, 0.f, a.z - b.z)); }
 
 class NavAgentTest : public NavTest {
  protected:
@@ -25,10 +29,24 @@ class NavAgentTest : public NavTest {
     return !agent->pathPending() && agent->remainingDistance() < 0.1f && glm::length(agent->velocity()) < 0.05f;
   }
 
+  // Sends the two agents head-on to each other's place and lets them arrive; how near they came
+  // on the way, or a negative number when they did not arrive.
+  float ClosestHeadOn(NavMeshAgent* east, NavMeshAgent* west) {
+    const Vector3 eastFrom = east->transform()->position();
+    east->SetDestination(west->transform()->position());
+    west->SetDestination(eastFrom);
+    float closest = 100.f;
+    bool arrived = RunUntil(
+        [&] {
+          closest = std::min(closest, Flat(east->transform()->position(), west->transform()->position()));
+          return Arrived(east) && Arrived(west);
+        },
+        20.f);
+    return arrived ? closest : -1.f;
+  }
+
   engine::LoadedLevel arena;
 };
-
-float Flat(const Vector3& a, const Vector3& b) { return glm::length(Vector3(a.x - b.x, 0.f, a.z - b.z)); }
 
 TEST_F(NavAgentTest, WalksAroundTheObstacleToItsGoal) {
   NavMeshAgent* agent = Agent("Walker", Vector3(0, 0, -5));
@@ -159,18 +177,88 @@ TEST_F(NavAgentTest, AnUnreachableGoalGivesAPartialPathToItsNearestPoint) {
 TEST_F(NavAgentTest, AgentsDoNotPassThroughEachOther) {
   NavMeshAgent* east = Agent("East", Vector3(-6, 0, -10));
   NavMeshAgent* west = Agent("West", Vector3(6, 0, -10));
-  east->SetDestination(Vector3(6, 0, -10));
-  west->SetDestination(Vector3(-6, 0, -10));
-  float closest = 100.f;
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        closest = std::min(closest, Flat(east->transform()->position(), west->transform()->position()));
-        return Arrived(east) && Arrived(west);
-      },
-      20.f));
+  const float closest = ClosestHeadOn(east, west);
+  ASSERT_GE(closest, 0.f) << "they did not arrive";
   EXPECT_GT(closest, 0.8f);  // two radii of 0.5
   EXPECT_LT(Flat(east->transform()->position(), Vector3(6, 0, -10)), 0.3f);
   EXPECT_LT(Flat(west->transform()->position(), Vector3(-6, 0, -10)), 0.3f);
+}
+
+// A limit lowers the quality the crowd steps an agent at, never the one it was given: two
+// agents limited to none walk through each other, and at a low quality they still avoid.
+TEST_F(NavAgentTest, AnAvoidanceLimitLowersOnlyTheQualityTheCrowdStepsAt) {
+  using Quality = engine::ObstacleAvoidanceType;
+  struct Case {
+    const char* what;
+    Quality limit;
+    bool passThrough;
+  };
+  const Case cases[] = {{"no limit", Quality::HighQualityObstacleAvoidance, false},
+                        {"limited to low quality", Quality::LowQualityObstacleAvoidance, false},
+                        {"limited to none", Quality::NoObstacleAvoidance, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NavMeshAgent* east = Agent("East", Vector3(-6, 0, -10));
+    NavMeshAgent* west = Agent("West", Vector3(6, 0, -10));
+    for (NavMeshAgent* agent : {east, west}) {
+      agent->SetObstacleAvoidanceType(Quality::MedQualityObstacleAvoidance);
+      agent->SetAvoidanceQualityLimit(c.limit);
+      EXPECT_EQ(agent->obstacleAvoidanceType(), Quality::MedQualityObstacleAvoidance);
+      EXPECT_EQ(agent->steppedAvoidance(), std::min(c.limit, Quality::MedQualityObstacleAvoidance));
+    }
+    const float closest = ClosestHeadOn(east, west);
+    ASSERT_GE(closest, 0.f) << "they did not arrive";
+    EXPECT_EQ(closest < 0.8f, c.passThrough) << "closest " << closest;
+    engine::DestroyImmediate(east->gameObject());
+    engine::DestroyImmediate(west->gameObject());
+  }
+}
+
+// A crowd holds a first few agents until told how many the level plays; an agent past that
+// makes it grow, and told more it grows at once, the agents it held walking on where they were
+// going.
+TEST_F(NavAgentTest, ACrowdGrowsWhenFullOrToldAndItsAgentsWalkOn) {
+  NavMeshAgent* walker = Agent("Walker", Vector3(10, 0, 5));
+  walker->SetDestination(Vector3(-10, 0, 5));
+  Step(0.1f);
+  std::vector<NavMeshAgent*> standing;
+  const int count = engine::nav_detail::CrowdWorld::kInitialAgents + 20;
+  for (int i = 0; i < count; ++i) {
+    standing.push_back(
+        Agent("Standing", Vector3(-14.f + 1.5f * static_cast<float>(i % 20), 0.f, -13.f + static_cast<float>(i / 20))));
+  }
+  EXPECT_TRUE(HasLog(LogType::Log, "is full (128 agents): it grows to 256"));
+  for (NavMeshAgent* agent : standing) EXPECT_TRUE(agent->isOnNavMesh());
+  std::vector<Vector3> before;
+  for (NavMeshAgent* agent : standing) before.push_back(agent->transform()->position());
+  engine::NavMeshWorld::Instance()->ReserveAgents(1000);
+  for (const auto& [type, crowd] : engine::NavMeshWorld::Instance()->crowds().crowds()) {
+    EXPECT_GE(crowd->capacity, 1000) << "agent type " << type;
+  }
+  for (std::size_t i = 0; i < standing.size(); ++i) {
+    EXPECT_TRUE(standing[i]->isOnNavMesh());
+    EXPECT_LT(glm::distance(standing[i]->transform()->position(), before[i]), 0.05f);
+  }
+  ASSERT_TRUE(RunUntil([&] { return Arrived(walker); }, 15.f));
+  EXPECT_LT(Flat(walker->transform()->position(), Vector3(-10, 0, 5)), 0.3f);
+  EXPECT_EQ(logs().ErrorCount(), 0);
+}
+
+// Agents sent to one point are each sent where their own area mask lets them stand: the lookups
+// the mesh keeps for the many agents that chase one point are told apart by mask.
+TEST_F(NavAgentTest, OnePointIsLookedUpOnTheMeshForEachAreaMaskApart) {
+  const Vector3 onRamp(14.f, 1.f, -4.06f);
+  NavMeshAgent* any = Agent("Any", Vector3(10, 0, -4));
+  NavMeshAgent* floorOnly = Agent("FloorOnly", Vector3(10, 0, -6));
+  floorOnly->SetAreaMask(engine::NavAreas::Mask(engine::NavAreas::kOpen));
+  NavMeshAgent* again = Agent("Again", Vector3(10, 0, -8));
+  ASSERT_TRUE(any->SetDestination(onRamp));
+  const bool floorFound = floorOnly->SetDestination(onRamp);
+  ASSERT_TRUE(again->SetDestination(onRamp));
+  EXPECT_GT(any->destination().y, 0.3f) << "on the ramp";
+  EXPECT_TRUE(!floorFound || glm::distance(floorOnly->destination(), any->destination()) > 0.1f)
+      << "the ramp is no open ground";
+  EXPECT_EQ(again->destination(), any->destination());
 }
 
 TEST_F(NavAgentTest, ACrowdSentToOnePointSpreadsAroundIt) {

@@ -2,6 +2,8 @@
 // of colliders nothing could meet; neither changes what queries find or which pairs meet.
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -24,7 +26,13 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-class BroadphaseTest : public PhysicsTest {};
+class BroadphaseTest : public PhysicsTest {
+ public:
+  // For the scene helper below.
+  using PhysicsTest::Box;
+  using PhysicsTest::LoadArena;
+  using PhysicsTest::Step;
+};
 
 // RaycastAll over every layer walks all of Bullet's trees; cut down to a mask, it is what a query
 // with that mask must find.
@@ -34,77 +42,126 @@ std::vector<RaycastHit> OnLayers(std::vector<RaycastHit> hits, int mask) {
   return hits;
 }
 
+// Boxes on many layers, still and moving, and a trigger carried by a kinematic body, for 8 frames
+// of moves and layer changes that reshape the trees: `query` runs 60 times a frame from a random
+// point in a random direction, its first 30 before and the rest after a change made visible in
+// the middle of the frame (the first of those aimed straight at a box that turned walls).
+class ChurningTrees {
+ public:
+  using Query = std::function<void(int frame, int query, const Vector3& from, const Vector3& direction)>;
+
+  explicit ChurningTrees(BroadphaseTest& test) : _test(test) {
+    test.LoadArena();
+    const int layers[] = {Layers::kDefault, Layers::kZombies, Layers::kPlayer,
+                          Layers::kProps,   Layers::kWalls,   Layers::kUnitEquipment};
+    for (int i = 0; i < 120; ++i) {
+      int layer = layers[static_cast<std::size_t>(i) % std::size(layers)];
+      GameObject* box = test.Box("Box", {_x(_random), _y(_random), _z(_random)}, Vector3(0.6f), layer);
+      (i % 2 == 0 ? _still : _moving).push_back(box);
+    }
+    _carried = test.Box("Carried", {0.f, 1.f, 5.f}, Vector3(2.f));
+    _carried->GetComponent<engine::BoxCollider>()->SetIsTrigger(true);
+    _carried->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+  }
+
+  void Run(const Query& query) {
+    for (int frame = 0; frame < 8; ++frame) {
+      // Half the moving boxes rest now and then, long enough to join the still tree.
+      for (std::size_t i = 0; i < _moving.size(); ++i) {
+        if (i % 2 == 0 || frame % 4 < 2)
+          _moving[i]->transform()->Translate({0.3f * _unit(_random), 0.f, 0.3f * _unit(_random)});
+      }
+      // Still boxes of players and walls, which all turn walls between two queries of one frame:
+      // their tree keeps its shape, not its layers.
+      std::vector<GameObject*> turned;
+      for (GameObject* box : _still) {
+        if (box->layer() == Layers::kPlayer || box->layer() == Layers::kWalls) turned.push_back(box);
+      }
+      _carried->transform()->Translate({0.5f, 0.f, 0.f});
+      _test.Step();
+      for (int q = 0; q < 60; ++q) {
+        if (q == 30) {
+          // Moves and layer changes made visible between two steps count as much.
+          for (GameObject* box : _moving) box->transform()->Translate({0.f, 0.f, 2.f});
+          if (frame == 5) {
+            for (GameObject* box : turned) box->SetLayer(Layers::kWalls);
+          }
+          Physics::SyncTransforms();
+        }
+        Vector3 from(_x(_random), _y(_random), _z(_random));
+        Vector3 direction(_unit(_random), 0.2f * _unit(_random), _unit(_random));
+        if (q >= 30 && static_cast<std::size_t>(q - 30) < turned.size()) {
+          // Straight at a box that turned.
+          direction = Vector3(1.f, 0.f, 0.f);
+          from = turned[static_cast<std::size_t>(q - 30)]->transform()->position() - direction * 3.f;
+        }
+        query(frame, q, from, direction);
+      }
+    }
+  }
+
+  // The masks the queries are cut down to.
+  static constexpr int kMasks[] = {LayerMasks::kLevelGeometry, LayerMasks::Of(Layers::kZombies), LayerMasks::kUnitSight,
+                                   LayerMasks::Of({Layers::kPlayer, Layers::kProps}), 0};
+
+ private:
+  BroadphaseTest& _test;
+  std::mt19937 _random{3};
+  std::uniform_real_distribution<float> _x{-19.f, 19.f}, _y{0.f, 4.f}, _z{-14.f, 14.f}, _unit{-1.f, 1.f};
+  std::vector<GameObject*> _still, _moving;
+  GameObject* _carried = nullptr;
+};
+
 TEST_F(BroadphaseTest, MaskedRaysFindWhatTheWholeTreesHold) {
-  LoadArena();
-  std::mt19937 random(3);
-  std::uniform_real_distribution<float> x(-19.f, 19.f), y(0.f, 4.f), z(-14.f, 14.f), unit(-1.f, 1.f);
-  const int layers[] = {Layers::kDefault, Layers::kZombies, Layers::kPlayer,
-                        Layers::kProps,   Layers::kWalls,   Layers::kUnitEquipment};
-  // Still boxes, moving boxes, and a trigger that moves with a kinematic body.
-  std::vector<GameObject*> still, moving;
-  for (int i = 0; i < 120; ++i) {
-    int layer = layers[static_cast<std::size_t>(i) % std::size(layers)];
-    GameObject* box = Box("Box", {x(random), y(random), z(random)}, Vector3(0.6f), layer);
-    (i % 2 == 0 ? still : moving).push_back(box);
-  }
-  GameObject* carried = Box("Carried", {0.f, 1.f, 5.f}, Vector3(2.f));
-  carried->GetComponent<engine::BoxCollider>()->SetIsTrigger(true);
-  carried->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
-  const int masks[] = {LayerMasks::kLevelGeometry, LayerMasks::Of(Layers::kZombies), LayerMasks::kUnitSight,
-                       LayerMasks::Of({Layers::kPlayer, Layers::kProps}), 0};
+  ChurningTrees trees(*this);
   int hits = 0;
-  for (int frame = 0; frame < 8; ++frame) {
-    // Half the moving boxes rest now and then, long enough to join the still tree.
-    for (std::size_t i = 0; i < moving.size(); ++i) {
-      if (i % 2 == 0 || frame % 4 < 2)
-        moving[i]->transform()->Translate({0.3f * unit(random), 0.f, 0.3f * unit(random)});
-    }
-    // Still boxes of players and walls, which all turn walls between two rays of one frame: their
-    // tree keeps its shape, not its layers.
-    std::vector<GameObject*> turned;
-    for (GameObject* box : still) {
-      if (box->layer() == Layers::kPlayer || box->layer() == Layers::kWalls) turned.push_back(box);
-    }
-    carried->transform()->Translate({0.5f, 0.f, 0.f});
-    Step();
-    for (int ray = 0; ray < 60; ++ray) {
-      if (ray == 30) {
-        // Moves and layer changes made visible between two steps count as much.
-        for (GameObject* box : moving) box->transform()->Translate({0.f, 0.f, 2.f});
-        if (frame == 5) {
-          for (GameObject* box : turned) box->SetLayer(Layers::kWalls);
-        }
-        Physics::SyncTransforms();
+  trees.Run([&](int frame, int ray, const Vector3& from, const Vector3& direction) {
+    std::vector<RaycastHit> all =
+        Physics::RaycastAll(from, direction, 30.f, LayerMasks::kAllLayers, QueryTriggerInteraction::Collide);
+    for (int mask : ChurningTrees::kMasks) {
+      SCOPED_TRACE(::testing::Message() << "frame " << frame << " ray " << ray << " mask " << mask);
+      std::vector<RaycastHit> expected = OnLayers(all, mask);
+      std::vector<RaycastHit> found =
+          Physics::RaycastAll(from, direction, 30.f, mask, QueryTriggerInteraction::Collide);
+      ASSERT_EQ(found.size(), expected.size());
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].collider, expected[i].collider);
+        EXPECT_EQ(found[i].distance, expected[i].distance);
       }
-      Vector3 from(x(random), y(random), z(random));
-      Vector3 direction(unit(random), 0.2f * unit(random), unit(random));
-      if (ray >= 30 && static_cast<std::size_t>(ray - 30) < turned.size()) {
-        // Straight at a box that turned.
-        direction = Vector3(1.f, 0.f, 0.f);
-        from = turned[static_cast<std::size_t>(ray - 30)]->transform()->position() - direction * 3.f;
-      }
-      std::vector<RaycastHit> all =
-          Physics::RaycastAll(from, direction, 30.f, LayerMasks::kAllLayers, QueryTriggerInteraction::Collide);
-      for (int mask : masks) {
-        SCOPED_TRACE(::testing::Message() << "frame " << frame << " ray " << ray << " mask " << mask);
-        std::vector<RaycastHit> expected = OnLayers(all, mask);
-        std::vector<RaycastHit> found =
-            Physics::RaycastAll(from, direction, 30.f, mask, QueryTriggerInteraction::Collide);
-        ASSERT_EQ(found.size(), expected.size());
-        for (std::size_t i = 0; i < found.size(); ++i) {
-          EXPECT_EQ(found[i].collider, expected[i].collider);
-          EXPECT_EQ(found[i].distance, expected[i].distance);
-        }
-        auto nearest = Physics::Raycast(from, direction, 30.f, mask, QueryTriggerInteraction::Collide);
-        ASSERT_EQ(nearest.has_value(), !expected.empty());
-        if (nearest) {
-          EXPECT_EQ(nearest->distance, expected.front().distance);
-          hits += 1;
-        }
+      auto nearest = Physics::Raycast(from, direction, 30.f, mask, QueryTriggerInteraction::Collide);
+      ASSERT_EQ(nearest.has_value(), !expected.empty());
+      if (nearest) {
+        EXPECT_EQ(nearest->distance, expected.front().distance);
+        hits += 1;
       }
     }
-  }
+  });
   EXPECT_GT(hits, 200);  // the rays met plenty
+}
+
+// An overlap over every layer, cut down to a mask, is what an overlap with that mask must find,
+// triggers counted or not.
+TEST_F(BroadphaseTest, MaskedOverlapsFindWhatTheWholeTreesHold) {
+  ChurningTrees trees(*this);
+  int found = 0;
+  trees.Run([&](int frame, int query, const Vector3& from, const Vector3& direction) {
+    const Vector3 center = from + direction;
+    const float radius = 0.5f + std::abs(direction.x) * 2.5f;
+    for (QueryTriggerInteraction triggers : {QueryTriggerInteraction::Collide, QueryTriggerInteraction::Ignore}) {
+      std::vector<engine::Collider*> all = Physics::OverlapSphere(center, radius, LayerMasks::kAllLayers, triggers);
+      for (int mask : ChurningTrees::kMasks) {
+        SCOPED_TRACE(::testing::Message() << "frame " << frame << " overlap " << query << " mask " << mask
+                                          << (triggers == QueryTriggerInteraction::Ignore ? " without triggers" : ""));
+        std::vector<engine::Collider*> expected = all;
+        std::erase_if(expected, [mask](const engine::Collider* c) {
+          return (LayerMasks::Of(c->gameObject()->layer()) & mask) == 0;
+        });
+        EXPECT_EQ(Physics::OverlapSphere(center, radius, mask, triggers), expected);
+        found += static_cast<int>(expected.size());
+      }
+    }
+  });
+  EXPECT_GT(found, 200);  // the overlaps met plenty
 }
 
 // A ray that ignores triggers skips the moving tree when only triggers there are on its layers:
@@ -156,6 +213,35 @@ TEST_F(BroadphaseTest, AColliderMovedWhileNothingCouldMeetItIsMetLater) {
   Step(0.02f);
   shelf->transform()->SetPosition({10.f, 0.5f, 0.f});
   Step(0.02f);
+  GameObject* ball = Ball("Ball", {10.f, 3.f, 0.f});
+  ball->AddComponent<engine::Rigidbody>();
+  StepFrames(100, 0.02f);
+  EXPECT_EQ(calls(), (Log{"shelf collision Ball"}));
+  EXPECT_NEAR(ball->transform()->position().y, 1.5f, 0.05f);
+}
+
+// A collider at rest long enough to be in the still tree moves while nothing could meet it: it moves
+// within that tree, and queries and a body dropped on it later find it where it went.
+TEST_F(BroadphaseTest, AColliderMovedFromRestWhileNothingCouldMeetItIsFoundAndMetWhereItWent) {
+  GameObject* floor = Box("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f});
+  GameObject* shelf = Box("Shelf", {0.f, 0.5f, 0.f}, Vector3(1.f), Layers::kProps);
+  floor->AddComponent<Listener>(&calls(), "floor");
+  shelf->AddComponent<Listener>(&calls(), "shelf");
+  StepFrames(10, 0.02f);
+  shelf->transform()->SetPosition({10.f, 0.5f, 0.f});
+  Step(0.02f);
+  for (int mask : {LayerMasks::kAllLayers, LayerMasks::Of(Layers::kProps)}) {
+    SCOPED_TRACE(mask);
+    for (int query = 0; query < 12; ++query) {  // before and after the trees are copied
+      auto down = Physics::Raycast({10.f, 5.f, 0.f}, {0.f, -1.f, 0.f}, 10.f, mask);
+      ASSERT_TRUE(down.has_value());
+      EXPECT_EQ(down->collider->gameObject(), shelf);
+      EXPECT_FALSE(Physics::Raycast({0.f, 5.f, 0.f}, {0.f, -1.f, 0.f}, 4.4f, mask).has_value());
+      EXPECT_EQ(Physics::OverlapSphere({10.f, 0.5f, 0.f}, 0.2f, mask),
+                std::vector<engine::Collider*>{shelf->GetComponent<engine::Collider>()});
+      EXPECT_TRUE(Physics::OverlapSphere({0.f, 0.5f, 0.f}, 0.2f, mask).empty());
+    }
+  }
   GameObject* ball = Ball("Ball", {10.f, 3.f, 0.f});
   ball->AddComponent<engine::Rigidbody>();
   StepFrames(100, 0.02f);

@@ -1003,6 +1003,51 @@ TEST_F(NavUnitAITest, TheTargetIsTheFirstEnemyAPathReachesElseTheFirstOne) {
   }
 }
 
+// A unit that does not see its target and that no player could reach soon steps the crowd at low
+// avoidance; its own quality (the medium a ram leaves it) stays set, and it steps at it again when
+// it sees its target or a player is near.
+TEST_F(NavUnitAITest, AUnitNobodyWatchesStepsAtLowAvoidanceAndKeepsItsOwnQualityForWhenWatched) {
+  using Quality = engine::ObstacleAvoidanceType;
+  GiveEyes();  // so that a target can be out of sight
+  struct Case {
+    const char* what;
+    float targetDistance;
+    bool targetVisible;
+    bool playerNear;  // besides the target, a player 5 m away
+    Quality stepped;
+  };
+  const Case cases[] = {
+      {"its target unseen and the only player far", 40.f, false, false, Quality::LowQualityObstacleAvoidance},
+      {"its target in sight", 15.f, true, false, Quality::MedQualityObstacleAvoidance},
+      {"its target unseen and another player near", 40.f, false, true, Quality::MedQualityObstacleAvoidance},
+  };
+  [[maybe_unused]] Peer server = StartServer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountingUnit* unit = SpawnAssembled();
+    ASSERT_NE(unit, nullptr);
+    unit->agent->SetObstacleAvoidanceType(Quality::MedQualityObstacleAvoidance);
+    std::vector<engine::GameObject*> made;
+    Damageable* target = Enemy(*unit, c.targetDistance, c.targetVisible);
+    made.push_back(target->gameObject());
+    if (c.playerNear) {
+      engine::GameObject* player = engine::GameObject::Create("Player");
+      player->SetActive(false);
+      player->transform()->SetPosition(unit->transform()->position() + Vector3{5.f, 0.f, 0.f});
+      player->AddComponent<Damageable>()->Side = Damageable::UnitSide::Peoples;
+      player->SetActive(true);
+      made.push_back(player);
+    }
+    Target(*unit, {target});
+    Decide();
+    EXPECT_EQ(unit->unitAI()->IsSeeEnemy(), c.targetVisible);
+    EXPECT_EQ(unit->agent->steppedAvoidance(), c.stepped);
+    EXPECT_EQ(unit->agent->obstacleAvoidanceType(), Quality::MedQualityObstacleAvoidance);
+    Park(*unit);
+    for (engine::GameObject* go : made) engine::DestroyImmediate(go);
+  }
+}
+
 // Two halves of a floor joined only along their far edge: from one half to the other the way goes
 // around. Apart from them, two floors across a gap with a jump link straight over it.
 class WalledNavUnitAITest : public UnitAITest {
