@@ -163,8 +163,8 @@ TEST(LocalConfigs, AClientOfTheCheckoutReadsThemWithoutAMirror) {
   TempFolder data("run-data");
   testsupport::ChildProcess client(
       BOTCLIENT_BINARY, {"--road", "--player", "local", "--timeout", "120"},
-      {"TARNBY_ASSETS_DIR=" ASSETS_DIR, "TARNBY_LOCAL_CONFIGS=1", "TARNBY_MATCHMAKING_HOST=http://127.0.0.1:1/", "TARNBY_CONFIG_MIRRORS=http://127.0.0.1:1/configs/",
-       "TARNBY_DATA_DIR=" + data.path().string()});
+      {"TARNBY_ASSETS_DIR=" ASSETS_DIR, "TARNBY_LOCAL_CONFIGS=1", "TARNBY_MATCHMAKING_HOST=http://127.0.0.1:1/",
+       "TARNBY_CONFIG_MIRRORS=http://127.0.0.1:1/configs/", "TARNBY_DATA_DIR=" + data.path().string()});
   const testsupport::Deadline deadline;
   EXPECT_TRUE(client.WaitForLine("road: home base after", deadline)) << Said(client);
   client.Signal(SIGTERM);
