@@ -23,7 +23,7 @@ find "$build" -name '*.o' -print0 | xargs -0 -r nm -C -A 2>/dev/null | awk '
       if (name in strong || (key in weak)) continue
       head = name; sub(/\(.*/, "", head)
       if (index(head, "<") == 0) continue
-      if (name ~ /^(std::|__gnu|__cxx|fmt::|nlohmann::|glm::|testing::|benchmark::|httplib::|asio::|operator |typeinfo|vtable|guard variable|_|void std::|bool std::)/) continue
+      if (name ~ /^(std::|__gnu|__cxx|fmt::|nlohmann::|glm::|testing::|benchmark::|httplib::|asio::|operator |typeinfo|vtable|VTT for |construction vtable|guard variable|_|void std::|bool std::)/) continue
       print name "\n    in " file
       bad = 1
     }

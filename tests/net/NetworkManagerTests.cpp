@@ -122,7 +122,7 @@ TEST_F(NetworkManagerTest, TheLevelStartPicksThePeersRole) {
   enum class Role { Server, Host, Client };
   struct Case {
     const char* name;
-    Manager::DedicatedServerStart dedicated;
+    bool dedicated;  // started as the dedicated server on port 10500, restarting empty rooms, 6 players
     bool serverFlag;
     bool localGame;
     std::optional<Manager::MatchServerAddress> address;
@@ -132,43 +132,24 @@ TEST_F(NetworkManagerTest, TheLevelStartPicksThePeersRole) {
     std::uint16_t port;  // the server's port, or the one the client connects to
   };
   const Case cases[] = {
-      {"dedicated",
-       {.IsDedicatedServer = true, .UNetPort = 10500, .RestartRoomIfZeroPlayers = true, .MaxPlayers = 6},
-       false,
-       false,
-       std::nullopt,
-       Role::Server,
-       10,
-       false,
-       10500},
+      {"dedicated", true, false, false, std::nullopt, Role::Server, 10, false, 10500},
       // Flagged in the scene: a server that still shows its scene.
-      {"scene server", {}, true, false, std::nullopt, Role::Server, 10, true, 10000},
-      {"local game", {}, false, true, std::nullopt, Role::Host, 60, true, 0},
+      {"scene server", false, true, false, std::nullopt, Role::Server, 10, true, 10000},
+      {"local game", false, false, true, std::nullopt, Role::Host, 60, true, 0},
       // A match address wins over hosting.
-      {"local game with a match",
-       {},
-       false,
-       true,
-       Manager::MatchServerAddress{"127.0.0.1", 10700},
-       Role::Client,
-       60,
-       true,
-       10700},
-      {"matchmaking client",
-       {},
-       false,
-       false,
-       Manager::MatchServerAddress{"127.0.0.1", 10800},
-       Role::Client,
-       60,
-       true,
-       10800},
+      {"local game with a match", false, false, true, Manager::MatchServerAddress{"127.0.0.1", 10700}, Role::Client, 60,
+       true, 10700},
+      {"matchmaking client", false, false, false, Manager::MatchServerAddress{"127.0.0.1", 10800}, Role::Client, 60,
+       true, 10800},
       // Neither: the scene's own address and port.
-      {"scene client", {}, false, false, std::nullopt, Role::Client, 60, true, 10900},
+      {"scene client", false, false, false, std::nullopt, Role::Client, 60, true, 10900},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Manager::DedicatedServer = c.dedicated;
+    Manager::DedicatedServer = {};
+    if (c.dedicated)
+      Manager::DedicatedServer = {
+          .IsDedicatedServer = true, .UNetPort = 10500, .RestartRoomIfZeroPlayers = true, .MaxPlayers = 6};
     Manager::MatchAddress = c.address;
     engine::Time::SetFixedDeltaTime(0.02f);
     engine::NetworkManager* match = c.role == Role::Client ? MakeServer(c.port) : nullptr;
@@ -194,14 +175,14 @@ TEST_F(NetworkManagerTest, TheLevelStartPicksThePeersRole) {
         EXPECT_EQ(manager->client(), nullptr);
         EXPECT_EQ(manager->server()->port(), c.port);
         EXPECT_TRUE(manager->Server);
-        EXPECT_EQ(manager->RestartRoomIfZeroPlayers, c.dedicated.RestartRoomIfZeroPlayers);
+        EXPECT_EQ(manager->RestartRoomIfZeroPlayers, c.dedicated);
         EXPECT_FLOAT_EQ(engine::Time::fixedDeltaTime(), 0.1f);
         // The dedicated server takes the match's players; one flagged in the scene its own count.
-        EXPECT_EQ(manager->maxConnections, c.dedicated.IsDedicatedServer ? 6 : 16);
+        EXPECT_EQ(manager->maxConnections, c.dedicated ? 6 : 16);
         // Only the dedicated server verifies its players, so only it limits those not verified,
         // and keeps room for them and for newcomers beyond its players' slots.
-        EXPECT_EQ(manager->unverifiedLimit > 0, c.dedicated.IsDedicatedServer);
-        if (c.dedicated.IsDedicatedServer) {
+        EXPECT_EQ(manager->unverifiedLimit > 0, c.dedicated);
+        if (c.dedicated) {
           EXPECT_GT(manager->enetLimits.freeSlots, 0);
           EXPECT_GT(manager->enetLimits.peerTimeout, 0.0);
           EXPECT_GE(manager->enetLimits.spareSlots, manager->unverifiedLimit + manager->enetLimits.freeSlots);
@@ -328,8 +309,12 @@ TEST_F(NetworkManagerTest, ASuccessfulRejoinStoresTheNewAddressAndLoadsTheReplie
   EXPECT_EQ(rejoin.joins, 1);
 
   MapsConfig::LevelInfo level{.Scene = "Level1", .GameMode = "Boss", .Arrangement = "Night", .Scenario = "Hard"};
-  rejoin.pending[0].SetResult(
-      {.Success = true, .State = "Success, JoinedTheMatch", .Address = {"10.0.0.9", 10020}, .Level = level});
+  Manager::RejoinReply reply;
+  reply.Success = true;
+  reply.State = "Success, JoinedTheMatch";
+  reply.Address = {"10.0.0.9", 10020};
+  reply.Level = level;
+  rejoin.pending[0].SetResult(reply);
   StepFrames(2);
   EXPECT_EQ(Manager::MatchAddress, (Manager::MatchServerAddress{"10.0.0.9", 10020}));
   ASSERT_EQ(routes.levels.size(), 1u);
