@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/tween/Tween.h"
@@ -195,6 +196,15 @@ TEST_P(MemberTest, ValueOverTimeFollowsOneRunOnTheManualClock) {
   }
   EXPECT_EQ(ended, GetParam().endsPerRun);
   EXPECT_EQ(started, GetParam().startsAtAnimate ? 1 : 0) << "the start is raised once, not per run";
+}
+
+TEST_P(MemberTest, RunsOnRealTimeWhileTheGameIsPaused) {
+  GameObject* go = nullptr;
+  UIAnimation* member = Make(go);
+  engine::Time::SetTimeScale(0.f);
+  member->Animate(member);
+  AdvanceTo(2.f);
+  EXPECT_NEAR(GetParam().read(go), GetParam().to, 1e-3f);
 }
 
 TEST_P(MemberTest, ForcedStartValueAppliesOnEnableUntilPlayedAndAgainAfterReset) {
