@@ -1,48 +1,54 @@
 #include "ui/UIAnimationContainer.h"
 
+#include <type_traits>
+
 #include "platform/core/Debug.h"
 #include "platform/core/Routine.h"
 
 namespace {
 
-// The waits hold their targets weakly: a template may drop an animation or a container while a
-// wait for it runs.
-engine::Routine StartItem(float startTime, engine::Ref<UIAnimation> item, engine::Ref<engine::Component> runner) {
+// The wait holds its item weakly: a template may drop an animation or a container while a wait
+// for it runs.
+template <class T>
+engine::Routine StartAfter(float startTime, engine::Ref<T> item, engine::Ref<engine::Component> runner) {
   co_await engine::WaitForSeconds{startTime};
   engine::Component* mb = runner.get();
   if (mb == nullptr) co_return;
-  if (UIAnimation* animation = item.get()) {
-    animation->Animate(mb);
-  } else {
+  if (T* target = item.get()) {
+    target->Animate(mb);
+  } else if constexpr (std::is_same_v<T, UIAnimation>) {
     engine::Debug::LogWarning(engine::Format("{0} item is null", mb->gameObject()->name()), mb);
   }
 }
 
-engine::Routine StartContainer(float startTime, engine::Ref<UIAnimationContainer> container,
-                               engine::Ref<engine::Component> runner) {
-  co_await engine::WaitForSeconds{startTime};
-  engine::Component* mb = runner.get();
-  if (mb == nullptr) co_return;
-  if (UIAnimationContainer* c = container.get()) c->Animate(mb);
-}
-
-void StopWait(engine::Ref<engine::Component>& runner, engine::RoutineHandle& cor) {
-  if (engine::Component* mb = runner.get(); mb != nullptr && cor) mb->StopRoutine(cor);
-  cor = {};
+// Entries copied with a template point at the clone's items and run nothing yet.
+template <class T>
+void RemapEntries(std::vector<TimedAnimationStart<T>>& entries, const engine::ObjectRemap& map) {
+  for (TimedAnimationStart<T>& entry : entries) {
+    map.Remap(entry.item);
+    entry._mb.reset();
+    entry._cor = {};
+  }
 }
 
 }  // namespace
 
-void UIAnimationContainer::UIAnimationItem::Animate(engine::Component* mb) {
+template <class T>
+void TimedAnimationStart<T>::Animate(engine::Component* mb) {
   if (mb == nullptr) return;
   _mb = mb;
-  _cor = mb->StartRoutine(StartItem(startTime, item, _mb));
+  _cor = mb->StartRoutine(StartAfter<T>(startTime, item, _mb));
 }
 
-void UIAnimationContainer::UIAnimationItem::Reset() {
-  if (UIAnimation* animation = item.get()) animation->Reset();
-  StopWait(_mb, _cor);
+template <class T>
+void TimedAnimationStart<T>::Reset() {
+  if (T* target = item.get()) target->Reset();
+  if (engine::Component* mb = _mb.get(); mb != nullptr && _cor) mb->StopRoutine(_cor);
+  _cor = {};
 }
+
+template struct TimedAnimationStart<UIAnimation>;
+template struct TimedAnimationStart<UIAnimationContainer>;
 
 void UIAnimationContainer::Animate(engine::Component* mb) {
   for (UIAnimationItem& entry : animationList) entry.Animate(mb);
@@ -52,24 +58,7 @@ void UIAnimationContainer::Reset() {
   for (UIAnimationItem& entry : animationList) entry.Reset();
 }
 
-void UIAnimationContainer::RemapReferences(const engine::ObjectRemap& map) {
-  for (UIAnimationItem& entry : animationList) {
-    map.Remap(entry.item);
-    entry._mb.reset();
-    entry._cor = {};
-  }
-}
-
-void AnimationContainerElement::Animate(engine::Component* mb) {
-  if (mb == nullptr) return;
-  _mb = mb;
-  _cor = mb->StartRoutine(StartContainer(startTime, item, _mb));
-}
-
-void AnimationContainerElement::Reset() {
-  if (UIAnimationContainer* container = item.get()) container->Reset();
-  StopWait(_mb, _cor);
-}
+void UIAnimationContainer::RemapReferences(const engine::ObjectRemap& map) { RemapEntries(animationList, map); }
 
 void AbstractAnimationController::Animate() {
   for (AnimationContainerElement& element : animationContainers) element.Animate(this);
@@ -80,9 +69,5 @@ void AbstractAnimationController::Reset() {
 }
 
 void AbstractAnimationController::RemapReferences(const engine::ObjectRemap& map) {
-  for (AnimationContainerElement& element : animationContainers) {
-    map.Remap(element.item);
-    element._mb.reset();
-    element._cor = {};
-  }
+  RemapEntries(animationContainers, map);
 }

@@ -13,20 +13,26 @@
 #include "platform/core/GameObject.h"
 #include "ui/UIAnimation.h"
 
+class UIAnimationContainer;
+
+// One timed start of a container's animation or of a controller's container: after `startTime`
+// on the runner `mb` it animates `item` with `mb` as the item's runner; Reset resets the item,
+// then stops the wait. A missing animation is logged as "{0} item is null" with the runner's
+// name; a missing container is skipped. Made for these two kinds only (in the source).
+template <class T>
+struct TimedAnimationStart {
+  engine::Ref<T> item;
+  float startTime = 0.f;
+  engine::Ref<engine::Component> _mb;
+  engine::RoutineHandle _cor;
+
+  void Animate(engine::Component* mb);
+  void Reset();
+};
+
 class UIAnimationContainer : public engine::Component {
  public:
-  struct UIAnimationItem {
-    engine::Ref<UIAnimation> item;
-    float startTime = 0.f;
-    engine::Ref<engine::Component> _mb;
-    engine::RoutineHandle _cor;
-
-    // After `startTime` on `mb`, animates the item (with `mb` as its runner); a missing item is
-    // logged as "{0} item is null" with the runner's name.
-    void Animate(engine::Component* mb);
-    // Resets the item, then stops the wait.
-    void Reset();
-  };
+  using UIAnimationItem = TimedAnimationStart<UIAnimation>;
 
   std::vector<UIAnimationItem> animationList;
 
@@ -35,17 +41,7 @@ class UIAnimationContainer : public engine::Component {
   void RemapReferences(const engine::ObjectRemap& map) override;
 };
 
-struct AnimationContainerElement {
-  engine::Ref<UIAnimationContainer> item;
-  float startTime = 0.f;
-  engine::Ref<engine::Component> _mb;
-  engine::RoutineHandle _cor;
-
-  // After `startTime` on `mb`, animates the container (if there is one) with `mb` as its runner.
-  void Animate(engine::Component* mb);
-  // Resets the container, then stops the wait.
-  void Reset();
-};
+using AnimationContainerElement = TimedAnimationStart<UIAnimationContainer>;
 
 class AbstractAnimationController : public engine::Component {
  public:

@@ -42,116 +42,67 @@ float LocalAngle(GameObject* go, int axis) {
   return a > 180.f ? a - 360.f : a;
 }
 
+// The targets a member may point at, all on its own object.
+GameObject* Self(GameObject* go) { return go; }
+engine::Transform* OwnTransform(GameObject* go) { return go->transform(); }
 engine::RectTransform* Rect(GameObject* go) { return engine::RectTransform::Ensure(*go); }
+engine::Graphic* NewImage(GameObject* go) { return go->AddComponent<engine::Image>(); }
+engine::CanvasGroup* NewGroup(GameObject* go) { return go->AddComponent<engine::CanvasGroup>(); }
 
-template <class T>
-T* Add(GameObject* go) {
-  return go->AddComponent<T>();
+// Adds a member of kind T whose target field points at `target(go)`.
+template <class T, class Target>
+std::function<UIAnimation*(GameObject*)> Targeting(engine::Ref<Target> T::*field, Target* (*target)(GameObject*)) {
+  return [field, target](GameObject* go) -> UIAnimation* {
+    T* member = go->AddComponent<T>();
+    member->*field = target(go);
+    return member;
+  };
+}
+
+float LocalX(GameObject* go) { return go->transform()->localPosition().x; }
+float LocalZ(GameObject* go) { return go->transform()->localPosition().z; }
+float AngleY(GameObject* go) { return LocalAngle(go, 1); }
+float AngleZ(GameObject* go) { return LocalAngle(go, 2); }
+float ImageAlphaOf(GameObject* go) { return go->GetComponent<engine::Image>()->color().a; }
+float GroupAlpha(GameObject* go) { return go->GetComponent<engine::CanvasGroup>()->alpha(); }
+float Width(GameObject* go) { return Rect(go)->sizeDelta().x; }
+float Height(GameObject* go) { return Rect(go)->sizeDelta().y; }
+float AnchoredX(GameObject* go) { return Rect(go)->anchoredPosition().x; }
+float AnchoredY(GameObject* go) { return Rect(go)->anchoredPosition().y; }
+float UniformScale(GameObject* go) {
+  Vector3 s = go->transform()->localScale();
+  EXPECT_FLOAT_EQ(s.x, s.y);
+  EXPECT_FLOAT_EQ(s.x, s.z);
+  return s.x;
 }
 
 std::vector<MemberCase> MemberCases() {
+  auto move = [](GameObject* go) -> UIAnimation* {
+    auto* m = go->AddComponent<AnimationMove>();
+    m->obj = go;
+    m->fromPos = {10.f, 0.f, 0.f};
+    m->toPos = {80.f, 0.f, 0.f};
+    return m;
+  };
+  auto scale = [](GameObject* go) -> UIAnimation* { return go->AddComponent<UIAnimationScale>(); };
   return {
-      {"AnimationMove",
-       [](GameObject* go) {
-         auto* m = Add<AnimationMove>(go);
-         m->obj = go;
-         m->fromPos = {10.f, 0.f, 0.f};
-         m->toPos = {80.f, 0.f, 0.f};
-         return m;
-       },
-       [](GameObject* go) { return go->transform()->localPosition().x; }, 10.f, 80.f, true, false, 0},
-      {"AnimationMoveX",
-       [](GameObject* go) {
-         auto* m = Add<AnimationMoveX>(go);
-         m->obj = go;
-         return m;
-       },
-       [](GameObject* go) { return go->transform()->localPosition().x; }, 10.f, 80.f, false, false, 0},
-      {"AnimationMoveZ",
-       [](GameObject* go) {
-         auto* m = Add<AnimationMoveZ>(go);
-         m->obj = go;
-         return m;
-       },
-       [](GameObject* go) { return go->transform()->localPosition().z; }, 10.f, 80.f, false, false, 0},
-      {"AnimationRotateY",
-       [](GameObject* go) {
-         auto* m = Add<AnimationRotateY>(go);
-         m->targetTransform = go->transform();
-         return m;
-       },
-       [](GameObject* go) { return LocalAngle(go, 1); }, 10.f, 80.f, true, true, 0},
-      {"AnimationRotateZ",
-       [](GameObject* go) {
-         auto* m = Add<AnimationRotateZ>(go);
-         m->targetTransform = go->transform();
-         return m;
-       },
-       [](GameObject* go) { return LocalAngle(go, 2); }, 10.f, 80.f, true, false, 0},
-      {"UIAnimationAlphaOfGraphic",
-       [](GameObject* go) {
-         auto* m = Add<UIAnimationAlpha>(go);
-         m->maskableGraphic = go->AddComponent<engine::Image>();
-         return m;
-       },
-       [](GameObject* go) { return go->GetComponent<engine::Image>()->color().a; }, 0.2f, 0.8f, false, true, 1},
-      {"UIAnimationAlphaOfGroup",
-       [](GameObject* go) {
-         auto* m = Add<UIAnimationAlpha>(go);
-         m->cg = go->AddComponent<engine::CanvasGroup>();
-         return m;
-       },
-       [](GameObject* go) { return go->GetComponent<engine::CanvasGroup>()->alpha(); }, 0.2f, 0.8f, false, true, 1},
-      {"UIAnimationExpandX",
-       [](GameObject* go) {
-         auto* m = Add<UIAnimationExpandX>(go);
-         m->maskRect = Rect(go);
-         return m;
-       },
-       [](GameObject* go) { return Rect(go)->sizeDelta().x; }, 10.f, 80.f, false, false, 0},
-      {"UIAnimationExpandY",
-       [](GameObject* go) {
-         auto* m = Add<UIAnimationExpandY>(go);
-         m->maskRect = Rect(go);
-         return m;
-       },
-       [](GameObject* go) { return Rect(go)->sizeDelta().y; }, 10.f, 80.f, false, false, 0},
-      {"UIAnimationMoveX",
-       [](GameObject* go) {
-         auto* m = Add<UIAnimationMoveX>(go);
-         m->rectTransform = Rect(go);
-         return m;
-       },
-       [](GameObject* go) { return Rect(go)->anchoredPosition().x; }, 10.f, 80.f, false, true, 0},
-      {"UIAnimationMoveY",
-       [](GameObject* go) {
-         auto* m = Add<UIAnimationMoveY>(go);
-         m->rectTransform = Rect(go);
-         return m;
-       },
-       [](GameObject* go) { return Rect(go)->anchoredPosition().y; }, 10.f, 80.f, false, false, 0},
-      {"UIAnimationRotateY",
-       [](GameObject* go) {
-         auto* m = Add<UIAnimationRotateY>(go);
-         m->rectTransform = Rect(go);
-         return m;
-       },
-       [](GameObject* go) { return LocalAngle(go, 1); }, 10.f, 80.f, false, false, 0},
-      {"UIAnimationRotateZ",
-       [](GameObject* go) {
-         auto* m = Add<UIAnimationRotateZ>(go);
-         m->rectTransform = Rect(go);
-         return m;
-       },
-       [](GameObject* go) { return LocalAngle(go, 2); }, 10.f, 80.f, false, false, 0},
-      {"UIAnimationScale", [](GameObject* go) { return Add<UIAnimationScale>(go); },
-       [](GameObject* go) {
-         Vector3 s = go->transform()->localScale();
-         EXPECT_FLOAT_EQ(s.x, s.y);
-         EXPECT_FLOAT_EQ(s.x, s.z);
-         return s.x;
-       },
-       0.5f, 2.f, false, true, 1},
+      {"AnimationMove", move, LocalX, 10.f, 80.f, true, false, 0},
+      {"AnimationMoveX", Targeting(&AnimationMoveX::obj, Self), LocalX, 10.f, 80.f, false, false, 0},
+      {"AnimationMoveZ", Targeting(&AnimationMoveZ::obj, Self), LocalZ, 10.f, 80.f, false, false, 0},
+      {"AnimationRotateY", Targeting(&AnimationRotateY::targetTransform, OwnTransform), AngleY, 10.f, 80.f, true, true,
+       0},
+      {"AnimationRotateZ", Targeting(&AnimationRotateZ::targetTransform, OwnTransform), AngleZ, 10.f, 80.f, true, false,
+       0},
+      {"UIAnimationAlphaOfGraphic", Targeting(&UIAnimationAlpha::maskableGraphic, NewImage), ImageAlphaOf, 0.2f, 0.8f,
+       false, true, 1},
+      {"UIAnimationAlphaOfGroup", Targeting(&UIAnimationAlpha::cg, NewGroup), GroupAlpha, 0.2f, 0.8f, false, true, 1},
+      {"UIAnimationExpandX", Targeting(&UIAnimationExpandX::maskRect, Rect), Width, 10.f, 80.f, false, false, 0},
+      {"UIAnimationExpandY", Targeting(&UIAnimationExpandY::maskRect, Rect), Height, 10.f, 80.f, false, false, 0},
+      {"UIAnimationMoveX", Targeting(&UIAnimationMoveX::rectTransform, Rect), AnchoredX, 10.f, 80.f, false, true, 0},
+      {"UIAnimationMoveY", Targeting(&UIAnimationMoveY::rectTransform, Rect), AnchoredY, 10.f, 80.f, false, false, 0},
+      {"UIAnimationRotateY", Targeting(&UIAnimationRotateY::rectTransform, Rect), AngleY, 10.f, 80.f, false, false, 0},
+      {"UIAnimationRotateZ", Targeting(&UIAnimationRotateZ::rectTransform, Rect), AngleZ, 10.f, 80.f, false, false, 0},
+      {"UIAnimationScale", scale, UniformScale, 0.5f, 2.f, false, true, 1},
   };
 }
 
@@ -349,20 +300,29 @@ struct ActivateCase {
   int ended;
 };
 
+// An activation of `target` after 1 s for 1 s, and a runner of its own for it.
+struct Activation {
+  Activation(bool targetActive) {
+    runner = GameObject::Create("Runner")->AddComponent<UIAnimationScale>();
+    target = GameObject::Create("Target");
+    target->SetActive(targetActive);
+    activate = GameObject::Create("Activate")->AddComponent<AnimationObjectActivate>();
+    activate->obj = target;
+    activate->fromState = targetActive;
+    activate->toState = !targetActive;
+    activate->delay = 1.f;
+    activate->animationTime = 1.f;
+  }
+  UIAnimation* runner;
+  GameObject* target;
+  AnimationObjectActivate* activate;
+};
+
 class ActivateTest : public uikit::KitTest, public ::testing::WithParamInterface<ActivateCase> {};
 
 TEST_P(ActivateTest, ActivatesAfterTheDelayOnTheRunnerAndEnds) {
-  GameObject* runnerGo = GameObject::Create("Runner");
-  auto* runner = runnerGo->AddComponent<UIAnimationScale>();
-  GameObject* target = GameObject::Create("Target");
-  target->SetActive(false);
-  auto* activate = GameObject::Create("Activate")->AddComponent<AnimationObjectActivate>();
-  activate->obj = target;
-  activate->fromState = false;
-  activate->toState = true;
+  auto [runner, target, activate] = Activation(false);
   activate->disableAfter = GetParam().disableAfter;
-  activate->delay = 1.f;
-  activate->animationTime = 1.f;
   activate->loopCount = 5;  // not used: one run
   int started = 0;
   int ended = 0;
@@ -386,13 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Activation, ActivateTest,
                          [](const ::testing::TestParamInfo<ActivateCase>& info) { return info.param.name; });
 
 TEST_F(OneShotTest, ResettingAWaitingActivationRestoresTheStartStateAndNeverApplies) {
-  GameObject* target = GameObject::Create("Target");
-  auto* activate = GameObject::Create("Activate")->AddComponent<AnimationObjectActivate>();
-  activate->obj = target;
-  activate->fromState = true;
-  activate->toState = false;
-  activate->delay = 1.f;
-  activate->animationTime = 1.f;
+  auto [runner, target, activate] = Activation(true);
   int started = 0;
   activate->onAnimationStarted += [&] { ++started; };
   activate->Animate(activate);
@@ -406,16 +360,10 @@ TEST_F(OneShotTest, ResettingAWaitingActivationRestoresTheStartStateAndNeverAppl
 }
 
 TEST_F(OneShotTest, ActivationWaitEndsWithItsRunner) {
-  GameObject* runnerGo = GameObject::Create("Runner");
-  auto* runner = runnerGo->AddComponent<UIAnimationScale>();
-  GameObject* target = GameObject::Create("Target");
-  target->SetActive(false);
-  auto* activate = GameObject::Create("Activate")->AddComponent<AnimationObjectActivate>();
-  activate->obj = target;
-  activate->delay = 1.f;
+  auto [runner, target, activate] = Activation(false);
   activate->Animate(runner);
   AdvanceTo(0.5f);
-  runnerGo->SetActive(false);
+  runner->gameObject()->SetActive(false);
   AdvanceTo(2.f);
   EXPECT_FALSE(target->activeSelf());
 }

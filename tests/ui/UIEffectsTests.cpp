@@ -25,6 +25,20 @@ using engine::Vector3;
 
 using EffectTest = uikit::KitTest;
 
+// An image with a scrolling effect, enabled once it is set up; with a material when one is given.
+ImageOffsetAnimation* Stripes(engine::Material* material, bool loop = true) {
+  GameObject* go = GameObject::Create("Stripes");
+  auto* image = go->AddComponent<engine::Image>();
+  image->SetMaterial(material);
+  go->SetActive(false);
+  auto* scroll = go->AddComponent<ImageOffsetAnimation>();
+  scroll->targetImage = image;
+  scroll->animationTime = 1.f;
+  scroll->loop = loop;
+  go->SetActive(true);
+  return scroll;
+}
+
 // ---- self-running effects: values over time
 
 struct Sample {
@@ -91,15 +105,9 @@ TEST_F(EffectTest, ArrowSlidesToTheEndFirstThenBackOnRealTime) {
 }
 
 TEST_F(EffectTest, ImageOffsetScrollsTheTextureAndBlinksEachPeriod) {
-  GameObject* go = GameObject::Create("Stripes");
-  auto* image = go->AddComponent<engine::Image>();
   auto material = std::make_unique<engine::Material>("UI/Default");
-  image->SetMaterial(material.get());
-  go->SetActive(false);
-  auto* scroll = go->AddComponent<ImageOffsetAnimation>();
-  scroll->targetImage = image;
-  scroll->animationTime = 1.f;
-  go->SetActive(true);
+  ImageOffsetAnimation* scroll = Stripes(material.get());
+  engine::Image* image = scroll->targetImage.get();
 
   struct Frame {
     float at;
@@ -118,34 +126,24 @@ TEST_F(EffectTest, ImageOffsetScrollsTheTextureAndBlinksEachPeriod) {
     EXPECT_FLOAT_EQ(offset.y, 0.f);
     EXPECT_NEAR(image->color().a, f.alpha, 0.21f) << "at " << f.at << " s";
   }
-  go->SetActive(false);
+  scroll->gameObject()->SetActive(false);
 }
 
 TEST_F(EffectTest, ImageOffsetWithoutLoopPlaysOnce) {
-  GameObject* go = GameObject::Create("Stripes");
-  auto* image = go->AddComponent<engine::Image>();
   auto material = std::make_unique<engine::Material>("UI/Default");
-  image->SetMaterial(material.get());
-  go->SetActive(false);
-  auto* scroll = go->AddComponent<ImageOffsetAnimation>();
-  scroll->targetImage = image;
-  scroll->loop = false;
-  go->SetActive(true);
+  ImageOffsetAnimation* scroll = Stripes(material.get(), false);
   AdvanceTo(1.6f);
   EXPECT_FLOAT_EQ(material->GetTextureOffset(ImageOffsetAnimation::kMainTexture).x, 1.f);
-  go->SetActive(false);
+  scroll->gameObject()->SetActive(false);
 }
 
 TEST_F(EffectTest, ImageOffsetOnAnImageWithoutMaterialWarnsAndStillBlinks) {
-  GameObject* go = GameObject::Create("Stripes");
-  auto* image = go->AddComponent<engine::Image>();
-  go->SetActive(false);
-  go->AddComponent<ImageOffsetAnimation>()->targetImage = image;
-  go->SetActive(true);
+  ImageOffsetAnimation* scroll = Stripes(nullptr);
+  engine::Image* image = scroll->targetImage.get();
   AdvanceTo(0.25f);
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "no material of its own"));
   EXPECT_NEAR(image->color().a, 1.f, 0.21f);
-  go->SetActive(false);
+  scroll->gameObject()->SetActive(false);
 }
 
 TEST_F(EffectTest, ImageAlphaFadesInThenBreathesWithinItsRange) {
