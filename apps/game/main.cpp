@@ -14,12 +14,12 @@
 
 #include "config/HTTPConfigsController.h"
 #include "foundations/CommandLineArgs.h"
-#include "matchmaking/GameMatchServices.h"
-#include "matchmaking/GameProgram.h"
-#include "matchmaking/GameServer.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
+#include "program/GameMatchServices.h"
+#include "program/GameProgram.h"
+#include "server/GameServer.h"
 
 namespace {
 

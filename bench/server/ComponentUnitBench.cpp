@@ -44,7 +44,7 @@
 
 #include "bench/support/FrameReport.h"
 #include "bench/support/FrameTiming.h"
-#include "matchmaking/TestUnitTemplates.h"
+#include "levels/ComponentUnitTemplates.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -115,8 +115,8 @@ struct Kind {
   const char* unitName;
   const char* templatePath;
 };
-constexpr Kind kKinds[] = {{"TestUnitMelee", TestUnitTemplates::kMelee},
-                           {"TestUnitShooter", TestUnitTemplates::kShooter}};
+constexpr Kind kKinds[] = {{"TestUnitMelee", ComponentUnitTemplates::kMelee},
+                           {"TestUnitShooter", ComponentUnitTemplates::kShooter}};
 
 // Where the `index`th player stands: along the yard's start line, 2 m apart, a second line 2 m
 // behind the first from the fifth on.
@@ -157,7 +157,7 @@ class Match {
     if (!engine::LoadLevel("levels/testlevel")) return Fail("the test level did not load");
     const std::filesystem::path documents =
         std::filesystem::path(TARNBY_BENCH_ASSETS) / "mirror" / "tarnby" / "1.0.0" / "1" / "units";
-    TestUnitTemplates::Register();
+    ComponentUnitTemplates::Register();
     for (const Kind& kind : kKinds) {
       const std::string document =
           engine::Files::ReadAllText(documents / (std::string(kind.unitName) + ".json")).value_or("");
@@ -169,7 +169,7 @@ class Match {
       type->unitTemplatePath = kind.templatePath;
       types.push_back(type);
     }
-    for (engine::GameObject* made : TestUnitTemplates::Templates()) {
+    for (engine::GameObject* made : ComponentUnitTemplates::Templates()) {
       // The same name gives the same asset id: the clients make these instead.
       engine::GameObject* copy = engine::GameObject::CreateTemplate(made->name());
       copy->AddComponent<engine::NetworkIdentity>();
@@ -286,7 +286,8 @@ class Match {
     if (client) {
       manager->spawnTemplates.assign(_clientTemplates.begin(), _clientTemplates.end());
     } else {
-      manager->spawnTemplates.assign(TestUnitTemplates::Templates().begin(), TestUnitTemplates::Templates().end());
+      manager->spawnTemplates.assign(ComponentUnitTemplates::Templates().begin(),
+                                     ComponentUnitTemplates::Templates().end());
     }
     manager->networkPort = 0;
     manager->transportFactory = [network = _network] { return network->CreateTransport(); };

@@ -21,12 +21,12 @@
 
 #include <gtest/gtest.h>
 
-#include "matchmaking/MatchServerScene.h"
-#include "matchmaking/MatchmakingPlayerConroller.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
+#include "server/MatchServerScene.h"
+#include "server/MatchmakingPlayerConroller.h"
 #include "tests/apps/ServerProcess.h"
 #include "tests/support/ChildProcess.h"
 

@@ -13,8 +13,8 @@
 #include "matchmaking/MatchmakingConfig.h"
 #include "platform/core/GameObject.h"
 #include "seams/EmptyPlayerDataConroller.h"
-#include "tests/matchmaking/TestLauncher.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TestLauncher.h"
 
 using engine::Task;
 

@@ -33,11 +33,11 @@
 #include <thread>
 #include <vector>
 
-#include "matchmaking/GameServer.h"
 #include "matchmaking/LauncherRecords.h"
 #include "matchmaking/MatchmakingRecords.h"
-#include "matchmaking/Provider.h"
 #include "platform/io/Guid.h"
+#include "server/GameServer.h"
+#include "server/Provider.h"
 #include "tools/matchmaker/ChildProcess.h"
 
 namespace httplib {

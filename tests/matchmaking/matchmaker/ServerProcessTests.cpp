@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include "matchmaking/LocalServerAPIRequester.h"
 #include "matchmaking/Matchmaking.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "platform/core/GameObject.h"
@@ -31,6 +30,7 @@
 #include "platform/io/HttpClient.h"
 #include "platform/io/NetworkWriter.h"
 #include "seams/EmptyPlayerDataConroller.h"
+#include "server/LocalServerAPIRequester.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/matchmaker/ChildProcess.h"
 #include "tools/matchmaker/MatchmakerServer.h"

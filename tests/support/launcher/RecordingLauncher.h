@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "matchmaking/LauncherRecords.h"
-#include "matchmaking/Provider.h"
 #include "platform/core/Task.h"
 #include "platform/io/Guid.h"
+#include "server/Provider.h"
 
 namespace launchertest {
 

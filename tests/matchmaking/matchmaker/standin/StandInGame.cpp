@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "matchmaking/LocalServerAPIRequester.h"
 #include "platform/core/TaskScheduler.h"
+#include "server/LocalServerAPIRequester.h"
 
 namespace {
 

@@ -1,0 +1,77 @@
+#include "program/GameProgram.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "flow/ClientScenes.h"
+#include "flow/LoadScene.h"
+#include "foundations/AnimationStateHooks.h"
+#include "foundations/CommandLineArgs.h"
+#include "foundations/SoundAssets.h"
+#include "levels/GoalLevels.h"
+#include "match/GameMode.h"
+#include "matchmaking/LobbyScene.h"
+#include "matchmaking/MatchmakingConfig.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Sprite.h"
+#include "player/UnitsWeaponAsset.h"
+#include "player/WeaponImpacts.h"
+#include "player/WeaponItemAssetList.h"
+#include "player/WeaponSettings.h"
+#include "program/MissionStartService.h"
+#include "server/MatchServerScene.h"
+#include "units/framework/LifeSkills.h"
+#include "units/framework/UnitType.h"
+#include "zombies/AbstractSkin.h"
+#include "zombies/LinkUnitType.h"
+#include "zombies/RaceAssets.h"
+#include "zombies/UnitTypeV1.h"
+
+bool GameProgram::LevelGiven() {
+  const std::vector<std::string>& args = CommandLineArgs::Instanse()->CommandLine;
+  return std::find(args.begin(), args.end(), "-scene") != args.end();
+}
+
+void GameProgram::RegisterScenes(bool server) {
+  // The first scene, build index 0: the client's start-up gates; a server serves from it.
+  engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
+    if (!server) {
+      ClientScenes::BuildStartScene(scene);
+      // Where the mission start, the lobby and a reconnection find the matchmaking service.
+      MatchmakingConfig::ForClient();
+    } else if (!LevelGiven()) {
+      MatchServerScene::Build();
+    }
+  });
+  if (!server) {
+    ClientScenes::RegisterWindowTemplates();
+    GameMode::RegisterTemplate();
+    engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
+    engine::SceneManager::RegisterScene(LoadScene::LobbyScene, LobbyScene::Build);
+    engine::SceneManager::RegisterScene(LoadScene::BaseScene, ClientScenes::BuildBaseScene);
+    // The mission start asks the matchmaking service through this layer.
+    MissionStartService::Install();
+  }
+  // The test levels: "Server.<name>" on the dedicated server, the twin "<name>" on clients, for
+  // TestLevel, TestDelivery and TestSamples.
+  GoalLevels::RegisterAll(server);
+}
+
+void GameProgram::RegisterAssetKinds() {
+  engine::AnimatorController::RegisterFileLoader();
+  engine::SpriteAtlas::RegisterFileLoaders();
+  RegisterSoundAssetLoaders();  // with the audio layer's own
+  WeaponSettings::RegisterFileLoader();
+  WeaponImpacts::RegisterTemplates();  // the effects the definitions name
+  WeaponItemAssetList::RegisterFileLoader();
+  UnitsWeaponAsset::RegisterFileLoader();  // the weapons third-person bodies and soldiers hold
+  UnitTypeV1::RegisterKind();              // the older enemy kinds' type files
+  LinkUnitType::RegisterKind();
+  UniUnit::UnitType::RegisterKind();  // the component units' type files
+  UniUnit::RegisterLifeSkills();      // their birth skill, started by their assembly
+  AbstractSkin::RegisterFileLoader();
+  RaceAssets::RegisterFileLoader();  // the races the skin-template types name
+  RegisterAnimationStateHooks();
+}

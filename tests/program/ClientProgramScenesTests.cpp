@@ -1,0 +1,155 @@
+// The program's client scenes: the client registers the scenes of its flow (a server none of
+// them), and the lobby scene it builds holds a lobby whose own row and bar are wired, which
+// loads the level behind it and follows it into the level's scene.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "content/MapsConfig.h"
+#include "flow/LoadScene.h"
+#include "matchmaking/Lobby.h"
+#include "matchmaking/MatchmakingConfig.h"
+#include "net/VornhelmNetworkManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/Text.h"
+#include "program/GameProgram.h"
+#include "seams/EmptyPlayerDataConroller.h"
+#include "tests/support/config/ScenarioMirror.h"
+
+namespace {
+
+class NamedPlayer : public EmptyPlayerDataConroller {
+ public:
+  std::string ID() const override { return "alice"; }
+};
+
+class ClientProgramScenesTest : public testsupport::ScenarioDownloadTest {
+ protected:
+  ClientProgramScenesTest() {
+    engine::SceneManager::ClearRegisteredScenes();
+    VornhelmNetworkManager::MatchAddress.reset();
+    LoadScene::CurrentScene.clear();
+  }
+  ~ClientProgramScenesTest() override {
+    engine::SceneManager::ClearRegisteredScenes();
+    LoadScene::CurrentScene.clear();
+  }
+};
+
+TEST_F(ClientProgramScenesTest, TheClientRegistersTheScenesOfItsFlowAndAServerNoneOfThem) {
+  struct Case {
+    bool server;
+    const char* scene;
+    bool registered;
+  };
+  const Case cases[] = {
+      {false, "StartScene", true}, {false, "LoadingScene", true}, {false, "Lobby", true}, {false, "LVL_BASE", true},
+      {true, "StartScene", true},  {true, "LoadingScene", false}, {true, "Lobby", false}, {true, "LVL_BASE", false},
+  };
+  for (const Case& c : cases) {
+    engine::SceneManager::ClearRegisteredScenes();
+    GameProgram::RegisterScenes(c.server);
+    EXPECT_EQ(engine::SceneManager::IsSceneRegistered(c.scene), c.registered)
+        << (c.server ? "server " : "client ") << c.scene;
+  }
+}
+
+TEST_F(ClientProgramScenesTest, TheLobbySceneHoldsAWiredLobbyThatFollowsTheLevelIntoItsScene) {
+  if (PlayerDataController* made = PlayerDataController::Instanse()) engine::Destroy(made->gameObject());
+  Step();
+  engine::GameObject* kept = engine::GameObject::Create("Player");
+  engine::DontDestroyOnLoad(kept);
+  kept->AddComponent<NamedPlayer>()->ActualDisplayName.SetValue("Alice");
+  kept->AddComponent<MapsConfig>()->SystemScenes.LevelBase = "LVL_BASE";  // a level then opens through the lobby
+  GameProgram::RegisterScenes(false);
+  engine::SceneManager::RegisterScene("Level1", [](engine::Scene&) {});
+
+  // Offline: no match address, so no poll; the level's units never come, so the lobby stays.
+  LoadScene::Load("Level1", false, "Level1", "Clearing", "Clearing");
+  ASSERT_TRUE(StepUntilWorkersFinish([] {
+    engine::Scene* active = engine::SceneManager::GetActiveScene();
+    return active != nullptr && active->name() == "Level1";
+  }));
+  StepFrames(5);
+  auto* lobby = engine::FindObjectOfType<Lobby>();
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_EQ(lobby->gameObject()->scene()->name(), "Level1");
+  EXPECT_TRUE(Lobby::LobbyIsActive());
+  EXPECT_FALSE(lobby->loadingReady());
+  ASSERT_TRUE(lobby->_playerSlotTemplate);
+  EXPECT_TRUE(lobby->_playerSlotTemplate->gameObject()->activeInHierarchy());
+  EXPECT_EQ(lobby->_playerSlotTemplate->PlayerInfo().PublicID, "alice");
+  EXPECT_EQ(lobby->_playerSlotTemplate->_playerNameText->text, "Alice");
+  EXPECT_TRUE(lobby->_playerSlotTemplate->isCurrentPlayer());
+  EXPECT_TRUE(lobby->_playerSlotTemplate->_frame->activeSelf());
+  // The bar moved towards the level's own load, and the text follows it.
+  ASSERT_TRUE(lobby->_progressBar);
+  EXPECT_GT(lobby->_progressBar->fillAmount(), 0.f);
+  EXPECT_EQ(lobby->_progressText->text.back(), '%');
+  EXPECT_TRUE(lobby->playerSlots().empty());
+}
+
+// The setting for one test, restored after it.
+class HostSetting {
+ public:
+  explicit HostSetting(const char* value) {
+    if (const char* old = std::getenv(MatchmakingConfig::kHostSetting)) _old = old;
+    if (value != nullptr) {
+      setenv(MatchmakingConfig::kHostSetting, value, 1);
+    } else {
+      unsetenv(MatchmakingConfig::kHostSetting);
+    }
+  }
+  ~HostSetting() {
+    if (_old) {
+      setenv(MatchmakingConfig::kHostSetting, _old->c_str(), 1);
+    } else {
+      unsetenv(MatchmakingConfig::kHostSetting);
+    }
+  }
+
+ private:
+  std::optional<std::string> _old;
+};
+
+TEST_F(ClientProgramScenesTest, TheClientsFirstSceneKeepsTheMatchmakingServiceOfTheSettingForTheRun) {
+  HostSetting setting("http://127.0.0.1:7000");
+  GameProgram::RegisterScenes(false);
+  engine::SceneManager::LoadScene("StartScene");
+  Step();
+  MatchmakingConfig* config = MatchmakingConfig::Instanse();
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->MatchmakingHost, "http://127.0.0.1:7000/") << "the player id follows the base directly";
+  // The mission start at the base, the lobby and a reconnection in the level all find it.
+  for (const char* scene : {"LVL_BASE", "Lobby", "StartScene"}) {
+    engine::SceneManager::LoadScene(scene);
+    StepFrames(2);
+    EXPECT_EQ(MatchmakingConfig::Instanse(), config) << scene;
+    EXPECT_EQ(engine::FindObjectsOfType<MatchmakingConfig>().size(), 1u) << scene;
+  }
+}
+
+TEST(MatchmakingHostSettingTest, IsAnHttpAddressEndingInTheSlashThePlayerIdNeeds) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"unset", nullptr, ""},
+      {"empty", "", ""},
+      {"without the slash", "http://127.0.0.1:7000", "http://127.0.0.1:7000/"},
+      {"with a path and the slash", "https://mm.example.org/api/", "https://mm.example.org/api/"},
+      {"no address", "127.0.0.1:7000", ""},
+  };
+  for (const Case& c : cases) {
+    HostSetting setting(c.value);
+    EXPECT_EQ(MatchmakingConfig::HostFromSettings(), c.host) << c.name;
+  }
+}
+
+}  // namespace
