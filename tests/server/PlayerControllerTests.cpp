@@ -163,6 +163,8 @@ TEST_F(PlayerControllerTest, AClientTheLauncherNeverRulesOnIsKicked31SecondsAfte
   StartServer(launcher);
   Join("p1", Credentials("p1", kKeyA));
   ASSERT_EQ(ServerSide().size(), 1u);
+  // The check has reached the launcher before the clock runs on: what follows is its silence.
+  ASSERT_TRUE(Settle([&] { return launcher.count(Tag::GetClient) > 0; }));
   EXPECT_FALSE(ServerSide()[0]->connectionToClient()->verified) << "other command gates refuse it meanwhile";
   Advance(30.9);
   EXPECT_EQ(services->kicks, 0);
@@ -177,7 +179,6 @@ TEST_F(PlayerControllerTest, AClientTheLauncherNeverRulesOnIsKicked31SecondsAfte
   StepFrames(3, 0.f);
   EXPECT_EQ(Connections(), 0u);
   EXPECT_TRUE(services->records.empty());
-  EXPECT_GT(launcher.count(Tag::GetClient), 0u);
 }
 
 TEST_F(PlayerControllerTest, AVerifiedPlayerGetsItsRecordUnderTheVerifiedIdWithoutItsClaimedStatus) {
