@@ -10,6 +10,10 @@ namespace {
 // few rays through Bullet's own trees.
 constexpr int kQueriesBeforeCopy = 8;
 
+// How far the leaf of a collider that nothing can pair with, moving within the still tree, reaches
+// past its box: a few steps of a walker at a server's 10 frames a second.
+constexpr btScalar kStillMargin = 0.5f;
+
 // Up to this many objects on a query's layers, their leaves are tested one by one: fewer boxes than
 // a walk down the trees meets, and no copy of them.
 constexpr std::size_t kFewOnLayers = 32;
@@ -81,13 +85,12 @@ void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, con
     // Nothing can pair with it: it moves within the still tree. Bullet would take it to the moving
     // tree, to bring it back two collides later, with a search for pairs each way: a crowd of
     // enemies whose bodies follow their poses a few times a second pays that for every move.
+    // Its leaf is grown by a margin, so that the next few steps of a walker stay inside it and
+    // leave the tree (and its copies) as it is; queries and pairs test the shapes after the leaves.
     btDbvtVolume moved = btDbvtVolume::FromMM(aabbMin, aabbMax);
-    if (NotEqual(moved, volume)) {
-      m_sets[FIXED_SET].update(p->leaf, moved);
-      p->m_aabbMin = aabbMin;
-      p->m_aabbMax = aabbMax;
-      TreesChanged();
-    }
+    p->m_aabbMin = aabbMin;
+    p->m_aabbMax = aabbMax;
+    if (m_sets[FIXED_SET].update(p->leaf, moved, kStillMargin)) TreesChanged();
     return;
   }
   if (_alone) {
