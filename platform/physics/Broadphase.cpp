@@ -1,5 +1,7 @@
 #include "platform/physics/detail/Broadphase.h"
 
+#include <cstddef>
+
 namespace engine::physics_detail {
 
 namespace {
@@ -8,19 +10,70 @@ namespace {
 // few rays through Bullet's own trees.
 constexpr int kQueriesBeforeCopy = 8;
 
+// How far the leaf of a collider that nothing can pair with, moving within the still tree, reaches
+// past its box: a few steps of a walker at a server's 10 frames a second.
+constexpr btScalar kStillMargin = 0.5f;
+
+// Up to this many objects on a query's layers, their leaves are tested one by one: fewer boxes than
+// a walk down the trees meets, and no copy of them.
+constexpr std::size_t kFewOnLayers = 32;
+
 }  // namespace
 
 btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                            void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                            btDispatcher* dispatcher) {
   TreesChanged();  // new objects start in the moving tree
-  return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask,
-                                       dispatcher);
+  btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                                           collisionFilterMask, dispatcher);
+  JoinLayers(proxy, collisionFilterGroup);
+  return proxy;
 }
 
 void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
   TreesChanged();
+  LeaveLayers(proxy, proxy->m_collisionFilterGroup);
   btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void Broadphase::LayersChanged(btBroadphaseProxy* proxy, int oldGroup) {
+  TreesChanged();
+  LeaveLayers(proxy, oldGroup);
+  JoinLayers(proxy, proxy->m_collisionFilterGroup);
+}
+
+void Broadphase::JoinLayers(btBroadphaseProxy* proxy, int group) {
+  for (unsigned bit = 0; bit < 32; ++bit) {
+    if ((static_cast<unsigned>(group) & (1u << bit)) != 0) _byLayer[bit].push_back(proxy);
+  }
+}
+
+void Broadphase::LeaveLayers(btBroadphaseProxy* proxy, int group) {
+  for (unsigned bit = 0; bit < 32; ++bit) {
+    if ((static_cast<unsigned>(group) & (1u << bit)) != 0) std::erase(_byLayer[bit], proxy);
+  }
+}
+
+bool Broadphase::FewOnQueryLayers() const {
+  if (_queryLayers == ~0) return false;
+  std::size_t count = 0;
+  for (unsigned bit = 0; bit < 32; ++bit) {
+    if ((static_cast<unsigned>(_queryLayers) & (1u << bit)) != 0) count += _byLayer[bit].size();
+  }
+  return count <= kFewOnLayers;
+}
+
+template <class Visit>
+void Broadphase::ForEachOnQueryLayers(Visit&& visit) {
+  const auto layers = static_cast<unsigned>(_queryLayers);
+  for (unsigned bit = 0; bit < 32; ++bit) {
+    if ((layers & (1u << bit)) == 0) continue;
+    // An object on several of the layers is taken under the lowest of them.
+    const unsigned lower = layers & ((1u << bit) - 1u);
+    for (btBroadphaseProxy* proxy : _byLayer[bit]) {
+      if ((static_cast<unsigned>(proxy->m_collisionFilterGroup) & lower) == 0) visit(proxy);
+    }
+  }
 }
 
 void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
@@ -32,13 +85,12 @@ void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, con
     // Nothing can pair with it: it moves within the still tree. Bullet would take it to the moving
     // tree, to bring it back two collides later, with a search for pairs each way: a crowd of
     // enemies whose bodies follow their poses a few times a second pays that for every move.
+    // Its leaf is grown by a margin, so that the next few steps of a walker stay inside it and
+    // leave the tree (and its copies) as it is; queries and pairs test the shapes after the leaves.
     btDbvtVolume moved = btDbvtVolume::FromMM(aabbMin, aabbMax);
-    if (NotEqual(moved, volume)) {
-      m_sets[FIXED_SET].update(p->leaf, moved);
-      p->m_aabbMin = aabbMin;
-      p->m_aabbMax = aabbMax;
-      TreesChanged();
-    }
+    p->m_aabbMin = aabbMin;
+    p->m_aabbMax = aabbMax;
+    if (m_sets[FIXED_SET].update(p->leaf, moved, kStillMargin)) TreesChanged();
     return;
   }
   if (_alone) {
@@ -138,24 +190,39 @@ void Broadphase::WalkCopies(Enters&& enters, Visit&& visit) {
 
 void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                          const btVector3& aabbMin, const btVector3& aabbMax) {
+  // Bullet's test (btDbvt::rayTestInternal): the ray against the box grown by the caster's.
+  btVector3 bounds[2];
+  auto meets = [&](const btVector3& mins, const btVector3& maxs) {
+    bounds[0] = mins - aabbMax;
+    bounds[1] = maxs - aabbMin;
+    btScalar tmin = 1.f;
+    return btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, tmin, 0.f,
+                      rayCallback.m_lambda_max);
+  };
+  if (FewOnQueryLayers()) {
+    ForEachOnQueryLayers([&](btBroadphaseProxy* proxy) {
+      const btDbvtVolume& volume = static_cast<btDbvtProxy*>(proxy)->leaf->volume;
+      if (meets(volume.Mins(), volume.Maxs())) rayCallback.process(proxy);
+    });
+    return;
+  }
   if (_queryLayers == ~0 || !CopyReady(1)) {
     btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
     return;
   }
-  btVector3 bounds[2];
-  WalkCopies(
-      [&](const Node& node) {
-        // Bullet's test (btDbvt::rayTestInternal): the ray against the box grown by the caster's.
-        bounds[0] = node.mins - aabbMax;
-        bounds[1] = node.maxs - aabbMin;
-        btScalar tmin = 1.f;
-        return btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, tmin, 0.f,
-                          rayCallback.m_lambda_max);
-      },
-      [&](btBroadphaseProxy* proxy) { rayCallback.process(proxy); });
+  WalkCopies([&](const Node& node) { return meets(node.mins, node.maxs); },
+             [&](btBroadphaseProxy* proxy) { rayCallback.process(proxy); });
 }
 
 void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
+  if (FewOnQueryLayers()) {
+    // The boxes Bullet's walk tests (Intersect of two btDbvtAabbMm).
+    const btDbvtVolume query = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    ForEachOnQueryLayers([&](btBroadphaseProxy* proxy) {
+      if (Intersect(static_cast<btDbvtProxy*>(proxy)->leaf->volume, query)) callback.process(proxy);
+    });
+    return;
+  }
   // An overlap in a crowd meets as many boxes through Bullet's walk as a copy of the trees costs.
   if (_queryLayers == ~0 || !CopyReady(kQueriesBeforeCopy)) {
     btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);

@@ -296,8 +296,7 @@ void BulletWorld::SyncBody(Body& body) {
       }
       if (layerBits != body.layerBits) {
         body.layerBits = layerBits;
-        body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
-        _broadphase->LayersChanged();
+        SetLayerBits(*body.object->getBroadphaseHandle(), layerBits);
       }
       return;
     }
@@ -340,8 +339,7 @@ void BulletWorld::SyncBody(Body& body) {
     }
     if (layerBits != body.layerBits) {
       body.layerBits = layerBits;
-      body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
-      _broadphase->LayersChanged();
+      SetLayerBits(*body.object->getBroadphaseHandle(), layerBits);
     }
     body.syncedVersion = version;
     if (now == body.synced && !offsetMoved) return;
@@ -362,8 +360,7 @@ void BulletWorld::SyncBody(Body& body) {
   if (layerBits != body.layerBits) {
     body.layerBits = layerBits;
     if (body.inWorld) {
-      body.object->getBroadphaseHandle()->m_collisionFilterGroup = layerBits;
-      _broadphase->LayersChanged();
+      SetLayerBits(*body.object->getBroadphaseHandle(), layerBits);
     }
   }
   std::uint32_t version = body.source->worldPoseVersion();

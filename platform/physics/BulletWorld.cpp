@@ -147,6 +147,12 @@ void BulletWorld::UpdateAabb(Body& body) {
   _broadphase->SetAlone(false);
 }
 
+void BulletWorld::SetLayerBits(btBroadphaseProxy& proxy, int layerBits) {
+  const int old = proxy.m_collisionFilterGroup;
+  proxy.m_collisionFilterGroup = layerBits;
+  _broadphase->LayersChanged(&proxy, old);
+}
+
 void BulletWorld::DeleteBody(Body& body) {
   _watchesStale = true;
   ExtractObject(body);

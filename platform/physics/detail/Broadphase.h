@@ -5,11 +5,17 @@
 //     branch of either tree with no object on one of them is not walked, since the query's filter
 //     would turn down every object in it (a copy of the trees holds the layers under each node,
 //     made again after the trees change, once a few queries of the same trees have paid for it);
+//     a query on layers that hold only a few objects (the level's pieces or the players' bodies,
+//     beside a crowd of enemies) tests those objects' leaves alone, from lists kept by layer, and
+//     walks no tree;
 //   - that the boxes it updates next belong to a body nothing in the world can pair with: Bullet
 //     then does not search the trees for its new pairs, which the pair filter would turn down.
 // Queries and pairs come out as they would without it: the branches left are walked in Bullet's
-// own order.
+// own order; from the lists, a query meets the very leaves a walk would, in the order the objects
+// came (an overlap's results are sorted after; a ray's nearest hit is the same unless two
+// objects are hit at the very same distance).
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -25,8 +31,8 @@ class Broadphase final : public btDbvtBroadphase {
     _queryTriggers = triggers;
   }
   void SetAlone(bool alone) { _alone = alone; }
-  // An object's collision filter group (the bit of its layer) changed.
-  void LayersChanged() { TreesChanged(); }
+  // An object's collision filter group (the bits of its layers) changed from `oldGroup`.
+  void LayersChanged(btBroadphaseProxy* proxy, int oldGroup);
 
   btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                  int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
@@ -63,6 +69,14 @@ class Broadphase final : public btDbvtBroadphase {
   // takes a leaf it meets.
   template <class Visit, class Enters>
   void WalkCopies(Enters&& enters, Visit&& visit);
+  // The objects in the lists of the layers in `group`: joined or left.
+  void JoinLayers(btBroadphaseProxy* proxy, int group);
+  void LeaveLayers(btBroadphaseProxy* proxy, int group);
+  // Whether the query under way looks for layers that hold only a few objects (counted once for
+  // each of their layers), and those objects, each once.
+  bool FewOnQueryLayers() const;
+  template <class Visit>
+  void ForEachOnQueryLayers(Visit&& visit);
 
   int _queryLayers = ~0;
   bool _queryTriggers = true;
@@ -72,6 +86,7 @@ class Broadphase final : public btDbvtBroadphase {
   std::vector<Node> _nodes;
   int _roots[2] = {-1, -1};  // in _nodes: the moving tree's and the still tree's, -1 when empty
   std::vector<std::pair<const btDbvtNode*, int>> _pending;
+  std::array<std::vector<btBroadphaseProxy*>, 32> _byLayer;  // the objects on each layer bit
   std::vector<int> _stack;
 };
 

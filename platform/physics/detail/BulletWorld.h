@@ -235,6 +235,8 @@ class BulletWorld {
   void RewatchBody(std::size_t index);
   // Bullet's box of the body's object after a move.
   void UpdateAabb(Body& body);
+  // The object's collision filter group after its layers changed.
+  void SetLayerBits(btBroadphaseProxy& proxy, int layerBits);
   // Whether the pair filter would turn down every pair of the body with what is in the world.
   bool Alone(const Body& body) const;
   void WriteBack();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,57 @@ TEST_F(BroadphaseTest, MaskedOverlapsFindWhatTheWholeTreesHold) {
     }
   });
   EXPECT_GT(found, 200);  // the overlaps met plenty
+}
+
+// An overlap on layers that hold a few objects among a crowd on others: a kinematic body with
+// children on two of its layers is found once for each child in reach, an object that changed its
+// layer is found under its new layer alone, and a destroyed one is found no more.
+TEST_F(BroadphaseTest, OverlapsOnSparseLayersFollowTheObjectsOnThem) {
+  for (int i = 0; i < 60; ++i) {
+    Box("Walker", {0.5f * static_cast<float>(i % 10), 1.f, 0.5f * static_cast<float>(i / 10)}, Vector3(0.4f),
+        Layers::kZombies);
+  }
+  GameObject* rig = GameObject::Create("Rig");
+  rig->transform()->SetPosition({1.f, 1.f, 1.f});
+  rig->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+  for (auto [name, layer, x] :
+       {std::tuple{"Torso", Layers::kPlayer, 0.f}, std::tuple{"Shield", Layers::kProps, 0.5f}}) {
+    GameObject* part = GameObject::Create(name, rig->transform());
+    part->SetLayer(layer);
+    part->transform()->SetLocalPosition({x, 0.f, 0.f});
+    part->AddComponent<engine::BoxCollider>()->SetSize(Vector3(0.3f));
+  }
+  GameObject* crate = Box("Crate", {2.f, 1.f, 1.f}, Vector3(0.4f), Layers::kProps);
+  Step(0.02f);
+  auto names = [](int mask) {
+    std::vector<std::string> found;
+    for (engine::Collider* c : Physics::OverlapSphere({1.5f, 1.f, 1.f}, 1.f, mask)) {
+      found.push_back(c->gameObject()->name());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const int player = LayerMasks::Of(Layers::kPlayer), props = LayerMasks::Of(Layers::kProps);
+  EXPECT_EQ(names(player | props), (Log{"Crate", "Shield", "Torso"}));
+  EXPECT_EQ(names(player), (Log{"Torso"}));
+  EXPECT_EQ(names(props), (Log{"Crate", "Shield"}));
+  // Many queries, past the ones before the trees are copied.
+  Log walkers = names(LayerMasks::kAllLayers);
+  std::erase_if(walkers, [](const std::string& name) { return name != "Walker"; });
+  ASSERT_FALSE(walkers.empty());
+  for (int query = 0; query < 12; ++query) EXPECT_EQ(names(LayerMasks::Of(Layers::kZombies)), walkers);
+
+  crate->SetLayer(Layers::kPlayer);
+  Physics::SyncTransforms();
+  EXPECT_EQ(names(player), (Log{"Crate", "Torso"}));
+  EXPECT_EQ(names(props), (Log{"Shield"}));
+  engine::DestroyImmediate(crate);
+  rig->transform()->Find("Shield")->gameObject()->SetLayer(Layers::kPlayer);
+  Physics::SyncTransforms();
+  EXPECT_EQ(names(player), (Log{"Shield", "Torso"}));
+  EXPECT_TRUE(names(props).empty());
+  engine::DestroyImmediate(rig);
+  EXPECT_TRUE(names(player | props).empty());
 }
 
 // A ray that ignores triggers skips the moving tree when only triggers there are on its layers:
