@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -394,9 +396,15 @@ TEST_F(TestLevelUnitsPoolTest, ThePoolParksEveryKindTheFirstWaveTakesItsShareACl
     impact.DamageValue = hit.damage;
     impact.DamageArmorK = hit.armorK;
     const int refusals = logs().Count(engine::LogType::Warning, "refused");
+    // Against the health it has now and within the hit's size: the wave is in play, and a
+    // shooter's stray shot at a player may graze it meanwhile.
+    const float before = wave.front()->healthController()->CurrentHealth;
     sender->SendImpactMessageFromClientToServer(onShooter(*wave.front()), impact);
     StepFrames(3);
-    EXPECT_TRUE(Full(*wave.front())) << hit.why;
+    const float after = wave.front()->healthController()->CurrentHealth;
+    EXPECT_TRUE(wave.front()->Alive()) << hit.why;
+    EXPECT_LE(after, before) << hit.why << ": healed";
+    EXPECT_GT(after, before - std::min(std::abs(hit.damage), 50.f)) << hit.why << ": hurt by the hit";
     EXPECT_EQ(logs().Count(engine::LogType::Warning, "refused"), refusals + 1) << hit.why;
   }
   for (UniUnit::Unit* unit : wave) {
