@@ -276,9 +276,12 @@ class GoalMatchTest : public TestLevelTest {
     }
     return body;
   }
+  // Frames of 0.1 s until `done`, for at most `seconds` of game time; the clock stands still
+  // while the workers load, so a slow machine spends none of the match's time on them.
   template <class Done>
   bool RunUntil(Done done, float seconds) {
-    return StepUntil(done, static_cast<int>(seconds * 10.f), 0.1f);
+    const float until = engine::Time::time() + seconds;
+    return StepUntilWorkersFinish([&] { return done() || engine::Time::time() >= until - 0.05f; }, 0.1f) && done();
   }
   void Run(float seconds) {
     RunUntil([] { return false; }, seconds);
