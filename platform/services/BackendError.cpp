@@ -22,6 +22,7 @@ std::string BackendErrorName(int code) {
       {C::ContainerNotOwned, "ContainerNotOwned"},
       {C::CurrencyNotFound, "CurrencyNotFound"},
       {C::StatisticNotFound, "StatisticNotFound"},
+      {C::ItemAlreadyOwned, "ItemAlreadyOwned"},
       {C::CloudFunctionNotFound, "CloudFunctionNotFound"},
       {C::CloudRevisionNotFound, "CloudRevisionNotFound"},
       {C::ProfaneDisplayName, "ProfaneDisplayName"},

@@ -28,6 +28,7 @@ struct BackendErrorCode {
   static constexpr int ContainerNotOwned = 1024;
   static constexpr int CurrencyNotFound = 1025;
   static constexpr int StatisticNotFound = 1026;
+  static constexpr int ItemAlreadyOwned = 1027;
   static constexpr int CloudFunctionNotFound = 1030;
   static constexpr int CloudRevisionNotFound = 1031;
   static constexpr int ProfaneDisplayName = 1234;
