@@ -278,6 +278,9 @@ std::unique_ptr<httplib::Client> Connect(const Url& url, double backstopSeconds,
   client->set_write_timeout(backstop);
   // Redirects are taken hop by hop below, each checked against the address rules.
   client->set_follow_location(false);
+  // Headers and body leave in separate writes: without this the body waits for the server's
+  // delayed acknowledgement of the headers (40 ms on Linux) on every POST.
+  client->set_tcp_nodelay(true);
   client->set_socket_options([&watch](socket_t socket) { watch.Adopt(socket); });
   if (url.scheme == "https") {
     client->enable_server_certificate_verification(true);

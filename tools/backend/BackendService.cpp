@@ -15,10 +15,10 @@
 #include <vector>
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Json.h"
 #include "platform/services/BackendError.h"
@@ -186,7 +186,8 @@ struct BackendService::Impl {
   void Log(const std::string& operation, int status, int errorCode) {
     {
       std::lock_guard guard(logMutex);
-      if (requestLog.size() >= kMaxLoggedRequests) requestLog.erase(requestLog.begin(), requestLog.begin() + kMaxLoggedRequests / 2);
+      if (requestLog.size() >= kMaxLoggedRequests)
+        requestLog.erase(requestLog.begin(), requestLog.begin() + kMaxLoggedRequests / 2);
       requestLog.push_back({operation, status, errorCode});
     }
     if (options.logRequests) {
@@ -222,7 +223,10 @@ struct BackendService::Impl {
     // The title file's data seeds the title data once; later writes through the server keep.
     SqliteTransaction transaction(*db, true);
     for (const auto& [key, value] : title.titleData) {
-      SqliteStatement(*db, "INSERT OR IGNORE INTO title_data (key, value) VALUES (?, ?)").Bind(1, key).Bind(2, value).Run();
+      SqliteStatement(*db, "INSERT OR IGNORE INTO title_data (key, value) VALUES (?, ?)")
+          .Bind(1, key)
+          .Bind(2, value)
+          .Run();
     }
     transaction.Commit();
   }
@@ -230,7 +234,8 @@ struct BackendService::Impl {
   // ---- Player data ----
 
   long long NextCounter(SqliteConnection& db, const std::string& name, long long first) {
-    SqliteStatement(db, "INSERT INTO counters (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = value + 1")
+    SqliteStatement(
+        db, "INSERT INTO counters (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = value + 1")
         .Bind(1, name)
         .Bind(2, static_cast<std::int64_t>(first))
         .Run();
@@ -313,16 +318,16 @@ struct BackendService::Impl {
       row.Bind(1, playerId).Bind(2, itemId);
       if (row.Step()) return ItemFrom(row);
     }
-    engine::BackendItemInstance instance{.itemId = itemId,
-                                         .itemInstanceId = RandomHex(8, true),
-                                         .itemClass = item.itemClass,
-                                         .expiration = item.durationHours > 0
-                                                           ? IsoUtc(Now() + std::chrono::hours(item.durationHours))
-                                                           : std::string{},
-                                         .remainingUses = consumable ? 1 : 0};
-    SqliteStatement insert(db,
-                           "INSERT INTO items (instance_id, player_id, item_id, item_class, expiration, remaining_uses, "
-                           "granted) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    engine::BackendItemInstance instance{
+        .itemId = itemId,
+        .itemInstanceId = RandomHex(8, true),
+        .itemClass = item.itemClass,
+        .expiration = item.durationHours > 0 ? IsoUtc(Now() + std::chrono::hours(item.durationHours)) : std::string{},
+        .remainingUses = consumable ? 1 : 0};
+    SqliteStatement insert(
+        db,
+        "INSERT INTO items (instance_id, player_id, item_id, item_class, expiration, remaining_uses, "
+        "granted) VALUES (?, ?, ?, ?, ?, ?, ?)");
     insert.Bind(1, instance.itemInstanceId).Bind(2, playerId).Bind(3, itemId).Bind(4, item.itemClass);
     if (instance.expiration.empty()) {
       insert.BindNull(5);
@@ -335,11 +340,12 @@ struct BackendService::Impl {
     return instance;
   }
 
-  std::map<std::string, engine::BackendDataRecord> Data(SqliteConnection& db, const std::string& playerId, bool readOnly,
-                                                        const std::vector<std::string>& keys) {
+  std::map<std::string, engine::BackendDataRecord> Data(SqliteConnection& db, const std::string& playerId,
+                                                        bool readOnly, const std::vector<std::string>& keys) {
     std::map<std::string, engine::BackendDataRecord> data;
     for (const std::string& key : keys) {
-      SqliteStatement lookup(db, "SELECT value, updated FROM user_data WHERE player_id = ? AND read_only = ? AND key = ?");
+      SqliteStatement lookup(db,
+                             "SELECT value, updated FROM user_data WHERE player_id = ? AND read_only = ? AND key = ?");
       lookup.Bind(1, playerId).Bind(2, static_cast<std::int64_t>(readOnly)).Bind(3, key);
       if (lookup.Step()) data[key] = engine::BackendDataRecord{lookup.Text(0), lookup.Text(1)};
     }
@@ -348,9 +354,10 @@ struct BackendService::Impl {
 
   void WriteData(SqliteConnection& db, const std::string& playerId, bool readOnly, const std::string& key,
                  const std::string& value) {
-    SqliteStatement(db,
-                    "INSERT INTO user_data (player_id, read_only, key, value, updated) VALUES (?, ?, ?, ?, ?) "
-                    "ON CONFLICT(player_id, read_only, key) DO UPDATE SET value = excluded.value, updated = excluded.updated")
+    SqliteStatement(
+        db,
+        "INSERT INTO user_data (player_id, read_only, key, value, updated) VALUES (?, ?, ?, ?, ?) "
+        "ON CONFLICT(player_id, read_only, key) DO UPDATE SET value = excluded.value, updated = excluded.updated")
         .Bind(1, playerId)
         .Bind(2, static_cast<std::int64_t>(readOnly))
         .Bind(3, key)
@@ -395,7 +402,10 @@ struct BackendService::Impl {
     std::string previous = player.IsNull(2) ? std::string{} : player.Text(2);
     std::string now = NowText();
     SqliteStatement(db, "UPDATE players SET last_login = ? WHERE id = ?").Bind(1, now).Bind(2, playerId).Run();
-    SqliteStatement(db, "DELETE FROM sessions WHERE player_id = ? AND expires < ?").Bind(1, playerId).Bind(2, now).Run();
+    SqliteStatement(db, "DELETE FROM sessions WHERE player_id = ? AND expires < ?")
+        .Bind(1, playerId)
+        .Bind(2, now)
+        .Run();
     std::string ticket = RandomHex(32);
     SqliteStatement(db, "INSERT INTO sessions (hash, player_id, expires) VALUES (?, ?, ?)")
         .Bind(1, Sha256Hex(ticket))
@@ -409,7 +419,10 @@ struct BackendService::Impl {
   std::string CreatePlayer(SqliteConnection& db, const std::string& credential) {
     std::string playerId = RandomHex(8, true);
     SqliteStatement(db, "INSERT INTO players (id, created) VALUES (?, ?)").Bind(1, playerId).Bind(2, NowText()).Run();
-    SqliteStatement(db, "INSERT INTO credentials (hash, player_id) VALUES (?, ?)").Bind(1, credential).Bind(2, playerId).Run();
+    SqliteStatement(db, "INSERT INTO credentials (hash, player_id) VALUES (?, ?)")
+        .Bind(1, credential)
+        .Bind(2, playerId)
+        .Run();
     for (const auto& [currency, balance] : title.startingBalances) AddBalance(db, playerId, currency, balance);
     for (const std::string& item : title.starterItems) Grant(db, playerId, item);
     WriteData(db, playerId, true, "ExperienceData",
@@ -440,7 +453,8 @@ struct BackendService::Impl {
       }
       json selected = json::array();
       for (std::size_t slot = 0; slot < 10; ++slot) {
-        selected.push_back(slot < title.starterSelectedWeapons.size() ? json(title.starterSelectedWeapons[slot]) : json());
+        selected.push_back(slot < title.starterSelectedWeapons.size() ? json(title.starterSelectedWeapons[slot])
+                                                                      : json());
       }
       WriteData(db, playerId, false, "UserState", json{{"SelectedWeapons", selected}}.dump());
       value = true;
@@ -464,10 +478,11 @@ struct BackendService::Impl {
                                                     auto r = Read<engine::LoginWithCustomIdRequest>(c.body);
                                                     return Login(c, "custom", r.customId, r.createAccount);
                                                   }};
-    operations[Op::LoginWithAndroidDeviceId] = Operation{Access::Login, true, [this](Context& c) {
-                                                           auto r = Read<engine::LoginWithAndroidDeviceIdRequest>(c.body);
-                                                           return Login(c, "android", r.androidDeviceId, r.createAccount);
-                                                         }};
+    operations[Op::LoginWithAndroidDeviceId] =
+        Operation{Access::Login, true, [this](Context& c) {
+                    auto r = Read<engine::LoginWithAndroidDeviceIdRequest>(c.body);
+                    return Login(c, "android", r.androidDeviceId, r.createAccount);
+                  }};
     client(Op::GetCombinedInfo, false, [this](Context& c) {
       auto r = Read<engine::CombinedInfoRequest>(c.body);
       engine::CombinedInfoResult result;
@@ -529,8 +544,8 @@ struct BackendService::Impl {
       SqliteStatement mine(c.db, "SELECT value FROM statistics WHERE player_id = ? AND name = ?");
       mine.Bind(1, c.playerId).Bind(2, r.statisticName);
       std::int64_t value = mine.Step() ? mine.Int(0) : 0;
-      SqliteStatement rank(c.db,
-                           "SELECT COUNT(*) FROM statistics WHERE name = ? AND (value > ? OR (value = ? AND player_id < ?))");
+      SqliteStatement rank(
+          c.db, "SELECT COUNT(*) FROM statistics WHERE name = ? AND (value > ? OR (value = ? AND player_id < ?))");
       rank.Bind(1, r.statisticName).Bind(2, value).Bind(3, value).Bind(4, c.playerId);
       rank.Step();
       int count = std::clamp(r.maxResultsCount, 1, 100);
@@ -563,7 +578,8 @@ struct BackendService::Impl {
     server(Op::AddUserVirtualCurrency, true, [this](Context& c) {
       auto r = Read<engine::AddUserVirtualCurrencyRequest>(c.body);
       RequirePlayer(c.db, r.playerId);
-      if (!title.startingBalances.contains(r.virtualCurrency)) Refuse(Code::CurrencyNotFound, "no currency " + r.virtualCurrency);
+      if (!title.startingBalances.contains(r.virtualCurrency))
+        Refuse(Code::CurrencyNotFound, "no currency " + r.virtualCurrency);
       if (r.amount <= 0 || r.amount > kMaxGrant) Refuse(Code::InvalidRequest, "the amount must be 1 to 1000000");
       int balance = AddBalance(c.db, r.playerId, r.virtualCurrency, r.amount);
       return json(engine::ModifyUserVirtualCurrencyResult{r.playerId, r.virtualCurrency, r.amount, balance});
@@ -591,11 +607,14 @@ struct BackendService::Impl {
     server(Op::ServerGetTitleData, false, titleData);
     server(Op::SetTitleData, true, [](Context& c) {
       auto r = Read<engine::SetTitleDataRequest>(c.body);
-      if (r.key.empty() || r.key.size() > 64) Refuse(Code::InvalidRequest, "a title data key must be 1 to 64 characters");
+      if (r.key.empty() || r.key.size() > 64)
+        Refuse(Code::InvalidRequest, "a title data key must be 1 to 64 characters");
       if (r.value.empty()) {
         SqliteStatement(c.db, "DELETE FROM title_data WHERE key = ?").Bind(1, r.key).Run();
       } else {
-        SqliteStatement(c.db, "INSERT INTO title_data (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+        SqliteStatement(
+            c.db,
+            "INSERT INTO title_data (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value")
             .Bind(1, r.key)
             .Bind(2, r.value)
             .Run();
@@ -622,15 +641,18 @@ struct BackendService::Impl {
   json Board(SqliteConnection& db, const std::string& statistic, int start, int count) {
     RequireStatistic(statistic);
     count = std::clamp(count, 1, 100);
-    SqliteStatement rows(db,
-                         "SELECT s.player_id, p.display_name, s.value FROM statistics s JOIN players p ON p.id = s.player_id "
-                         "WHERE s.name = ? ORDER BY s.value DESC, s.player_id LIMIT ? OFFSET ?");
+    SqliteStatement rows(
+        db,
+        "SELECT s.player_id, p.display_name, s.value FROM statistics s JOIN players p ON p.id = s.player_id "
+        "WHERE s.name = ? ORDER BY s.value DESC, s.player_id LIMIT ? OFFSET ?");
     rows.Bind(1, statistic).Bind(2, static_cast<std::int64_t>(count)).Bind(3, static_cast<std::int64_t>(start));
     engine::GetLeaderboardResult result;
     int position = start;
     while (rows.Step()) {
-      result.leaderboard.push_back(
-          {.position = position++, .playerId = rows.Text(0), .displayName = rows.Text(1), .statValue = static_cast<int>(rows.Int(2))});
+      result.leaderboard.push_back({.position = position++,
+                                    .playerId = rows.Text(0),
+                                    .displayName = rows.Text(1),
+                                    .statValue = static_cast<int>(rows.Int(2))});
     }
     return json(result);
   }
@@ -661,30 +683,35 @@ struct BackendService::Impl {
   // A container opens once: its instance goes, its contents come.
   json Unlock(Context& c) {
     auto r = Read<engine::UnlockContainerItemRequest>(c.body);
-    SqliteStatement find(c.db,
-                         "SELECT instance_id FROM items WHERE player_id = ? AND item_id = ? AND item_class = 'TutorialContainer' "
-                         "ORDER BY granted LIMIT 1");
+    SqliteStatement find(
+        c.db,
+        "SELECT instance_id FROM items WHERE player_id = ? AND item_id = ? AND item_class = 'TutorialContainer' "
+        "ORDER BY granted LIMIT 1");
     find.Bind(1, c.playerId).Bind(2, r.containerItemId);
     if (!find.Step()) Refuse(Code::ContainerNotOwned, "the player has no container " + r.containerItemId);
     std::string instance = find.Text(0);
     SqliteStatement(c.db, "DELETE FROM items WHERE instance_id = ?").Bind(1, instance).Run();
     const CatalogueItem& container = title.catalogue.at(r.containerItemId);
-    engine::UnlockContainerItemResult result{.unlockedItemInstanceId = instance, .grantedItems = {}, .virtualCurrency = {}};
+    engine::UnlockContainerItemResult result{
+        .unlockedItemInstanceId = instance, .grantedItems = {}, .virtualCurrency = {}};
     for (const auto& [currency, amount] : container.containerCurrencies) {
       AddBalance(c.db, c.playerId, currency, amount);
       result.virtualCurrency[currency] = amount;
     }
-    for (const std::string& item : container.containerItems) result.grantedItems.push_back(Grant(c.db, c.playerId, item));
+    for (const std::string& item : container.containerItems)
+      result.grantedItems.push_back(Grant(c.db, c.playerId, item));
     return json(result);
   }
 
   json Rename(Context& c) {
     auto r = Read<engine::UpdateDisplayNameRequest>(c.body);
     const std::string& name = r.displayName;
-    if (name.empty() || name.size() > kMaxDisplayName) Refuse(Code::InvalidDisplayName, "a display name is 1 to 25 characters");
+    if (name.empty() || name.size() > kMaxDisplayName)
+      Refuse(Code::InvalidDisplayName, "a display name is 1 to 25 characters");
     std::string lower = Lower(name);
     for (const std::string& word : title.profanity) {
-      if (!word.empty() && lower.find(word) != std::string::npos) Refuse(Code::ProfaneDisplayName, "the name is not allowed");
+      if (!word.empty() && lower.find(word) != std::string::npos)
+        Refuse(Code::ProfaneDisplayName, "the name is not allowed");
     }
     SqliteStatement taken(c.db, "SELECT 1 FROM players WHERE display_name = ? AND id <> ?");
     taken.Bind(1, name).Bind(2, c.playerId);
@@ -711,7 +738,9 @@ struct BackendService::Impl {
   }
   static void AnswerRefusal(httplib::Response& response, const Refusal& refusal) {
     Answer(response, HttpStatusOf(refusal.code),
-           json{{"errorCode", refusal.code}, {"error", engine::BackendErrorName(refusal.code)}, {"errorMessage", refusal.message}});
+           json{{"errorCode", refusal.code},
+                {"error", engine::BackendErrorName(refusal.code)},
+                {"errorMessage", refusal.message}});
   }
 
   // The faults a test asked for; true when this request was answered by one.
@@ -760,7 +789,8 @@ struct BackendService::Impl {
     }
     std::string why;
     std::optional<json> body = engine::JsonUtility::Parse(request.body, "the request", &why, options.maxBodyBytes);
-    if (!body || !body->is_object()) Refuse(Code::InvalidRequest, why.empty() ? "the request is not a JSON object" : why);
+    if (!body || !body->is_object())
+      Refuse(Code::InvalidRequest, why.empty() ? "the request is not a JSON object" : why);
 
     auto db = pool->Borrow();
     std::string playerId;
@@ -843,7 +873,9 @@ BackendService::~BackendService() { Stop(); }
 
 int BackendService::port() const { return _impl->port; }
 
-std::string BackendService::baseUrl() const { return "https://" + _impl->options.host + ":" + std::to_string(_impl->port); }
+std::string BackendService::baseUrl() const {
+  return "https://" + _impl->options.host + ":" + std::to_string(_impl->port);
+}
 
 bool BackendService::Start() {
   Impl& impl = *_impl;
@@ -872,6 +904,10 @@ bool BackendService::Start() {
   int threads = std::max(1, impl.options.threads);
   impl.server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   impl.server->set_payload_max_length(impl.options.maxBodyBytes);
+  // An answer goes out at once instead of waiting on the caller's delayed acknowledgement.
+  impl.server->set_tcp_nodelay(true);
+  // A client that keeps its connection makes a player's start-up one handshake, not twelve.
+  impl.server->set_keep_alive_max_count(100);
   for (const auto& [name, operation] : impl.operations) {
     impl.server->Post("/" + name, [&impl, name = name, &operation = operation](const httplib::Request& request,
                                                                                httplib::Response& response) {
@@ -883,24 +919,28 @@ bool BackendService::Start() {
   });
   // Answers httplib makes itself (a body too large or cut off, an unknown address) in the
   // backend's error form, so the caller gets a clear refusal.
-  impl.server->set_error_handler(httplib::Server::HandlerWithResponse([&impl](const httplib::Request& request,
-                                                                               httplib::Response& response) {
-    if (!response.body.empty() || response.has_header(kDropHeader)) return httplib::Server::HandlerResponse::Unhandled;
-    int code = response.status == 413 ? Code::RequestTooLarge : response.status == 500 ? Code::InternalError : Code::InvalidRequest;
-    std::string message = response.status == 413   ? "the request body is larger than the backend takes"
-                          : response.status == 404 ? "no operation " + request.path
-                          : response.status == 400 ? "the request could not be read (cut off or malformed)"
-                                                   : "the request failed";
-    std::fprintf(stderr, "backend: %s %d: %s\n", request.path.c_str(), response.status, message.c_str());
-    int status = response.status;
-    Impl::AnswerRefusal(response, Refusal{code, message});
-    response.status = status;
-    impl.Log(request.path.empty() ? "?" : request.path.substr(1), status, code);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  impl.server->set_error_handler(
+      httplib::Server::HandlerWithResponse([&impl](const httplib::Request& request, httplib::Response& response) {
+        if (!response.body.empty() || response.has_header(kDropHeader))
+          return httplib::Server::HandlerResponse::Unhandled;
+        int code = response.status == 413   ? Code::RequestTooLarge
+                   : response.status == 500 ? Code::InternalError
+                                            : Code::InvalidRequest;
+        std::string message = response.status == 413   ? "the request body is larger than the backend takes"
+                              : response.status == 404 ? "no operation " + request.path
+                              : response.status == 400 ? "the request could not be read (cut off or malformed)"
+                                                       : "the request failed";
+        std::fprintf(stderr, "backend: %s %d: %s\n", request.path.c_str(), response.status, message.c_str());
+        int status = response.status;
+        Impl::AnswerRefusal(response, Refusal{code, message});
+        response.status = status;
+        impl.Log(request.path.empty() ? "?" : request.path.substr(1), status, code);
+        return httplib::Server::HandlerResponse::Handled;
+      }));
 
-  impl.port = impl.options.port == 0 ? impl.server->bind_to_any_port(impl.options.host)
-                                     : (impl.server->bind_to_port(impl.options.host, impl.options.port) ? impl.options.port : -1);
+  impl.port = impl.options.port == 0
+                  ? impl.server->bind_to_any_port(impl.options.host)
+                  : (impl.server->bind_to_port(impl.options.host, impl.options.port) ? impl.options.port : -1);
   if (impl.port <= 0) {
     std::fprintf(stderr, "backend: can't listen on %s:%d\n", impl.options.host.c_str(), impl.options.port);
     return false;

@@ -34,8 +34,8 @@ std::optional<BackendTitle> BackendTitle::Load(const std::filesystem::path& file
       title.catalogue[item.itemId] = item;
     }
     for (const auto& [id, entry] : document.at("stores").items()) {
-      title.stores[id] = TitleStore{entry.at("currency").get<std::string>(),
-                                    entry.at("items").get<std::map<std::string, int>>()};
+      title.stores[id] =
+          TitleStore{entry.at("currency").get<std::string>(), entry.at("items").get<std::map<std::string, int>>()};
     }
     title.titleData = document.value("titleData", std::map<std::string, std::string>{});
     title.experienceTable = document.at("experienceTable").get<std::vector<int>>();

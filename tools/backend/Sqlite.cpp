@@ -69,7 +69,8 @@ bool SqliteStatement::Step() {
 std::string SqliteStatement::Text(int column) const {
   const unsigned char* text = sqlite3_column_text(_statement, column);
   if (text == nullptr) return {};
-  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(_statement, column)));
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<std::size_t>(sqlite3_column_bytes(_statement, column)));
 }
 
 std::int64_t SqliteStatement::Int(int column) const { return sqlite3_column_int64(_statement, column); }

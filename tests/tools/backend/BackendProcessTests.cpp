@@ -9,9 +9,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <openssl/bio.h>
 #include <openssl/ssl.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/io/HttpClient.h"
 #include "platform/services/Backend.h"
@@ -42,11 +42,11 @@ class BackendProcessTest : public testsupport::EngineTest {
   void Start() {
     const auto& certificates = testsupport::TestCertificates::Get();
     process = std::make_unique<testsupport::ChildProcess>(
-        BACKEND_BINARY, std::vector<std::string>{"--data", (folder.path() / "data").string(), "--title",
-                                                 std::string(TARNBY_ASSETS) + "/backend/title.json", "--cert",
-                                                 certificates.serverCertFile.string(), "--key",
-                                                 certificates.serverKeyFile.string(), "--server-key",
-                                                 (folder.path() / "Playfab.cfg").string(), "--log-requests"});
+        BACKEND_BINARY,
+        std::vector<std::string>{"--data", (folder.path() / "data").string(), "--title",
+                                 std::string(TARNBY_ASSETS) + "/backend/title.json", "--cert",
+                                 certificates.serverCertFile.string(), "--key", certificates.serverKeyFile.string(),
+                                 "--server-key", (folder.path() / "Playfab.cfg").string(), "--log-requests"});
     const std::string marker = "backend: serving at ";
     ASSERT_TRUE(process->WaitForLine(marker, deadline())) << process->Said();
     for (const std::string& line : process->lines()) {
@@ -67,7 +67,9 @@ class BackendProcessTest : public testsupport::EngineTest {
     return task.Result();
   }
 
-  std::unique_ptr<engine::BackendClient> Client() { return std::make_unique<engine::BackendClient>(transport, settings); }
+  std::unique_ptr<engine::BackendClient> Client() {
+    return std::make_unique<engine::BackendClient>(transport, settings);
+  }
   engine::BackendServer Server() { return engine::BackendServer(transport, settings); }
 
   // A player logged in with a device id of its own.
@@ -150,19 +152,24 @@ TEST_P(BackendAccountStateTest, ALoginOfTheAccountIsRefusedWithItsCodeAndItsSess
 INSTANTIATE_TEST_SUITE_P(States, BackendAccountStateTest,
                          ::testing::Values(AccountStateCase{"Banned", {{"banned", true}}, 1002},
                                            AccountStateCase{"Deleted", {{"deleted", true}}, 1322},
-                                           AccountStateCase{"BannedAndDeleted", {{"banned", true}, {"deleted", true}}, 1322}),
+                                           AccountStateCase{
+                                               "BannedAndDeleted", {{"banned", true}, {"deleted", true}}, 1322}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(BackendProcessTest, DisplayNames) {
   auto client = Player("device-a");
   auto other = Player("device-b");
-  auto generated = Await(client->ExecuteCloudScript({.functionName = "GenerateUserID", .functionParameter = nullptr,
-                                                     .revisionSelection = "Specific", .specificRevision = 3}));
+  auto generated = Await(client->ExecuteCloudScript({.functionName = "GenerateUserID",
+                                                     .functionParameter = nullptr,
+                                                     .revisionSelection = "Specific",
+                                                     .specificRevision = 3}));
   ASSERT_TRUE(generated.ok()) << generated.error()->Report();
   ASSERT_TRUE(generated->functionResult.is_number_integer());
   std::string name = "Player" + std::to_string(generated->functionResult.get<long long>());
-  auto second = Await(other->ExecuteCloudScript({.functionName = "GenerateUserID", .functionParameter = nullptr,
-                                                 .revisionSelection = "Specific", .specificRevision = 3}));
+  auto second = Await(other->ExecuteCloudScript({.functionName = "GenerateUserID",
+                                                 .functionParameter = nullptr,
+                                                 .revisionSelection = "Specific",
+                                                 .specificRevision = 3}));
   EXPECT_NE(second->functionResult, generated->functionResult);
 
   auto renamed = Await(client->UpdateUserTitleDisplayName({name}));
@@ -175,13 +182,15 @@ TEST_F(BackendProcessTest, DisplayNames) {
     std::string name;
     int code;
   };
-  for (const Case& c : {Case{"ShitHead", BackendErrorCode::ProfaneDisplayName}, Case{"", BackendErrorCode::InvalidDisplayName},
-                        Case{name, BackendErrorCode::NameNotAvailable},
+  for (const Case& c : {Case{"ShitHead", BackendErrorCode::ProfaneDisplayName},
+                        Case{"", BackendErrorCode::InvalidDisplayName}, Case{name, BackendErrorCode::NameNotAvailable},
                         Case{std::string(26, 'x'), BackendErrorCode::InvalidDisplayName}}) {
     EXPECT_EQ(Code(Await(other->UpdateUserTitleDisplayName({c.name}))), c.code) << "name '" << c.name << "'";
   }
-  auto wrongRevision = Await(client->ExecuteCloudScript({.functionName = "GenerateUserID", .functionParameter = nullptr,
-                                                         .revisionSelection = "Specific", .specificRevision = 2}));
+  auto wrongRevision = Await(client->ExecuteCloudScript({.functionName = "GenerateUserID",
+                                                         .functionParameter = nullptr,
+                                                         .revisionSelection = "Specific",
+                                                         .specificRevision = 2}));
   EXPECT_EQ(Code(wrongRevision), BackendErrorCode::CloudRevisionNotFound);
 }
 
@@ -193,18 +202,19 @@ TEST_F(BackendProcessTest, DocumentsAreWrittenAndReadBackAndRecordsStayTheBacken
   // A client's write of a record's key is a document of its own, never the record.
   ASSERT_TRUE(Await(client->UpdateUserData({{{"ExperienceData", R"({"level":99})"}}})).ok());
 
-  auto info = Await(client->GetCombinedInfo({.getAccountInfo = true,
-                                             .userDataKeys = {"UserState", "UserStatistics", "UserTasks", "UserTutorial"},
-                                             .readOnlyDataKeys = {"Maps", "TesterState", "CompletedMaps", "ExperienceData",
-                                                                  "PendingRewardLevels"},
-                                             .getTitleData = true,
-                                             .getInventory = true,
-                                             .getVirtualCurrency = true}));
+  auto info = Await(client->GetCombinedInfo(
+      {.getAccountInfo = true,
+       .userDataKeys = {"UserState", "UserStatistics", "UserTasks", "UserTutorial"},
+       .readOnlyDataKeys = {"Maps", "TesterState", "CompletedMaps", "ExperienceData", "PendingRewardLevels"},
+       .getTitleData = true,
+       .getInventory = true,
+       .getVirtualCurrency = true}));
   ASSERT_TRUE(info.ok()) << info.error()->Report();
   EXPECT_EQ(info->userData.at("UserState").value, state);
   EXPECT_EQ(info->userData.at("UserTutorial").value, tutorial);
   EXPECT_FALSE(info->userData.contains("UserStatistics"));
-  EXPECT_EQ(json::parse(info->readOnlyData.at("ExperienceData").value), (json{{"level", 1}, {"xp", 0}, {"xpMax", 100}}));
+  EXPECT_EQ(json::parse(info->readOnlyData.at("ExperienceData").value),
+            (json{{"level", 1}, {"xp", 0}, {"xpMax", 100}}));
   EXPECT_TRUE(info->userData.at("UserState").lastUpdated.ends_with("Z"));
   EXPECT_EQ((std::map<std::string, int>{{"AD", 3}, {"PC", 0}, {"SC", 500}}), info->virtualCurrency);
   EXPECT_TRUE(info->titleData.contains("MatchmakingRegions"));
@@ -224,14 +234,16 @@ TEST_F(BackendProcessTest, ANewPlayersKitAndTheTutorialReset) {
   auto inventory = Inventory(*client);
   std::multiset<std::pair<std::string, std::string>> items;
   for (const auto& item : inventory.inventory) items.insert({item.itemClass, item.itemId});
-  EXPECT_EQ(items, (std::multiset<std::pair<std::string, std::string>>{
-                       {"Weapon", "Machete"},
-                       {"TutorialContainer", "tutorial_money_to_buy_weapon"},
-                       {"TutorialContainer", "tutorial_money_to_buy_map"},
-                       {"TutorialContainer", "tutorial_silver_status_1"}}));
+  EXPECT_EQ(items,
+            (std::multiset<std::pair<std::string, std::string>>{{"Weapon", "Machete"},
+                                                                {"TutorialContainer", "tutorial_money_to_buy_weapon"},
+                                                                {"TutorialContainer", "tutorial_money_to_buy_map"},
+                                                                {"TutorialContainer", "tutorial_silver_status_1"}}));
 
-  auto reset = Await(client->ExecuteCloudScript({.functionName = "ResetTutorial", .functionParameter = nullptr,
-                                                 .revisionSelection = "Specific", .specificRevision = 3}));
+  auto reset = Await(client->ExecuteCloudScript({.functionName = "ResetTutorial",
+                                                 .functionParameter = nullptr,
+                                                 .revisionSelection = "Specific",
+                                                 .specificRevision = 3}));
   ASSERT_TRUE(reset.ok()) << reset.error()->Report();
   auto state = Await(client->GetCombinedInfo({.userDataKeys = {"UserState"}}));
   json selected = json::parse(state->userData.at("UserState").value).at("SelectedWeapons");
@@ -292,7 +304,8 @@ TEST_F(BackendProcessTest, AContainerOpensOnceAndAStatusExpires) {
   auto coins = Await(client->UnlockContainerItem({"tutorial_money_to_buy_map"}));
   ASSERT_TRUE(coins.ok());
   EXPECT_EQ(coins->virtualCurrency, (std::map<std::string, int>{{"SC", 800}}));
-  EXPECT_EQ(Code(Await(client->UnlockContainerItem({"tutorial_money_to_buy_map"}))), BackendErrorCode::ContainerNotOwned);
+  EXPECT_EQ(Code(Await(client->UnlockContainerItem({"tutorial_money_to_buy_map"}))),
+            BackendErrorCode::ContainerNotOwned);
   EXPECT_EQ(Code(Await(client->UnlockContainerItem({"Machete"}))), BackendErrorCode::ContainerNotOwned);
   EXPECT_EQ(Inventory(*client).virtualCurrency.at("SC"), 1300);
 
@@ -303,8 +316,10 @@ TEST_F(BackendProcessTest, AContainerOpensOnceAndAStatusExpires) {
   EXPECT_FALSE(status->grantedItems[0].expiration.empty());
 
   auto check = [&] {
-    return Await(client->ExecuteCloudScript({.functionName = "CheckingStatus", .functionParameter = nullptr,
-                                             .revisionSelection = "Specific", .specificRevision = 3}));
+    return Await(client->ExecuteCloudScript({.functionName = "CheckingStatus",
+                                             .functionParameter = nullptr,
+                                             .revisionSelection = "Specific",
+                                             .specificRevision = 3}));
   };
   EXPECT_EQ(check()->functionResult.at("expired"), 0);
   Admin("advance-clock", {{"hours", 25}});
@@ -337,7 +352,8 @@ TEST_F(BackendProcessTest, TheServerInterfaceNeedsTheDeveloperKey) {
   auto wrongKey = std::make_shared<engine::BackendSettings>(*settings);
   wrongKey->developerSecretKey = "test-developer-key-0123456780";
   engine::BackendServer impostor(transport, wrongKey);
-  EXPECT_EQ(Code(Await(impostor.AddUserVirtualCurrency({login.playerId, "PC", 5}))), BackendErrorCode::InvalidDeveloperKey);
+  EXPECT_EQ(Code(Await(impostor.AddUserVirtualCurrency({login.playerId, "PC", 5}))),
+            BackendErrorCode::InvalidDeveloperKey);
   EXPECT_EQ(Inventory(*client).virtualCurrency.at("PC"), 25);
 }
 
@@ -347,7 +363,8 @@ TEST_F(BackendProcessTest, StatisticsAndLeaderboards) {
   std::vector<std::unique_ptr<engine::BackendClient>> clients;
   for (int i = 0; i < 5; ++i) {
     clients.push_back(Player("device-rank-" + std::to_string(i), &logins[i]));
-    ASSERT_TRUE(Await(server.UpdatePlayerStatistics({logins[i].playerId, {{"Rating", 100 * i}, {"ServerRewards", i}}})).ok());
+    ASSERT_TRUE(
+        Await(server.UpdatePlayerStatistics({logins[i].playerId, {{"Rating", 100 * i}, {"ServerRewards", i}}})).ok());
   }
   EXPECT_EQ(Code(Await(server.UpdatePlayerStatistics({logins[0].playerId, {{"Nonsense", 1}}}))),
             BackendErrorCode::StatisticNotFound);
@@ -435,7 +452,8 @@ TEST_F(BackendProcessTest, SecretsNeverReachItsOutput) {
   ASSERT_TRUE(process->Wait(deadline()));
   std::string said = process->Said();
   EXPECT_NE(said.find("client/login-custom-id 200"), std::string::npos) << said;
-  for (const std::string& secret : {std::string("device-secret-4711"), login.sessionTicket, std::string(kDeveloperKey)}) {
+  for (const std::string& secret :
+       {std::string("device-secret-4711"), login.sessionTicket, std::string(kDeveloperKey)}) {
     EXPECT_EQ(said.find(secret), std::string::npos) << secret;
   }
   // Nor its database: credentials and tickets are kept as digests.
@@ -498,9 +516,10 @@ TEST_F(BackendProcessTest, ACutOffOrMalformedBodyIsRefusedClearly) {
     std::string expected;
   };
   const std::string path = "POST /client/login-custom-id HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Title-Id: TARNBY-TEST\r\n";
-  for (const Case& c : {Case{"cut off", path + "Content-Length: 100\r\n\r\n", R"({"customId": "dev)", "\"InvalidRequest\""},
-                        Case{"not JSON", path + "Content-Length: 9\r\n\r\n", "{customId", "\"InvalidRequest\""},
-                        Case{"wrong shape", path + "Content-Length: 15\r\n\r\n", R"({"customId":5})", "\"InvalidRequest\""}}) {
+  for (const Case& c :
+       {Case{"cut off", path + "Content-Length: 100\r\n\r\n", R"({"customId": "dev)", "\"InvalidRequest\""},
+        Case{"not JSON", path + "Content-Length: 9\r\n\r\n", "{customId", "\"InvalidRequest\""},
+        Case{"wrong shape", path + "Content-Length: 15\r\n\r\n", R"({"customId":5})", "\"InvalidRequest\""}}) {
     std::string answer = SendRaw(url, c.head, c.body);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << c.name << ": " << answer;
     EXPECT_NE(answer.find(c.expected), std::string::npos) << c.name << ": " << answer;
