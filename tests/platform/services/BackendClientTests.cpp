@@ -1,11 +1,15 @@
 // The backend SDK over a recording transport: sessions, credentials, decoding and errors.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/services/Backend.h"
 #include "platform/services/RecordingBackendTransport.h"
@@ -141,6 +145,50 @@ TEST_F(BackendClientTest, HeldAnswersArriveInOrderWhenReleased) {
   EXPECT_FALSE(second.IsCompleted());
   transport->ReleaseAll();
   EXPECT_EQ(Await(second)->storeId, "B");
+}
+
+// A listener that takes connections and never answers them.
+class SilentListener {
+ public:
+  SilentListener() {
+    _socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(_socket, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(_socket, 16) == 0 &&
+        ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      _port = ntohs(address.sin_port);
+    }
+  }
+  ~SilentListener() { ::close(_socket); }
+  int port() const { return _port; }
+
+ private:
+  int _socket = -1;
+  int _port = 0;
+};
+
+TEST_F(BackendClientTest, ARequestPastItsDeadlineIsAConnectionError) {
+  SilentListener silent;
+  ASSERT_GT(silent.port(), 0);
+  settings->requestTimeoutSeconds = 0.5;
+  engine::BackendClient https(engine::MakeHttpsBackendTransport(
+                                  {.baseUrl = "https://127.0.0.1:" + std::to_string(silent.port()), .caFile = ""}),
+                              settings);
+  auto started = std::chrono::steady_clock::now();
+  auto login = https.LoginWithCustomId({.customId = "d", .createAccount = true});
+  EXPECT_TRUE(StepUntilWorkersFinish([&] { return login.IsCompleted(); }));
+  ASSERT_FALSE(login.Result().ok());
+  EXPECT_TRUE(login.Result().error()->IsConnectionError());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST_F(BackendClientTest, WithoutAnAddressEveryCallIsAConnectionError) {
+  engine::BackendClient https(engine::MakeHttpsBackendTransport({}), settings);
+  auto login = Await(https.LoginWithCustomId({.customId = "d", .createAccount = true}));
+  ASSERT_FALSE(login.ok());
+  EXPECT_TRUE(login.error()->IsConnectionError());
 }
 
 TEST(BackendErrorTest, KnownCodesHaveTheirNamesAndOthersAPrintableOne) {
