@@ -33,6 +33,14 @@ BackendCall MakeCall(std::string operation, nlohmann::json body, const BackendSe
   return call;
 }
 
+// Sends one call and reads its answer as the call's result record.
+template <class Result>
+Task<BackendResult<Result>> SendAndDecode(std::shared_ptr<BackendTransport> transport, BackendCall call) {
+  std::string operation = call.operation;
+  BackendResult<nlohmann::json> answer = co_await transport->Send(std::move(call));
+  co_return Decode<Result>(operation, std::move(answer));
+}
+
 }  // namespace
 
 // ---- Client ----
@@ -58,16 +66,13 @@ Task<BackendResult<Result>> BackendClient::Call(std::string operation, Request r
   }
   BackendCall call = MakeCall(operation, nlohmann::json(request), *_settings);
   call.sessionTicket = _sessionTicket;
-  std::shared_ptr<BackendTransport> transport = _transport;
-  BackendResult<nlohmann::json> answer = co_await transport->Send(std::move(call));
-  co_return Decode<Result>(operation, std::move(answer));
+  co_return co_await SendAndDecode<Result>(_transport, std::move(call));
 }
 
 Task<BackendResult<LoginResult>> BackendClient::Login(std::string operation, nlohmann::json body) {
   unsigned generation = _generation;
-  std::shared_ptr<BackendTransport> transport = _transport;
-  BackendResult<nlohmann::json> answer = co_await transport->Send(MakeCall(operation, std::move(body), *_settings));
-  BackendResult<LoginResult> result = Decode<LoginResult>(operation, std::move(answer));
+  BackendResult<LoginResult> result =
+      co_await SendAndDecode<LoginResult>(_transport, MakeCall(operation, std::move(body), *_settings));
   if (result.ok() && result->sessionTicket.empty()) {
     result = BackendError::Make(BackendErrorCode::ConnectionError, "the answer to " + operation + " has no session");
   }
@@ -139,9 +144,7 @@ Task<BackendResult<Result>> BackendServer::Call(std::string operation, Request r
   }
   BackendCall call = MakeCall(operation, nlohmann::json(request), *_settings);
   call.developerKey = _settings->developerSecretKey;
-  std::shared_ptr<BackendTransport> transport = _transport;
-  BackendResult<nlohmann::json> answer = co_await transport->Send(std::move(call));
-  co_return Decode<Result>(operation, std::move(answer));
+  co_return co_await SendAndDecode<Result>(_transport, std::move(call));
 }
 
 Task<BackendResult<ModifyUserVirtualCurrencyResult>> BackendServer::AddUserVirtualCurrency(
