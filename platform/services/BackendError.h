@@ -61,6 +61,8 @@ struct BackendError {
 template <class T>
 class BackendResult {
  public:
+  // No result yet: the connection error, as for a call that got no answer.
+  BackendResult() : _error(BackendError::Make(BackendErrorCode::ConnectionError, "no result")) {}
   BackendResult(T value) : _value(std::move(value)) {}             // NOLINT: a success
   BackendResult(BackendError error) : _error(std::move(error)) {}  // NOLINT: a failure
   bool ok() const { return !_error.has_value(); }

@@ -805,7 +805,9 @@ struct BackendService::Impl {
           !SecretEquals(request.get_header_value(engine::kBackendDeveloperKeyHeader), options.developerKey)) {
         Refuse(Code::InvalidDeveloperKey, "the developer key is not valid");
       }
-      lockKey = "player:" + body->value("playerId", std::string{});
+      auto player = body->find("playerId");
+      if (player != body->end() && !player->is_string()) Refuse(Code::InvalidRequest, "the player id must be a text");
+      lockKey = "player:" + (player != body->end() ? player->get<std::string>() : std::string{});
     } else {
       lockKey = "login:" + Sha256Hex(body->dump());
     }

@@ -349,6 +349,14 @@ TEST_F(BackendProcessTest, TheServerInterfaceNeedsTheDeveloperKey) {
   ASSERT_TRUE(Await(server.SetTitleData({"Greeting", "hello"})).ok());
   EXPECT_EQ(Await(client->GetTitleData({{"Greeting"}}))->data.at("Greeting"), "hello");
 
+  // A request of the wrong shape is the caller's fault, not the backend's.
+  engine::HttpResponse malformed = engine::HttpClient(30).SendPostJson(
+      url + "/" + engine::BackendOperation::AddUserVirtualCurrency,
+      R"({"playerId": 5, "virtualCurrency": "PC", "amount": 1})",
+      {{engine::kBackendTitleHeader, kTitleId}, {engine::kBackendDeveloperKeyHeader, kDeveloperKey}});
+  EXPECT_EQ(malformed.status, 400);
+  EXPECT_NE(malformed.body.find("InvalidRequest"), std::string::npos) << malformed.body;
+
   auto wrongKey = std::make_shared<engine::BackendSettings>(*settings);
   wrongKey->developerSecretKey = "test-developer-key-0123456780";
   engine::BackendServer impostor(transport, wrongKey);
