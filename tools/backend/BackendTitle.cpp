@@ -1,0 +1,81 @@
+#include "tools/backend/BackendTitle.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+namespace tools {
+
+std::optional<BackendTitle> BackendTitle::Load(const std::filesystem::path& file, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    if (error != nullptr) *error = "can't read the title file " + file.string();
+    return std::nullopt;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  try {
+    nlohmann::json document = nlohmann::json::parse(text);
+    BackendTitle title;
+    title.cloudScriptRevision = document.at("cloudScriptRevision").get<int>();
+    title.startingBalances = document.at("currencies").get<std::map<std::string, int>>();
+    title.statistics = document.at("statistics").get<std::vector<std::string>>();
+    for (const nlohmann::json& entry : document.at("catalogue")) {
+      CatalogueItem item;
+      item.itemId = entry.at("itemId").get<std::string>();
+      item.itemClass = entry.at("itemClass").get<std::string>();
+      item.durationHours = entry.value("durationHours", 0);
+      if (auto contents = entry.find("contents"); contents != entry.end()) {
+        item.containerCurrencies = contents->value("currencies", std::map<std::string, int>{});
+        item.containerItems = contents->value("items", std::vector<std::string>{});
+      }
+      title.catalogue[item.itemId] = item;
+    }
+    for (const auto& [id, entry] : document.at("stores").items()) {
+      title.stores[id] =
+          TitleStore{entry.at("currency").get<std::string>(), entry.at("items").get<std::map<std::string, int>>()};
+    }
+    title.titleData = document.value("titleData", std::map<std::string, std::string>{});
+    title.experienceTable = document.at("experienceTable").get<std::vector<int>>();
+    const nlohmann::json& kit = document.at("starterKit");
+    title.starterItems = kit.at("items").get<std::vector<std::string>>();
+    title.starterSelectedWeapons = kit.at("selectedWeapons").get<std::vector<std::string>>();
+    title.profanity = document.value("profanity", std::vector<std::string>{});
+    for (std::string& word : title.profanity) {
+      std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+    }
+    // Every name the title refers to must be in it.
+    std::string missing;
+    auto check = [&](const std::string& id, const char* where) {
+      if (!title.catalogue.contains(id) && missing.empty()) missing = id + " (" + where + ") is not in the catalogue";
+    };
+    for (const auto& [id, store] : title.stores) {
+      if (!title.startingBalances.contains(store.currency)) missing = "store " + id + " prices in an unknown currency";
+      for (const auto& [item, price] : store.prices) {
+        check(item, "store");
+        if (price < 0) missing = item + " has a negative price";
+      }
+    }
+    for (const auto& [id, item] : title.catalogue) {
+      for (const std::string& content : item.containerItems) check(content, "container");
+      for (const auto& [currency, amount] : item.containerCurrencies) {
+        if (!title.startingBalances.contains(currency)) missing = id + " grants an unknown currency";
+      }
+    }
+    for (const std::string& id : title.starterItems) check(id, "starter kit");
+    for (const std::string& id : title.starterSelectedWeapons) check(id, "starter weapons");
+    if (title.experienceTable.empty()) missing = "the experience table is empty";
+    if (!missing.empty()) {
+      if (error != nullptr) *error = file.string() + ": " + missing;
+      return std::nullopt;
+    }
+    return title;
+  } catch (const nlohmann::json::exception& e) {
+    if (error != nullptr) *error = file.string() + ": " + e.what();
+    return std::nullopt;
+  }
+}
+
+}  // namespace tools
