@@ -327,6 +327,7 @@ std::string RefusedHop(const Url& from, const Url& to) {
 struct Exchange {
   std::string method = "GET";
   std::string json;                      // a POST's body
+  HttpHeaders headers;                   // sent with the request, beside the content type
   std::ofstream* file = nullptr;         // a download: the body of a successful answer goes here
   std::string fileName;                  // for the message when it can't be written
   DownloadProgress* progress = nullptr;  // a download's counts
@@ -353,6 +354,7 @@ Hop SendOnce(const Url& url, Exchange& exchange, std::string& body, double backs
       request.headers.emplace("Content-Type", kJsonType);
       request.body = exchange.json;
     }
+    for (const auto& [name, value] : exchange.headers) request.headers.emplace(name, value);
     request.response_handler = [&](const httplib::Response& answer) {
       hop.status = answer.status;
       if (IsRedirect(hop.status)) {
@@ -548,9 +550,14 @@ HttpResponse HttpClient::SendGet(const std::string& text, std::stop_token cancel
 }
 
 HttpResponse HttpClient::SendPostJson(const std::string& text, const std::string& json, std::stop_token cancel) const {
+  return SendPostJson(text, json, {}, std::move(cancel));
+}
+
+HttpResponse HttpClient::SendPostJson(const std::string& text, const std::string& json, const HttpHeaders& headers,
+                                      std::stop_token cancel) const {
   auto url = Url::Parse(text);
   if (!url) return BadUrl(text);
-  Exchange exchange{.method = "POST", .json = json};
+  Exchange exchange{.method = "POST", .json = json, .headers = headers};
   return Send(*url, exchange, {_timeoutSeconds, _timeoutSeconds, 0.0}, std::move(cancel), nullptr);
 }
 

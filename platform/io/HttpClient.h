@@ -25,6 +25,8 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Task.h"
 
@@ -46,6 +48,9 @@ struct Url {
   std::string origin() const;  // "scheme://host:port"
   bool isLoopback() const;     // 127.0.0.0/8, ::1 or localhost
 };
+
+// Extra request headers, as name and value.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpResponse {
   int status = 0;  // 0 when no answer arrived
@@ -106,6 +111,9 @@ class HttpClient {
   // Blocking forms for worker threads and tools.
   HttpResponse SendGet(const std::string& url, std::stop_token cancel = {}) const;
   HttpResponse SendPostJson(const std::string& url, const std::string& json, std::stop_token cancel = {}) const;
+  // The same with extra headers; a failure status keeps the answer's body for the caller.
+  HttpResponse SendPostJson(const std::string& url, const std::string& json, const HttpHeaders& headers,
+                            std::stop_token cancel = {}) const;
   HttpResponse SendDownload(const std::string& url, const std::filesystem::path& target,
                             const std::shared_ptr<DownloadProgress>& progress) const;
 
