@@ -214,6 +214,8 @@ engine::Task<OnlinePlayfabController::StartUpEnd> OnlinePlayfabController::RunSt
       if (!AllSlotsEmpty(SelectedWeapons.Value())) break;
       engine::Task<void> tutorial = InitTutorial();
       co_await tutorial;
+      // Answers that come at once must not spin this frame forever.
+      co_await engine::Yield();
     }
     Metrica::ReportEvent("PlayFab.Init.GetAccountInfoOK");
     InitProgress.SetValue(90);
