@@ -41,8 +41,8 @@ void TakeDate(const nlohmann::json& j, const char* name, DateTime& field) {
   field = *time;
 }
 template <class T>
-nlohmann::json OrNull(const std::optional<T>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+nlohmann::ordered_json OrNull(const std::optional<T>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 void RequireObject(const nlohmann::json& j, const char* type) {
   if (!j.is_object()) throw std::invalid_argument(std::string("expected an object for ") + type);
@@ -101,15 +101,15 @@ std::optional<DateTime> FromIso8601(std::string_view text) {
   return time_point_cast<DateTime::duration>(sys_days(date) + hours(h) + minutes(mi) + seconds(s) + nanoseconds(nanos));
 }
 
-void to_json(nlohmann::json& j, const UserState& v) {
-  j = nlohmann::json::object();
+void to_json(nlohmann::ordered_json& j, const UserState& v) {
+  j = nlohmann::ordered_json::object();
   if (!v.SelectedWeapons) {
     j["SelectedWeapons"] = nullptr;
     return;
   }
-  nlohmann::json slots = nlohmann::json::array();
+  nlohmann::ordered_json slots = nlohmann::ordered_json::array();
   for (const std::optional<std::string>& slot : *v.SelectedWeapons) {
-    slots.push_back(slot ? nlohmann::json(*slot) : nlohmann::json(nullptr));
+    slots.push_back(slot ? nlohmann::ordered_json(*slot) : nlohmann::ordered_json(nullptr));
   }
   j["SelectedWeapons"] = std::move(slots);
 }
@@ -133,8 +133,8 @@ void from_json(const nlohmann::json& j, UserState& v) {
   v.SelectedWeapons = std::move(slots);
 }
 
-void to_json(nlohmann::json& j, const UserStatistics& v) {
-  j = nlohmann::json::object();
+void to_json(nlohmann::ordered_json& j, const UserStatistics& v) {
+  j = nlohmann::ordered_json::object();
   j["Sesions"] = v.Sesions;
   j["Sessions10Sec"] = v.Sessions10Sec;
   j["Sessions1Minutes"] = v.Sessions1Minutes;
@@ -162,11 +162,11 @@ void from_json(const nlohmann::json& j, UserStatistics& v) {
   Take(j, "CancellGameRateCount", v.CancellGameRateCount);
 }
 
-void to_json(nlohmann::json& j, const UserTasks& v) {
-  j = nlohmann::json::object();
+void to_json(nlohmann::ordered_json& j, const UserTasks& v) {
+  j = nlohmann::ordered_json::object();
   j["tutorialTasksCompleted"] = v.tutorialTasksCompleted;
   j["completedTutorialTasks"] = OrNull(v.completedTutorialTasks);
-  j["activeTasks"] = v.activeTasks;
+  j["activeTasks"] = nlohmann::ordered_json::parse(v.activeTasks.dump());
 }
 void from_json(const nlohmann::json& j, UserTasks& v) {
   RequireObject(j, "UserTasks");
@@ -178,8 +178,8 @@ void from_json(const nlohmann::json& j, UserTasks& v) {
   }
 }
 
-void to_json(nlohmann::json& j, const UserTutorial& v) {
-  j = nlohmann::json::object();
+void to_json(nlohmann::ordered_json& j, const UserTutorial& v) {
+  j = nlohmann::ordered_json::object();
   j["MainState"] = OrNull(v.MainState);
   j["ContextState"] = OrNull(v.ContextState);
 }
@@ -189,14 +189,14 @@ void from_json(const nlohmann::json& j, UserTutorial& v) {
   Take(j, "ContextState", v.ContextState);
 }
 
-void to_json(nlohmann::json& j, const TesterState& v) { j = {{"DevelopeGUI", v.DevelopeGUI}}; }
+void to_json(nlohmann::ordered_json& j, const TesterState& v) { j = {{"DevelopeGUI", v.DevelopeGUI}}; }
 void from_json(const nlohmann::json& j, TesterState& v) {
   RequireObject(j, "TesterState");
   Take(j, "DevelopeGUI", v.DevelopeGUI);
 }
 
-void to_json(nlohmann::json& j, const ClientConfig& v) {
-  j = nlohmann::json::object();
+void to_json(nlohmann::ordered_json& j, const ClientConfig& v) {
+  j = nlohmann::ordered_json::object();
   j["CloudScriptRevision"] = v.CloudScriptRevision;
   j["TutorialVersion"] = v.TutorialVersion;
   j["RateUsPlatforms"] = v.RateUsPlatforms;

@@ -67,17 +67,17 @@ struct ClientConfig {
   std::vector<std::string> RateUsPlatforms;
 };
 
-void to_json(nlohmann::json& j, const UserState& v);
+void to_json(nlohmann::ordered_json& j, const UserState& v);
 void from_json(const nlohmann::json& j, UserState& v);
-void to_json(nlohmann::json& j, const UserStatistics& v);
+void to_json(nlohmann::ordered_json& j, const UserStatistics& v);
 void from_json(const nlohmann::json& j, UserStatistics& v);
-void to_json(nlohmann::json& j, const UserTasks& v);
+void to_json(nlohmann::ordered_json& j, const UserTasks& v);
 void from_json(const nlohmann::json& j, UserTasks& v);
-void to_json(nlohmann::json& j, const UserTutorial& v);
+void to_json(nlohmann::ordered_json& j, const UserTutorial& v);
 void from_json(const nlohmann::json& j, UserTutorial& v);
-void to_json(nlohmann::json& j, const TesterState& v);
+void to_json(nlohmann::ordered_json& j, const TesterState& v);
 void from_json(const nlohmann::json& j, TesterState& v);
-void to_json(nlohmann::json& j, const ClientConfig& v);
+void to_json(nlohmann::ordered_json& j, const ClientConfig& v);
 void from_json(const nlohmann::json& j, ClientConfig& v);
 
 // Thrown for a document that is not JSON or not of its record's shape.
@@ -102,7 +102,8 @@ T ReadDocument(std::string_view key, std::string_view text) {
 }
 template <class T>
 std::string WriteDocument(const T& record) {
-  nlohmann::json document;
+  // In declaration order, as the documents have always been written.
+  nlohmann::ordered_json document;
   to_json(document, record);
   return document.dump();
 }

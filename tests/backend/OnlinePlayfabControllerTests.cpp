@@ -56,6 +56,7 @@ class OnlineStoreTest : public testsupport::AnalyticsTest {
         "DialogWindows.AccountBannedError.Header|Banned\n"
         "DialogWindows.AccountDeletedError.Header|Deleted\n"
         "DialogWindows.PlayfabInitError.Header|Start failed\n"
+        "DialogWindows.ProfaneDisplayNameError.Header|Profane\n"
         "DialogWindows.PlayfabInitError.Button|Retry\n"
         "PlayfabLoading.Error|Error {error}\n");
     // A returning player with a weapon selected.
@@ -265,7 +266,9 @@ TEST_F(OnlineStoreTest, AProfaneNameIsRefusedAndTheConfirmedNameShowsAgain) {
   api->failures["UpdateUserTitleDisplayName"] = {backend::kProfaneDisplayName};
   store->SetDisplayName("rude");
   StepFrames(5);
-  EXPECT_TRUE(HasLog(engine::LogType::Error, "DialogWindows.ProfaneDisplayNameError"));
+  std::vector<OneButtonDialog*> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->Header(), "PROFANE");
   EXPECT_EQ(shown, (std::vector<std::optional<std::string>>{"Kept", "Kept"}));
   EXPECT_EQ(store->DisplayName(), "Kept");
 }
@@ -408,6 +411,7 @@ TEST_F(OnlineStoreTest, TheStoreRefreshReadsPricesAfterTheStatusCheck) {
 
 TEST_F(OnlineStoreTest, PurchasesGoAtTheStorePriceAndShowAtOnce) {
   api->store = {{"M4", {{"SC", 60}}}, {"M4 Ammo", {{"SC", 100}}}};
+  api->info.Inventory = {{"AK", "Weapon", std::nullopt}};
   StartStore();
   ASSERT_EQ(store->StandardCoins.Value(), 100);
 
