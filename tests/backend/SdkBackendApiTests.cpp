@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/OnlineBackendSetup.h"
 #include "backend/OnlinePlayfabController.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Resources.h"
 #include "platform/services/Backend.h"
 #include "platform/services/BackendTransport.h"
 #include "platform/services/RecordingBackendTransport.h"
@@ -124,6 +126,16 @@ TEST_F(SdkStoreTest, APurchaseSendsTheStorePrice) {
   EXPECT_EQ(call.body["price"], 15);
   EXPECT_EQ(call.body["storeId"], "WeaponsShop");
   EXPECT_EQ(call.body["virtualCurrency"], "SC");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SdkStoreTest, TheStoreTemplateMakesTheOnlineStoreTheOneThatRuns) {
+  backend::RegisterOnlineStoreTemplate();
+  EXPECT_NE(dynamic_cast<OnlinePlayfabController*>(PlayerDataController::Instanse()), nullptr);
+  engine::Resources::Clear();
 }
 
 }  // namespace
