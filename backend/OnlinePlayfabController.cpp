@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -10,11 +11,13 @@
 #include "analytics/PlayerStatistics.h"
 #include "backend/PlayfabRequest.h"
 #include "config/HTTPConfigsController.h"
+#include "content/PlayerConfig.h"
 #include "foundations/Localization.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/PlayerPrefs.h"
+#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "seams/AbstractUIManager.h"
 
@@ -615,6 +618,47 @@ bool OnlinePlayfabController::CanShowGameRateWindow() {
   engine::PlayerPrefs::SetInt("RateGameWindowShowedCount", count);
   return count % 2 == 1;
 }
+
+std::vector<MapsConfig::LevelInfo> OnlinePlayfabController::GetActualMissions() const {
+  std::vector<MapsConfig::LevelInfo> missions;
+  const MapsConfig* maps = MapsConfig::Instanse();
+  if (maps == nullptr) return missions;
+  const PlayerConfig* progression = PlayerConfig::instanse();
+  const std::set<std::string> opened =
+      progression != nullptr ? progression->GetOpenedSceneModes() : std::set<std::string>{};
+  for (const MapsConfig::Mission* mission : maps->GetAllMissionsEnumerator()) {
+    if (mission->GameModes.empty()) {
+      MapsConfig::LevelInfo level;
+      level.Scene = mission->Scene;
+      missions.push_back(std::move(level));
+      continue;
+    }
+    for (const MapsConfig::GameModeLevelInfo& mode : mission->GameModes) {
+      if (opened.count(mission->Scene + mode.GameMode) == 0) continue;
+      if (mode.Arrangements.empty()) {
+        engine::Debug::LogError(
+            engine::Format("The mode {0} of {1} has no arrangement", mode.GameMode, mission->Scene));
+        continue;
+      }
+      const auto& arrangement = mode.Arrangements[engine::Random::Range(0, static_cast<int>(mode.Arrangements.size()))];
+      if (arrangement.Scenarios.empty()) {
+        engine::Debug::LogError(
+            engine::Format("The arrangement {0} of {1} has no scenario", arrangement.Arrangement, mission->Scene));
+        continue;
+      }
+      MapsConfig::LevelInfo level;
+      level.Scene = mission->Scene;
+      level.Scenario = arrangement.Scenarios[engine::Random::Range(0, static_cast<int>(arrangement.Scenarios.size()))];
+      level.Arrangement = arrangement.Arrangement;
+      level.GameMode = mode.GameMode;
+      missions.push_back(std::move(level));
+    }
+  }
+  return missions;
+}
+
+int OnlinePlayfabController::LastReward() { return engine::PlayerPrefs::GetInt("LastReward", 0); }
+void OnlinePlayfabController::SetLastReward(int value) { engine::PlayerPrefs::SetInt("LastReward", value); }
 
 // ---------------------------------------------------------------- inventory, prices, purchases
 

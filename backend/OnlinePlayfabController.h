@@ -17,6 +17,7 @@
 
 #include "backend/BackendApi.h"
 #include "backend/UserDocuments.h"
+#include "content/MapsConfig.h"
 #include "platform/core/Task.h"
 #include "seams/ILoadingWindow.h"
 #include "seams/OneButtonDialog.h"
@@ -84,6 +85,15 @@ class OnlinePlayfabController : public PlayfabController {
   void SetCancellGameRateCount(int value);
   // The rate window's offer rule; at most once a run, on every other run that passes.
   bool CanShowGameRateWindow();
+
+  // The missions that can be played now: each with its scene alone when it has no game modes,
+  // else one entry per opened mode with an arrangement and a scenario drawn at random.
+  std::vector<MapsConfig::LevelInfo> GetActualMissions() const;
+  // The character skin that matchmaking sends for the player's avatar.
+  std::string Skin = "Biker_White";
+  // The coin reward of the last match, kept in the local preference "LastReward".
+  static int LastReward();
+  static void SetLastReward(int value);
 
   // ---- start-up
   engine::Task<void> RefreshAll();

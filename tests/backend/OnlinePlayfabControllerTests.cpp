@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "content/MapsConfig.h"
+#include "content/PlayerConfig.h"
 #include "foundations/Localization.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
@@ -480,6 +482,41 @@ TEST_F(OnlineStoreTest, DelayedInventoryReadsWaitForLoginAndTheirTime) {
   EXPECT_EQ(api->Count("GetUserInventory"), 1);
   StepFrames(40, 0.1f);
   EXPECT_EQ(api->Count("GetUserInventory"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnlineStoreTest, ActualMissionsAreTheOpenedModesAndTheModelessMissions) {
+  StartStore();
+  store->ExperienceData.SetValue(RPGController::ExperienceData{2, 0, 100});
+  engine::GameObject* holder = engine::GameObject::Create("catalogue");
+  auto* maps = holder->AddComponent<MapsConfig>();
+  auto* progression = holder->AddComponent<PlayerConfig>();
+  PlayerConfig::LevelItem item;
+  item.level = 2;
+  item.rewards.maps = {{"City", {"Clearing"}}};
+  progression->playerLevels = {item};
+  MapsConfig::Mission city;
+  city.Scene = "City";
+  city.GameModes = {{"Clearing", {{"A1", {"S1"}}}}, {"Boss", {{"A2", {"S2"}}}}};
+  MapsConfig::Mission plain;
+  plain.Scene = "Plain";
+  MapsConfig::Mission broken;
+  broken.Scene = "Broken";
+  broken.GameModes = {{"Clearing", {}}};
+  progression->playerLevels[0].rewards.maps.push_back({"Broken", {"Clearing"}});
+  maps->Chapters = {{"One", {city, plain, broken}}};
+  std::vector<MapsConfig::LevelInfo> missions = store->GetActualMissions();
+  ASSERT_EQ(missions.size(), 2u);
+  EXPECT_EQ(missions[0].Scene, "City");
+  EXPECT_EQ(missions[0].GameMode, "Clearing");
+  EXPECT_EQ(missions[0].Arrangement, "A1");
+  EXPECT_EQ(missions[0].Scenario, "S1");
+  EXPECT_EQ(missions[1].Scene, "Plain");
+  EXPECT_TRUE(missions[1].GameMode.empty());
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "no arrangement"));
 }
 
 }  // namespace
