@@ -691,6 +691,7 @@ void OnlinePlayfabController::RefreshPendingCoins() { engine::Task<void> read = 
 
 void OnlinePlayfabController::WaitRefreshInventory(float seconds) {
   [](engine::Ref<OnlinePlayfabController> self, float seconds) -> engine::Task<void> {
+    if (!self) co_return;
     engine::Task<void> ready = self->AuthenticatedTask();
     co_await ready;
     co_await engine::Delay(static_cast<double>(seconds));
@@ -742,6 +743,7 @@ engine::Task<void> OnlinePlayfabController::CheckingStatus() {
 
 void OnlinePlayfabController::RefreshStore() {
   [](engine::Ref<OnlinePlayfabController> self) -> engine::Task<void> {
+    if (!self) co_return;
     engine::Task<void> ready = self->AuthenticatedTask();
     co_await ready;
     if (!self) co_return;
@@ -753,6 +755,15 @@ void OnlinePlayfabController::RefreshStore() {
   }(engine::Ref<OnlinePlayfabController>(this));
 }
 
+// Granted when the answer lists at least one purchased item.
+engine::Task<bool> OnlinePlayfabController::Purchase(std::string itemId, unsigned price) {
+  engine::Task<std::optional<std::vector<backend::ItemInstance>>> buy =
+      PlayfabRequest<std::vector<backend::ItemInstance>>(
+          [itemId, price] { return Api().PurchaseItem(itemId, kStore, price, kCoins); }, kEndlessRetries);
+  std::optional<std::vector<backend::ItemInstance>> items = co_await buy;
+  co_return items && !items->empty();
+}
+
 engine::Task<bool> OnlinePlayfabController::BuyWeapon(std::string itemId) {
   if (PurchasedWeapons.Value().Contains(itemId)) co_return false;
   PurchasedWeapons.MutableValue().Add(itemId);
@@ -760,11 +771,8 @@ engine::Task<bool> OnlinePlayfabController::BuyWeapon(std::string itemId) {
   auto price = WeaponsPrices.find(itemId);
   if (price == WeaponsPrices.end()) throw std::runtime_error(engine::Format("No price for {0}", itemId));
   const unsigned cost = price->second;
-  engine::Task<std::optional<std::vector<backend::ItemInstance>>> buy =
-      PlayfabRequest<std::vector<backend::ItemInstance>>(
-          [itemId, cost] { return Api().PurchaseItem(itemId, kStore, cost, kCoins); }, kEndlessRetries);
-  std::optional<std::vector<backend::ItemInstance>> items = co_await buy;
-  co_return items && !items->empty();
+  engine::Task<bool> buy = Purchase(std::move(itemId), cost);
+  co_return co_await buy;
 }
 
 engine::Task<bool> OnlinePlayfabController::BuyEquipment(std::string itemId) {
@@ -773,11 +781,8 @@ engine::Task<bool> OnlinePlayfabController::BuyEquipment(std::string itemId) {
   const unsigned cost = price->second;
   if (static_cast<long long>(StandardCoins.Value()) < static_cast<long long>(cost)) co_return false;
   StandardCoins.SetValue(StandardCoins.Value() - static_cast<int>(cost));
-  engine::Task<std::optional<std::vector<backend::ItemInstance>>> buy =
-      PlayfabRequest<std::vector<backend::ItemInstance>>(
-          [itemId, cost] { return Api().PurchaseItem(itemId, kStore, cost, kCoins); }, kEndlessRetries);
-  std::optional<std::vector<backend::ItemInstance>> items = co_await buy;
-  co_return items && !items->empty();
+  engine::Task<bool> buy = Purchase(std::move(itemId), cost);
+  co_return co_await buy;
 }
 
 engine::Task<bool> OnlinePlayfabController::OpenContainer(std::string itemId) {

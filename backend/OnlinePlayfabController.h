@@ -124,6 +124,7 @@ class OnlinePlayfabController : public PlayfabController {
   engine::Task<void> CheckingVersion(ClientConfig config);
   engine::Task<void> PlayTimeCounters();
   engine::Task<void> Rename(std::string value);
+  static engine::Task<bool> Purchase(std::string itemId, unsigned price);
   void CloseOverlay();
   static backend::BackendApi& Api();
   static bool AllSlotsEmpty(const std::vector<std::string>& slots);

@@ -53,33 +53,23 @@ engine::Task<std::string> PlayfabConfigsController::LoadConfig(std::string key,
   std::string failure;
   try {
     if (!InitEditorKeys()) throw std::runtime_error("the server key file can't be read");
-    if (Api().HasDeveloperKey()) {
-      engine::Task<backend::PlayfabResult<std::map<std::string, std::string>>> read = Api().ServerGetTitleData({key});
-      backend::PlayfabResult<std::map<std::string, std::string>> answer = co_await read;
-      if (answer.Error) {
-        engine::Debug::LogError(
-            engine::Format("[{0}] {1}: {2}", kService, "Error", answer.Error->GenerateErrorReport()));
-      }
-      if (!answer.Result) throw std::runtime_error(answer.Error ? answer.Error->GenerateErrorReport() : "no data");
-      if (auto it = answer.Result->find(key); it != answer.Result->end()) {
-        engine::PlayerPrefs::SetString(cacheName, it->second);
-        co_return it->second;
-      }
-    } else {
-      engine::Task<backend::PlayfabResult<std::map<std::string, std::string>>> read = Api().GetTitleData({key});
-      backend::PlayfabResult<std::map<std::string, std::string>> answer = co_await read;
-      if (answer.Error) {
-        engine::Debug::Log(engine::Format("[{0}] {1}: {2}", kService, "Error", answer.Error->GenerateErrorReport()));
-      }
-      if (!answer.Result) throw std::runtime_error(answer.Error ? answer.Error->GenerateErrorReport() : "no data");
-      if (auto it = answer.Result->find(key); it != answer.Result->end()) {
-        engine::PlayerPrefs::SetString(cacheName, it->second);
-        engine::Debug::LogFormat("config loaded {0} {1}", key, it->second);
-        co_return it->second;
-      }
-      // A client without the key takes the default, whatever is cached.
-      co_return defaultValue();
+    const bool server = Api().HasDeveloperKey();
+    engine::Task<backend::PlayfabResult<std::map<std::string, std::string>>> read =
+        server ? Api().ServerGetTitleData({key}) : Api().GetTitleData({key});
+    backend::PlayfabResult<std::map<std::string, std::string>> answer = co_await read;
+    if (answer.Error) {
+      // A server's failure is an error; a client's is expected now and then.
+      const std::string line = engine::Format("[{0}] {1}: {2}", kService, "Error", answer.Error->GenerateErrorReport());
+      server ? engine::Debug::LogError(line) : engine::Debug::Log(line);
     }
+    if (!answer.Result) throw std::runtime_error(answer.Error ? answer.Error->GenerateErrorReport() : "no data");
+    if (auto it = answer.Result->find(key); it != answer.Result->end()) {
+      engine::PlayerPrefs::SetString(cacheName, it->second);
+      if (!server) engine::Debug::LogFormat("config loaded {0} {1}", key, it->second);
+      co_return it->second;
+    }
+    // A client without the key takes the default, whatever is cached; a server the cached value.
+    if (!server) co_return defaultValue();
   } catch (const std::exception& e) {
     failure = e.what();
   }
