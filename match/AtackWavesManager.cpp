@@ -26,6 +26,7 @@
 #include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
 #include "seams/Performance.h"
+#include "seams/PlayerDataController.h"
 #include "seams/TutorialAPI.h"
 #include "units/AbstractHitPoints.h"
 #include "units/Damageable.h"
@@ -630,6 +631,12 @@ void AtackWavesManager::ClientEndWave() {
   statistics.PassedWavesCount.SetValue(statistics.PassedWavesCount.Value() + 1);
   Metrica::ReportEvent("Enemy.EndWave");
   PlayerStatistics::EndWave();
+  // The server books its grants with the backend on its own time: read at once and a few times
+  // after, so that they show.
+  if (PlayerDataController* player = PlayerDataController::Instanse()) {
+    player->RefreshInventory();
+    for (float seconds : {1.f, 3.f, 5.f, 7.f, 10.f}) player->WaitRefreshInventory(seconds);
+  }
 }
 
 void AtackWavesManager::ClientZombieCompositionHasChanged(std::vector<ZombiMetaTypeCount> list) {

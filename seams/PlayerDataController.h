@@ -93,6 +93,9 @@ class PlayerDataController : public engine::Component {
   // Backend operations; a store without a backend completes them at once and changes nothing.
   // Reloads the inventory and the currencies (pending coins included) from the backend.
   virtual engine::Task<void> RefreshInventoryTask() { return engine::CompletedTask(); }
+  // Starts the reload without waiting; and the same after `seconds` (once logged in).
+  virtual void RefreshInventory() {}
+  virtual void WaitRefreshInventory(float /*seconds*/) {}
   // Books the coins of levels the player left unfinished on the backend.
   virtual engine::Task<void> UnfinishedLevelsReward() { return engine::CompletedTask(); }
   // Reloads the leaderboard values.

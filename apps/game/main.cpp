@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "backend/OnlineBackendSetup.h"
 #include "config/HTTPConfigsController.h"
 #include "foundations/CommandLineArgs.h"
 #include "platform/core/Application.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
 
   GameMatchServices::Register();
   GameProgram::RegisterScenes(server);
+  if (!server) backend::UseOnlineBackendFromEnvironment();  // else the offline store stands in
   engine::SceneManager::LoadScene("StartScene");
   if (server) {
     // Made here rather than placed in the scene, so that it forwards error lines too.

@@ -18,6 +18,7 @@
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
+#include "seams/EmptyPlayerDataConroller.h"
 #include "seams/TutorialAPI.h"
 #include "tests/match/WaveTestSupport.h"
 #include "tests/support/EngineFixture.h"
@@ -26,6 +27,14 @@
 namespace {
 
 using Composition = std::vector<AtackWavesManager::ZombiMetaTypeCount>;
+
+// The player data store as the end of a wave sees it: it notes the inventory reads asked for.
+class InventoryReads final : public EmptyPlayerDataConroller {
+ public:
+  void RefreshInventory() override { reads.push_back(0.f); }
+  void WaitRefreshInventory(float seconds) override { reads.push_back(seconds); }
+  std::vector<float> reads;
+};
 
 class WaveSyncTest : public testsupport::EngineTest {
  protected:
@@ -122,6 +131,7 @@ class WaveSyncTest : public testsupport::EngineTest {
 
 TEST_F(WaveSyncTest, AClientMirrorsTheWaveIntoItsHudAndStatistics) {
   TutorialAPI::Instance()->SetCurrentWaveIndex(-1);
+  auto* store = engine::GameObject::Create("store")->AddComponent<InventoryReads>();
   AtackWavesManager* director = SpawnDirector({MakeWave({"Walker", "Walker", "Runner"}, {}, 2)});
   AtackWavesManager* copy = ConnectClient();
   ASSERT_NE(copy, nullptr);
@@ -158,6 +168,8 @@ TEST_F(WaveSyncTest, AClientMirrorsTheWaveIntoItsHudAndStatistics) {
   EXPECT_EQ(copy->CurrentWave(), 1);
   EXPECT_EQ(hud()->CurrentWave.Value(), 2);
   EXPECT_EQ(hud()->LocalPlayerStatistics.PassedWavesCount.Value(), 1) << "RpcEndWave booked the end";
+  EXPECT_EQ(store->reads, (std::vector<float>{0.f, 1.f, 3.f, 5.f, 7.f, 10.f}))
+      << "the client re-reads its inventory at once and after 1, 3, 5, 7 and 10 s";
 }
 
 TEST_F(WaveSyncTest, ALateClientReceivesAllFiveValuesAtOnce) {
