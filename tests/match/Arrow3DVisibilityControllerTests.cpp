@@ -65,7 +65,7 @@ class ArrowVisibilityTest : public testsupport::EngineTest {
   bool Shown() const { return arrow->arrow->activeSelf(); }
 
   ArrowController3D* arrow = nullptr;
-  testsupport::MatchState _matchState;  // last: made after the members above, gone before them
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(ArrowVisibilityTest, PickingUpAndDeliveringTurnTheArrowBetweenTheAreas) {

@@ -120,7 +120,7 @@ class WaveLoopTest : public testsupport::EngineTest {
   engine::GameObject* directorTemplate = nullptr;
   engine::NetworkManager* server = nullptr;
   std::vector<PlayerHitPoints*> players;
-  testsupport::MatchState _matchState;  // last: made after the members above, gone before them
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(WaveLoopTest, TheCountdownTicksOnceASecondWhileNoEnemyIsCounted) {

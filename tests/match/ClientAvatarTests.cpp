@@ -269,7 +269,7 @@ class ClientAvatarServerTest : public testsupport::EngineTest {
   engine::NetworkManager* manager = nullptr;
   RecordingRewardController* sender = nullptr;
   std::shared_ptr<unittest::TestUnitType> walker = std::make_shared<unittest::TestUnitType>("Walker");
-  testsupport::MatchState _matchState;  // last: made after the members above, gone before them
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(ClientAvatarServerTest, AReconnectingPlayerGetsTheSameRecordWithItsScoresAndServerStatus) {

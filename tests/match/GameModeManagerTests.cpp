@@ -71,7 +71,7 @@ class GameModeManagerTest : public testsupport::EngineTest {
   }
 
   engine::GameObject* level = nullptr;
-  testsupport::MatchState _matchState;  // last: made after the members above, gone before them
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(GameModeManagerTest, TheSelectedArrangementStaysAndGetsTheSelectedScenario) {

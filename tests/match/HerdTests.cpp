@@ -242,7 +242,7 @@ class HerdTest : public testsupport::EngineTest {
   int clients = 0;
   std::vector<PlayerHitPoints*> players;
   bool lobbyReady = true;
-  testsupport::MatchState _matchState;  // last: made after the members above, gone before them
+  testsupport::MatchState _matchState;
 };
 
 // ---------------------------------------------------------------------------------------------

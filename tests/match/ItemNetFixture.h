@@ -172,7 +172,7 @@ class ItemNetTest : public testsupport::EngineTest {
   engine::GameObject* extraTemplate = nullptr;  // a test's own networked template, set before Connect
   engine::NetworkManager* server = nullptr;
   engine::NetworkManager* client = nullptr;
-  testsupport::MatchState _matchState;  // last: made after the members above, gone before them
+  testsupport::MatchState _matchState;
 };
 
 }  // namespace matchtest

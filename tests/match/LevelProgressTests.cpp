@@ -166,7 +166,7 @@ class LevelProgressTest : public testsupport::AnalyticsTest {
   std::vector<ResultStatistics> results;
   int closed = 0;
   int cameraOff = 0;
-  testsupport::MatchState _matchState;  // last: made after the members above, gone before them
+  testsupport::MatchState _matchState;
 };
 
 Wave MakeWave(std::vector<std::string> zombies, int max = 15, std::vector<std::string> infinite = {},

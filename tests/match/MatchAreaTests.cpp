@@ -187,7 +187,7 @@ class TriggerControllerTest : public testsupport::EngineTest {
   }
 
   Requests requests;
-  testsupport::MatchState _matchState;  // last: made after the members above, gone before them
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(TriggerControllerTest, EachFrameTheControllerAsksForWhatThePlayerCanDoWhereItStands) {

@@ -91,7 +91,7 @@ class NetworkPropsTest : public testsupport::EngineTest {
   engine::GameObject* collisionTemplate = nullptr;
   engine::GameObject* animatorTemplate = nullptr;
   engine::Collider* body = engine::GameObject::Create("Body")->AddComponent<engine::BoxCollider>();
-  testsupport::MatchState _matchState;  // last: made after the members above, gone before them
+  testsupport::MatchState _matchState;
 };
 
 // Events heard on each side of one animator trigger, in order.

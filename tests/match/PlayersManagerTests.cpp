@@ -52,7 +52,7 @@ class PlayersManagerTest : public testsupport::EngineTest {
 
   PlayersManager* manager = PlayersManager::Instance();
   std::vector<TestItem*> carried;
-  testsupport::MatchState _matchState;  // last: made after the members above, gone before them
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(PlayersManagerTest, ADeathDropsThirtyPercentOfTheCarriedItemsRoundedUpTheLastFirst) {

@@ -76,7 +76,7 @@ class VictoryTriggerTest : public testsupport::AnalyticsTest {
   PlayerInputController* input = nullptr;
   VictoryTrigger* trigger = nullptr;
   std::vector<ResultStatistics> results;
-  testsupport::MatchState _matchState;  // last: made after the members above, gone before them
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(VictoryTriggerTest, TheFirstEntryStopsFiringReportsAndOpensTheVictoryAfterTheInterval) {
