@@ -4,7 +4,6 @@
 #include <cctype>
 #include <exception>
 #include <limits>
-#include <map>
 #include <utility>
 
 #include "analytics/Metrica.h"
@@ -38,8 +37,7 @@
 
 namespace {
 
-constexpr std::size_t kPeopleSideSize = 4;  // players plus allies the fill-up aims at
-constexpr float kDeadBodySeconds = 10.f;    // a dead enemy lies in the level this long
+constexpr float kDeadBodySeconds = 10.f;  // a dead enemy lies in the level this long
 constexpr double kRestartPause = 5.0;
 constexpr int kWaveEndPauseMs = 1000;
 constexpr int kHerdPollMs = 1;
@@ -243,18 +241,13 @@ engine::Task<void> AtackWavesManager::WaveLoop() {
     }
   } running{self};
 
-  RespawnAllPlayers();
-  NetworkEnemiesCount(0);
-  _activeAllies.clear();
-  for (Damageable* body : Damageable::All()) {
-    if (body->Side != Damageable::UnitSide::Peoples) continue;
-    if (Unit* unit = body->GetComponent<Unit>()) _activeAllies.emplace_back(unit);
-  }
-
+  BeginWave();
   if (Waves.empty()) co_return;
   // Copied: the scenario may replace the waves while this one runs.
   const AtackWave wave =
       Waves[static_cast<std::size_t>(std::clamp(CurrentWave(), 0, static_cast<int>(Waves.size()) - 1))];
+
+  // The countdown.
   NetworkStartTimer(wave.StartTimer);
   while (StartTimer() > 0) {
     co_await engine::Delay(1.0);
@@ -263,15 +256,8 @@ engine::Task<void> AtackWavesManager::WaveLoop() {
   }
   RpcStartWave();
 
-  const int plCount = GlobalParameterModifier::ActualModifiers()->PlayersCount();
-  std::vector<MobSpawnInfo> counted = ParseRecords(wave.Zombies, plCount);
-  std::vector<MobSpawnInfo> fillers = ParseRecords(wave.InfiniteZombies, plCount);
-  std::vector<MobSpawnInfo> allies = ParseRecords(wave.Allies, plCount);
-  const bool endlessWave = !fillers.empty() && counted.empty();
-  if (!AlliesEnabled) allies.clear();
-
-  NetworkEnemiesCount(static_cast<int>(counted.size()));
-  NetworkRemainedEnemies(static_cast<int>(counted.size()));
+  WaveRun run = PrepareWave(wave);
+  // The herds' units count with the wave's; the spawning waits for every herd that has some.
   const std::vector<engine::Ref<Herd>> herds = _herds;
   for (const engine::Ref<Herd>& herd : herds) {
     if (!herd) continue;
@@ -284,80 +270,39 @@ engine::Task<void> AtackWavesManager::WaveLoop() {
     }
   }
 
-  std::deque<MobSpawnInfo> spawnQueue(counted.begin(), counted.end());
-  std::deque<MobSpawnInfo> alliesQueue(allies.begin(), allies.end());
-  std::deque<MobSpawnInfo> infiniteQueue(fillers.begin(), fillers.end());
-  // Failed makings in a row per type of counted record, and when the first of them was: a type
-  // whose units never assemble would hold the wave for ever.
-  struct FailedMakings {
-    int count = 0;
-    double since = 0.0;
-    bool reported = false;
-  };
-  std::map<const UnitType*, FailedMakings> makingFailures;
-  const auto GiveUp = [](FailedMakings& failed) {
-    if (failed.count++ == 0) failed.since = engine::Time::time();
-    return failed.count >= kLeastFailedMakings && engine::Time::time() - failed.since >= kGiveUpMakingSeconds;
-  };
-
+  // The spawn passes, until the wave is over or every player died.
   while (true) {
-    if (!endlessWave && RemainedEnemies() <= 0 && _activeInfiniteEnemy.empty()) break;
+    if (WaveSpawnDecision::Decide(PassCounts(run, 0.f)).waveOver) break;
 
-    const int remainedBefore = RemainedEnemies();
-    RemoveOldActiveEnemy(_activeEnemy, true);
-    RemoveOldActiveEnemy(_activeInfiniteEnemy, false);
-    RemoveOldActiveEnemy(_activeAllies, false);
-    for (const engine::Ref<Herd>& herd : _herds) {
-      if (herd) RemoveOldActiveEnemy(herd->Units, true);
-    }
-    bool changed = RemainedEnemies() != remainedBefore;
+    bool changed = RetireGone();
     bool spawned = false;
+    const float cap = EnemyCap(wave);
 
-    const float cap = static_cast<float>(wave.MaxZombieCount) *
-                      GlobalParameterModifier::ActualModifiers()->MaxActiveMobsCoefficient();
-    if (static_cast<float>(_activeEnemy.size()) < cap && !spawnQueue.empty()) {
-      MobSpawnInfo info = spawnQueue.front();
-      spawnQueue.pop_front();
+    if (WaveSpawnDecision::Decide(PassCounts(run, cap)).spawnCounted) {
+      MobSpawnInfo info = run.spawnQueue.front();
+      run.spawnQueue.pop_front();
       engine::Task<Unit*> spawning = SpawnNewZombie(info);
       Unit* unit = co_await spawning;
       if (!self) co_return;
-      FailedMakings* failed = info.Type != nullptr ? &makingFailures[info.Type] : nullptr;
-      if (unit != nullptr) {
-        _activeEnemy.emplace_back(unit);
-        if (failed != nullptr) *failed = {};
-        changed = true;
-        spawned = true;
-      } else if (_lastSpawnFailure == SpawnFailure::NoSpawnPoint) {
-        // It could never spawn, and would hold the wave for ever: counted off instead.
-        engine::Debug::LogError(
-            engine::Format("No spawn point takes the units of {0}; the record is skipped", info.ToString()), this);
-        NetworkRemainedEnemies(RemainedEnemies() - 1);
-        changed = true;
-      } else if (_lastSpawnFailure == SpawnFailure::NoUnit && failed != nullptr && GiveUp(*failed)) {
-        if (!std::exchange(failed->reported, true)) {
-          engine::Debug::LogError(engine::Format("No unit of {0} could be made for {1} s ({2} tries); its records "
-                                                 "of this wave are skipped",
-                                                 info.ToString(), kGiveUpMakingSeconds, failed->count),
-                                  this);
-        }
-        NetworkRemainedEnemies(RemainedEnemies() - 1);
-        changed = true;
-      } else {
-        spawnQueue.push_back(info);  // the pool gave none this time: tried again later
+      switch (TakeCountedSpawn(run, info, unit)) {
+        case CountedSpawn::Spawned:
+          spawned = changed = true;
+          break;
+        case CountedSpawn::CountedOff:
+          changed = true;
+          break;
+        case CountedSpawn::Retry:
+          break;
       }
     }
 
-    if (!alliesQueue.empty() && engine::Time::time() > _nextAlliesSpawnTime &&
-        RemotePersonConroller::All().size() + _activeAllies.size() < kPeopleSideSize) {
+    if (WaveSpawnDecision::Decide(PassCounts(run, cap)).fillAllies) {
       _nextAlliesSpawnTime = engine::Time::time() + AlliesSpawnInterval;
       // Each ally record gets one attempt in a row of failures, so that kinds nobody can spawn
       // do not keep the pass trying.
       std::size_t failures = 0;
-      while (RemotePersonConroller::All().size() + _activeAllies.size() < kPeopleSideSize &&
-             failures < alliesQueue.size()) {
-        MobSpawnInfo info = alliesQueue.front();
-        alliesQueue.pop_front();
-        alliesQueue.push_back(info);
+      while (WaveSpawnDecision::PeopleShort(People()) && failures < run.alliesQueue.size()) {
+        MobSpawnInfo info = NextInTurn(run.alliesQueue);
         engine::Task<Unit*> spawning = SpawnNewZombie(info);
         Unit* unit = co_await spawning;
         if (!self) co_return;
@@ -371,34 +316,33 @@ engine::Task<void> AtackWavesManager::WaveLoop() {
     }
 
     if (!spawned) {
-      if (static_cast<float>(_activeEnemy.size() + _activeInfiniteEnemy.size()) < cap && !infiniteQueue.empty() &&
-          (RemainedEnemies() >= 1 || endlessWave)) {
-        MobSpawnInfo info = infiniteQueue.front();
-        infiniteQueue.pop_front();
-        infiniteQueue.push_back(info);
-        engine::Task<Unit*> spawning = SpawnNewZombie(info);
-        Unit* unit = co_await spawning;
-        if (!self) co_return;
-        if (unit != nullptr) _activeInfiniteEnemy.emplace_back(unit);
-      } else if (!_activeInfiniteEnemy.empty() && RemainedEnemies() == 0 && !endlessWave) {
-        // The fillers still alive are the wave's last enemies.
-        NetworkRemainedEnemies(static_cast<int>(_activeInfiniteEnemy.size()));
-        std::swap(_activeEnemy, _activeInfiniteEnemy);
-        infiniteQueue.clear();
-        changed = true;
+      switch (WaveSpawnDecision::Decide(PassCounts(run, cap)).filler) {
+        case WaveFillerStep::Spawn: {
+          MobSpawnInfo info = NextInTurn(run.infiniteQueue);
+          engine::Task<Unit*> spawning = SpawnNewZombie(info);
+          Unit* unit = co_await spawning;
+          if (!self) co_return;
+          if (unit != nullptr) _activeInfiniteEnemy.emplace_back(unit);
+          break;
+        }
+        case WaveFillerStep::BecomeLastEnemies:
+          FillersBecomeLastEnemies(run);
+          changed = true;
+          break;
+        case WaveFillerStep::None:
+          break;
       }
     }
 
     if (changed || _sendFlag) {
       _sendFlag = false;
-      ZombieChanged(_activeEnemy, spawnQueue, infiniteQueue);
+      ZombieChanged(_activeEnemy, run.spawnQueue, run.infiniteQueue);
     }
 
     co_await engine::Delay(static_cast<double>(engine::Random::Range(MinSpawnInterval, MaxSpawnInterval)));
     if (!self) co_return;
 
-    const auto& rules = PlayerIndicatorsController::Instance()->GameRules.Value();
-    if (rules != nullptr && rules->WaveCanRespawn && AllPlayerDead()) {
+    if (RestartsAfterDefeat()) {
       RemoveAllEnemy();
       co_await engine::Delay(kRestartPause);
       if (!self) co_return;
@@ -409,6 +353,7 @@ engine::Task<void> AtackWavesManager::WaveLoop() {
     }
   }
 
+  // The wave is over: on to the next one.
   RemoveAllEnemy();
   RespawnAllPlayers();
   if (CurrentWave() < static_cast<int>(Waves.size())) {
@@ -425,6 +370,122 @@ engine::Task<void> AtackWavesManager::WaveLoop() {
     LastWaveCompleted.Invoke();
     if (self && RepeatLastWave) StartWaveStarter();
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The wave loop's stages
+
+void AtackWavesManager::BeginWave() {
+  RespawnAllPlayers();
+  NetworkEnemiesCount(0);
+  _activeAllies.clear();
+  for (Damageable* body : Damageable::All()) {
+    if (body->Side != Damageable::UnitSide::Peoples) continue;
+    if (Unit* unit = body->GetComponent<Unit>()) _activeAllies.emplace_back(unit);
+  }
+}
+
+AtackWavesManager::WaveRun AtackWavesManager::PrepareWave(const AtackWave& wave) {
+  const int plCount = GlobalParameterModifier::ActualModifiers()->PlayersCount();
+  std::vector<MobSpawnInfo> counted = ParseRecords(wave.Zombies, plCount);
+  std::vector<MobSpawnInfo> fillers = ParseRecords(wave.InfiniteZombies, plCount);
+  std::vector<MobSpawnInfo> allies = ParseRecords(wave.Allies, plCount);
+  WaveRun run;
+  run.endlessWave = !fillers.empty() && counted.empty();
+  if (!AlliesEnabled) allies.clear();
+
+  NetworkEnemiesCount(static_cast<int>(counted.size()));
+  NetworkRemainedEnemies(static_cast<int>(counted.size()));
+  run.spawnQueue.assign(counted.begin(), counted.end());
+  run.alliesQueue.assign(allies.begin(), allies.end());
+  run.infiniteQueue.assign(fillers.begin(), fillers.end());
+  return run;
+}
+
+WavePassCounts AtackWavesManager::PassCounts(const WaveRun& run, float cap) const {
+  WavePassCounts counts;
+  counts.endlessWave = run.endlessWave;
+  counts.remainedEnemies = RemainedEnemies();
+  counts.activeEnemies = _activeEnemy.size();
+  counts.activeFillers = _activeInfiniteEnemy.size();
+  counts.cap = cap;
+  counts.countedWaiting = !run.spawnQueue.empty();
+  counts.fillersWaiting = !run.infiniteQueue.empty();
+  counts.alliesWaiting = !run.alliesQueue.empty();
+  counts.now = engine::Time::time();
+  counts.nextAlliesTime = _nextAlliesSpawnTime;
+  counts.people = People();
+  return counts;
+}
+
+std::size_t AtackWavesManager::People() const { return RemotePersonConroller::All().size() + _activeAllies.size(); }
+
+float AtackWavesManager::EnemyCap(const AtackWave& wave) const {
+  return static_cast<float>(wave.MaxZombieCount) *
+         GlobalParameterModifier::ActualModifiers()->MaxActiveMobsCoefficient();
+}
+
+bool AtackWavesManager::RetireGone() {
+  const int remainedBefore = RemainedEnemies();
+  RemoveOldActiveEnemy(_activeEnemy, true);
+  RemoveOldActiveEnemy(_activeInfiniteEnemy, false);
+  RemoveOldActiveEnemy(_activeAllies, false);
+  for (const engine::Ref<Herd>& herd : _herds) {
+    if (herd) RemoveOldActiveEnemy(herd->Units, true);
+  }
+  return RemainedEnemies() != remainedBefore;
+}
+
+MobSpawnInfo AtackWavesManager::NextInTurn(std::deque<MobSpawnInfo>& queue) {
+  MobSpawnInfo info = queue.front();
+  queue.pop_front();
+  queue.push_back(info);
+  return info;
+}
+
+AtackWavesManager::CountedSpawn AtackWavesManager::TakeCountedSpawn(WaveRun& run, const MobSpawnInfo& info,
+                                                                    Unit* unit) {
+  FailedMakings* failed = info.Type != nullptr ? &run.makingFailures[info.Type] : nullptr;
+  if (unit != nullptr) {
+    _activeEnemy.emplace_back(unit);
+    if (failed != nullptr) *failed = {};
+    return CountedSpawn::Spawned;
+  }
+  if (_lastSpawnFailure == SpawnFailure::NoSpawnPoint) {
+    // It could never spawn, and would hold the wave for ever: counted off instead.
+    engine::Debug::LogError(
+        engine::Format("No spawn point takes the units of {0}; the record is skipped", info.ToString()), this);
+    NetworkRemainedEnemies(RemainedEnemies() - 1);
+    return CountedSpawn::CountedOff;
+  }
+  if (_lastSpawnFailure == SpawnFailure::NoUnit && failed != nullptr && GiveUpMaking(*failed)) {
+    if (!std::exchange(failed->reported, true)) {
+      engine::Debug::LogError(engine::Format("No unit of {0} could be made for {1} s ({2} tries); its records "
+                                             "of this wave are skipped",
+                                             info.ToString(), kGiveUpMakingSeconds, failed->count),
+                              this);
+    }
+    NetworkRemainedEnemies(RemainedEnemies() - 1);
+    return CountedSpawn::CountedOff;
+  }
+  run.spawnQueue.push_back(info);  // the pool gave none this time: tried again later
+  return CountedSpawn::Retry;
+}
+
+bool AtackWavesManager::GiveUpMaking(FailedMakings& failed) {
+  if (failed.count++ == 0) failed.since = engine::Time::time();
+  return failed.count >= kLeastFailedMakings && engine::Time::time() - failed.since >= kGiveUpMakingSeconds;
+}
+
+void AtackWavesManager::FillersBecomeLastEnemies(WaveRun& run) {
+  NetworkRemainedEnemies(static_cast<int>(_activeInfiniteEnemy.size()));
+  std::swap(_activeEnemy, _activeInfiniteEnemy);
+  run.infiniteQueue.clear();
+}
+
+bool AtackWavesManager::RestartsAfterDefeat() const {
+  const auto& rules = PlayerIndicatorsController::Instance()->GameRules.Value();
+  return rules != nullptr && rules->WaveCanRespawn && AllPlayerDead();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "config/LevelsConfig.h"
 #include "match/MobSpawnInfo.h"
+#include "match/WaveSpawnDecision.h"
 #include "platform/core/Event.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
@@ -23,6 +25,7 @@
 class Herd;
 class SpawnerPosition;
 class Unit;
+class UnitType;
 
 class AtackWavesManager : public engine::NetworkBehaviour {
  public:
@@ -136,11 +139,46 @@ class AtackWavesManager : public engine::NetworkBehaviour {
   // Why the last SpawnNewZombie gave no unit.
   enum class SpawnFailure { None, NoType, NoSpawnPoint, NoUnit };
 
+  // Failed makings in a row of a type of counted record, and when the first of them was: a type
+  // whose units never assemble would hold the wave for ever.
+  struct FailedMakings {
+    int count = 0;
+    double since = 0.0;
+    bool reported = false;
+  };
+  // The running wave's queues of records, in turn.
+  struct WaveRun {
+    bool endlessWave = false;
+    std::deque<MobSpawnInfo> spawnQueue;
+    std::deque<MobSpawnInfo> alliesQueue;
+    std::deque<MobSpawnInfo> infiniteQueue;
+    std::map<const UnitType*, FailedMakings> makingFailures;
+  };
+  // What became of the unit asked for a counted record.
+  enum class CountedSpawn { Spawned, CountedOff, Retry };
+
   engine::Routine StartWave();
   engine::Routine RemoveUnitRoutine(float seconds, engine::Ref<Unit> unit);
   engine::Routine TutorialWaveNotice();
   engine::Task<void> WaveLoop();
   void StartWaveStarter();
+
+  // The wave loop's stages.
+  void BeginWave();  // players back up, the allies already in the level counted
+  WaveRun PrepareWave(const AtackWave& wave);
+  WavePassCounts PassCounts(const WaveRun& run, float cap) const;
+  std::size_t People() const;  // players and allies
+  float EnemyCap(const AtackWave& wave) const;
+  // Retires the gone and dead units; true when that changed the remaining count.
+  bool RetireGone();
+  // The record at the front, moved to the back.
+  static MobSpawnInfo NextInTurn(std::deque<MobSpawnInfo>& queue);
+  CountedSpawn TakeCountedSpawn(WaveRun& run, const MobSpawnInfo& info, Unit* unit);
+  // Counts one more failed making; true once the type is to be given up.
+  static bool GiveUpMaking(FailedMakings& failed);
+  void FillersBecomeLastEnemies(WaveRun& run);
+  // Every player died and the rules restart the wave.
+  bool RestartsAfterDefeat() const;
 
   void ClientZombieCompositionHasChanged(std::vector<ZombiMetaTypeCount> list);
   void ClientStartWave();

@@ -3,7 +3,8 @@
 // only the one in hand active and enabled. It counts the ammunition in the magazine and in
 // reserve, reloads (whole magazines or shell by shell), and every frame aims, decides by its kind
 // whether to fire, and turns shots, pellets, strikes and throws into hits on damage receivers.
-// The match HUD model holds the selected one by reference.
+// The match HUD model holds the selected one by reference. Its sources: the controller's frame
+// here, FirstPersonWeaponAmmo.cpp, FirstPersonWeaponAim.cpp and FirstPersonWeaponShots.cpp.
 //
 // Gates are read from the weapon model's animator (its states) and audio sources (isPlaying);
 // nothing here waits on wall time. Hits go through Damageable::ApplyDamage only.
@@ -168,7 +169,12 @@ class FirstPersonWeaponController : public engine::Component, public engine::Ani
   // Game time since the last rate-limited shot exceeds the gap; a weapon without a rate never fires.
   bool RateCheck();
   void DeveloperKeys();
+  // The frame's shots by kind; the fire request and the fire input are the frame's.
   void ShootFrame();
+  void SingleFire();
+  void MeleeSwing();
+  void FlamethrowerFrame(bool fireInput);
+  void MinigunFrame(bool requested);
   void HoldTime();
   void AutomaticReload();
   void ManualReload();
@@ -184,6 +190,10 @@ class FirstPersonWeaponController : public engine::Component, public engine::Ani
   // One ray of a shot or pellet; false on a miss.
   bool FireRay(const engine::Ray& ray);
   void ApplyHit(const engine::RaycastHit& hit, const engine::Vector3& direction);
+  // One hit of this weapon on `target` along `direction`, when it may hurt it: `hitPoint` travels
+  // with the impact (zero for none), `shownAt` goes to the damage listeners.
+  void DealDamage(Damageable& target, const engine::Vector3& direction, const engine::Vector3& hitPoint,
+                  const engine::Vector3& shownAt, bool headshot);
   void SurfaceImpacts(const engine::RaycastHit& hit, engine::GameObject& hitObject);
   // The effect at the hit point, turned to the hit normal; null without a template.
   engine::GameObject* SpawnImpact(const engine::GameObject* prefab, const engine::RaycastHit& hit) const;

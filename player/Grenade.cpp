@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/Debug.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "rules/LevelOptions.h"
+#include "units/DamageImpact.h"
 
 void Grenade::Launch(Damageable::UnitSide throwerSide, std::string attackerID) {
   if (_launched) return;
@@ -83,7 +85,14 @@ std::vector<Grenade::BlastHit> Grenade::Blast(const engine::Vector3& center) {
     if (!(value > 0.f)) continue;
     engine::Vector3 away = engine::math::Normalized(target->transform()->position() - center);
     BlastHit hit{target, value, away * (blastForce * share)};
-    target->ApplyDamage(hit.damage, hit.force, target->transform()->position(), true, damageArmorK, false, _attackerID);
+    DamageImpact impact;
+    impact.DamageValue = hit.damage;
+    impact.DamageForce = hit.force;
+    impact.HitPointPosition = target->transform()->position();
+    impact.DamageExplosion = true;
+    impact.DamageArmorK = damageArmorK;
+    impact.AttackerID = _attackerID;
+    target->ApplyDamage(std::move(impact));
     hits.push_back(hit);
   }
   return hits;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/LiveRegistry.h"
@@ -110,7 +111,6 @@ void Damageable::ApplyDamage(float damageValue, engine::Vector3 damageForce, boo
 
 void Damageable::ApplyDamage(float damageValue, engine::Vector3 damageForce, engine::Vector3 hitPointPosition,
                              bool damageExplosion, float damageArmorK, bool headshot, const std::string& attackerID) {
-  ModifierDamage(damageValue);
   DamageImpact impact;
   impact.DamageValue = damageValue;
   impact.DamageForce = damageForce;
@@ -119,6 +119,11 @@ void Damageable::ApplyDamage(float damageValue, engine::Vector3 damageForce, eng
   impact.DamageArmorK = damageArmorK;
   impact.Headshot = headshot;
   impact.AttackerID = attackerID;
+  ApplyDamage(std::move(impact));
+}
+
+void Damageable::ApplyDamage(DamageImpact impact) {
+  ModifierDamage(impact.DamageValue);
   OnDamageRequest.Invoke(impact);
 }
 

@@ -48,6 +48,10 @@ class Damageable : public engine::Component {
   Damageable(const Damageable& other);
   Damageable& operator=(const Damageable&) = delete;
 
+  // One hit: scales the impact's value (ModifierDamage) and raises the damage request with it.
+  void ApplyDamage(DamageImpact impact);
+  // The same hit given field by field; what the impact leaves out is zero, no explosion and an
+  // armour factor of 1.
   void ApplyDamage(float damageValue, bool headshot, const std::string& attackerID);
   void ApplyDamage(float damageValue, engine::Vector3 damageForce, bool damageExplosion, float damageArmorK,
                    bool headshot, const std::string& attackerID);

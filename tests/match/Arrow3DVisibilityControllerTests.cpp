@@ -17,6 +17,7 @@
 #include "rules/Arrangement.h"
 #include "seams/MatchSelection.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/match/MatchState.h"
 
 namespace {
 
@@ -34,10 +35,6 @@ class ArrowVisibilityTest : public testsupport::EngineTest {
     arrow->arrowRoot = root->transform();
     arrow->arrow = GameObject::Create("ArrowMesh", root->transform());
     go->SetActive(true);
-  }
-  ~ArrowVisibilityTest() override {
-    MatchSelection::LobbyIsActive = false;
-    engine::Debug::SetConsoleOutput(true);
   }
 
   template <class Area>
@@ -68,6 +65,7 @@ class ArrowVisibilityTest : public testsupport::EngineTest {
   bool Shown() const { return arrow->arrow->activeSelf(); }
 
   ArrowController3D* arrow = nullptr;
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(ArrowVisibilityTest, PickingUpAndDeliveringTurnTheArrowBetweenTheAreas) {

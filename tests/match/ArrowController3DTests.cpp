@@ -17,8 +17,6 @@ using engine::Vector3;
 class ArrowTest : public testsupport::EngineTest {
  protected:
   ArrowTest() { engine::Debug::SetConsoleOutput(false); }
-  ~ArrowTest() override { engine::Debug::SetConsoleOutput(true); }
-
   // An arrow whose root stands at the origin facing +z, made inactive so that its fields are set
   // before it wakes.
   ArrowController3D* MakeArrow() {

@@ -25,6 +25,7 @@
 #include "seams/Performance.h"
 #include "tests/match/WaveTestSupport.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/match/MatchState.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "units/AbstractHitPoints.h"
 
@@ -77,8 +78,6 @@ class WaveLoopTest : public testsupport::EngineTest {
   ~WaveLoopTest() override {
     engine::DestroyImmediate(directorTemplate);
     engine::Resources::Clear();
-    MatchServices::Reset();
-    engine::Debug::SetConsoleOutput(true);
   }
 
   static std::shared_ptr<TestUnitType> AddType(const std::string& name, const std::string& kind,
@@ -121,6 +120,7 @@ class WaveLoopTest : public testsupport::EngineTest {
   engine::GameObject* directorTemplate = nullptr;
   engine::NetworkManager* server = nullptr;
   std::vector<PlayerHitPoints*> players;
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(WaveLoopTest, TheCountdownTicksOnceASecondWhileNoEnemyIsCounted) {
@@ -427,7 +427,6 @@ TEST_F(WaveLoopTest, OneMobOnlyRunsASingleWaveOfTheFirstRecord) {
   Performance::OneMobOnly = true;
   AtackWavesManager* director =
       StartDirector({MakeWave({"Runner", "Walker"}, {"Walker"}, {"Soldier"}, 9, 0), MakeWave({"Walker"})});
-  Performance::OneMobOnly = false;
   ASSERT_EQ(director->Waves.size(), 1u);
   EXPECT_EQ(director->Waves[0].Zombies, (std::vector<std::string>{"Runner"}));
   EXPECT_TRUE(director->Waves[0].InfiniteZombies.empty());

@@ -58,7 +58,6 @@ class WaveSyncTest : public testsupport::EngineTest {
   ~WaveSyncTest() override {
     for (auto* t : {playerTemplate, directorTemplate}) engine::DestroyImmediate(t);
     engine::Resources::Clear();
-    engine::Debug::SetConsoleOutput(true);
   }
 
   static std::shared_ptr<unittest::TestUnitType> AddType(const std::string& name, const std::string& kind,

@@ -18,6 +18,7 @@
 #include "seams/RewardController.h"
 #include "tests/match/RecordingRewardController.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/match/MatchState.h"
 #include "tests/support/units/TestUnitKind.h"
 
 namespace {
@@ -253,11 +254,7 @@ class ClientAvatarServerTest : public testsupport::EngineTest {
     EXPECT_TRUE(manager->StartServer());
     sender = engine::GameObject::Create("Rewards")->AddComponent<RecordingRewardController>();
   }
-  ~ClientAvatarServerTest() override {
-    MatchServices::Reset();
-    engine::DestroyImmediate(recordTemplate);
-    engine::Debug::SetConsoleOutput(true);
-  }
+  ~ClientAvatarServerTest() override { engine::DestroyImmediate(recordTemplate); }
   engine::NetworkIdentity* PlayerObject(const std::string& name) {
     return engine::GameObject::Create(name)->AddComponent<engine::NetworkIdentity>();
   }
@@ -272,6 +269,7 @@ class ClientAvatarServerTest : public testsupport::EngineTest {
   engine::NetworkManager* manager = nullptr;
   RecordingRewardController* sender = nullptr;
   std::shared_ptr<unittest::TestUnitType> walker = std::make_shared<unittest::TestUnitType>("Walker");
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(ClientAvatarServerTest, AReconnectingPlayerGetsTheSameRecordWithItsScoresAndServerStatus) {

@@ -22,8 +22,6 @@ using engine::Vector3;
 class DoorsTest : public testsupport::EngineTest {
  protected:
   DoorsTest() { engine::Debug::SetConsoleOutput(false); }
-  ~DoorsTest() override { engine::Debug::SetConsoleOutput(true); }
-
   // A set whose doors stand where `left` and `right` say, closed at -1 and 1, open at -3 and 3.
   DoorsController* MakeSet(bool leftSide, float left, float right) {
     engine::GameObject* root = engine::GameObject::Create("Doors");

@@ -32,10 +32,7 @@ class HeadquartersTest : public testsupport::EngineTest {
     _tutorial = InTriggerController::TutorialEvents.Add(
         [this](InTriggerController::StoreTriggerEvent event) { tutorial.push_back(event); });
   }
-  ~HeadquartersTest() override {
-    InTriggerController::TutorialEvents.Remove(_tutorial);
-    engine::Debug::SetConsoleOutput(true);
-  }
+  ~HeadquartersTest() override { InTriggerController::TutorialEvents.Remove(_tutorial); }
 
   // A volume of the area, 2 units wide along x around `x`.
   EnterHeadquartersTrigger* Area(Location location, float x) {

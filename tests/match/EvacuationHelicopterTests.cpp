@@ -10,8 +10,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/NetworkWriter.h"
-#include "tests/match/LoopbackPeers.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/net/LoopbackPeers.h"
 
 namespace {
 
@@ -26,8 +26,6 @@ class HelicopterTest : public testsupport::EngineTest {
     for (const char* rotor : {"RotorMain", "RotorTail"})
       engine::GameObject::Create(rotor, helicopterTemplate->transform());
   }
-  ~HelicopterTest() override { engine::Debug::SetConsoleOutput(true); }
-
   static void WireRotors(EvacuationHelicopter* helicopter) {
     helicopter->RotorMain = helicopter->transform()->Find("RotorMain");
     helicopter->RotorTail = helicopter->transform()->Find("RotorTail");
@@ -42,7 +40,7 @@ class HelicopterTest : public testsupport::EngineTest {
     engine::NetworkManager* client = peers.StartClient("client");
     EvacuationHelicopter* copy = nullptr;
     EXPECT_TRUE(
-        StepUntil([&] { return (copy = matchtest::LoopbackPeers::FindCopy<EvacuationHelicopter>(client)); }, 60));
+        StepUntil([&] { return (copy = testsupport::LoopbackPeers::FindCopy<EvacuationHelicopter>(client)); }, 60));
     if (copy != nullptr) WireRotors(copy);
     return copy;
   }
@@ -51,7 +49,7 @@ class HelicopterTest : public testsupport::EngineTest {
   static constexpr float kFrame = 1.f / 60.f;
   static constexpr float kAbove = 10.f * kFrame;
 
-  matchtest::LoopbackPeers peers;
+  testsupport::LoopbackPeers peers;
   engine::GameObject* helicopterTemplate = nullptr;
 };
 

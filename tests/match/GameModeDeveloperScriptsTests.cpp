@@ -34,7 +34,6 @@ TEST_F(RpcTesterTest, AHostSaysItIsTheServerOnceASecond) {
   EXPECT_GE(calls, 9);
   EXPECT_LE(calls, 10);
   EXPECT_EQ(logs().Count(engine::LogType::Log, "is client"), 0);
-  engine::Debug::SetConsoleOutput(true);
 }
 
 }  // namespace

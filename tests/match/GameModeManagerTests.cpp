@@ -13,6 +13,7 @@
 #include "rules/Arrangement.h"
 #include "seams/MatchSelection.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/match/MatchState.h"
 
 namespace {
 
@@ -41,13 +42,7 @@ class GameModeManagerTest : public testsupport::EngineTest {
     auto* second = Child(level, "Second", true);
     second->AddComponent<engine::NetworkIdentity>();
   }
-  ~GameModeManagerTest() override {
-    engine::DestroyImmediate(level);
-    MatchSelection::CurrentScene.clear();
-    MatchSelection::CurrentGamemode.clear();
-    MatchSelection::CurrentArrangement.clear();
-    MatchSelection::CurrentScenario.clear();
-  }
+  ~GameModeManagerTest() override { engine::DestroyImmediate(level); }
   static engine::GameObject* Child(engine::GameObject* parent, const std::string& name, bool identity) {
     auto* child = engine::GameObject::CreateTemplate(name);
     child->transform()->SetParent(parent->transform());
@@ -76,6 +71,7 @@ class GameModeManagerTest : public testsupport::EngineTest {
   }
 
   engine::GameObject* level = nullptr;
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(GameModeManagerTest, TheSelectedArrangementStaysAndGetsTheSelectedScenario) {

@@ -29,10 +29,7 @@ class GameModeWindowTest : public testsupport::AnalyticsTest {
     player = engine::GameObject::Create("Player")->AddComponent<GoldPlayer>();
     player->GoldStatusExpiration = std::chrono::system_clock::now() + std::chrono::hours(1);
   }
-  ~GameModeWindowTest() override {
-    engine::Resources::Clear();
-    engine::Debug::SetConsoleOutput(true);
-  }
+  ~GameModeWindowTest() override { engine::Resources::Clear(); }
 
   engine::Ref<GameMode> Open() {
     engine::Ref<GameMode> window = AwaitValue(GameMode::Open());

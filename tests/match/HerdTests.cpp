@@ -31,6 +31,7 @@
 #include "rules/Arrangement.h"
 #include "tests/match/WaveTestSupport.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/match/MatchState.h"
 #include "tests/support/units/NetworkedUnitType.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "units/AbstractHitPoints.h"
@@ -101,8 +102,6 @@ class HerdTest : public testsupport::EngineTest {
     for (auto* t : {playerTemplate, directorTemplate, herdTemplate, unitTemplate, itemTemplate})
       engine::DestroyImmediate(t);
     engine::Resources::Clear();
-    MatchServices::Reset();
-    engine::Debug::SetConsoleOutput(true);
   }
 
   engine::NetworkManager* MakePeer(const std::string& name) {
@@ -243,6 +242,7 @@ class HerdTest : public testsupport::EngineTest {
   int clients = 0;
   std::vector<PlayerHitPoints*> players;
   bool lobbyReady = true;
+  testsupport::MatchState _matchState;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/match/MatchState.h"
 #include "tests/support/units/TestUnitKind.h"
 
 namespace matchtest {
@@ -62,8 +63,6 @@ class ItemNetTest : public testsupport::EngineTest {
     for (auto* t : {bodyTemplate, playerTemplate, itemTemplate, unitTemplate, recordTemplate, extraTemplate}) {
       if (t != nullptr) engine::DestroyImmediate(t);
     }
-    RemotePersonConroller::links = {};
-    engine::Debug::SetConsoleOutput(true);
   }
 
   static void SetRules(int maxTakenItems, bool autoTake = false, bool canThrow = false) {
@@ -173,6 +172,7 @@ class ItemNetTest : public testsupport::EngineTest {
   engine::GameObject* extraTemplate = nullptr;  // a test's own networked template, set before Connect
   engine::NetworkManager* server = nullptr;
   engine::NetworkManager* client = nullptr;
+  testsupport::MatchState _matchState;
 };
 
 }  // namespace matchtest

@@ -36,6 +36,7 @@
 #include "seams/RewardController.h"
 #include "tests/match/RecordingRewardController.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "tests/support/match/MatchState.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "units/UnitsPool.h"
 
@@ -82,15 +83,9 @@ class LevelProgressTest : public testsupport::AnalyticsTest {
     config->ConfigVersion = "scene";  // the scene's own waves and herds stay
   }
   ~LevelProgressTest() override {
-    MatchServices::Reset();
     Performance::Server = false;
-    MatchSelection::CurrentGamemode.clear();
-    MatchSelection::CurrentArrangement.clear();
-    MatchSelection::CurrentScenario.clear();
-    MatchSelection::CurrentScene.clear();
     engine::DestroyImmediate(recordTemplate);
     engine::Resources::Clear();
-    engine::Debug::SetConsoleOutput(true);
   }
 
   // The level of the arrangement "Arrangement A" with these locations, under a network manager
@@ -171,6 +166,7 @@ class LevelProgressTest : public testsupport::AnalyticsTest {
   std::vector<ResultStatistics> results;
   int closed = 0;
   int cameraOff = 0;
+  testsupport::MatchState _matchState;
 };
 
 Wave MakeWave(std::vector<std::string> zombies, int max = 15, std::vector<std::string> infinite = {},

@@ -36,7 +36,6 @@ class LevelTriggerTest : public testsupport::EngineTest {
   }
   ~LevelTriggerTest() override {
     for (GameObject* t : {spawnTemplate, pointTemplate}) engine::DestroyImmediate(t);
-    engine::Debug::SetConsoleOutput(true);
   }
 
   // A character with that tag walks through the volume along x.

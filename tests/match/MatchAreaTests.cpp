@@ -25,6 +25,7 @@
 #include "player/PlayerInputController.h"
 #include "tests/match/ItemNetFixture.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "tests/support/match/MatchState.h"
 #include "tests/support/units/TestUnitKind.h"
 
 namespace {
@@ -145,21 +146,13 @@ class TriggerControllerTest : public testsupport::EngineTest {
  public:
   TriggerControllerTest() {
     engine::Debug::SetConsoleOutput(false);
-    engine::Input::Reset();
     recorded = &requests;
     InTriggerController::SendTakePortableItem = [](engine::NetworkIdentity* item) { recorded->takes.push_back(item); };
     InTriggerController::SendDropPortableItem = [] { ++recorded->drops; };
     AbstractArea::SendActionInArea = [](AbstractArea& area) { recorded->actions.push_back(&area); };
     engine::GameObject::Create("Input")->AddComponent<PlayerInputController>();
   }
-  ~TriggerControllerTest() override {
-    InTriggerController::SendTakePortableItem = nullptr;
-    InTriggerController::SendDropPortableItem = nullptr;
-    AbstractArea::SendActionInArea = nullptr;
-    recorded = nullptr;
-    engine::Input::Reset();
-    engine::Debug::SetConsoleOutput(true);
-  }
+  ~TriggerControllerTest() override { recorded = nullptr; }
 
   // The local player at the origin, facing +z.
   InTriggerController* Player(bool alive) {
@@ -194,6 +187,7 @@ class TriggerControllerTest : public testsupport::EngineTest {
   }
 
   Requests requests;
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(TriggerControllerTest, EachFrameTheControllerAsksForWhatThePlayerCanDoWhereItStands) {
@@ -331,10 +325,7 @@ class AmmoZoneTest : public testsupport::AnalyticsTest {
     engine::Debug::SetConsoleOutput(false);
     listener = InTriggerController::TutorialEvents.Add([this](StoreEvent event) { tutorial.push_back(event); });
   }
-  ~AmmoZoneTest() override {
-    InTriggerController::TutorialEvents.Remove(listener);
-    engine::Debug::SetConsoleOutput(true);
-  }
+  ~AmmoZoneTest() override { InTriggerController::TutorialEvents.Remove(listener); }
 
   std::vector<std::string> MoveEvents() const {
     std::vector<std::string> names;

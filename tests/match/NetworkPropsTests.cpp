@@ -15,8 +15,9 @@
 #include "platform/core/Transform.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/physics/Collider.h"
-#include "tests/match/LoopbackPeers.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/match/MatchState.h"
+#include "tests/support/net/LoopbackPeers.h"
 
 namespace {
 
@@ -57,10 +58,6 @@ class NetworkPropsTest : public testsupport::EngineTest {
     };
     peers.StartServer();
   }
-  ~NetworkPropsTest() override {
-    NetworkTrigger::SendToServer = {};
-    engine::Debug::SetConsoleOutput(true);
-  }
 
   template <class T>
   T* Spawn(engine::GameObject* original) {
@@ -73,8 +70,8 @@ class NetworkPropsTest : public testsupport::EngineTest {
     T* copy = nullptr;
     EXPECT_TRUE(StepUntil(
         [&] {
-          copy = matchtest::LoopbackPeers::FindCopy<T>(client);
-          auto* relay = matchtest::LoopbackPeers::FindCopy<TriggerRelay>(client);
+          copy = testsupport::LoopbackPeers::FindCopy<T>(client);
+          auto* relay = testsupport::LoopbackPeers::FindCopy<TriggerRelay>(client);
           return copy != nullptr && relay != nullptr && relay->isLocalPlayer();
         },
         60));
@@ -90,10 +87,11 @@ class NetworkPropsTest : public testsupport::EngineTest {
     StepFrames(4);
   }
 
-  matchtest::LoopbackPeers peers;
+  testsupport::LoopbackPeers peers;
   engine::GameObject* collisionTemplate = nullptr;
   engine::GameObject* animatorTemplate = nullptr;
   engine::Collider* body = engine::GameObject::Create("Body")->AddComponent<engine::BoxCollider>();
+  testsupport::MatchState _matchState;
 };
 
 // Events heard on each side of one animator trigger, in order.

@@ -18,6 +18,7 @@
 #include "player/IPortableItem.h"
 #include "player/RemotePersonConroller.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/match/MatchState.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ class TestItem : public engine::Component, public IPortableItem {
 
 class PlayersManagerTest : public testsupport::EngineTest {
  protected:
-  ~PlayersManagerTest() override { RemotePersonConroller::links = {}; }
-
   RemotePersonConroller* Player(engine::Vector3 at = engine::Vector3(0.f), int items = 0) {
     auto* avatar = engine::GameObject::Create("avatar")->AddComponent<RemotePersonConroller>();
     avatar->CmdSetPosition(at);  // the server's step, run here
@@ -53,6 +52,7 @@ class PlayersManagerTest : public testsupport::EngineTest {
 
   PlayersManager* manager = PlayersManager::Instance();
   std::vector<TestItem*> carried;
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(PlayersManagerTest, ADeathDropsThirtyPercentOfTheCarriedItemsRoundedUpTheLastFirst) {
@@ -202,7 +202,6 @@ TEST_F(PlayersManagerTest, TheServersAvatarsJoinWhenTheyStartAndADeathTheOwnerRe
   EXPECT_TRUE(manager->DeadPlayers().empty()) << "a player who left is no longer watched";
   server->StopServer();
   engine::DestroyImmediate(player);
-  engine::Debug::SetConsoleOutput(true);
 }
 
 }  // namespace

@@ -8,10 +8,15 @@
 #include "seams/MatchSelection.h"
 #include "seams/OneButtonDialog.h"
 #include "tests/support/config/ScenarioMirror.h"
+#include "tests/support/match/MatchState.h"
 
 namespace {
 
-using testsupport::ScenarioDownloadTest;
+// The shared download fixture, with the match selection the loads read put back for every test.
+class ScenarioDownloadTest : public testsupport::ScenarioDownloadTest {
+ protected:
+  testsupport::MatchState _matchState;
+};
 
 TEST_F(ScenarioDownloadTest, NoDocumentShowsTheErrorAndWaitsForIt) {
   auto* level = engine::GameObject::Create("Level")->AddComponent<LevelProgressManager>();
@@ -44,7 +49,6 @@ TEST_F(ScenarioDownloadTest, OlderLevelsLoadByTheSceneAndTheCurrentScenario) {
   auto missing = LevelScenario::OldLoad("Scene1", level);
   ASSERT_TRUE(StepUntilWorkersFinish([] { return engine::FindObjectOfType<OneButtonDialog>() != nullptr; }, 0.f));
   EXPECT_FALSE(missing.IsCompleted());
-  MatchSelection::CurrentScenario.clear();
 }
 
 }  // namespace

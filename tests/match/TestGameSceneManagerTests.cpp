@@ -62,7 +62,6 @@ class TestPanelTest : public testsupport::EngineTest {
       *slots[i] = managers[i];
     }
   }
-  ~TestPanelTest() override { engine::Debug::SetConsoleOutput(true); }
 
   template <class T>
   T* Control(const std::string& name, engine::GameObject* parent) {

@@ -19,6 +19,7 @@
 #include "seams/MatchSelection.h"
 #include "seams/ResultStatistics.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "tests/support/match/MatchState.h"
 
 namespace {
 
@@ -50,11 +51,6 @@ class VictoryTriggerTest : public testsupport::AnalyticsTest {
     box->SetIsTrigger(true);
     trigger = area->AddComponent<VictoryTrigger>();
   }
-  ~VictoryTriggerTest() override {
-    MatchServices::Reset();
-    MatchSelection::CurrentScene.clear();
-    engine::Debug::SetConsoleOutput(true);
-  }
 
   // A character of height 2 whose feet stand at `feet`.
   static engine::CharacterController* Character(const std::string& name, const Vector3& feet) {
@@ -80,6 +76,7 @@ class VictoryTriggerTest : public testsupport::AnalyticsTest {
   PlayerInputController* input = nullptr;
   VictoryTrigger* trigger = nullptr;
   std::vector<ResultStatistics> results;
+  testsupport::MatchState _matchState;
 };
 
 TEST_F(VictoryTriggerTest, TheFirstEntryStopsFiringReportsAndOpensTheVictoryAfterTheInterval) {

@@ -28,6 +28,7 @@
 #include "seams/Performance.h"
 #include "tests/support/AnalyticsFixture.h"
 #include "tests/support/net/LoopbackPeers.h"
+#include "tests/support/player/PlayerState.h"
 #include "units/Damageable.h"
 #include "units/IImpactSender.h"
 
@@ -141,11 +142,9 @@ class AvatarNetTest : public testsupport::LoopbackPeersTest<testsupport::Analyti
   }
 
   ~AvatarNetTest() override {
-    RemotePersonConroller::links = {};
     RemotePersonConroller::SetKnownWeaponIds({});
     Performance::Server = false;
     for (auto* t : {playerTemplate, rigTemplate, bodyTemplate}) engine::DestroyImmediate(t);
-    engine::Debug::SetConsoleOutput(true);
   }
 
   // A host or a client is stepped until it has its own avatar, then a little more; the host
@@ -188,6 +187,7 @@ class AvatarNetTest : public testsupport::LoopbackPeersTest<testsupport::Analyti
   engine::GameObject* bodyTemplate = nullptr;
   std::vector<std::uint32_t> serverDamageCalls;
   int closedConnections = 0;
+  testsupport::PlayerState _playerState;
 };
 
 }  // namespace avatartest

@@ -20,6 +20,7 @@
 #include "seams/Performance.h"
 #include "seams/PlayerDataController.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "tests/support/player/PlayerState.h"
 #include "units/Damageable.h"
 
 namespace {
@@ -30,10 +31,7 @@ class CharacterHitPointsTest : public testsupport::AnalyticsTest {
     engine::GameObject::Create("sounds")->AddComponent<MainSoundManager>();
     engine::Input::Scripted().Clear();
   }
-  ~CharacterHitPointsTest() override {
-    Performance::DeveloperGUI = false;
-    engine::Input::Scripted().Clear();
-  }
+  ~CharacterHitPointsTest() override { engine::Input::Scripted().Clear(); }
 
   // The store's expiry times that give `status` now.
   void SetStatus(PremiumStatus status) {
@@ -90,6 +88,7 @@ class CharacterHitPointsTest : public testsupport::AnalyticsTest {
   Damageable* receiver = nullptr;
   ImpactsPerFirstPersone* sink = nullptr;
   std::vector<std::pair<int, float>> timer;
+  testsupport::PlayerState _playerState;
 };
 
 TEST_F(CharacterHitPointsTest, DamageLowersWholeHealthPointsOnly) {

@@ -28,7 +28,6 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance,
 class AimScriptTest : public testsupport::EngineTest {
  protected:
   AimScriptTest() {
-    Input::Reset();
     GameObject* rig = GameObject::Create("Rig");
     input = rig->AddComponent<PlayerInputController>();
     input->UseMobileInput = false;
@@ -44,7 +43,6 @@ class AimScriptTest : public testsupport::EngineTest {
     aim->aimSound = sound;
     Step();
   }
-  ~AimScriptTest() override { Input::Reset(); }
 
   void Zoom(bool on) { Input::Scripted().SetKey(KeyCode::V, on); }
   Vector3 Position() const { return aim->transform()->localPosition(); }

@@ -10,6 +10,7 @@
 #include "player/FirstPersonCameraLook.h"
 #include "player/FirstPersonWeaponController.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/player/PlayerState.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ constexpr float kFixedStep = 0.02f;
 class CrosshairTest : public testsupport::EngineTest {
  protected:
   CrosshairTest() {
-    FirstPersonWeaponController::bulletDistanceValid = true;
     // The look only provides the velocity here: it stays on an inactive object.
     GameObject* head = GameObject::Create("Head");
     head->SetActive(false);
@@ -43,7 +43,6 @@ class CrosshairTest : public testsupport::EngineTest {
     crosshair->distanceIndicator = indicator;
     Step(kFixedStep);
   }
-  ~CrosshairTest() override { FirstPersonWeaponController::bulletDistanceValid = true; }
 
   void Part(AimPart& part, const std::string& name, Direction direction, Vector2 at) {
     auto* rect = GameObject::Create(name, crosshair->transform())->AddComponent<engine::RectTransform>();
@@ -57,6 +56,7 @@ class CrosshairTest : public testsupport::EngineTest {
   FirstPersonCameraLook* look = nullptr;
   FirstPersonAimViewController* crosshair = nullptr;
   engine::CanvasGroup* indicator = nullptr;
+  testsupport::PlayerState _playerState;
 };
 
 TEST_F(CrosshairTest, AShotsSpreadPushesEachPartOutAlongItsDirectionAndItEasesBackToRest) {

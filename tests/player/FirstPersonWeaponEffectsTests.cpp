@@ -19,8 +19,6 @@ namespace {
 class FirstPersonWeaponEffectsTest : public WeaponTest {
  protected:
   ~FirstPersonWeaponEffectsTest() override {
-    Performance::ThirstPersonWeaponCasing = false;
-    Performance::ThirstPersonImpact = true;
     for (GameObject* t : _templates) engine::DestroyImmediate(t);
   }
   GameObject* Template(const std::string& name) {

@@ -32,7 +32,6 @@ const Vector2 kRest{200.f, 200.f};
 class OnScreenControlsTest : public testsupport::EngineTest {
  protected:
   OnScreenControlsTest() {
-    Input::Reset();
     engine::Canvas::SetScreenSize({1920.f, 1080.f});
     events = GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
     events->SetPixelDragThreshold(0);
@@ -42,7 +41,6 @@ class OnScreenControlsTest : public testsupport::EngineTest {
     hud->SetActive(false);
     Place(*hud, {0.f, 0.f}, {1920.f, 1080.f}, {0.f, 0.f});
   }
-  ~OnScreenControlsTest() override { Input::Reset(); }
 
   static RectTransform* Place(GameObject& go, Vector2 at, Vector2 size, Vector2 pivot) {
     auto* rect = go.AddComponent<RectTransform>();

@@ -37,11 +37,7 @@ class LockOwner : public engine::Component {};
 
 class PlayerInputControllerTest : public testsupport::EngineTest {
  protected:
-  PlayerInputControllerTest() {
-    Input::Reset();
-    input = GameObject::Create("Player")->AddComponent<PlayerInputController>();
-  }
-  ~PlayerInputControllerTest() override { Input::Reset(); }
+  PlayerInputControllerTest() { input = GameObject::Create("Player")->AddComponent<PlayerInputController>(); }
 
   LockOwner* Owner(const char* name) { return GameObject::Create(name)->AddComponent<LockOwner>(); }
 

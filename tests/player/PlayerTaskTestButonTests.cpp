@@ -41,10 +41,7 @@ class TaskTestButtonTest : public testsupport::EngineTest {
     testButton = go->AddComponent<PlayerTaskTestButon>();
     testButton->button = pressable;
   }
-  ~TaskTestButtonTest() override {
-    PlayerBadgeView::experienceParticlesPathType = ParticlePathType::Other;
-    engine::Debug::SetConsoleOutput(true);
-  }
+  ~TaskTestButtonTest() override { PlayerBadgeView::experienceParticlesPathType = ParticlePathType::Other; }
 
   // Places the experience controller; the missions it hears of go into `missions`.
   void RecordMissions() {

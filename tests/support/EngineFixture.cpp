@@ -1,6 +1,7 @@
 #include "tests/support/EngineFixture.h"
 
 #include "platform/core/Scene.h"
+#include "platform/input/Input.h"
 
 namespace testsupport {
 
@@ -49,11 +50,25 @@ void LogCapture::Clear() {
   _entries.clear();
 }
 
-EngineTest::EngineTest() : _engine(std::make_unique<engine::Engine>(std::make_unique<engine::ManualClock>())) {}
+namespace {
+
+// The engine's process-wide switches as a fresh process has them: set at the start of every test
+// and again at its end, so that a test that turns one (and fails half-way) leaves it to no other.
+void ResetEngineSwitches() {
+  engine::Debug::SetConsoleOutput(true);
+  engine::Input::Reset();
+  engine::SceneManager::ClearRegisteredScenes();
+}
+
+}  // namespace
+
+EngineTest::EngineTest() : _engine(std::make_unique<engine::Engine>(std::make_unique<engine::ManualClock>())) {
+  ResetEngineSwitches();
+}
 
 EngineTest::~EngineTest() {
   _engine.reset();
-  engine::SceneManager::ClearRegisteredScenes();
+  ResetEngineSwitches();
 }
 
 void EngineTest::Step(float seconds) {

@@ -112,7 +112,6 @@ TEST_F(RegistryTest, ANewSceneBuildsTheRegistryAgainAndReloadsEveryType) {
   EXPECT_EQ(engine::GameObject::Find("[UnitTypeManager]"), nullptr);  // it belonged to the old scene
   EXPECT_EQ(Type("Walker")->configLoads, 2);
   EXPECT_NE(engine::GameObject::Find("[UnitTypeManager]"), nullptr);
-  engine::SceneManager::ClearRegisteredScenes();
 }
 
 TEST_F(RegistryTest, TheClashIsShownInABoxOnlyToDevelopers) {

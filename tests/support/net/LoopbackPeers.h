@@ -1,7 +1,8 @@
 #pragma once
 // Peers of one process on the loopback network: a server, a host and clients, each a network
-// manager under a root object of its own name, with the fixture's player template and spawn
-// templates, any free port and no wait between state updates.
+// manager under a root object of its own name, with the player template and the spawn templates
+// of the fixture (or of the LoopbackPeers that holds them), any free port and no wait between
+// state updates.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkIdentity.h"
@@ -54,22 +56,90 @@ struct LoopbackPeer {
   }
 };
 
+// A network manager under a new root object `name`, on `network`, at any free port and with no
+// wait between state updates.
+inline engine::NetworkManager* MakeLoopbackManager(const std::string& name,
+                                                   const std::shared_ptr<engine::LoopbackNetwork>& network,
+                                                   engine::GameObject* playerTemplate,
+                                                   const std::vector<engine::GameObject*>& spawnTemplates) {
+  auto* root = engine::GameObject::Create(name);
+  auto* manager = root->AddComponent<engine::NetworkManager>();
+  manager->worldRoot = root->transform();
+  manager->playerTemplate = playerTemplate;
+  for (engine::GameObject* made : spawnTemplates) manager->spawnTemplates.emplace_back(made);
+  manager->networkPort = 0;
+  manager->sendInterval = 0.f;
+  manager->transportFactory = [net = network] { return net->CreateTransport(); };
+  return manager;
+}
+
+// The peers of one match in a test that is no peers fixture: a server and its clients sharing a
+// player template and the templates the server spawns, which this owns. Make it inside the
+// test's engine.
+class LoopbackPeers {
+ public:
+  LoopbackPeers() {
+    playerTemplate = engine::GameObject::CreateTemplate("Player");
+    playerTemplate->AddComponent<engine::NetworkIdentity>();
+  }
+  ~LoopbackPeers() {
+    for (engine::GameObject* t : spawnTemplates) engine::DestroyImmediate(t);
+    engine::DestroyImmediate(playerTemplate);
+  }
+  LoopbackPeers(const LoopbackPeers&) = delete;
+  LoopbackPeers& operator=(const LoopbackPeers&) = delete;
+
+  // A template the server may spawn, with its network identity.
+  engine::GameObject* AddSpawnTemplate(const std::string& name) {
+    engine::GameObject* made = engine::GameObject::CreateTemplate(name);
+    made->AddComponent<engine::NetworkIdentity>();
+    spawnTemplates.push_back(made);
+    return made;
+  }
+  engine::NetworkManager* StartServer() {
+    server = MakeLoopbackManager("server", network, playerTemplate, spawnTemplates);
+    EXPECT_TRUE(server->StartServer());
+    return server;
+  }
+  // A copy of `original` under the server, spawned on the network; placed first when `at` is given.
+  engine::GameObject* Spawn(const engine::GameObject* original, const engine::Vector3& at = engine::Vector3(0.f)) {
+    engine::GameObject* made = engine::Instantiate(original, server->transform());
+    made->transform()->SetPosition(at);
+    EXPECT_TRUE(server->server()->Spawn(made));
+    return made;
+  }
+  // A client that connects to the server; its copies arrive in later frames.
+  engine::NetworkManager* StartClient(const std::string& name) {
+    engine::NetworkManager* client = MakeLoopbackManager(name, network, playerTemplate, spawnTemplates);
+    client->networkPort = server->server()->port();
+    EXPECT_NE(client->StartClient(), nullptr);
+    return client;
+  }
+  // The client's copy of a spawned object that carries T; null while none has arrived.
+  template <class T>
+  static T* FindCopy(engine::NetworkManager* client) {
+    T* copy = nullptr;
+    for (engine::NetworkIdentity* identity : client->client()->objects()->All()) {
+      if (auto* found = identity->GetComponent<T>()) copy = found;
+    }
+    return copy;
+  }
+
+  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
+  engine::GameObject* playerTemplate = nullptr;
+  std::vector<engine::GameObject*> spawnTemplates;
+  engine::NetworkManager* server = nullptr;
+};
+
 // A fixture (EngineTest or one derived from it) with loopback peers. The derived fixture makes
 // playerTemplate, names what peers may spawn, and says how long a new host or client is stepped.
 template <class Fixture, class Peer = LoopbackPeer>
 class LoopbackPeersTest : public Fixture {
  protected:
   Peer MakePeer(const std::string& name) {
-    auto* root = engine::GameObject::Create(name);
     Peer peer;
-    peer.manager = root->AddComponent<engine::NetworkManager>();
+    peer.manager = MakeLoopbackManager(name, network, playerTemplate, PeerSpawnTemplates());
     peer.name = name;
-    peer.manager->worldRoot = root->transform();
-    peer.manager->playerTemplate = playerTemplate;
-    for (engine::GameObject* made : PeerSpawnTemplates()) peer.manager->spawnTemplates.emplace_back(made);
-    peer.manager->networkPort = 0;
-    peer.manager->sendInterval = 0.f;
-    peer.manager->transportFactory = [net = network] { return net->CreateTransport(); };
     return peer;
   }
   Peer StartServer() {

@@ -83,7 +83,6 @@ TEST_F(UnitPresentationAssemblyTest, EveryPeerAnimatesItsCopyAndOnlyTheClientHea
   EXPECT_EQ(sounds->GetAllSounds()[0]->unitSoundPack.get(), &steps);
   EXPECT_FLOAT_EQ(sounds->GetAllSounds()[0]->culldownTimeMax(), 0.6f);
   EXPECT_EQ(logs().ErrorCount(), 0);
-  engine::Debug::SetConsoleOutput(true);
 }
 
 // A bare networked object with a sound part, spawned by a dedicated server and by a host, set up
@@ -142,7 +141,6 @@ TEST_F(UnitPresentationAssemblyTest, OnTheNetworkOnlyTheDedicatedServersCopyIsSi
   host.manager->StopHost();
   UniUnit::Unit::isServerMode = false;
   UniUnit::Unit::isClientMode = false;
-  engine::Debug::SetConsoleOutput(true);
 }
 
 }  // namespace

@@ -193,7 +193,6 @@ TEST_F(UnitViewTest, OnTheNetworkEachCopyTakesItsOwnPeersRole) {
   server->StopServer();
   host->StopHost();
   engine::DestroyImmediate(walker);
-  engine::Debug::SetConsoleOutput(true);
 }
 
 TEST_F(UnitViewTest, TheBarTurnsTowardTheCameraAboutTheVerticalOnlyAndFindsALateCamera) {
