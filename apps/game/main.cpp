@@ -20,6 +20,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
+#include "ui/UIManager.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
 
   GameMatchServices::Register();
   GameProgram::RegisterScenes(server);
+  // The client's windows; the dedicated server shows none, its stand-in logs every box.
+  if (!server) UIManager::RegisterTemplates();
   engine::SceneManager::LoadScene("StartScene");
   if (server) {
     // Made here rather than placed in the scene, so that it forwards error lines too.
