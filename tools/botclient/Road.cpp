@@ -35,6 +35,7 @@
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/OneButtonDialog.h"
 #include "tools/botclient/BotAim.h"
+#include "ui/MessageWindows.h"
 #include "ui/UIManager.h"
 #include "ui/WindowDump.h"
 
@@ -189,6 +190,13 @@ class RoadDriver final : public engine::Component {
 
   // Every message box is answered once, as a player answers it.
   void AnswerBoxes() {
+    // The welcome window of the run's start is closed by its back button.
+    if (auto* welcome = ClientWindows::Find<WelcomeWindow>(); welcome != nullptr && welcome != _welcomeClosed.get()) {
+      if (Touch(*welcome->gameObject(), "Back")) {
+        _welcomeClosed = welcome;
+        Say("closes the welcome window");
+      }
+    }
     for (engine::GameObject* window : ClientWindows::Open()) {
       auto* box = window->GetComponent<OneButtonDialog>();
       if (box == nullptr || std::find(_seenBoxes.begin(), _seenBoxes.end(), box) != _seenBoxes.end()) continue;
@@ -352,6 +360,7 @@ class RoadDriver final : public engine::Component {
   bool _waveSeen = false;
   bool _chapterSeen = false;
   std::string _untouched;
+  engine::Ref<WelcomeWindow> _welcomeClosed;
   double _resultAt = 0;
   double _statusAt = 0;
   std::size_t _lobbyPlayers = 0;
