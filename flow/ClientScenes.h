@@ -7,6 +7,7 @@
 //   GameProgram registers:  engine::SceneManager::RegisterScene("LVL_BASE", ClientScenes::BuildBaseScene);
 //   a bot at the base:      ClientWindows::Press(*menu->gameObject(), "Map");
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "flow/MissionsWindow.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Button.h"
@@ -48,7 +50,7 @@ class BaseMenu : public engine::Component {
 
   // The map window under the window manager (reported to analytics); null when the manager has
   // no such template.
-  static engine::Ref<MapWindow> OpenMap();
+  static engine::Task<engine::Ref<MapWindow>> OpenMap();
 
   void Start() override;
 };
@@ -77,9 +79,14 @@ class ClientWindows {
   // Presses that button (on a message box: its action by its text, or kCloseButton); false
   // (logged) when there is none or it takes no input.
   static bool Press(const engine::GameObject& root, std::string_view name);
-  // A click on the button as a pointer gives it, through the current event system (without
-  // one, from code); false when it takes no input.
+  // A touch on the button, as a player's finger gives it: a pointer press and release through
+  // the current event system at a point of the button's rect where it is on top. False when
+  // it takes no input, there is no such point (another window or a blocking group covers it,
+  // or it is off the screen) or the event system is off.
   static bool Click(engine::Button& button);
+  static std::optional<engine::Vector2> TouchPoint(const engine::Button& button);
+  // The pointer the bot's finger is.
+  static constexpr int kTouchPointer = 0;
   // Answers a message box as a player does: its action button (a retry, an OK), else its close
   // button; a box with neither is left to be waited out. The text of the button pressed, or
   // empty when none was.

@@ -19,7 +19,7 @@ Task<engine::Ref<MissionsWindow>> MissionsWindow::Open() {
   PlayerDataController* player = PlayerDataController::Instanse();
   Metrica::ReportEvent(
       "GUI.OpenWindow.MissionsWindow",
-      {{"satus", static_cast<long long>(player != nullptr ? player->Status() : PremiumStatus::NoStatus)},
+      {{"satus", std::string(PremiumStatusName(player != nullptr ? player->Status() : PremiumStatus::NoStatus))},
        {"playerID", player != nullptr ? player->ID() : std::string()}});
   Task<engine::Ref<AbstractDialog>> shown = AbstractUIManager::MissionsWindow();
   engine::Ref<AbstractDialog> window = co_await shown;

@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "flow/LoadScene.h"
-#include "flow/WindowParts.h"
 #include "foundations/MainSoundManager.h"
 #include "foundations/MediaManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
+#include "platform/ui/WindowParts.h"
 #include "seams/AbstractUIManager.h"
 #include "seams/PlayerDataController.h"
 #include "seams/RPGController.h"
@@ -131,6 +131,7 @@ void ResultPlayerSlot::RemapReferences(const engine::ObjectRemap& map) {
 
 engine::GameObject* ResultWindow::RegisterTemplate() {
   engine::GameObject* root = engine::GameObject::CreateTemplate("ResultWindow");
+  windowparts::Backdrop(*root);
   auto* window = root->AddComponent<ResultWindow>();
   window->_victoryMessage = Label(*root, "Victory", "VICTORY")->gameObject();
   window->_lossMessage = Label(*root, "Loss", "DEFEAT")->gameObject();
@@ -141,12 +142,14 @@ engine::GameObject* ResultWindow::RegisterTemplate() {
   engine::GameObject* figure = Child(*Child(*row, "Figures"), "Figure");
   auto* indicator = figure->AddComponent<ResultWindowEfficiencyIndicator>();
   indicator->_icon = Child(*figure, "Icon")->AddComponent<engine::AtlasImage>();
+  indicator->_icon->SetRaycastTarget(false);
   indicator->_specialText = Label(*figure, "Special");
   indicator->_countText = Label(*figure, "Count");
   figure->SetActive(false);
   slot->_indicatorTemplate = indicator;
   window->_playerSlotTemplate = slot;
-  window->_getButton = windowparts::LabelledButton(*root, "Get", "GET");
+  window->_getButton =
+      windowparts::LabelledButton(*root, "Get", "GET", engine::Vector2(0.5f, 0.f), engine::Vector2(0.f, 120.f));
   engine::Resources::RegisterObject(kTemplatePath, root);
   return root;
 }

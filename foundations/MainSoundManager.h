@@ -21,6 +21,10 @@ class MainSoundManager : public engine::Component {
 
   // A random clip of the key's pack, once, on the user-interface source (overlapping calls mix).
   void PlayUISound(std::string_view objectKey);
+  // The same through the instance; nothing before it exists.
+  static void PlayUI(std::string_view objectKey) {
+    if (MainSoundManager* sounds = Instance()) sounds->PlayUISound(objectKey);
+  }
 
   const SoundPackList::SoundItem* GetSoundItem(std::string_view objectKey, SoundType type) const;
   const SoundPackList::SoundItem* GetUISoundItem(std::string_view objectKey) const;

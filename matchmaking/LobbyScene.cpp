@@ -3,12 +3,12 @@
 #include <string>
 #include <utility>
 
-#include "flow/WindowParts.h"
 #include "matchmaking/Lobby.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WindowParts.h"
 
 namespace {
 

@@ -50,16 +50,6 @@ engine::GameObject* AbstractUIManager::MakeFromTemplate(const char* path) {
   return object;
 }
 
-engine::Task<engine::Ref<AbstractDialog>> AbstractUIManager::InstanseMissionsWindow() {
-  engine::Debug::LogWarning("This window manager has no missions window", this);
-  return engine::FromResult(engine::Ref<AbstractDialog>());
-}
-
-engine::Task<engine::Ref<AbstractDialog>> AbstractUIManager::InstanseGameModeWindow() {
-  engine::Debug::LogWarning("This window manager has no game mode window", this);
-  return engine::FromResult(engine::Ref<AbstractDialog>());
-}
-
 engine::Ref<AbstractDialog> AbstractUIManager::InstanseWindow(const char* path) {
   engine::GameObject* object = MakeFromTemplate(path);
   if (object == nullptr) return {};

@@ -56,8 +56,8 @@ class AbstractUIManager : public engine::Component {
     co_return co_await shown;
   }
 
-  // The box that is waited for: completes once it is gone, after its action button (or its
-  // close button) was pressed.
+  // The box that is waited for: completes once it is gone, however it was closed (its action
+  // button, its close button, Escape or Return, or destroyed).
   static engine::Task<void> OneButtonDialog(std::string header, std::string message, std::string buttonText) {
     engine::Task<void> closed =
         AbstractInstanse()->InstanseOneButtonDialog(std::move(header), std::move(message), std::move(buttonText));
@@ -77,19 +77,12 @@ class AbstractUIManager : public engine::Component {
   // plain components rather than modal windows; null (logged) when the template is missing.
   static engine::GameObject* InstanseTemplate(const char* path);
 
-  // The missions window "UI/Missions"; completes with the window once it is shown, or with
-  // null (logged) when the manager has none. The caller gives it its chapter.
-  static engine::Task<engine::Ref<AbstractDialog>> MissionsWindow() {
-    engine::Task<engine::Ref<AbstractDialog>> shown = AbstractInstanse()->InstanseMissionsWindow();
-    co_return co_await shown;
-  }
-
-  // The game mode window "UI/GameMode"; completes with the window once it is shown, or with
-  // null (logged) when the manager has none.
-  static engine::Task<engine::Ref<AbstractDialog>> GameModeWindow() {
-    engine::Task<engine::Ref<AbstractDialog>> shown = AbstractInstanse()->InstanseGameModeWindow();
-    co_return co_await shown;
-  }
+  // The windows that their callers keep and drive: the manager's template of "UI/Map",
+  // "UI/Missions" or "UI/GameMode" made under it, its back action set; completes with the
+  // window once it is shown, or with null (logged) when there is none.
+  static engine::Task<engine::Ref<AbstractDialog>> MapWindow() { return KeptWindow("UI/Map"); }
+  static engine::Task<engine::Ref<AbstractDialog>> MissionsWindow() { return KeptWindow("UI/Missions"); }
+  static engine::Task<engine::Ref<AbstractDialog>> GameModeWindow() { return KeptWindow("UI/GameMode"); }
 
   // The welcome window, once a run; completes when it is closed, or at once when it is not shown.
   static engine::Task<void> WelcomeWindow() {
@@ -113,12 +106,18 @@ class AbstractUIManager : public engine::Component {
     co_await closed;
   }
 
-  virtual engine::Task<engine::Ref<AbstractDialog>> InstanseMissionsWindow();
-  virtual engine::Task<engine::Ref<AbstractDialog>> InstanseGameModeWindow();
+  // The window of the template `path` that its caller keeps. This one makes it at once.
+  virtual engine::Task<engine::Ref<AbstractDialog>> InstanseKeptWindow(std::string path) {
+    return engine::FromResult(InstanseWindow(path.c_str()));
+  }
 
   // Without windows there is nothing to welcome with.
   virtual engine::Task<void> InstanseWelcomeWindow() { return engine::CompletedTask(); }
   static AbstractUIManager* AbstractInstanse();
+  static engine::Task<engine::Ref<AbstractDialog>> KeptWindow(std::string path) {
+    engine::Task<engine::Ref<AbstractDialog>> shown = AbstractInstanse()->InstanseKeptWindow(std::move(path));
+    co_return co_await shown;
+  }
   // The window of the template `path` made under this manager, its back action destroying it;
   // null (logged) when the template is missing or holds no window.
   engine::Ref<AbstractDialog> InstanseWindow(const char* path);

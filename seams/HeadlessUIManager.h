@@ -6,20 +6,23 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/Canvas.h"
 #include "seams/AbstractUIManager.h"
 
 class HeadlessUIManager final : public AbstractUIManager {
  protected:
-  void Init() override {}
+  // Its boxes lie over the scene's canvases, where touches find their buttons.
+  void Init() override {
+    if (GetComponent<engine::Canvas>() == nullptr) gameObject()->AddComponent<engine::Canvas>()->SetSortingOrder(10);
+  }
 
   engine::Task<OneButtonDialogRef> InstanseOneButtonDialog(std::string header, std::string message,
                                                            std::string buttonText,
                                                            std::function<void()> buttonClickCallback) override {
-    engine::GameObject* object = engine::GameObject::Create("OneButtonDialog", transform());
-    auto* box = object->AddComponent<::OneButtonDialog>();
+    auto* box = ::OneButtonDialog::Build(*engine::GameObject::Create("OneButtonDialog", transform()));
     box->Init(std::move(header), std::move(message), std::move(buttonText), std::move(buttonClickCallback));
     engine::Debug::Log(engine::Format("OneButtonDialog \"{0}\": {1} [{2}]", box->Header(), box->Message(),
-                                      box->ShowButton() ? box->ButtonText() : std::string("no action")),
+                                      box->ShowButton() ? box->ButtonCaption() : std::string("no action")),
                        box);
     OneButtonDialogRef shown(box);
     if (engine::Application::isBatchMode() && box->ShowButton()) {
@@ -29,12 +32,4 @@ class HeadlessUIManager final : public AbstractUIManager {
     return engine::FromResult(shown);
   }
   using AbstractUIManager::InstanseOneButtonDialog;
-
-  // The window's object is made from its template, which carries the window's own component.
-  engine::Task<engine::Ref<AbstractDialog>> InstanseMissionsWindow() override {
-    return engine::FromResult(InstanseWindow("UI/Missions"));
-  }
-  engine::Task<engine::Ref<AbstractDialog>> InstanseGameModeWindow() override {
-    return engine::FromResult(InstanseWindow("UI/GameMode"));
-  }
 };

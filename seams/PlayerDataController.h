@@ -100,4 +100,6 @@ class PlayerDataController : public engine::Component {
   virtual engine::Task<void> UnfinishedLevelsReward() { return engine::CompletedTask(); }
   // Reloads the leaderboard values.
   virtual engine::Task<void> UpdateLeaderboard() { return engine::CompletedTask(); }
+  // Resets the player's whole progress on the backend (the developer options' button).
+  virtual engine::Task<void> ResetProgress() { return engine::CompletedTask(); }
 };

@@ -30,6 +30,8 @@ class TutorialAPI : public engine::Component {
     engine::Event<> BaseRespawn;
     // The local player moved (while the tutorial asks for move reports).
     engine::Event<> OnPlayerMove;
+    // The skins store's stand-in window opened.
+    engine::Event<> SkinsStoreScreenActivated;
   };
 
   // The tutorial wants to hear when the player moves.

@@ -21,6 +21,7 @@
 #include "program/GameMatchServices.h"
 #include "program/GameProgram.h"
 #include "server/GameServer.h"
+#include "ui/UIManager.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
   GameMatchServices::Register();
   GameProgram::RegisterScenes(server);
   if (!server) backend::UseOnlineBackendFromEnvironment();  // else the offline store stands in
+  // The client's windows; the dedicated server shows none, its stand-in logs every box.
+  if (!server) UIManager::RegisterTemplates();
   engine::SceneManager::LoadScene("StartScene");
   if (server) {
     // Made here rather than placed in the scene, so that it forwards error lines too.

@@ -182,4 +182,9 @@ std::vector<std::pair<std::string, Object*>> Resources::CollectAll(std::string_v
   return assets;
 }
 
+Task<Object*> Resources::LoadAsync(std::string path) {
+  co_await Yield();
+  co_return Load<Object>(path);
+}
+
 }  // namespace engine

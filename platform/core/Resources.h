@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/Task.h"
 
 namespace engine {
 
@@ -47,6 +48,10 @@ class Resources {
     }
     return nullptr;
   }
+
+  // The streamed form of Load: the task completes on a later frame, never inside the call, with
+  // the asset of `path` (null when there is none).
+  static Task<Object*> LoadAsync(std::string path);
 
   // Every asset of type T under `folder` ("" for all): registered ones and files, at any depth,
   // sorted by path (a registered asset before a file of the same path).

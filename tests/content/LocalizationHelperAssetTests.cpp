@@ -47,7 +47,7 @@ TEST_F(LocalizationHelperAssetTest, UnknownModeOpensTheErrorBoxOncePerCall) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0]->Header(), "Error");
   EXPECT_EQ(boxes[0]->Message(), "Invalid gameMode Race");
-  EXPECT_EQ(boxes[0]->ButtonText(), "๏̯͡๏﴿");
+  EXPECT_EQ(boxes[0]->ButtonCaption(), "๏̯͡๏﴿");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "seams/EmptyPlayerDataConroller.h"
@@ -289,17 +290,17 @@ TEST_F(ClientScenesTest, TheBasesWindowsArePressedFromTheMapToTheMissionStart) {
   auto* box = open.back()->GetComponent<OneButtonDialog>();
   ASSERT_NE(box, nullptr);
   const std::string seen = ClientWindows::Describe(*open.back());
-  EXPECT_EQ(seen,
-            "OneButtonDialog \"" + box->Header() + "\" \"" + box->Message() + "\" [" + box->ButtonText() + "] [Close]");
-  EXPECT_FALSE(box->ButtonText().empty());
+  EXPECT_EQ(seen, "OneButtonDialog \"" + box->Header() + "\" \"" + box->Message() + "\" [" + box->ButtonCaption() +
+                      "] [Close]");
+  EXPECT_FALSE(box->ButtonCaption().empty());
 
-  // The back buttons close their windows.
-  ASSERT_TRUE(ClientWindows::Press(*missions->gameObject(), "Back"));
-  ASSERT_TRUE(ClientWindows::Press(*map->gameObject(), "Back"));
+  // The box covers the windows below it: their buttons take no touch until it is answered.
+  EXPECT_FALSE(ClientWindows::Press(*missions->gameObject(), "Back"));
+  EXPECT_FALSE(ClientWindows::Press(*map->gameObject(), "Back"));
   Step();
-  ASSERT_EQ(ClientWindows::Open().size(), 1u);
+  ASSERT_EQ(ClientWindows::Open().size(), 3u);
   // The box's action plays the level offline: through the lobby.
-  ASSERT_TRUE(ClientWindows::Press(*box->gameObject(), box->ButtonText()));
+  ASSERT_TRUE(ClientWindows::Press(*box->gameObject(), box->ButtonCaption()));
   StepFrames(2);
   EXPECT_EQ(ActiveScene(), "Lobby");
   EXPECT_EQ(LoadScene::CurrentScene, "TestLevel");
@@ -351,6 +352,16 @@ TEST_F(ClientScenesTest, TheResultWindowsGetButtonTakesThePlayerFromTheLevelBack
   EXPECT_EQ(ClientWindows::Find<ResultWindow>(), nullptr) << "the home base's scene ends the window";
 }
 
+// A message box as the window manager shows one: on a screen canvas, under the event system.
+OneButtonDialog* BoxOnScreen() {
+  if (engine::EventSystem::current() == nullptr) {
+    engine::GameObject::Create("[EventSystem]")->AddComponent<engine::EventSystem>();
+  }
+  engine::GameObject* screen = engine::GameObject::Create("Screen");
+  screen->AddComponent<engine::Canvas>();
+  return OneButtonDialog::Build(*engine::GameObject::Create("OneButtonDialog", screen->transform()));
+}
+
 TEST_F(ClientScenesTest, AMessageBoxIsPressedByItsActionOrClosedAndPressedOnlyOnce) {
   struct Case {
     const char* press;
@@ -361,8 +372,8 @@ TEST_F(ClientScenesTest, AMessageBoxIsPressedByItsActionOrClosedAndPressedOnlyOn
   for (const Case& c : {Case{"RETRY", true, 1, 0}, Case{"Close", true, 0, 1}, Case{"Other", false, 0, 0}}) {
     int actions = 0;
     int closes = 0;
-    engine::GameObject* object = engine::GameObject::Create("OneButtonDialog");
-    auto* box = object->AddComponent<OneButtonDialog>();
+    OneButtonDialog* box = BoxOnScreen();
+    engine::GameObject* object = box->gameObject();
     box->Init("DOWNLOAD ERROR", "No settings", "RETRY", [&] { ++actions; });
     box->CloseButtonCallback = [&] { ++closes; };
     EXPECT_EQ(ClientWindows::Describe(*object), "OneButtonDialog \"DOWNLOAD ERROR\" \"No settings\" [RETRY] [Close]");
@@ -392,8 +403,8 @@ TEST_F(ClientScenesTest, ABoxIsAnsweredAsAPlayerAnswersItByItsActionElseByItsClo
   for (const Case& c : cases) {
     int actions = 0;
     int closes = 0;
-    engine::GameObject* object = engine::GameObject::Create("OneButtonDialog");
-    auto* box = object->AddComponent<OneButtonDialog>();
+    OneButtonDialog* box = BoxOnScreen();
+    engine::GameObject* object = box->gameObject();
     box->Init("DOWNLOAD ERROR", "No settings", "RETRY", [&] { ++actions; });
     box->SetShowButton(c.action);
     box->SetShowCloseButton(c.close);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/EventSystem.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@ class ResultWindowTest : public testsupport::EngineTest {
     engine::GameObject* kept = engine::GameObject::Create("Player");
     engine::DontDestroyOnLoad(kept);
     player = kept->AddComponent<EmptyPlayerDataConroller>();
+    engine::GameObject::Create("[EventSystem]")->AddComponent<engine::EventSystem>();  // the touches' way in
     ResultWindow::RegisterTemplate();
     LoadScene::CurrentScene = "Level1";
     LoadScene::CurrentGamemode = "Clearing";

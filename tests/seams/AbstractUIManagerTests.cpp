@@ -104,7 +104,7 @@ TEST_F(AbstractUIManagerTest, LocalizedFormsPassTheirTextsOn) {
 
   bool pressed = false;
   auto action = AbstractUIManager::OneButtonDialog(DialogLocalization("Lost"), [&] { pressed = true; });
-  EXPECT_EQ(action.Result()->ButtonText(), "RETRY");
+  EXPECT_EQ(action.Result()->ButtonCaption(), "RETRY");
   action.Result()->ClickButton();
   EXPECT_TRUE(pressed);
 

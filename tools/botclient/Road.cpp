@@ -35,6 +35,9 @@
 #include "server/MatchServerScene.h"
 #include "server/MatchmakingPlayerConroller.h"
 #include "tools/botclient/BotAim.h"
+#include "ui/MessageWindows.h"
+#include "ui/UIManager.h"
+#include "ui/WindowDump.h"
 
 namespace botclient {
 namespace {
@@ -102,22 +105,25 @@ class RoadDriver final : public engine::Component {
       case Step::Base:
         if (AtBase()) {
           Say(engine::Format("home base after {0} ms", static_cast<long long>(now * 1000)));
-          _step = Step::Map;
+          Advance(Step::Map);
         }
         break;
       case Step::Map:
         if (auto* menu = engine::FindObjectOfType<BaseMenu>()) {
-          if (!ClientWindows::Press(*menu->gameObject(), "MAP")) return Fail("the base has no map button");
-          _step = Step::Chapter;
+          if (ClientWindows::FindButton(*menu->gameObject(), "MAP") == nullptr)
+            return Fail("the base has no map button");
+          if (Touch(*menu->gameObject(), "MAP")) Advance(Step::Chapter);
         }
         break;
       case Step::Chapter:
         if (auto* map = ClientWindows::Find<MapWindow>()) {
-          Say("sees " + ClientWindows::Describe(*map->gameObject()));
           std::optional<std::string> chapter = ChapterOfScene();
           if (!chapter) return Fail("the maps catalogue has no mission in " + options.scene);
-          if (!ClientWindows::Press(*map->gameObject(), *chapter)) return Fail("the map has no chapter " + *chapter);
-          _step = Step::Mission;
+          if (ClientWindows::FindButton(*map->gameObject(), *chapter) == nullptr)
+            return Fail("the map has no chapter " + *chapter);
+          if (!_chapterSeen) Say("sees " + ClientWindows::Describe(*map->gameObject()));
+          _chapterSeen = true;
+          if (Touch(*map->gameObject(), *chapter)) Advance(Step::Mission);
         }
         break;
       case Step::Mission:
@@ -130,7 +136,7 @@ class RoadDriver final : public engine::Component {
           if (!address || !info) return Fail("the lobby opened without a match");
           Say("match " + info->MatchPublicInfo.MatchPublicID + " at " + address->Host + ":" +
               std::to_string(address->Port) + "; in the lobby");
-          _step = Step::Lobby;
+          Advance(Step::Lobby);
         }
         break;
       case Step::Lobby:
@@ -147,7 +153,7 @@ class RoadDriver final : public engine::Component {
         }
         if (ReadResult()) {
           _resultAt = now;
-          _step = Step::Result;
+          Advance(Step::Result);
         }
         break;
       case Step::Result:
@@ -155,8 +161,9 @@ class RoadDriver final : public engine::Component {
         if (!_left && now - _resultAt >= kResultReadSeconds) {
           auto* window = ClientWindows::Find<ResultWindow>();
           if (window == nullptr) return Fail("the result window went away before its reward was taken");
-          if (!ClientWindows::Press(*window->gameObject(), "GET")) return Fail("the result window takes no reward");
-          _left = true;
+          if (ClientWindows::FindButton(*window->gameObject(), "GET") == nullptr)
+            return Fail("the result window has no reward button");
+          _left = Touch(*window->gameObject(), "GET");
         }
         if (ActiveScene() == MatchSelection::BaseScene && AtBase()) {
           Say("back at the home base");
@@ -183,13 +190,29 @@ class RoadDriver final : public engine::Component {
 
   // Every message box is answered once, as a player answers it.
   void AnswerBoxes() {
+    // The welcome window of the run's start is closed by its back button.
+    if (auto* welcome = ClientWindows::Find<WelcomeWindow>(); welcome != nullptr && welcome != _welcomeClosed.get()) {
+      if (Touch(*welcome->gameObject(), "Back")) {
+        _welcomeClosed = welcome;
+        Say("closes the welcome window");
+      }
+    }
     for (engine::GameObject* window : ClientWindows::Open()) {
       auto* box = window->GetComponent<OneButtonDialog>();
       if (box == nullptr || std::find(_seenBoxes.begin(), _seenBoxes.end(), box) != _seenBoxes.end()) continue;
-      _seenBoxes.emplace_back(box);
-      Say("sees " + ClientWindows::Describe(*window));
+      if (std::find(_readBoxes.begin(), _readBoxes.end(), box) == _readBoxes.end()) {
+        _readBoxes.emplace_back(box);
+        Say("sees " + ClientWindows::Describe(*window));
+      }
+      if (!box->ShowButton() && !box->ShowCloseButton()) {
+        _seenBoxes.emplace_back(box);
+        Say("waits: the box has no button");
+        continue;
+      }
       std::string pressed = ClientWindows::Answer(*window);
-      Say(pressed.empty() ? std::string("waits: the box has no button") : "presses " + pressed);
+      if (pressed.empty()) continue;  // not touchable yet: again next frame
+      _seenBoxes.emplace_back(box);
+      Say("presses " + pressed);
     }
   }
 
@@ -228,8 +251,9 @@ class RoadDriver final : public engine::Component {
         if (!mode || mode->IsLocked) continue;
         Say("plays " + mode->Data.Scene + " " + mode->Data.GameMode);
         engine::Button* button = mode->GetComponent<engine::Button>();
-        if (button == nullptr || !ClientWindows::Click(*button)) return Fail("the game mode's button takes no input");
-        _step = Step::Matched;
+        if (button == nullptr) return Fail("the game mode has no button");
+        if (!ClientWindows::Click(*button)) return Untouched(mode->Data.GameMode);
+        Advance(Step::Matched);
         return;
       }
       return Fail("every game mode of " + options.scene + " is locked");
@@ -252,7 +276,7 @@ class RoadDriver final : public engine::Component {
     if (ActiveScene() == LoadScene::LobbyScene) return;
     if (ActiveScene() != options.scene) return Fail("the lobby ended in " + ActiveScene() + ", not in the level");
     Say("in the match");
-    _step = Step::Match;
+    Advance(Step::Match);
   }
 
   // Once the own rig is in the level: the bot's rifle in its hands and the aim on the controls.
@@ -290,8 +314,36 @@ class RoadDriver final : public engine::Component {
     return rig;
   }
 
+  // A touch on the button under `root`; one line while it takes none (covered, off the screen,
+  // or the input events are off while a window loads), and the bot tries again next frame.
+  bool Touch(const engine::GameObject& root, const std::string& name) {
+    engine::Button* button = ClientWindows::FindButton(root, name);
+    if (button != nullptr && ClientWindows::Click(*button)) return true;
+    Untouched(name);
+    return false;
+  }
+  void Untouched(const std::string& name) {
+    if (_untouched == name) return;
+    _untouched = name;
+    Say("cannot touch " + name + " yet");
+    if (options.printWindows) PrintScreen();
+  }
+
+  void Advance(Step next) {
+    _step = next;
+    _untouched.clear();
+    if (options.printWindows) PrintScreen();
+  }
+
+  static void PrintScreen() {
+    std::printf("%s", WindowDump::Screen().c_str());
+    std::fflush(stdout);
+  }
+
   void Fail(const std::string& why) {
     Say(why);
+    Say("the screen showed:");
+    PrintScreen();
     Finish(1);
   }
 
@@ -306,11 +358,15 @@ class RoadDriver final : public engine::Component {
   bool _left = false;
   bool _playing = false;
   bool _waveSeen = false;
+  bool _chapterSeen = false;
+  std::string _untouched;
+  engine::Ref<WelcomeWindow> _welcomeClosed;
   double _resultAt = 0;
   double _statusAt = 0;
   std::size_t _lobbyPlayers = 0;
   int _sceneLoadedHandler = -1;
-  std::vector<engine::Ref<OneButtonDialog>> _seenBoxes;
+  std::vector<engine::Ref<OneButtonDialog>> _seenBoxes;  // answered, or with nothing to press
+  std::vector<engine::Ref<OneButtonDialog>> _readBoxes;
 };
 
 // Where preferences live, as the program sets it.
@@ -340,6 +396,7 @@ int RunRoad(const RoadOptions& options) {
   // As the program starts a client.
   GameMatchServices::Register();
   GameProgram::RegisterScenes(false);
+  UIManager::RegisterTemplates();  // the client's window manager and its boxes
   engine::SceneManager::LoadScene("StartScene");
   HTTPConfigsController::Instanse();
   Say("start as " + options.player);

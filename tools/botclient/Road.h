@@ -6,6 +6,8 @@
 // TARNBY_MATCHMAKING_HOST) and goes home from the result window; the bot only reads what the
 // window manager shows, presses its buttons (and answers its message boxes) as a player would,
 // plays through the player's input, and prints a line per step ("botclient: road: ...").
+// Buttons are pressed as touches through the UI event system: a button that another window
+// covers, or that is off the screen, takes none, and the bot tries again on a later frame.
 
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@ struct RoadOptions {
   std::string player;  // the player's id and display name
   std::string scene = "TestLevel";
   double timeoutSeconds = 120;  // for the whole road
+  bool printWindows = false;    // print what the screen shows at every step (a failure always does)
   // Gives a rig template the bot's rifle (a bot has no loadout); false when it can't.
   std::function<bool(engine::GameObject& rigTemplate)> armRig;
 };
