@@ -17,6 +17,7 @@
 #include "flow/ResultWindow.h"
 #include "flow/StartScene.h"
 #include "flow/WindowParts.h"
+#include "foundations/MatchSelection.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
@@ -26,7 +27,6 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "seams/AbstractUIManager.h"
-#include "seams/MatchSelection.h"
 #include "seams/OneButtonDialog.h"
 #include "seams/PlayerDataController.h"
 
