@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "analytics/Metrica.h"
+#include "foundations/MatchSelection.h"
 #include "platform/core/Debug.h"
-#include "seams/MatchSelection.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "seams/ResultStatistics.h"
+#include "foundations/ResultStatistics.h"
 
 class MissionsStatistics {
  public:

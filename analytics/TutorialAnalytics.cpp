@@ -6,8 +6,8 @@
 
 #include "analytics/Metrica.h"
 #include "analytics/PlayerStatistics.h"
+#include "foundations/MatchSelection.h"
 #include "platform/core/Scene.h"
-#include "seams/MatchSelection.h"
 #include "seams/TutorialAPI.h"
 #include "seams/TutorialManager.h"
 

@@ -5,9 +5,9 @@
 #include "config/ConfigController.h"
 #include "content/DLCManagerSingleton.h"
 #include "foundations/Localization.h"
+#include "foundations/MatchSelection.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Singleton.h"
-#include "seams/MatchSelection.h"
 
 using engine::Debug;
 using engine::Format;

@@ -18,6 +18,7 @@
 #include "flow/MissionItem.h"
 #include "flow/ResultWindow.h"
 #include "flow/StartScene.h"
+#include "foundations/MatchSelection.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
@@ -30,7 +31,6 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/WindowParts.h"
 #include "seams/AbstractUIManager.h"
-#include "seams/MatchSelection.h"
 #include "seams/OneButtonDialog.h"
 #include "seams/PlayerDataController.h"
 

@@ -24,9 +24,10 @@ class NetworkSceneRoutes final : public VornhelmNetworkManager::SceneLoader {
 };
 
 NetworkSceneRoutes routes;
-[[maybe_unused]] const bool routesInstalled = (VornhelmNetworkManager::SceneRoutes = &routes, true);
 
 }  // namespace
+
+void LoadScene::InstallNetworkRoutes() { VornhelmNetworkManager::SceneRoutes = &routes; }
 
 std::string LoadScene::LastScenePlayed() { return engine::PlayerPrefs::GetString(kLastScenePlayedKey); }
 void LoadScene::SetLastScenePlayed(const std::string& scene) {

@@ -16,9 +16,9 @@
 
 #include "config/LevelsConfig.h"
 #include "content/MapsConfig.h"
+#include "foundations/MatchSelection.h"
 #include "platform/core/Task.h"
 #include "rules/Arrangement.h"
-#include "seams/MatchSelection.h"
 
 class LoadScene : public MatchSelection {
  public:
@@ -51,6 +51,8 @@ class LoadScene : public MatchSelection {
   static void LoadSimple(std::string scene);
   // The home base, or the first scene while the base's content is missing (it downloads it).
   static void LoadBase();
+  // Makes this loader the network manager's way to the levels and the home base.
+  static void InstallNetworkRoutes();
   // The scene of build index 0 at once; the selection keeps its values.
   static void LoadStartScene();
   // Offline play of one level; whether it runs offline depends on the stored match address.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "foundations/PremiumStatus.h"
+#include "foundations/ResultStatistics.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
@@ -21,8 +23,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "seams/PremiumStatus.h"
-#include "seams/ResultStatistics.h"
 
 // One figure of a player's line: its icon, an optional special text and the count.
 class ResultWindowEfficiencyIndicator : public engine::Component {

@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "foundations/MatchSelection.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "match/ArrowController3D.h"
 #include "match/SupplyLoadingArea.h"
 #include "match/SupplyUnloadingArea.h"
 #include "rules/Arrangement.h"
-#include "seams/MatchSelection.h"
 
 namespace {
 

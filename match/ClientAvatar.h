@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "foundations/PremiumStatus.h"
+#include "foundations/ResultStatistics.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Task.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/SyncVars.h"
-#include "seams/PremiumStatus.h"
-#include "seams/ResultStatistics.h"
 
 class RemotePersonConroller;
 class Unit;

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "analytics/Metrica.h"
+#include "foundations/PremiumStatus.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/Text.h"
 #include "seams/AbstractUIManager.h"
 #include "seams/PlayerDataController.h"
-#include "seams/PremiumStatus.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
+#include "foundations/MatchSelection.h"
 #include "match/GlobalGameState.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Scene.h"
 #include "platform/net/NetworkIdentity.h"
 #include "rules/Arrangement.h"
-#include "seams/MatchSelection.h"
 
 void GameModeManager::RepositionNull(engine::Transform* obj) {
   if (obj == nullptr) return;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "seams/MatchSelection.h"
+#include "foundations/MatchSelection.h"
 
 void LevelProgressView::Start() {
   const std::string& scene = MatchSelection::CurrentScene;

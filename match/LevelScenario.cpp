@@ -2,6 +2,7 @@
 
 #include "config/ConfigController.h"
 #include "foundations/Localization.h"
+#include "foundations/MatchSelection.h"
 #include "match/AtackWavesManager.h"
 #include "match/Herd.h"
 #include "match/LevelProgressManager.h"
@@ -11,7 +12,6 @@
 #include "rules/Arrangement.h"
 #include "rules/GameModes.h"
 #include "seams/AbstractUIManager.h"
-#include "seams/MatchSelection.h"
 #include "units/UnitType.h"
 #include "units/UnitTypeManager.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "analytics/Metrica.h"
+#include "foundations/MatchSelection.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
-#include "seams/MatchSelection.h"
 
 void NetworkTrigger::OnTriggerEnter(engine::Collider& /*other*/) {
   if (!isClient()) return;

@@ -1,6 +1,8 @@
 #include "match/VictoryTrigger.h"
 
 #include "analytics/Metrica.h"
+#include "foundations/MatchSelection.h"
+#include "foundations/ResultStatistics.h"
 #include "match/ClientAvatar.h"
 #include "match/MatchServices.h"
 #include "platform/core/Debug.h"
@@ -9,9 +11,7 @@
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "player/PlayerInputController.h"
-#include "seams/MatchSelection.h"
 #include "seams/PlayerDataController.h"
-#include "seams/ResultStatistics.h"
 
 void VictoryTrigger::OnTriggerEnter(engine::Collider& other) {
   if (_started) return;

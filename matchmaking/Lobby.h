@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "foundations/MatchSelection.h"
 #include "matchmaking/MatchmakingRecords.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/Text.h"
 #include "seams/AbstractAnimationController.h"
 #include "seams/AbstractDialog.h"
-#include "seams/MatchSelection.h"
 
 // One player's row.
 class LobbyPlayerSlot : public engine::Component {

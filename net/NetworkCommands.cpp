@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/MatchSelection.h"
 #include "match/ClientAvatar.h"
 #include "match/NetworkTrigger.h"
 #include "net/VornhelmNetworkManager.h"
@@ -11,7 +12,6 @@
 #include "platform/core/LiveRegistry.h"
 #include "platform/net/NetworkConnection.h"
 #include "rules/LevelOptions.h"
-#include "seams/MatchSelection.h"
 #include "units/AbstractHitPoints.h"
 #include "units/Damageable.h"
 #include "units/Unit.h"

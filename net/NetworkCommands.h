@@ -26,6 +26,11 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
   static NetworkCommands* LocalPlayer();
   static const std::vector<NetworkCommands*>& All();
 
+  // Match play's senders, filled with the local player's commands when the program starts: the
+  // network triggers' reports, and the portable items' and areas' requests.
+  static void HookTriggerReports();
+  static void InstallItemSeams();
+
   bool LobbyReady() const { return _sync.ready; }
   // Sends the lobby-ready flag to the server.
   void SetLobbyReady(bool ready) { SendCommand(kCmdLobbyReady, ready); }
@@ -83,8 +88,6 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
   void CmdExitNetworkTrigger(engine::NetworkIdentity* trigger);
 
  private:
-  // Fills NetworkTrigger's hook with these commands, once, as the program starts.
-  static bool HookTriggerReports();
   void ServerEnterNetworkTrigger(engine::NetworkIdentity* id);
   void ServerExitNetworkTrigger(engine::NetworkIdentity* id);
   // The trigger a command names, or null with the command's line.
@@ -94,7 +97,6 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
       "CmdEnterNetworkTrigger"};
   static inline const engine::Command<&NetworkCommands::ServerExitNetworkTrigger> kCmdExitNetworkTrigger{
       "CmdExitNetworkTrigger"};
-  static inline const bool kTriggerReportsHooked = HookTriggerReports();
 
   // Portable items and areas (NetworkCommandsItems.cpp). The server takes a request only from a
   // player who may play; a ground item only for a living player within reach who carries fewer
@@ -112,8 +114,6 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
   void ServerTakePortableItemFromArea(engine::NetworkIdentity* area);
   void ServerDropPortableItem();
   void ServerTakePortableItem(engine::NetworkIdentity* item);
-  // Match play's item and area requests go out through the local player's instance.
-  static bool InstallItemSeams();
 
   static inline const engine::Command<&NetworkCommands::ServerTakePortableItemFromArea> kCmdTakePortableItemFromArea{
       "CmdTakePortableItemFromArea"};
@@ -121,7 +121,6 @@ class NetworkCommands : public engine::NetworkBehaviour, public IImpactSender {
       "CmdDropPortableItem"};
   static inline const engine::Command<&NetworkCommands::ServerTakePortableItem> kCmdTakePortableItem{
       "CmdTakePortableItem"};
-  static inline const bool kItemSeamsInstalled = InstallItemSeams();
 
   // The server's time of this player's last accepted action per area: a client asks at most
   // once per area cooldown, so a faster stream is refused.

@@ -18,7 +18,7 @@ constexpr float kServerAreaCooldownShare = 0.5f;
 
 }  // namespace
 
-bool NetworkCommands::InstallItemSeams() {
+void NetworkCommands::InstallItemSeams() {
   AbstractArea::SendActionInArea = [](AbstractArea& area) {
     if (NetworkCommands* local = LocalPlayer()) local->ActionInArea(&area);
   };
@@ -28,7 +28,6 @@ bool NetworkCommands::InstallItemSeams() {
   InTriggerController::SendDropPortableItem = [] {
     if (NetworkCommands* local = LocalPlayer()) local->DropPortableItem();
   };
-  return true;
 }
 
 void NetworkCommands::ActionInArea(AbstractArea* area) {

@@ -6,7 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkIdentity.h"
 
-bool NetworkCommands::HookTriggerReports() {
+void NetworkCommands::HookTriggerReports() {
   NetworkTrigger::SendToServer = [](engine::NetworkIdentity& trigger, bool enter) {
     // The local player of the trigger's own peer: a process may run more than one client.
     NetworkCommands* local = nullptr;
@@ -23,7 +23,6 @@ bool NetworkCommands::HookTriggerReports() {
       local->CmdExitNetworkTrigger(&trigger);
     }
   };
-  return true;
 }
 
 void NetworkCommands::CmdEnterNetworkTrigger(engine::NetworkIdentity* trigger) {

@@ -3,11 +3,11 @@
 // player back; a death is counted and, when the match rules allow it, a countdown respawns the
 // player. Also the medkits in hand, as many as the premium status allows.
 
+#include "foundations/PremiumStatus.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Task.h"
 #include "platform/physics/CharacterController.h"
-#include "seams/PremiumStatus.h"
 #include "units/AbstractHitPoints.h"
 #include "units/DamageImpact.h"
 #include "units/Damageable.h"

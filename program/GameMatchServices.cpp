@@ -21,6 +21,9 @@ NetworkCommands* CommandsOf(const RemotePersonConroller* avatar) {
 }  // namespace
 
 void GameMatchServices::Register() {
+  // Match play's trigger, item and area requests go out through the local player's commands.
+  NetworkCommands::HookTriggerReports();
+  NetworkCommands::InstallItemSeams();
   MatchServices::LoadSelectedConfig = []() -> engine::Task<void> {
     if (LoadScene::ConfigsIsLoaded && LoadScene::CurrentConfig) return engine::CompletedTask();
     return LoadScene::ConfigsLoad([] {});

@@ -22,6 +22,7 @@
 #include "player/WeaponSettings.h"
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
+#include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
 #include "units/framework/UnitType.h"
 #include "zombies/AbstractSkin.h"
@@ -35,6 +36,8 @@ bool GameProgram::LevelGiven() {
 }
 
 void GameProgram::RegisterScenes(bool server) {
+  // The network manager opens the levels and the home base through the scene loader.
+  LoadScene::InstallNetworkRoutes();
   // The first scene, build index 0: the client's start-up gates; a server serves from it.
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
     if (!server) {
@@ -74,4 +77,5 @@ void GameProgram::RegisterAssetKinds() {
   AbstractSkin::RegisterFileLoader();
   RaceAssets::RegisterFileLoader();  // the races the skin-template types name
   RegisterAnimationStateHooks();
+  UniUnit::AbstractSMB::RegisterAll();  // the component units' state behaviours
 }

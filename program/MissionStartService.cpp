@@ -62,7 +62,3 @@ MatchmakingStart::Reply MissionStartService::ReplyOf(const MatchConnectionInfo& 
       .StoreClientSideInfo = [info] { MatchmakingPlayerConroller::ClientSideInfo = info; },
   };
 }
-
-namespace {
-[[maybe_unused]] const bool installed = (MissionStartService::Install(), true);
-}  // namespace

@@ -4,7 +4,7 @@
 // left (the match address and the client's credentials) before the offline level plays.
 //
 // The flow finds it through MatchmakingStart::Service; Install() sets it. A program that
-// starts missions calls Install() once (a static library's object is linked only when used).
+// starts missions calls Install() once (GameProgram::RegisterScenes does for a client).
 
 #include <functional>
 

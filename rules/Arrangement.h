@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "foundations/ResultStatistics.h"
 #include "platform/core/Component.h"
 #include "platform/core/Json.h"
-#include "seams/ResultStatistics.h"
 
 class Arrangement : public engine::Component {
  public:

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "foundations/EventValue.h"
+#include "foundations/OrderedKeySet.h"
+#include "foundations/PremiumStatus.h"
 #include "platform/core/Component.h"
 #include "platform/core/Singleton.h"
 #include "platform/core/Task.h"
-#include "seams/OrderedKeySet.h"
-#include "seams/PremiumStatus.h"
 #include "seams/RPGController.h"
 
 class PlayerDataController : public engine::Component {

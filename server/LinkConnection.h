@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/io/Guid.h"
+#include "platform/io/Tcp.h"
 
 class LauncherLinkError : public std::runtime_error {
  public:
@@ -33,13 +34,12 @@ class LauncherLinkError : public std::runtime_error {
 
 class LinkConnection {
  public:
-  using Clock = std::chrono::steady_clock;
-  struct Impl;
+  using Clock = engine::TcpStream::Clock;
 
   // Connects to an IP address (no name lookup: the link runs on the loopback address).
   static std::unique_ptr<LinkConnection> Connect(const std::string& host, std::uint16_t port,
                                                  Clock::time_point deadline);
-  explicit LinkConnection(std::unique_ptr<Impl> impl);
+  explicit LinkConnection(std::unique_ptr<engine::TcpStream> stream);
   ~LinkConnection();
   LinkConnection(const LinkConnection&) = delete;
   LinkConnection& operator=(const LinkConnection&) = delete;
@@ -60,5 +60,5 @@ class LinkConnection {
  private:
   std::vector<std::uint8_t> ReadExact(std::size_t count);
 
-  std::unique_ptr<Impl> _impl;
+  std::unique_ptr<engine::TcpStream> _stream;
 };

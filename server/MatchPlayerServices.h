@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "foundations/PremiumStatus.h"
 #include "platform/core/Task.h"
 #include "platform/net/NetworkIdentity.h"
-#include "seams/PremiumStatus.h"
 
 struct AnnouncedPlayer {
   std::string id;  // the player's backend id

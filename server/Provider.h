@@ -78,7 +78,6 @@ class Provider {
   void Dispose();
 
  private:
-  struct Listener;
   struct Framed {
     std::vector<std::uint8_t> bytes;
     std::string error;  // why the body could not be written; nothing is sent then
@@ -92,7 +91,7 @@ class Provider {
   double _timeoutSeconds;
   std::size_t _maxConnections;
   std::map<std::uint8_t, MessageHandler> _messageProcessors;
-  std::unique_ptr<Listener> _listener;
+  std::unique_ptr<engine::TcpListener> _listener;
   std::uint16_t _port = 0;
 };
 

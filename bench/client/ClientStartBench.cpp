@@ -17,6 +17,7 @@
 
 #include "config/HTTPConfigsController.h"
 #include "flow/BaseLevel.h"
+#include "foundations/MatchSelection.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -25,7 +26,6 @@
 #include "program/GameMatchServices.h"
 #include "program/GameProgram.h"
 #include "seams/EmptyPlayerDataConroller.h"
-#include "seams/MatchSelection.h"
 #include "tools/mirror/MirrorServer.h"
 
 namespace {

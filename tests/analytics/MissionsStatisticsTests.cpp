@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "analytics/MissionsStatistics.h"
-#include "seams/MatchSelection.h"
-#include "seams/ResultStatistics.h"
+#include "foundations/MatchSelection.h"
+#include "foundations/ResultStatistics.h"
 #include "tests/analytics/RecordedEvents.h"
 #include "tests/support/AnalyticsFixture.h"
 

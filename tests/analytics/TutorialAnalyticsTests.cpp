@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "analytics/TutorialAnalytics.h"
+#include "foundations/MatchSelection.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "seams/MatchSelection.h"
 #include "seams/PlayerDataController.h"
 #include "seams/TutorialAPI.h"
 #include "seams/TutorialManager.h"

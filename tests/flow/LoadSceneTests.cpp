@@ -203,7 +203,8 @@ TEST_F(LoadSceneTest, ALoadClosesTheGamesConnectionAndTheManagerLoadsThroughTheL
   EXPECT_FALSE(manager->isNetworkActive());
   EXPECT_FALSE(manager->enabled());
 
-  // The network manager's rejoin and its way home come here.
+  // The network manager's rejoin and its way home come here, once the program installs them.
+  LoadScene::InstallNetworkRoutes();
   ASSERT_NE(VornhelmNetworkManager::SceneRoutes, nullptr);
   VornhelmNetworkManager::SceneRoutes->LoadBase();
   EXPECT_EQ(LoadScene::CurrentScene, "LVL_BASE");

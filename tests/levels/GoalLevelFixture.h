@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/MatchSelection.h"
 #include "levels/GoalLevels.h"
 #include "match/LevelProgressManager.h"
 #include "match/MatchServices.h"
+#include "net/NetworkCommands.h"
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
@@ -19,7 +21,6 @@
 #include "platform/core/Transform.h"
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkIdentity.h"
-#include "seams/MatchSelection.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/seams/ClientPerformance.h"
 
@@ -49,6 +50,8 @@ inline std::map<std::string, std::uint32_t> SceneIds() {
 class TestLevelTest : public testsupport::EngineTest {
  protected:
   TestLevelTest() {
+    NetworkCommands::HookTriggerReports();  // as the program does at start-up
+    NetworkCommands::InstallItemSeams();
     engine::Debug::SetConsoleOutput(false);
     engine::Application::SetDataPath(TARNBY_ASSETS);
     GoalLevels::RegisterAll(true);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundations/MatchSelection.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "match/Arrow3DVisibilityController.h"
 #include "match/ArrowController3D.h"
@@ -15,7 +16,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "rules/Arrangement.h"
-#include "seams/MatchSelection.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/match/MatchState.h"
 

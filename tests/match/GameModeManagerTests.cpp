@@ -6,12 +6,12 @@
 #include <map>
 #include <string>
 
+#include "foundations/MatchSelection.h"
 #include "match/GameModeManager.h"
 #include "match/GlobalGameState.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkIdentity.h"
 #include "rules/Arrangement.h"
-#include "seams/MatchSelection.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/match/MatchState.h"
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundations/AtackWavesEvents.h"
+#include "foundations/MatchSelection.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "match/AtackWavesManager.h"
 #include "match/ClientAvatar.h"
@@ -30,7 +31,6 @@
 #include "platform/net/NetworkServer.h"
 #include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
-#include "seams/MatchSelection.h"
 #include "seams/Performance.h"
 #include "seams/PlayerDataController.h"
 #include "seams/RewardController.h"

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "foundations/MatchSelection.h"
 #include "match/AtackWavesManager.h"
 #include "match/LevelProgressManager.h"
 #include "match/LevelScenario.h"
 #include "match/Location.h"
 #include "platform/core/GameObject.h"
-#include "seams/MatchSelection.h"
 #include "seams/OneButtonDialog.h"
 #include "tests/support/config/ScenarioMirror.h"
 #include "tests/support/match/MatchState.h"

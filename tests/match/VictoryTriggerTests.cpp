@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "foundations/MatchSelection.h"
+#include "foundations/ResultStatistics.h"
 #include "match/MatchServices.h"
 #include "match/VictoryTrigger.h"
 #include "platform/core/GameObject.h"
@@ -16,8 +18,6 @@
 #include "platform/physics/Collider.h"
 #include "player/PlayerInputController.h"
 #include "seams/EmptyPlayerDataConroller.h"
-#include "seams/MatchSelection.h"
-#include "seams/ResultStatistics.h"
 #include "tests/support/AnalyticsFixture.h"
 #include "tests/support/match/MatchState.h"
 

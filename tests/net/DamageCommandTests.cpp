@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "foundations/MatchSelection.h"
 #include "match/ClientAvatar.h"
 #include "net/NetworkCommands.h"
 #include "net/VornhelmNetworkManager.h"
@@ -18,7 +19,6 @@
 #include "platform/net/NetworkManager.h"
 #include "platform/net/NetworkServer.h"
 #include "rules/LevelOptions.h"
-#include "seams/MatchSelection.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/units/TestUnitKind.h"
 #include "units/IImpactSender.h"

@@ -38,6 +38,8 @@ using State = PortableItem::State;
 class ItemCommandsTest : public testsupport::EngineTest {
  public:
   ItemCommandsTest() {
+    NetworkCommands::HookTriggerReports();  // as the program does at start-up
+    NetworkCommands::InstallItemSeams();
     engine::Debug::SetConsoleOutput(false);
     playerTemplate = Template("Player");
     playerTemplate->AddComponent<NetworkCommands>();

@@ -26,6 +26,8 @@ using netpeers::Peer;
 class LevelPropsNetworkTest : public netpeers::PeersTest {
  protected:
   LevelPropsNetworkTest() {
+    NetworkCommands::HookTriggerReports();  // as the program does at start-up
+    NetworkCommands::InstallItemSeams();
     playerTemplate->AddComponent<NetworkCommands>();
     startTemplate = Volume("StartVolume");
     startTemplate->AddComponent<CollisionTrigger>();

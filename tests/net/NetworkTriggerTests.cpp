@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/MatchSelection.h"
 #include "match/NetworkTrigger.h"
 #include "match/TriggerRunnerFromServer.h"
 #include "net/NetworkCommands.h"
@@ -20,7 +21,6 @@
 #include "platform/net/NetworkClient.h"
 #include "platform/net/NetworkConnection.h"
 #include "platform/physics/Collider.h"
-#include "seams/MatchSelection.h"
 #include "tests/net/NetPeersFixture.h"
 
 namespace {
@@ -68,6 +68,8 @@ using netpeers::Peer;
 class NetworkTriggerTest : public netpeers::PeersTest {
  protected:
   NetworkTriggerTest() {
+    NetworkCommands::HookTriggerReports();  // as the program does at start-up
+    NetworkCommands::InstallItemSeams();
     RecordingTrigger::Log = &calls();
     playerTemplate->AddComponent<NetworkCommands>();
     triggerTemplate = AddSpawnTemplate("Gate");

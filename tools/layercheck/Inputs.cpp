@@ -190,4 +190,34 @@ std::optional<std::vector<Layer>> ReadOrder(const std::filesystem::path& file, c
   return layers;
 }
 
+std::set<std::string> ReadSeamHeaders(const std::filesystem::path& file) {
+  std::set<std::string> headers;
+  const std::optional<std::string> text = ReadText(file);
+  if (!text) return headers;  // ReadOrder reports the file
+  bool inside = false;
+  for (std::string_view line : Lines(*text)) {
+    if (line.starts_with("#")) {
+      inside = Trim(line) == "## Seams";
+      continue;
+    }
+    line = Trim(line);
+    if (!inside || !line.starts_with('|')) continue;
+    // | seam | declared in | provided by |
+    const auto second = line.find('|', 1);
+    if (second == std::string_view::npos) continue;
+    const auto third = line.find('|', second + 1);
+    std::string_view cell = line.substr(second + 1, third == std::string_view::npos ? third : third - second - 1);
+    for (auto open = cell.find('`'); open != std::string_view::npos; open = cell.find('`')) {
+      const auto close = cell.find('`', open + 1);
+      if (close == std::string_view::npos) break;
+      const std::string_view quoted = cell.substr(open + 1, close - open - 1);
+      if (quoted.ends_with(".h")) {
+        if (const std::optional<std::string> path = NormalPath(std::string(quoted))) headers.insert(*path);
+      }
+      cell.remove_prefix(close + 1);
+    }
+  }
+  return headers;
+}
+
 }  // namespace layercheck

@@ -1,9 +1,11 @@
 #pragma once
 // The inputs of the layer check beside the sources: the target graph that cmake/Layers.cmake
-// writes into the build folder, and the folder order of the ```layers block in docs/layers.md.
+// writes into the build folder, and the folder order of the ```layers block and the seams table
+// in docs/layers.md.
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,10 @@ struct Layer {
 // the file or the block is missing; a folder listed twice is reported and kept once.
 std::optional<std::vector<Layer>> ReadOrder(const std::filesystem::path& file, const std::string& shown,
                                             Report& report);
+
+// The headers the seams table names: the backticked paths ending in ".h" in the second column
+// ("declared in") of the table under the heading "## Seams". Empty when there is no such table.
+std::set<std::string> ReadSeamHeaders(const std::filesystem::path& file);
 
 // A path relative to the root in the one spelling the check compares: "a/b" (no "./", no
 // trailing '/'), "." for the root itself; none when it is absolute or leaves the root.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -237,6 +238,124 @@ void CheckOrder(const Folders& folders, const std::map<std::string, const Target
   }
 }
 
+// The text with its comments blanked out (line breaks kept, so that offsets keep their lines).
+std::string WithoutComments(const std::string& text) {
+  std::string out = text;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '"') {  // a string literal: skipped whole
+      for (++i; i < out.size() && out[i] != '"' && out[i] != '\n'; ++i) {
+        if (out[i] == '\\') ++i;
+      }
+    } else if (out.compare(i, 2, "//") == 0) {
+      for (; i < out.size() && out[i] != '\n'; ++i) out[i] = ' ';
+    } else if (out.compare(i, 2, "/*") == 0) {
+      const std::size_t end = out.find("*/", i + 2);
+      const std::size_t stop = end == std::string::npos ? out.size() : end + 2;
+      for (; i < stop; ++i) {
+        if (out[i] != '\n') out[i] = ' ';
+      }
+      --i;
+    }
+  }
+  return out;
+}
+
+struct Hook {
+  std::string name;
+  std::string kind;  // "function slot" or "hook registry"
+  int line = 0;
+};
+
+// What a header declares that a layer above may fill in: function slots (a static or
+// namespace-scope std::function or function pointer) and hook registries (a static Register...,
+// Set... or Install... function that takes a std::function, a function pointer or an alias of
+// either declared in the same header).
+std::vector<Hook> HooksOf(const std::string& source) {
+  static const std::regex kAlias(R"(\busing\s+(\w+)\s*=\s*(std::function\s*<|[^;=]*\(\s*\*\s*\)))");
+  static const std::regex kFunctionSlot(
+      R"(^\s*(?:static\s+|inline\s+|extern\s+)+(?:const\s+)?std::function\s*<.*>\s*(\w+)\s*(?:=.*)?$)");
+  static const std::regex kPointerSlot(
+      R"(^\s*(?:static\s+|inline\s+|extern\s+)+[\w:<>,\s\*&]*\(\s*\*\s*(\w+)\s*\)\s*\()");
+  static const std::regex kStaticObject(
+      R"(^\s*(?:static\s+|inline\s+|extern\s+)+(?:const\s+)?([\w:]+)\s+(\w+)\s*(?:=[^()]*|\{\})?\s*$)");
+  static const std::regex kStruct(R"(\bstruct\s+(\w+)[^;{()]*\{)");
+  static const std::regex kAccess(R"(^\s*(?:(?:public|protected|private)\s*:\s*)+)");
+  static const std::regex kRegistry(R"(^\s*static\s+[\w:<>,\s\*&]*\b((?:Register|Set|Install)\w*)\s*\((.*)$)");
+
+  const std::string text = WithoutComments(source);
+  std::set<std::string> aliases;
+  for (std::sregex_iterator it(text.begin(), text.end(), kAlias), end; it != end; ++it) aliases.insert((*it)[1]);
+  // A struct of hooks counts as one: a struct whose own members (not those of a type nested in
+  // it) include a std::function.
+  for (std::sregex_iterator it(text.begin(), text.end(), kStruct), end; it != end; ++it) {
+    std::size_t i = static_cast<std::size_t>(it->position(0) + it->length(0));
+    int depth = 1;
+    std::string own;
+    for (; i < text.size() && depth > 0; ++i) {
+      if (text[i] == '{') ++depth;
+      if (text[i] == '}') --depth;
+      if (depth == 1) own += text[i];
+    }
+    if (own.find("std::function") != std::string::npos) aliases.insert((*it)[1]);
+  }
+
+  std::vector<Hook> hooks;
+  // Statement by statement: each ends at ';', '{' or '}'.
+  std::size_t start = 0;
+  int line = 1;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != ';' && text[i] != '{' && text[i] != '}') continue;
+    std::string statement = text.substr(start, i - start);
+    const int startLine = line;
+    line += static_cast<int>(std::count(statement.begin(), statement.end(), '\n'));
+    start = i + 1;
+    // An access specifier before the declaration is no part of it.
+    std::smatch access;
+    const std::size_t skipped =
+        std::regex_search(statement, access, kAccess) ? static_cast<std::size_t>(access.length(0)) : 0;
+    const std::size_t first = statement.find_first_not_of(" \t\r\n", skipped);
+    if (first == std::string::npos) continue;
+    const int at = startLine + static_cast<int>(std::count(
+                                   statement.begin(), statement.begin() + static_cast<std::ptrdiff_t>(first), '\n'));
+    statement.erase(0, first);
+    std::replace(statement.begin(), statement.end(), '\n', ' ');
+    std::smatch match;
+    bool hookStruct = false;
+    if (std::regex_match(statement, match, kStaticObject)) hookStruct = aliases.contains(match[1]);
+    if (hookStruct) {
+      hooks.push_back({.name = match[2], .kind = "function slot", .line = at});
+    } else if (std::regex_match(statement, match, kFunctionSlot) || std::regex_search(statement, match, kPointerSlot)) {
+      hooks.push_back({.name = match[1], .kind = "function slot", .line = at});
+    } else if (std::regex_search(statement, match, kRegistry)) {
+      const std::string parameters = match[2];
+      bool takesHook = parameters.find("std::function") != std::string::npos ||
+                       std::regex_search(parameters, std::regex(R"(\(\s*\*)"));
+      for (const std::string& alias : aliases) {
+        if (takesHook) break;
+        takesHook = std::regex_search(parameters, std::regex("\\b" + alias + "\\b"));
+      }
+      if (takesHook) hooks.push_back({.name = match[1], .kind = "hook registry", .line = at});
+    }
+  }
+  return hooks;
+}
+
+// Every function slot and hook registry that a library folder's header declares is a seam, and
+// the seams table lists its header.
+void CheckSeams(const fs::path& root, const Folders& folders, const std::vector<SourceFile>& files,
+                const std::set<std::string>& listed, const std::string& shown, Report& report) {
+  for (const SourceFile& file : files) {
+    if (!file.path.ends_with(".h") || IsTop(file.folder) || folders.at(file.folder).libraries.empty()) continue;
+    if (listed.contains(file.path)) continue;
+    const std::optional<std::string> text = ReadText(root / file.path);
+    if (!text) continue;  // reported by the include check
+    for (const Hook& hook : HooksOf(*text)) {
+      report.Problem(file.path + ":" + std::to_string(hook.line) + ": declares the " + hook.kind + " " + hook.name +
+                     ", and the seams table of " + shown + " does not list " + file.path);
+    }
+  }
+}
+
 // Each knot of mutually dependent targets is reported as the shortest cycle through its first
 // target by name, then through the first one that no reported cycle passes, and so on: every
 // target in a cycle shows in one, without listing every path.
@@ -368,7 +487,10 @@ Counts Check(const Paths& paths, Report& report) {
   const std::vector<SourceFile> files = CollectFiles(root, folders, graphShown, report);
   counts.files = files.size();
   CheckIncludes(root, folders, files, counts, report);
-  if (layers) CheckOrder(folders, byName, *layers, orderShown, report);
+  if (layers) {
+    CheckOrder(folders, byName, *layers, orderShown, report);
+    CheckSeams(root, folders, files, ReadSeamHeaders(paths.order), orderShown, report);
+  }
   CheckCycles(targets, report);
   return counts;
 }

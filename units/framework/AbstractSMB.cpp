@@ -32,10 +32,4 @@ void AbstractSMB::RegisterAll() {
   engine::StateMachineBehaviour::Register<ThrowAttackSMB>("ThrowAttackSMB");
 }
 
-namespace {
-// This file is linked wherever the animation controller is, so every controller document loaded
-// after start-up finds the behaviours.
-const bool kRegistered = (AbstractSMB::RegisterAll(), true);
-}  // namespace
-
 }  // namespace UniUnit

@@ -2,12 +2,12 @@
 // The match layer's process-wide hook-ups, switches and selection as a fresh process has them,
 // with those of the player layer below it.
 
+#include "foundations/MatchSelection.h"
 #include "match/AbstractArea.h"
 #include "match/AtackWavesManager.h"
 #include "match/InTriggerController.h"
 #include "match/MatchServices.h"
 #include "match/NetworkTrigger.h"
-#include "seams/MatchSelection.h"
 #include "seams/PlayerDataController.h"
 #include "tests/support/StateReset.h"
 #include "tests/support/player/PlayerState.h"

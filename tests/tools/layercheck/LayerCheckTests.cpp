@@ -1,7 +1,9 @@
 // The layer check run as the build runs it, on the small trees under fixtures/: two folders,
 // low and high, with a test folder each. right_way/ includes downwards only and holds graph
 // and order files with one fault each beside its clean layers.graph and layers.md; wrong_way/
-// includes upwards. Each case compares the exit code and every line printed.
+// includes upwards; seams/ holds headers with function slots and hook registries, and order
+// files whose seams tables list all, some or none of them. Each case compares the exit code and
+// every line printed.
 
 #include <chrono>
 #include <optional>
@@ -28,6 +30,7 @@ struct Case {
 };
 
 const std::string kCleanCount = "layercheck: 4 folders, 7 files, 8 includes checked: ";
+const std::string kSeamsCount = "layercheck: 2 folders, 3 files, 2 includes checked: ";
 
 const std::vector<Case> kCases = {
     {"IncludesDownwardsPass", "right_way", "layers.graph", "layers.md", 0, {kCleanCount + "no problems"}},
@@ -119,6 +122,36 @@ const std::vector<Case> kCases = {
      1,
      {"absent.graph: cannot read the graph file (configure the build first)",
       "layercheck: 0 folders, 0 files, 0 includes checked: 1 problem"}},
+    // Slots and registries of headers the seams table lists pass; members, comments, strings
+    // and a register that takes no hook are no seams.
+    {"ListedSeamsPass", "seams", "layers.graph", "layers.md", 0, {kSeamsCount + "no problems"}},
+    // Only the "declared in" column of the seams section counts.
+    {"UnlistedHookRegistries",
+     "seams",
+     "layers.graph",
+     "unlisted.md",
+     1,
+     {"low/Registry.h:13: declares the hook registry RegisterFactory, and the seams table of unlisted.md does not "
+      "list low/Registry.h",
+      "low/Registry.h:14: declares the hook registry SetLoader, and the seams table of unlisted.md does not list "
+      "low/Registry.h",
+      kSeamsCount + "2 problems"}},
+    {"EverySlotWithoutATable",
+     "seams",
+     "layers.graph",
+     "no_table.md",
+     1,
+     {"low/Hooks.h:9: declares the function slot OnValue, and the seams table of no_table.md does not list "
+      "low/Hooks.h",
+      "low/Hooks.h:10: declares the function slot OnReset, and the seams table of no_table.md does not list "
+      "low/Hooks.h",
+      "low/Hooks.h:19: declares the function slot callbacks, and the seams table of no_table.md does not list "
+      "low/Hooks.h",
+      "low/Registry.h:13: declares the hook registry RegisterFactory, and the seams table of no_table.md does not "
+      "list low/Registry.h",
+      "low/Registry.h:14: declares the hook registry SetLoader, and the seams table of no_table.md does not list "
+      "low/Registry.h",
+      kSeamsCount + "5 problems"}},
 };
 
 class LayerCheckOnFixtures : public testing::TestWithParam<Case> {};

@@ -22,6 +22,7 @@
 #include "platform/nav/NavMeshBuilder.h"
 #include "tests/units/framework/SkillTestKit.h"
 #include "tests/units/framework/UnitAssemblyFixture.h"
+#include "units/framework/AbstractSMB.h"
 #include "units/framework/MoveSkills.h"
 #include "units/framework/SkillsController.h"
 #include "units/framework/UnitAI.h"
@@ -741,6 +742,7 @@ class MoveAnimationTest : public MoveSkillsTest {
   UniUnit::UnitAnimationsPackList animationList;
 
   MoveAnimationTest() {
+    UniUnit::AbstractSMB::RegisterAll();  // as the program does at start-up
     walkPack.speedMultiplier = 1.5f;
     ramPack.speedMultiplier = 0.8f;
     strafePack.speedMultiplier = 1.2f;

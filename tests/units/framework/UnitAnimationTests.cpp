@@ -77,6 +77,7 @@ class UnitAnimationTest : public testsupport::EngineTest {
   UnitAnimationController* controller = scripts->AddComponent<UnitAnimationController>();
 
   UnitAnimationTest() {
+    UniUnit::AbstractSMB::RegisterAll();  // as the program does at start-up
     list.genericAnimatorController = genericController.get();
     list.humanoidAnimatorController = humanoidController.get();
     for (bool generic : {true, false}) {

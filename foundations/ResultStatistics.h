@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "foundations/PremiumStatus.h"
 #include "platform/core/Json.h"
-#include "seams/PremiumStatus.h"
 
 class ResultStatistics {
  public:
