@@ -4,6 +4,7 @@
 #include <exception>
 #include <numbers>
 
+#include "foundations/Role.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "match/AtackWavesManager.h"
 #include "match/MatchServices.h"
@@ -35,7 +36,7 @@ bool WaveCanRespawn() {
 
 void Herd::Spawn() {
   // Units come from the server's pool only; a client's copy of the herd holds none.
-  if (isClient() && !isServer()) {
+  if (Role::IsClientOnly(netIdentity())) {
     engine::Debug::LogError(engine::Format("Herd {0} cannot spawn on a client", gameObject()->name()), this);
     return;
   }

@@ -10,6 +10,7 @@
 #include "analytics/MissionsStatistics.h"
 #include "analytics/PlayerStatistics.h"
 #include "foundations/Localization.h"
+#include "foundations/Role.h"
 #include "match/AtackWavesIndicatorController.h"
 #include "match/AtackWavesManager.h"
 #include "match/ClientAvatar.h"
@@ -138,7 +139,7 @@ engine::Routine LevelProgressManager::ContinueStart() {
 
   const int count = static_cast<int>(ProgressObjects.size());
   int remaining = count;
-  if (Performance::Server && MatchServices::SendRemainingWaves) MatchServices::SendRemainingWaves(remaining);
+  if (Role::IsServerOnly() && MatchServices::SendRemainingWaves) MatchServices::SendRemainingWaves(remaining);
 
   WireLocationChain();
   SpawnHerds(ProgressObjects.empty() ? ProgressItem{} : ProgressObjects[0]);
@@ -158,7 +159,7 @@ engine::Routine LevelProgressManager::ContinueStart() {
     engine::Ref<AtackWavesManager> ref(waves);
     int id = waves->LastWaveCompleted.Add([this, i, left] {
       NetworkCompletedLocationProgress(i);
-      if (Performance::Server && MatchServices::SendRemainingWaves) MatchServices::SendRemainingWaves(left);
+      if (Role::IsServerOnly() && MatchServices::SendRemainingWaves) MatchServices::SendRemainingWaves(left);
     });
     _unsubscribe.emplace_back([ref, id] {
       if (ref) ref->LastWaveCompleted.Remove(id);

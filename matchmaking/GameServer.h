@@ -85,7 +85,6 @@ class GameServer : public engine::Component {
   // only one made here forwards error lines to the launcher.
   static GameServer* Instanse();
 
-  static bool IsDedicatedServer();
   static bool RestartRoomIfZeroPlayers();
   // "-port", else 10000. A value that is no port is logged and gives the default.
   static int UNetPort();

@@ -14,6 +14,7 @@
 
 #include "config/HTTPConfigsController.h"
 #include "foundations/CommandLineArgs.h"
+#include "foundations/Role.h"
 #include "matchmaking/GameMatchServices.h"
 #include "matchmaking/GameProgram.h"
 #include "matchmaking/GameServer.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
   engine::Engine engine;
   ApplySettings();
   GameProgram::RegisterAssetKinds();
-  bool server = GameServer::IsDedicatedServer();
+  bool server = Role::StartedAsDedicatedServer();
   g_server.store(server);
   engine::Application::SetBatchMode(server);
   engine::Application::SetTargetFrameRate(server ? kServerFrameRate : kClientFrameRate);

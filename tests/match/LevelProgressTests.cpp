@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundations/AtackWavesEvents.h"
+#include "foundations/Role.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "match/AtackWavesManager.h"
 #include "match/ClientAvatar.h"
@@ -31,7 +32,6 @@
 #include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
 #include "seams/MatchSelection.h"
-#include "seams/Performance.h"
 #include "seams/PlayerDataController.h"
 #include "seams/RewardController.h"
 #include "tests/match/RecordingRewardController.h"
@@ -83,7 +83,7 @@ class LevelProgressTest : public testsupport::AnalyticsTest {
   }
   ~LevelProgressTest() override {
     MatchServices::Reset();
-    Performance::Server = false;
+    Role::Reset();
     MatchSelection::CurrentGamemode.clear();
     MatchSelection::CurrentArrangement.clear();
     MatchSelection::CurrentScenario.clear();
@@ -186,7 +186,7 @@ Wave MakeWave(std::vector<std::string> zombies, int max = 15, std::vector<std::s
 // ---- Locations ----
 
 TEST_F(LevelProgressTest, TheLocationChainHandsOverHerdsDoorsStartsAndReportsWhatIsLeft) {
-  Performance::Server = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   Build({{{MakeWave({"Walker"})}, {{"Walker"}}},
          {{MakeWave({"Walker"})}, {{"Runner"}, {"Runner"}}},
          {{MakeWave({"Walker"})}, {{"Ogre"}}, true}});
@@ -239,7 +239,7 @@ TEST_F(LevelProgressTest, TheLocationChainHandsOverHerdsDoorsStartsAndReportsWha
 }
 
 TEST_F(LevelProgressTest, ALocationWithoutAWaveDirectorIsLoggedAndLeftOutOfTheCount) {
-  Performance::Server = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   LocationSpec broken;
   broken.wavesManager = false;
   Build({{{MakeWave({"Walker"})}}, broken});

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/Role.h"
 #include "matchmaking/GameServer.h"
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
@@ -125,13 +126,13 @@ TEST_F(GameServerTest, OptionsReadWithTheirDefaultsAndBadValuesAreNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetCommandLine(c.args);
-    EXPECT_TRUE(GameServer::IsDedicatedServer());
+    EXPECT_TRUE(Role::StartedAsDedicatedServer());
     EXPECT_EQ(GameServer::UNetPort(), c.gamePort);
     EXPECT_EQ(GameServer::APIPort(), c.apiPort);
     EXPECT_EQ(GameServer::OptionProblems(), c.problems);
   }
   SetCommandLine({"-port", "10000"});
-  EXPECT_FALSE(GameServer::IsDedicatedServer());
+  EXPECT_FALSE(Role::StartedAsDedicatedServer());
   EXPECT_FALSE(GameServer::RestartRoomIfZeroPlayers());
   SetCommandLine({"-batchmode", "-restart_room"});
   EXPECT_TRUE(GameServer::RestartRoomIfZeroPlayers());
@@ -158,9 +159,8 @@ TEST_F(GameServerTest, ADedicatedServerWakesInServerModeWithItsPortForTheLevelsN
   RecordingLauncher launcher;
   SetCommandLine(ServerArgs(launcher, {"-port", "10444", "-restart_room"}));
   GameServer::Instanse();
-  EXPECT_TRUE(Performance::Server);
+  EXPECT_TRUE(Role::IsDedicatedServer());
   EXPECT_FALSE(Performance::RagdollZombie);
-  EXPECT_TRUE(VornhelmNetworkManager::DedicatedServer.IsDedicatedServer);
   EXPECT_EQ(VornhelmNetworkManager::DedicatedServer.UNetPort, 10444);
   EXPECT_TRUE(VornhelmNetworkManager::DedicatedServer.RestartRoomIfZeroPlayers);
 }
