@@ -25,6 +25,7 @@
 #include "platform/net/NetworkServer.h"
 #include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
+#include "rules/MatchRules.h"
 #include "seams/Performance.h"
 #include "seams/TutorialAPI.h"
 #include "units/AbstractHitPoints.h"
@@ -396,8 +397,7 @@ engine::Task<void> AtackWavesManager::WaveLoop() {
     co_await engine::Delay(static_cast<double>(engine::Random::Range(MinSpawnInterval, MaxSpawnInterval)));
     if (!self) co_return;
 
-    const auto& rules = PlayerIndicatorsController::Instance()->GameRules.Value();
-    if (rules != nullptr && rules->WaveCanRespawn && AllPlayerDead()) {
+    if (MatchRules::Current().WaveCanRespawn && AllPlayerDead()) {
       RemoveAllEnemy();
       co_await engine::Delay(kRestartPause);
       if (!self) co_return;

@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "foundations/Role.h"
-#include "hud/PlayerIndicatorsController.h"
 #include "match/AtackWavesManager.h"
 #include "match/MatchServices.h"
 #include "match/PortableItem.h"
@@ -15,6 +14,7 @@
 #include "platform/core/Transform.h"
 #include "platform/net/NetworkIdentity.h"
 #include "player/RemotePersonConroller.h"
+#include "rules/MatchRules.h"
 #include "units/AbstractHitPoints.h"
 #include "units/Unit.h"
 #include "units/UnitType.h"
@@ -23,11 +23,6 @@
 namespace {
 
 constexpr float kRespawnCheckSeconds = 1.f;
-
-bool WaveCanRespawn() {
-  const auto& rules = PlayerIndicatorsController::Instance()->GameRules.Value();
-  return rules != nullptr && rules->WaveCanRespawn;
-}
 
 }  // namespace
 
@@ -89,7 +84,7 @@ engine::Routine Herd::SpawnRoutine() {
     bool respawn = false;
     while (true) {
       co_await engine::WaitForSeconds{kRespawnCheckSeconds};
-      if (WaveCanRespawn() && AllPlayerDead()) {
+      if (MatchRules::Current().WaveCanRespawn && AllPlayerDead()) {
         respawn = true;
         break;
       }

@@ -21,6 +21,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "player/RemotePersonConroller.h"
+#include "rules/MatchRules.h"
 #include "seams/AbstractUIManager.h"
 #include "seams/MatchSelection.h"
 #include "seams/Performance.h"
@@ -280,7 +281,7 @@ void LevelProgressManager::LoadCurrentConfig() { engine::Task<void> started = Lo
 
 void LevelProgressManager::SaveCurrentConfig() { LevelScenario::OldSaveConfig(ActiveSceneName(), this); }
 
-void LevelProgressManager::SetPlayerRules() { PlayerIndicatorsController::Instance()->GameRules.SetValue(_gameRules); }
+void LevelProgressManager::SetPlayerRules() { MatchRules::Instance()->GameRules.SetValue(_gameRules); }
 
 void LevelProgressManager::UpdateLocalRules() {
   auto& state = PlayerIndicatorsController::Instance()->LocalLevelState;
