@@ -258,7 +258,7 @@ void GameServer::Awake() {
   _instanse = this;
   _requester = std::make_shared<LocalServerAPIRequester>(APIPort(), LinkTimeoutSeconds);
   _health = std::make_shared<LauncherHealth>(_requester->port());
-  if (Role::StartedAsDedicatedServer()) {
+  if (IsDedicatedServer()) {
     Role::SetProcess(Role::Process::DedicatedServer);
     Performance::SetServerPerformance();
     // What the level's network manager starts the server with.

@@ -126,13 +126,13 @@ TEST_F(GameServerTest, OptionsReadWithTheirDefaultsAndBadValuesAreNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetCommandLine(c.args);
-    EXPECT_TRUE(Role::StartedAsDedicatedServer());
+    EXPECT_TRUE(GameServer::IsDedicatedServer());
     EXPECT_EQ(GameServer::UNetPort(), c.gamePort);
     EXPECT_EQ(GameServer::APIPort(), c.apiPort);
     EXPECT_EQ(GameServer::OptionProblems(), c.problems);
   }
   SetCommandLine({"-port", "10000"});
-  EXPECT_FALSE(Role::StartedAsDedicatedServer());
+  EXPECT_FALSE(GameServer::IsDedicatedServer());
   EXPECT_FALSE(GameServer::RestartRoomIfZeroPlayers());
   SetCommandLine({"-batchmode", "-restart_room"});
   EXPECT_TRUE(GameServer::RestartRoomIfZeroPlayers());
