@@ -6,7 +6,6 @@
 #include "foundations/Role.h"
 #include "match/ClientAvatar.h"
 #include "match/NetworkTrigger.h"
-#include "net/VornhelmNetworkManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/LiveRegistry.h"
