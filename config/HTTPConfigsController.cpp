@@ -9,6 +9,7 @@
 #include "config/ConfigKeys.h"
 #include "foundations/LanguageListController.h"
 #include "foundations/Localization.h"
+#include "foundations/Role.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
@@ -207,7 +208,7 @@ Task<void> HTTPConfigsController::FirstConfigInitSteps() {
 Task<void> HTTPConfigsController::UpdateCheck() {
   engine::Ref<HTTPConfigsController> self(this);
   const FirstConfig& config = *_firstConfig;
-  if (engine::Application::isBatchMode() && config.NeedUpdate) {
+  if (Role::IsHeadless() && config.NeedUpdate) {
     // A dedicated server has no store to send anyone to, and its dialogs press themselves:
     // updating would only make it quit.
     Debug::LogWarning("A newer version exists; the dedicated server goes on without the update check", this);

@@ -15,66 +15,22 @@
 #include <utility>
 
 #include "foundations/EventValue.h"
-#include "foundations/OwnedListener.h"
+#include "foundations/ValueIndicator.h"
 #include "platform/core/Component.h"
-#include "platform/core/Event.h"
 #include "rules/Arrangement.h"
+#include "rules/MatchRules.h"
 
 class FirstPersonWeaponController;
 
 class PlayerIndicatorsController : public engine::Component {
  public:
+  // The indicator kinds (foundations/ValueIndicator.h) under the model's own names.
   template <class T>
-  class ValueIndicator : public engine::Event<T> {
-   public:
-    using Callback = std::function<void(T)>;
-    virtual ~ValueIndicator() = default;
-
-    // The default of T until the first assignment.
-    const T& Value() const { return _value; }
-    // The value is stored before the listeners run; a listener's exception reaches the writer.
-    void SetValue(T value) {
-      if (_initialized && !NotEquals(_value, value)) return;
-      _initialized = true;
-      _value = std::move(value);
-      this->Invoke(_value);
-    }
-
-    int AddListenerAndRun(Callback callback) {
-      int id = this->Add(callback);
-      callback(_value);
-      return id;
-    }
-    // Forms that skip the listener once `owner` is destroyed.
-    int AddListener(engine::Component* owner, Callback callback) {
-      return AddOwnedListener(*this, owner, std::move(callback));
-    }
-    int AddListenerAndRun(engine::Component* owner, Callback callback) {
-      int id = AddListener(owner, callback);
-      callback(_value);
-      return id;
-    }
-
-   protected:
-    virtual bool NotEquals(const T& a, const T& b) const = 0;
-
-   private:
-    T _value{};
-    bool _initialized = false;
-  };
-
-  // Kinds compared by value; a NaN float equals nothing, so assigning NaN always fires.
+  using ValueIndicator = ::ValueIndicator<T>;
   template <class T>
-  class ValueIndicatorByValue : public ValueIndicator<T> {
-   protected:
-    bool NotEquals(const T& a, const T& b) const override { return !(a == b); }
-  };
-  // Kinds compared by identity; a destroyed object counts as none.
+  using ValueIndicatorByValue = ::ValueIndicatorByValue<T>;
   template <class Handle>
-  class ValueIndicatorByIdentity : public ValueIndicator<Handle> {
-   protected:
-    bool NotEquals(const Handle& a, const Handle& b) const override { return a.get() != b.get(); }
-  };
+  using ValueIndicatorByIdentity = ::ValueIndicatorByIdentity<Handle>;
 
   enum class LevelProgress { Preparing = 0, Playing = 1, Victory = 2, Loss = 3, PreparingToEndTheGame = 4 };
   // The place the player stands in is the largest value among the trigger volumes holding him,
@@ -98,9 +54,9 @@ class PlayerIndicatorsController : public engine::Component {
   class ValueIndicatorLocationType : public ValueIndicatorByValue<TriggerLocationType> {};
   class ValueIndicatorLevelProgress : public ValueIndicatorByValue<LevelProgress> {};
   class ValueIndicatorButtonPlayerAction : public ValueIndicatorByValue<ButtonPlayerAction> {};
-  // A new rules object with the same contents still counts as a change.
-  class ValueIndicatorGameRulesConfig : public ValueIndicatorByIdentity<std::shared_ptr<Arrangement::GameRulesConfig>> {
-  };
+  // The match rules' own indicator (a new rules object with the same contents still counts as
+  // a change).
+  using ValueIndicatorGameRulesConfig = MatchRules::ValueIndicatorGameRulesConfig;
   // Holds a networked object's id, the number NetworkIdentity::netId() gives.
   class ValueIndicatorNetworkInstanceId : public ValueIndicatorByValue<std::uint32_t> {};
 
@@ -148,5 +104,12 @@ class PlayerIndicatorsController : public engine::Component {
   int ActiveWaves = 0;
   LevelState LocalLevelState;
   PortableItemsEvents PortableItems;
-  ValueIndicatorGameRulesConfig GameRules;
+
+ private:
+  std::shared_ptr<ValueIndicatorGameRulesConfig> _gameRules;  // shared with the scene's MatchRules
+
+ public:
+  // The scene's match rules (MatchRules::GameRules) themselves: the model shows them, it holds
+  // no copy.
+  ValueIndicatorGameRulesConfig& GameRules;
 };

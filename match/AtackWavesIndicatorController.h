@@ -6,34 +6,16 @@
 #include <vector>
 
 #include "foundations/AtackWavesEvents.h"
+#include "foundations/ValueIndicator.h"
 #include "match/AtackWavesManager.h"
 #include "platform/core/Component.h"
-#include "platform/core/Event.h"
 
 class AtackWavesIndicatorController : public engine::Component, public AtackWavesIndicatorEvents {
  public:
   // A value that raises its event when set, unless it was set before and NotEquals says the
   // new one is the same.
   template <class T>
-  class ValueIndicator : public engine::Event<T> {
-   public:
-    virtual ~ValueIndicator() = default;
-
-    const T& Value() const { return _value; }
-    void SetValue(T value) {
-      if (_initialized && !NotEquals(_value, value)) return;
-      _initialized = true;
-      _value = std::move(value);
-      this->Invoke(_value);
-    }
-
-   protected:
-    virtual bool NotEquals(const T& a, const T& b) const = 0;
-
-   private:
-    T _value{};
-    bool _initialized = false;
-  };
+  using ValueIndicator = ::ValueIndicator<T>;
 
   // Every composition received is news, even one equal to the last.
   class ValueIndicatorListZombieMetaType : public ValueIndicator<std::vector<AtackWavesManager::ZombiMetaTypeCount>> {

@@ -24,6 +24,7 @@
 #include "platform/net/NetworkServer.h"
 #include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
+#include "rules/MatchRules.h"
 #include "seams/Performance.h"
 #include "seams/PlayerDataController.h"
 #include "seams/TutorialAPI.h"
@@ -484,8 +485,7 @@ void AtackWavesManager::FillersBecomeLastEnemies(WaveRun& run) {
 }
 
 bool AtackWavesManager::RestartsAfterDefeat() const {
-  const auto& rules = PlayerIndicatorsController::Instance()->GameRules.Value();
-  return rules != nullptr && rules->WaveCanRespawn && AllPlayerDead();
+  return MatchRules::Current().WaveCanRespawn && AllPlayerDead();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 
-#include "hud/PlayerIndicatorsController.h"
 #include "match/MatchServices.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
@@ -17,6 +16,7 @@
 #include "platform/net/NetworkServer.h"
 #include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
+#include "rules/MatchRules.h"
 #include "seams/PlayerDataController.h"
 #include "seams/RewardController.h"
 #include "units/Unit.h"
@@ -46,12 +46,6 @@ engine::GameObject* RecordTemplate(engine::NetworkManager* manager) {
   static engine::Ref<engine::GameObject> cached;
   if (!cached && manager != nullptr) cached = manager->FindSpawnTemplate<ClientAvatar>();
   return cached.get();
-}
-
-const Arrangement::GameRulesConfig& CurrentRules() {
-  static const Arrangement::GameRulesConfig defaults;
-  const auto& rules = PlayerIndicatorsController::Instance()->GameRules.Value();
-  return rules ? *rules : defaults;
 }
 
 }  // namespace
@@ -203,7 +197,7 @@ int ClientAvatar::GetExpModificator(::PremiumStatus status) {
 }
 
 void ClientAvatar::Score(const std::vector<ClientAvatar*>& records, bool victory) {
-  const Arrangement::GameRulesConfig& rules = CurrentRules();
+  const Arrangement::GameRulesConfig& rules = MatchRules::Current();
   const double victoryCoins = victory ? rules.RewardCoins : 0;
   if (rules.Goal == Arrangement::Goal::KillBoss) {
     double damage = 0;
@@ -255,7 +249,7 @@ void ClientAvatar::CalcPlaceAndReward(bool victory) {
   for (ClientAvatar* record : records) record->_place = n == 1 ? 0 : groups[record->_sync.orderByValue];
 
   if (!victory) return;
-  const Arrangement::Goal goal = CurrentRules().Goal;
+  const Arrangement::Goal goal = MatchRules::Current().Goal;
   for (ClientAvatar* record : records) {
     const int kills15 = record->_sync.killingCount / 15;
     const int p = record->_place == 0 ? 1 : record->_place;
@@ -300,7 +294,7 @@ ResultStatistics ClientAvatar::GetResult(bool victory) {
   CalcPlaceAndReward(victory);
   ResultStatistics result;
   result.Victory = victory;
-  result.Options = CurrentRules().StatisticsOptions;
+  result.Options = MatchRules::Current().StatisticsOptions;
   for (const ClientAvatar* record : ClientAll()) {
     if (record == nullptr) continue;
     ResultStatistics::Player line;

@@ -4,7 +4,7 @@
 #include <exception>
 #include <numbers>
 
-#include "hud/PlayerIndicatorsController.h"
+#include "foundations/Role.h"
 #include "match/AtackWavesManager.h"
 #include "match/MatchServices.h"
 #include "match/PortableItem.h"
@@ -14,6 +14,7 @@
 #include "platform/core/Transform.h"
 #include "platform/net/NetworkIdentity.h"
 #include "player/RemotePersonConroller.h"
+#include "rules/MatchRules.h"
 #include "units/AbstractHitPoints.h"
 #include "units/Unit.h"
 #include "units/UnitType.h"
@@ -23,11 +24,6 @@ namespace {
 
 constexpr float kRespawnCheckSeconds = 1.f;
 
-bool WaveCanRespawn() {
-  const auto& rules = PlayerIndicatorsController::Instance()->GameRules.Value();
-  return rules != nullptr && rules->WaveCanRespawn;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -35,7 +31,7 @@ bool WaveCanRespawn() {
 
 void Herd::Spawn() {
   // Units come from the server's pool only; a client's copy of the herd holds none.
-  if (isClient() && !isServer()) {
+  if (Role::IsClientOnly(netIdentity())) {
     engine::Debug::LogError(engine::Format("Herd {0} cannot spawn on a client", gameObject()->name()), this);
     return;
   }
@@ -88,7 +84,7 @@ engine::Routine Herd::SpawnRoutine() {
     bool respawn = false;
     while (true) {
       co_await engine::WaitForSeconds{kRespawnCheckSeconds};
-      if (WaveCanRespawn() && AllPlayerDead()) {
+      if (MatchRules::Current().WaveCanRespawn && AllPlayerDead()) {
         respawn = true;
         break;
       }

@@ -11,6 +11,7 @@
 #include "platform/core/Transform.h"
 #include "platform/net/NetworkIdentity.h"
 #include "player/PlayerInputController.h"
+#include "rules/MatchRules.h"
 #include "units/AbstractHitPoints.h"
 
 namespace {
@@ -36,12 +37,6 @@ const char* LocationName(InTriggerController::Location location) {
       return "MapsShop";
   }
   return "Unknown";
-}
-
-const Arrangement::GameRulesConfig& Rules() {
-  static const Arrangement::GameRulesConfig defaults;
-  const auto& rules = PlayerIndicatorsController::Instance()->GameRules.Value();
-  return rules ? *rules : defaults;
 }
 
 }  // namespace
@@ -79,7 +74,7 @@ void InTriggerController::OnLocationsChanged(const std::vector<Location>& locati
 
 void InTriggerController::Update() {
   const int carried = PlayerIndicatorsController::Instance()->PortableItems.CountTakenItems.Value();
-  const int limit = Rules().MaxTakenItems;
+  const int limit = MatchRules::Current().MaxTakenItems;
   // The click is an edge of the button: read once a frame, whoever uses it.
   PlayerInputController* input = PlayerInputController::Instance();
   const bool actionPressed = input != nullptr && input->ActionClick();
@@ -97,7 +92,7 @@ void InTriggerController::Update() {
 }
 
 void InTriggerController::TakeNearbyItem(engine::NetworkIdentity* item, bool actionPressed) {
-  if (!Rules().AutoTakeItems) {
+  if (!MatchRules::Current().AutoTakeItems) {
     PlayerIndicatorsController::Instance()->ActionButtonVisible.SetValue(
         PlayerIndicatorsController::ButtonPlayerAction::TakeObject);
     if (!actionPressed) return;
@@ -125,7 +120,7 @@ void InTriggerController::UpdateAreas(bool interaction, int carried, int limit, 
   if (showUnloading) {
     if (SupplyUnloadingArea* area = SupplyUnloadingArea::FindNearbyArea(*transform())) area->ActionFromClient();
   }
-  if (carried > 0 && interaction && !inputTaken && Rules().PlayerCanThrowItem && actionPressed) {
+  if (carried > 0 && interaction && !inputTaken && MatchRules::Current().PlayerCanThrowItem && actionPressed) {
     if (SendDropPortableItem == nullptr) {
       engine::Debug::LogWarning("No network commands to drop the item with: request dropped", this);
       return;

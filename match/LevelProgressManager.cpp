@@ -11,6 +11,7 @@
 #include "analytics/PlayerStatistics.h"
 #include "foundations/Localization.h"
 #include "foundations/MatchSelection.h"
+#include "foundations/Role.h"
 #include "match/AtackWavesIndicatorController.h"
 #include "match/AtackWavesManager.h"
 #include "match/ClientAvatar.h"
@@ -21,6 +22,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "player/RemotePersonConroller.h"
+#include "rules/MatchRules.h"
 #include "seams/AbstractUIManager.h"
 #include "seams/Performance.h"
 #include "seams/PlayerDataController.h"
@@ -138,7 +140,7 @@ engine::Routine LevelProgressManager::ContinueStart() {
 
   const int count = static_cast<int>(ProgressObjects.size());
   int remaining = count;
-  if (Performance::Server && MatchServices::SendRemainingWaves) MatchServices::SendRemainingWaves(remaining);
+  if (Role::IsServerOnly() && MatchServices::SendRemainingWaves) MatchServices::SendRemainingWaves(remaining);
 
   WireLocationChain();
   SpawnHerds(ProgressObjects.empty() ? ProgressItem{} : ProgressObjects[0]);
@@ -158,7 +160,7 @@ engine::Routine LevelProgressManager::ContinueStart() {
     engine::Ref<AtackWavesManager> ref(waves);
     int id = waves->LastWaveCompleted.Add([this, i, left] {
       NetworkCompletedLocationProgress(i);
-      if (Performance::Server && MatchServices::SendRemainingWaves) MatchServices::SendRemainingWaves(left);
+      if (Role::IsServerOnly() && MatchServices::SendRemainingWaves) MatchServices::SendRemainingWaves(left);
     });
     _unsubscribe.emplace_back([ref, id] {
       if (ref) ref->LastWaveCompleted.Remove(id);
@@ -279,7 +281,7 @@ void LevelProgressManager::LoadCurrentConfig() { engine::Task<void> started = Lo
 
 void LevelProgressManager::SaveCurrentConfig() { LevelScenario::OldSaveConfig(ActiveSceneName(), this); }
 
-void LevelProgressManager::SetPlayerRules() { PlayerIndicatorsController::Instance()->GameRules.SetValue(_gameRules); }
+void LevelProgressManager::SetPlayerRules() { MatchRules::Instance()->GameRules.SetValue(_gameRules); }
 
 void LevelProgressManager::UpdateLocalRules() {
   auto& state = PlayerIndicatorsController::Instance()->LocalLevelState;

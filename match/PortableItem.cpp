@@ -15,6 +15,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "player/RemotePersonConroller.h"
 #include "rules/Arrangement.h"
+#include "rules/MatchRules.h"
 #include "units/Unit.h"
 
 namespace {
@@ -53,10 +54,7 @@ void ShowCount(RemotePersonConroller& player) {
 
 const std::vector<PortableItem*>& PortableItem::AllGroundItems() { return GroundItems(); }
 
-int PortableItem::MaxTakenItems() {
-  const auto& rules = PlayerIndicatorsController::Instance()->GameRules.Value();
-  return rules ? rules->MaxTakenItems : Arrangement::GameRulesConfig().MaxTakenItems;
-}
+int PortableItem::MaxTakenItems() { return MatchRules::Current().MaxTakenItems; }
 const std::vector<PortableItem*>& PortableItem::AllPortableItems() { return LiveItems(); }
 
 PortableItem* PortableItem::Create(const Arrangement* arrangement) {

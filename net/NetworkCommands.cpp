@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "foundations/MatchSelection.h"
+#include "foundations/Role.h"
 #include "match/ClientAvatar.h"
 #include "match/NetworkTrigger.h"
-#include "net/VornhelmNetworkManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/LiveRegistry.h"
@@ -66,7 +66,7 @@ void NetworkCommands::OnNetworkDestroy() {
 }
 
 void NetworkCommands::OnStartClient() {
-  if (isLocalPlayer() || (isServer() && isClient())) SetLobbyReady(!MatchSelection::LobbyIsActive);
+  if (isLocalPlayer() || Role::IsHost(netIdentity())) SetLobbyReady(!MatchSelection::LobbyIsActive);
 }
 
 void NetworkCommands::SendImpactMessageFromClientToServer(engine::NetworkIdentity* id, const DamageImpact& impact) {
@@ -85,7 +85,7 @@ const char* NetworkCommands::ImpactProblem(const DamageImpact& impact) {
 }
 
 bool NetworkCommands::SenderMayPlay() const {
-  if (!VornhelmNetworkManager::DedicatedServer.IsDedicatedServer) return true;
+  if (!Role::IsDedicatedServer()) return true;
   engine::NetworkConnection* connection = connectionToClient();
   if (connection != nullptr && connection->verified) return true;
   RefuseCommand("the sender is not a verified player");
@@ -94,7 +94,7 @@ bool NetworkCommands::SenderMayPlay() const {
 
 void NetworkCommands::ServerLobbyReady(bool ready) {
   engine::NetworkConnection* connection = connectionToClient();
-  if (VornhelmNetworkManager::DedicatedServer.IsDedicatedServer && connection != nullptr && !connection->verified) {
+  if (Role::IsDedicatedServer() && connection != nullptr && !connection->verified) {
     // A client says it once, when its level has loaded, which may be before the launcher has
     // answered: kept until the player is verified, or the level would wait for it for ever.
     _readyAsked = ready;

@@ -4,6 +4,7 @@
 
 #include "analytics/Metrica.h"
 #include "foundations/Localization.h"
+#include "foundations/Role.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
@@ -75,12 +76,13 @@ void VornhelmNetworkManager::Awake() {
 void VornhelmNetworkManager::Start() {
   serverFrameRate = kServerFrameRate;
   clientFrameRate = kClientFrameRate;
-  if (DedicatedServer.IsDedicatedServer || Server) {
+  if (Role::IsDedicatedServer() || Server) {
+    if (!Role::IsDedicatedServer()) Role::SetProcess(Role::Process::SceneServer);
     Performance::SetServerPerformance();
     Server = true;
     if (DedicatedServer.RestartRoomIfZeroPlayers) RestartRoomIfZeroPlayers = true;
     // A scene-flagged server still shows its scene.
-    if (DedicatedServer.IsDedicatedServer) {
+    if (Role::IsDedicatedServer()) {
       SetCameraAndListener(false);
       maxConnections = DedicatedServer.MaxPlayers;
       if (maxConnections < 1) {
@@ -95,7 +97,7 @@ void VornhelmNetworkManager::Start() {
     networkPort = DedicatedServer.UNetPort;
     if (StartServer()) {
       engine::Debug::Log(engine::Format("Serving the game on UDP port {0}", server()->port()), this);
-    } else if (DedicatedServer.IsDedicatedServer && DedicatedServer.CannotListen) {
+    } else if (Role::IsDedicatedServer() && DedicatedServer.CannotListen) {
       DedicatedServer.CannotListen();
     }
     return;

@@ -34,9 +34,9 @@ class VornhelmNetworkManager : public engine::NetworkManager {
     friend bool operator==(const MatchServerAddress&, const MatchServerAddress&) = default;
   };
 
-  // What the dedicated server's bootstrap knows at start-up.
+  // What the dedicated server's bootstrap knows at start-up (whether this process is the
+  // dedicated server is Role's question).
   struct DedicatedServerStart {
-    bool IsDedicatedServer = false;
     std::uint16_t UNetPort = 10000;  // the game port
     bool RestartRoomIfZeroPlayers = false;
     // The match's players: the server's connections (its ENet host keeps a few slots more).
@@ -87,7 +87,8 @@ class VornhelmNetworkManager : public engine::NetworkManager {
   bool LocalGame = false;
   // Copied from the bootstrap when the dedicated server starts.
   bool RestartRoomIfZeroPlayers = false;
-  // Run as a server even without the dedicated server; set when the dedicated server starts.
+  // Run as a server even without the dedicated server (a scene server); set when the dedicated
+  // server starts.
   bool Server = false;
 
   // Closes the connection of the scene's manager, if there is one.

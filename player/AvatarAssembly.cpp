@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/Application.h"
+#include "foundations/Role.h"
 #include "platform/core/Debug.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsLayers.h"
@@ -10,10 +10,9 @@
 #include "player/PlayerView.h"
 #include "player/RemotePersonConroller.h"
 #include "player/ThirdPersonView.h"
-#include "seams/Performance.h"
 #include "units/Damageable.h"
 
-bool AvatarAssembly::Headless() { return Performance::Server || engine::Application::isBatchMode(); }
+bool AvatarAssembly::Headless() { return Role::IsServerOnly() || Role::IsHeadless(); }
 
 engine::GameObject* AvatarAssembly::CreateThirdPersonBodyTemplate(const Dresser& dress) {
   engine::GameObject* body = engine::GameObject::CreateTemplate(std::string(kBodyName));

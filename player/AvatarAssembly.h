@@ -26,7 +26,7 @@ class AvatarAssembly {
   static constexpr float kBodyRadius = 0.4f;
 
   // Adds the view and its content (models, animator, weapons, bars) to a body: `headless` is
-  // true on a dedicated server (Performance::Server or batch mode), where nothing only clients
+  // true on a dedicated server (or any server nobody plays on, or a headless process), where nothing only clients
   // need may be made.
   using Dresser = std::function<void(engine::GameObject& body, bool headless)>;
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/Role.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/CharacterController.h"
 #include "player/LocalPlayer.h"
-#include "seams/Performance.h"
 #include "units/Unit.h"
 
 void PlayerCollision::Start() { _unit = GetComponentInParent<Unit>(); }
 
 void PlayerCollision::Update() {
   // The server has no local player; the check below finds none there anyway.
-  if (Performance::Server) SetEnabled(false);
+  if (Role::IsServerOnly()) SetEnabled(false);
   Unit* unit = _unit.get();
   if (unit == nullptr || !unit->Alive()) return;
   LocalPlayer* player = LocalPlayer::Instanse();

@@ -9,6 +9,7 @@
 #include "analytics/Metrica.h"
 #include "analytics/MissionsStatistics.h"
 #include "foundations/Localization.h"
+#include "foundations/Role.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LiveRegistry.h"
@@ -23,7 +24,6 @@
 #include "player/PersonObserver.h"
 #include "player/WeaponSettings.h"
 #include "seams/AbstractUIManager.h"
-#include "seams/Performance.h"
 #include "seams/PlayerDataController.h"
 #include "units/IImpactSender.h"
 
@@ -405,7 +405,7 @@ void RemotePersonConroller::CmdDisplayName(const std::optional<std::string>& nam
 }
 
 bool RemotePersonConroller::SenderMayPlay() const {
-  if (!Performance::Server) return true;
+  if (!Role::IsServerOnly()) return true;
   engine::NetworkConnection* sender = commandSender();
   if (sender == nullptr || sender->verified) return true;
   RefuseCommand("the sender is not a verified player");

@@ -2,6 +2,7 @@
 
 #include "flow/LoadScene.h"
 #include "flow/ResultWindow.h"
+#include "foundations/Role.h"
 #include "match/MatchServices.h"
 #include "match/PlayersManager.h"
 #include "net/NetworkCommands.h"
@@ -49,7 +50,7 @@ void GameMatchServices::Register() {
     return avatar != nullptr ? avatar->UnloadedItemsCount() : 0;
   };
   MatchServices::SendRemainingWaves = [](int remaining) {
-    if (GameServer::IsDedicatedServer()) GameServer::Instanse()->SendRemainingWaves(remaining);
+    if (Role::IsDedicatedServer()) GameServer::Instanse()->SendRemainingWaves(remaining);
   };
   MatchServices::DisableMenuCamera = [] {
     if (auto* manager = engine::FindObjectOfType<VornhelmNetworkManager>()) manager->DisableCamera();

@@ -4,7 +4,7 @@
 // button, so a box with an action is pressed at once, after it was logged: no start-up step
 // waits on it.
 
-#include "platform/core/Application.h"
+#include "foundations/Role.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
 #include "seams/AbstractUIManager.h"
@@ -25,7 +25,7 @@ class HeadlessUIManager final : public AbstractUIManager {
                                       box->ShowButton() ? box->ButtonCaption() : std::string("no action")),
                        box);
     OneButtonDialogRef shown(box);
-    if (engine::Application::isBatchMode() && box->ShowButton()) {
+    if (Role::IsHeadless() && box->ShowButton()) {
       engine::Debug::Log("OneButtonDialog pressed at once in batch mode", box);
       box->ClickButton();
     }

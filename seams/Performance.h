@@ -1,7 +1,8 @@
 #pragma once
 // Class-wide performance and developer switches, read directly by their users. Defaults apply at
 // start; the dedicated server switches to server mode once at start-up and again when its
-// network manager starts; the options window changes them while it is open.
+// network manager starts; the options window changes them while it is open. Whether this
+// process is a server is not a switch: Role answers it.
 
 class Performance {
  public:
@@ -14,15 +15,14 @@ class Performance {
   static inline bool ThirdPersonTracer = true;          // third-person weapons draw tracers
   static inline bool ZombieMoveAnimation = true;        // the client's enemy animator drives the move animation
   static inline bool RagdollZombie = true;              // dead enemies ragdoll; else their renderers hide
-  static inline bool Server = false;                    // this process is the dedicated server
   static inline bool ShowFPS = true;
   static inline bool OneMobOnly = false;       // a server's wave director runs one wave of one enemy
   static inline bool PlayerDamageX10 = false;  // the first-person weapon's damage times 10
   // While on, developer-only message boxes are shown.
   static inline bool DeveloperGUI = false;
 
-  // Server mode: every effect switch and ShowFPS off, Server on; OneMobOnly, PlayerDamageX10 and
-  // DeveloperGUI keep their values.
+  // Server mode: every effect switch and ShowFPS off; OneMobOnly, PlayerDamageX10 and DeveloperGUI
+  // keep their values.
   static void SetServerPerformance() {
     ThirdPersonWeaponCasing = false;
     ThirstPersonWeaponCasing = false;
@@ -32,6 +32,5 @@ class Performance {
     ZombieMoveAnimation = false;
     RagdollZombie = false;
     ShowFPS = false;
-    Server = true;
   }
 };

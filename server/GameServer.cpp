@@ -6,6 +6,7 @@
 
 #include "flow/LoadScene.h"
 #include "foundations/CommandLineArgs.h"
+#include "foundations/Role.h"
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
@@ -120,11 +121,6 @@ GameServer* GameServer::Instanse() {
   engine::SingletonOptions<GameServer> options;
   options.onCreated = [](GameServer& made) { made.SubscribeToLog(); };
   return engine::Singleton<GameServer>::Get(options);
-}
-
-bool GameServer::IsDedicatedServer() {
-  CommandLineArgs* args = CommandLineArgs::Instanse();
-  return args->HasSwitch("-batchmode") || args->HasSwitch("-server");
 }
 
 bool GameServer::RestartRoomIfZeroPlayers() { return CommandLineArgs::Instanse()->HasSwitch("-restart_room"); }
@@ -263,9 +259,9 @@ void GameServer::Awake() {
   _requester = std::make_shared<LocalServerAPIRequester>(APIPort(), LinkTimeoutSeconds);
   _health = std::make_shared<LauncherHealth>(_requester->port());
   if (IsDedicatedServer()) {
+    Role::SetProcess(Role::Process::DedicatedServer);
     Performance::SetServerPerformance();
     // What the level's network manager starts the server with.
-    VornhelmNetworkManager::DedicatedServer.IsDedicatedServer = true;
     VornhelmNetworkManager::DedicatedServer.UNetPort = static_cast<std::uint16_t>(UNetPort());
     VornhelmNetworkManager::DedicatedServer.RestartRoomIfZeroPlayers = RestartRoomIfZeroPlayers();
     VornhelmNetworkManager::DedicatedServer.CannotListen = [] {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundations/Role.h"
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Task.h"
@@ -85,7 +86,9 @@ class GameServer : public engine::Component {
   // only one made here forwards error lines to the launcher.
   static GameServer* Instanse();
 
-  static bool IsDedicatedServer();
+  // The command line asks for the dedicated server ("-batchmode" or "-server"): Role's reading,
+  // which the bootstrap turns into the process's role when it wakes. Everyone else asks Role.
+  static bool IsDedicatedServer() { return Role::StartedAsDedicatedServer(); }
   static bool RestartRoomIfZeroPlayers();
   // "-port", else 10000. A value that is no port is logged and gives the default.
   static int UNetPort();

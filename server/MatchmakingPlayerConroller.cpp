@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analytics/Metrica.h"
+#include "foundations/Role.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -96,7 +97,7 @@ void MatchmakingPlayerConroller::Start() {
     ++_clientCount;
     ++_clientHistoryIndex;
   }
-  _serverOnly = DedicatedServer();
+  _serverOnly = Role::IsServerOnly(netIdentity());
   _localPlayer = isLocalPlayer();
   if (isClient() && isLocalPlayer()) {
     AnnounceAvatar(this);
@@ -105,7 +106,7 @@ void MatchmakingPlayerConroller::Start() {
   if (_serverOnly) {
     ServerAPI();
     _timer = StartRoutine(AuthenticationTimer());
-    if (GameServer::IsDedicatedServer()) StartRoutine(CredentialsDeadline());
+    if (Role::IsDedicatedServer()) StartRoutine(CredentialsDeadline());
   }
 }
 
@@ -203,7 +204,7 @@ void MatchmakingPlayerConroller::ServerCreateAvatar(std::string id, std::string 
     return RefuseCommand(engine::Format("the display name is longer than {0} characters",
                                         PlayerDataController::kMaxDisplayNameCharacters));
   }
-  if (!DedicatedServer()) {
+  if (!Role::IsServerOnly(netIdentity())) {
     // A host is the player's own game: there is no launcher to ask.
     return MakeRecord({std::move(id), std::move(name), std::move(skin)});
   }
@@ -231,7 +232,7 @@ void MatchmakingPlayerConroller::MakeRecord(const Announcement& announcement) {
 void MatchmakingPlayerConroller::ServerAuthentication(std::string id, std::string key) {
   if (_kicked) return RefuseCommand("the player was kicked");
   if (_verificatedInServer || _verifying) return RefuseCommand("the player is verified or being verified");
-  if (DedicatedServer() && GameServer::stopping()) {
+  if (Role::IsServerOnly(netIdentity()) && GameServer::stopping()) {
     // It would be verified only to be dropped when the process ends.
     _credentialsTaken = true;
     engine::Debug::LogWarning(
@@ -240,7 +241,7 @@ void MatchmakingPlayerConroller::ServerAuthentication(std::string id, std::strin
   }
   std::optional<engine::Guid> parsedKey = engine::Guid::Parse(key);
   if (!parsedKey) return RefuseCommand("the access key is no GUID");
-  if (DedicatedServer() && NamesNobody(id, *parsedKey)) {
+  if (Role::IsServerOnly(netIdentity()) && NamesNobody(id, *parsedKey)) {
     // Not worth a question to the launcher: no admitted player has such a pair.
     engine::Debug::LogWarning(
         engine::Format("{0} sent no player's credentials (an empty id or the zero key); kicked", Who()));
@@ -250,7 +251,7 @@ void MatchmakingPlayerConroller::ServerAuthentication(std::string id, std::strin
   if (serverId.IsEmpty()) {
     engine::Debug::LogError("Error server id");
     StopTimer();
-    if (DedicatedServer()) Kick();
+    if (Role::IsServerOnly(netIdentity())) Kick();
     return;
   }
   _verifying = true;

@@ -89,7 +89,6 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   void ClientAuthenticationRequest();
   void ClientKick();
 
-  bool DedicatedServer() const { return isServer() && !isClient(); }
   // The player's connection for log lines.
   std::string Who() const;
   void SendAuthentication();

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "foundations/Role.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -81,10 +82,17 @@ engine::Routine LinkUnit::NetworkInstall() {
     co_return;
   }
   _installed = true;
-  if (isServer() && isClient())
-    installer->InstallLocal(*this);
-  else if (isServer())
-    installer->InstallServer(*this);
-  else if (isClient())
-    installer->InstallClient(*this);
+  switch (Role::Of(netIdentity())) {
+    case Role::Peer::Host:
+      installer->InstallLocal(*this);
+      break;
+    case Role::Peer::ServerOnly:
+      installer->InstallServer(*this);
+      break;
+    case Role::Peer::ClientOnly:
+      installer->InstallClient(*this);
+      break;
+    case Role::Peer::Unspawned:
+      break;
+  }
 }

@@ -1,10 +1,10 @@
 #include "zombies/SkinUnit.h"
 
+#include "foundations/Role.h"
 #include "platform/core/Debug.h"
 #include "platform/io/NetworkReader.h"
 #include "platform/io/NetworkWriter.h"
 #include "platform/render/MeshRenderer.h"
-#include "seams/Performance.h"
 #include "zombies/AbstractSkin.h"
 #include "zombies/SkinExporter.h"
 #include "zombies/SkinManager.h"
@@ -54,7 +54,7 @@ void SkinUnit::OnDeserialize(engine::NetworkReader& reader, bool initialState) {
 }
 
 void SkinUnit::RefreshSkin() {
-  if (Performance::Server) return;
+  if (Role::IsServerOnly()) return;
   AbstractSkin* skin = SkinPrefab();
   if (skin == nullptr) return;
   auto* exporter = GetComponent<SkinExporter>();
@@ -66,7 +66,7 @@ void SkinUnit::RefreshSkin() {
 }
 
 void SkinnedMeshUnit::RefreshSkin() {
-  if (Performance::Server) return;
+  if (Role::IsServerOnly()) return;
   SkinUnit::RefreshSkin();
   auto* skin = dynamic_cast<SkinnedMeshSkin*>(SkinPrefab());
   if (skin == nullptr) {

@@ -1,10 +1,10 @@
 #include "zombies/StandardRace.h"
 
+#include "foundations/Role.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "seams/Performance.h"
 #include "units/UnitHitpoints.h"
 #include "units/ZombieMetaType.h"
 #include "zombies/DeathAnimator.h"
@@ -32,7 +32,7 @@ void StandardRace::InitServerUnit(UnitV1& unit, UnitTypeV1& type) {
   hp->MaxArmor = hp->CurrentArmor = static_cast<float>(type.HitPoints.Armor);
   hp->RefreshHP();
 
-  if (Performance::Server) unit.GetOrAddComponent<MoveToUnitState>();
+  if (Role::IsServerOnly()) unit.GetOrAddComponent<MoveToUnitState>();
 
   if (auto* ragdoll = unit.GetComponent<RagdollZombie>()) {
     ragdoll->InitializeBones();

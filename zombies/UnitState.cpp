@@ -1,5 +1,6 @@
 #include "zombies/UnitState.h"
 
+#include "foundations/Role.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -25,7 +26,7 @@ void UnitState::StartHitPointsSync() {
 
   // A state that is no client of a remote server decides for itself: the server, a host, and
   // an enemy that was never spawned on the network (local play, tools).
-  const bool remoteClient = isClient() && !isServer();
+  const bool remoteClient = Role::IsClientOnly(netIdentity());
   if (!remoteClient) {
     if (hp == nullptr) {
       engine::Debug::LogWarning("UnitState: no hit points on " + gameObject()->name() + ", health stays as it is",

@@ -15,6 +15,7 @@
 #include "backend/OnlineBackendSetup.h"
 #include "config/HTTPConfigsController.h"
 #include "foundations/CommandLineArgs.h"
+#include "foundations/Role.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
   engine::Engine engine;
   ApplySettings();
   GameProgram::RegisterAssetKinds();
-  bool server = GameServer::IsDedicatedServer();
+  bool server = Role::StartedAsDedicatedServer();
   g_server.store(server);
   engine::Application::SetBatchMode(server);
   engine::Application::SetTargetFrameRate(server ? kServerFrameRate : kClientFrameRate);

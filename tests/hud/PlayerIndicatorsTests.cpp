@@ -10,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "player/FirstPersonWeaponController.h"
+#include "rules/MatchRules.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -108,6 +109,30 @@ TEST_F(PlayerIndicatorsTest, OneModelPerSceneAndAFreshOneAfterASceneLoad) {
   fresh->PlayerDeadCount.Add([&](int) { ++fired; });
   fresh->PlayerDeadCount.SetValue(0);
   EXPECT_EQ(fired, 1) << "its indicators start unassigned again";
+}
+
+// Match play reads and sets the rules where they live; the HUD shows that very indicator.
+TEST_F(PlayerIndicatorsTest, TheModelsRulesAreTheScenesMatchRules) {
+  auto boss = std::make_shared<Arrangement::GameRulesConfig>();
+  boss->Goal = Arrangement::Goal::KillBoss;
+  MatchRules::Instance()->GameRules.SetValue(boss);
+  Hud* hud = Hud::Instance();
+  EXPECT_EQ(hud->GameRules.Value(), boss) << "a model made later shows the rules already set";
+
+  std::vector<Arrangement::Goal> heard;
+  hud->GameRules.Add([&](const std::shared_ptr<Arrangement::GameRulesConfig>& rules) { heard.push_back(rules->Goal); });
+  auto samples = std::make_shared<Arrangement::GameRulesConfig>();
+  samples->Goal = Arrangement::Goal::Samples;
+  MatchRules::Instance()->GameRules.SetValue(samples);
+  auto delivery = std::make_shared<Arrangement::GameRulesConfig>();
+  delivery->Goal = Arrangement::Goal::DeliveredObjects;
+  hud->GameRules.SetValue(delivery);
+  EXPECT_EQ(heard, (std::vector<Arrangement::Goal>{Arrangement::Goal::Samples, Arrangement::Goal::DeliveredObjects}));
+  EXPECT_EQ(MatchRules::Current().Goal, Arrangement::Goal::DeliveredObjects)
+      << "set through the model, read by match play";
+
+  engine::DestroyImmediate(MatchRules::Instance()->gameObject());
+  EXPECT_EQ(hud->GameRules.Value(), delivery) << "the model keeps the indicator it shows";
 }
 
 TEST_F(PlayerIndicatorsTest, ListenerOfADestroyedOwnerIsSkipped) {

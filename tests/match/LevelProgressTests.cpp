@@ -15,6 +15,7 @@
 
 #include "foundations/AtackWavesEvents.h"
 #include "foundations/MatchSelection.h"
+#include "foundations/Role.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "match/AtackWavesManager.h"
 #include "match/ClientAvatar.h"
@@ -83,7 +84,7 @@ class LevelProgressTest : public testsupport::AnalyticsTest {
     config->ConfigVersion = "scene";  // the scene's own waves and herds stay
   }
   ~LevelProgressTest() override {
-    Performance::Server = false;
+    Role::Reset();
     engine::DestroyImmediate(recordTemplate);
     engine::Resources::Clear();
   }
@@ -182,7 +183,7 @@ Wave MakeWave(std::vector<std::string> zombies, int max = 15, std::vector<std::s
 // ---- Locations ----
 
 TEST_F(LevelProgressTest, TheLocationChainHandsOverHerdsDoorsStartsAndReportsWhatIsLeft) {
-  Performance::Server = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   Build({{{MakeWave({"Walker"})}, {{"Walker"}}},
          {{MakeWave({"Walker"})}, {{"Runner"}, {"Runner"}}},
          {{MakeWave({"Walker"})}, {{"Ogre"}}, true}});
@@ -235,7 +236,7 @@ TEST_F(LevelProgressTest, TheLocationChainHandsOverHerdsDoorsStartsAndReportsWha
 }
 
 TEST_F(LevelProgressTest, ALocationWithoutAWaveDirectorIsLoggedAndLeftOutOfTheCount) {
-  Performance::Server = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   LocationSpec broken;
   broken.wavesManager = false;
   Build({{{MakeWave({"Walker"})}}, broken});

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "foundations/MatchSelection.h"
+#include "foundations/Role.h"
 #include "match/ClientAvatar.h"
 #include "net/NetworkCommands.h"
-#include "net/VornhelmNetworkManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/net/LoopbackTransport.h"
@@ -313,7 +313,7 @@ TEST_F(ServerAndClient, PlayerHitsReachTheHitPlayersClientOnlyWithPlayerVersusPl
 }
 
 TEST_F(ServerAndClient, ADedicatedServerTakesCommandsOnlyFromVerifiedPlayers) {
-  VornhelmNetworkManager::DedicatedServer.IsDedicatedServer = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   engine::NetworkConnection* connection = playerOnServer->connectionToClient();
   ASSERT_NE(connection, nullptr);
   auto* onServer = playerOnServer->GetComponent<NetworkCommands>();
@@ -336,11 +336,11 @@ TEST_F(ServerAndClient, ADedicatedServerTakesCommandsOnlyFromVerifiedPlayers) {
     EXPECT_EQ(unit->GetComponent<PlainHitPoints>()->HP.Health, health);
     EXPECT_EQ(logs().Count(engine::LogType::Warning, "the sender is not a verified player") > 0, !step.takes);
   }
-  VornhelmNetworkManager::DedicatedServer = {};
+  Role::Reset();
 }
 
 TEST_F(ServerAndClient, AReadinessSentBeforeTheLauncherVerifiedThePlayerCountsOnceItHas) {
-  VornhelmNetworkManager::DedicatedServer.IsDedicatedServer = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   engine::NetworkConnection* connection = playerOnServer->connectionToClient();
   ASSERT_NE(connection, nullptr);
   auto* onServer = playerOnServer->GetComponent<NetworkCommands>();
@@ -356,7 +356,7 @@ TEST_F(ServerAndClient, AReadinessSentBeforeTheLauncherVerifiedThePlayerCountsOn
   StepFrames(3);
   EXPECT_EQ(onServer->LobbyReady(), ready);
   EXPECT_EQ(mine->LobbyReady(), ready) << "and every peer sees it";
-  VornhelmNetworkManager::DedicatedServer = {};
+  Role::Reset();
 }
 
 TEST_F(ServerAndClient, LobbyReadyTravelsAndLocalPlayerIsFound) {

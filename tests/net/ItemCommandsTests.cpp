@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/Role.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "match/ClientAvatar.h"
 #include "match/InTriggerController.h"
@@ -18,7 +19,6 @@
 #include "match/SupplyUnloadingArea.h"
 #include "match/SupplyVisual.h"
 #include "net/NetworkCommands.h"
-#include "net/VornhelmNetworkManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkClient.h"
@@ -75,7 +75,7 @@ class ItemCommandsTest : public testsupport::EngineTest {
                     unitTemplate}) {
       engine::DestroyImmediate(t);
     }
-    VornhelmNetworkManager::DedicatedServer = {};
+    Role::Reset();
     engine::Debug::SetConsoleOutput(true);
   }
 
@@ -361,7 +361,7 @@ TEST_F(ItemCommandsTest, AFloodOfRefusedRequestsLogsTenLinesASecondAndThenSaysSo
 }
 
 TEST_F(ItemCommandsTest, ADedicatedServerTakesItemRequestsOnlyFromVerifiedPlayers) {
-  VornhelmNetworkManager::DedicatedServer.IsDedicatedServer = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   engine::NetworkConnection* connection = player->connectionToClient();
   ASSERT_NE(connection, nullptr);
   for (bool verified : {false, true}) {

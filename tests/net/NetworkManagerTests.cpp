@@ -147,9 +147,7 @@ TEST_F(NetworkManagerTest, TheLevelStartPicksThePeersRole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Manager::DedicatedServer = {};
-    if (c.dedicated)
-      Manager::DedicatedServer = {
-          .IsDedicatedServer = true, .UNetPort = 10500, .RestartRoomIfZeroPlayers = true, .MaxPlayers = 6};
+    if (c.dedicated) Manager::DedicatedServer = {.UNetPort = 10500, .RestartRoomIfZeroPlayers = true, .MaxPlayers = 6};
     Manager::MatchAddress = c.address;
     engine::Time::SetFixedDeltaTime(0.02f);
     engine::NetworkManager* match = c.role == Role::Client ? MakeServer(c.port) : nullptr;
@@ -160,10 +158,11 @@ TEST_F(NetworkManagerTest, TheLevelStartPicksThePeersRole) {
     first->Clear();
     logs().Clear();
     testsupport::RestoreClientPerformance();
+    if (c.dedicated) ::Role::SetProcess(::Role::Process::DedicatedServer);  // as the bootstrap makes it
     StepFrames(3);
 
     EXPECT_EQ(engine::Application::targetFrameRate(), c.frameRate);
-    EXPECT_EQ(Performance::Server, c.role == Role::Server) << "a server's switches go to server mode";
+    EXPECT_EQ(::Role::IsServerOnly(), c.role == Role::Server) << "a server makes this process a server";
     EXPECT_EQ(Performance::RagdollZombie, c.role != Role::Server);
     EXPECT_EQ(manager->camera()->enabled(), c.cameraOn);
     // Muted by a dedicated server and by every connected client (a host's too); only a server

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "foundations/MatchSelection.h"
+#include "foundations/Role.h"
 #include "match/NetworkTrigger.h"
 #include "match/TriggerRunnerFromServer.h"
 #include "net/NetworkCommands.h"
-#include "net/VornhelmNetworkManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/NetworkWriter.h"
@@ -84,7 +84,7 @@ class NetworkTriggerTest : public netpeers::PeersTest {
   ~NetworkTriggerTest() override {
     RecordingTrigger::Log = nullptr;
     MatchSelection::CurrentScene.clear();
-    VornhelmNetworkManager::DedicatedServer = {};
+    Role::Reset();
   }
 
   // The lines of the log that one peer wrote, without the peer's name.
@@ -247,11 +247,11 @@ TEST_F(TwoClientsAndATrigger, HostileTriggerCommandsAreRefusedWithOneLineEachAnd
        "dropped: the connection does not own the object"},
       {"from a player the launcher has not verified",
        [&] {
-         VornhelmNetworkManager::DedicatedServer.IsDedicatedServer = true;
+         Role::SetProcess(Role::Process::DedicatedServer);
          bOnServer->verified = false;
          mine->CmdEnterNetworkTrigger(gateIdOnB);
        },
-       "refused: the sender is not a verified player", [] { VornhelmNetworkManager::DedicatedServer = {}; }},
+       "refused: the sender is not a verified player", [] { Role::Reset(); }},
   };
   Settle();
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "foundations/Role.h"
 #include "platform/physics/Collider.h"
 #include "player/NetworkPersonHitpoints.h"
 #include "player/PlayerView.h"
@@ -42,7 +43,7 @@ TEST_F(AvatarAssemblyTest, WithoutADresserClientsGetABareViewAndADedicatedServer
   EXPECT_NE(plain->GetComponent<PlayerView>(), nullptr);
   engine::DestroyImmediate(plain);
 
-  Performance::Server = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   engine::GameObject* headless = AvatarAssembly::CreateThirdPersonBodyTemplate();
   EXPECT_EQ(headless->GetComponent<ThirdPersonView>(), nullptr);
   EXPECT_EQ(headless->GetComponent<PlayerView>(), nullptr);
@@ -75,7 +76,7 @@ TEST_F(AvatarAssemblyTest, TheAvatarJoinsThePlayerTemplateAfterWhatIsThereWithIt
 }
 
 TEST_F(AvatarAssemblyTest, AHeadlessServersBodyStandsWhereThePlayerIsAndItsHitsReachTheAvatar) {
-  Performance::Server = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   engine::GameObject* headless = AvatarAssembly::CreateThirdPersonBodyTemplate();
   playerTemplate->GetComponent<RemotePersonConroller>()->ViewPrefab = headless;
   Peer server = StartServer();

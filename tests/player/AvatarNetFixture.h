@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/Role.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/NetworkClient.h"
@@ -25,7 +26,6 @@
 #include "player/FirstPersonState.h"
 #include "player/ImpactsPerFirstPersone.h"
 #include "player/RemotePersonConroller.h"
-#include "seams/Performance.h"
 #include "tests/support/AnalyticsFixture.h"
 #include "tests/support/net/LoopbackPeers.h"
 #include "tests/support/player/PlayerState.h"
@@ -143,7 +143,7 @@ class AvatarNetTest : public testsupport::LoopbackPeersTest<testsupport::Analyti
 
   ~AvatarNetTest() override {
     RemotePersonConroller::SetKnownWeaponIds({});
-    Performance::Server = false;
+    Role::Reset();
     for (auto* t : {playerTemplate, rigTemplate, bodyTemplate}) engine::DestroyImmediate(t);
   }
 

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
+#include "foundations/Role.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/CharacterController.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCollision.h"
-#include "seams/Performance.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/units/TestUnitKind.h"
 
@@ -29,7 +29,7 @@ class PlayerCollisionTest : public testsupport::EngineTest {
     player->AddComponent<LocalPlayer>();
     playerTransform = player->transform();
   }
-  ~PlayerCollisionTest() override { Performance::Server = false; }
+  ~PlayerCollisionTest() override { Role::Reset(); }
 
   // Where the player stands after one frame that began at `offset` from the enemy.
   engine::Vector3 MovedFrom(engine::Vector3 offset) {
@@ -91,7 +91,7 @@ TEST_F(PlayerCollisionTest, ADeadEnemyAndTheDedicatedServerPushNobody) {
   EXPECT_LT(Horizontal(MovedFrom({1.f, 0.f, 0.f}), {1.f, 0.f, 0.f}), 1e-5f);
 
   unit->active = true;
-  Performance::Server = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   Step();
   EXPECT_FALSE(collision->enabled());
   EXPECT_LT(Horizontal(MovedFrom({1.f, 0.f, 0.f}), {1.f, 0.f, 0.f}), 1e-5f);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/Role.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
@@ -191,7 +192,7 @@ TEST_F(RemotePersonConrollerTest, TheServersCopyStaysWithinBoundsWhateverTheOwne
 
 TEST_F(RemotePersonConrollerTest, OnADedicatedServerOnlyAVerifiedPlayersCommandsCount) {
   StartThree();
-  Performance::Server = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   server.ConnectionOf(idA)->verified = false;
   Avatar::RemotePersonView sender(a.Own());
   sender.CmdSetHealth(40);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/Role.h"
 #include "tests/player/AvatarNetFixture.h"
 #include "tests/player/fixtures/thirdperson/ThirdPersonRig.h"
 
@@ -115,6 +116,7 @@ TEST_F(ThirdPersonViewNetTest, AHitOnTheShownBodyGoesThroughTheAvatarToTheServer
 
 TEST_F(ThirdPersonViewNetTest, ADedicatedServerBuildsTheBodyWithoutItsPresentation) {
   Performance::SetServerPerformance();
+  Role::SetProcess(Role::Process::DedicatedServer);
   BuildBodyTemplate();
   StartThree();
   GameObject* onServer = Body(server, idA);
@@ -130,7 +132,7 @@ TEST_F(ThirdPersonViewNetTest, ADedicatedServerBuildsTheBodyWithoutItsPresentati
   Frames(16);
   EXPECT_EQ(Count("tracer"), 0);
   EXPECT_EQ(Count("Metal(Clone)"), 0);
-  Performance::Server = false;
+  Role::Reset();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/Role.h"
 #include "platform/render/LineRenderer.h"
 #include "tests/player/fixtures/thirdperson/ThirdPersonRig.h"
 
@@ -117,7 +118,10 @@ TEST_F(ThirdPersonWeaponTest, TracersAndImpactsOnlyWhereTheSwitchesAllow) {
     Performance::ThirdPersonTracer = c.tracer;
     Performance::ThirdPersonImpact = c.impact;
     Performance::ThirdPersonWeaponCasing = true;
-    if (c.server) Performance::SetServerPerformance();
+    if (c.server) {
+      Performance::SetServerPerformance();
+      Role::SetProcess(Role::Process::DedicatedServer);
+    }
     weapon->SingleShoot(Vector3(0.f, 0.f, 10.f));
     EXPECT_EQ(Count("tracer"), c.tracers);
     EXPECT_EQ(Count("Concrete(Clone)"), c.impacts);
@@ -128,7 +132,7 @@ TEST_F(ThirdPersonWeaponTest, TracersAndImpactsOnlyWhereTheSwitchesAllow) {
       if (t->gameObject()->name().ends_with("(Clone)") && t->parent() == nullptr)
         engine::DestroyImmediate(t->gameObject());
     }
-    Performance::Server = false;
+    Role::Reset();
   }
   engine::DestroyImmediate(wall);
 }

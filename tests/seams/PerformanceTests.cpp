@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundations/Role.h"
 #include "seams/Performance.h"
 #include "tests/support/seams/ClientPerformance.h"
 
@@ -9,7 +10,7 @@ TEST(PerformanceTest, ServerModeTurnsTheEffectsOffAndKeepsTheDeveloperSwitches) 
   EXPECT_TRUE(Performance::ThirstPersonImpact && Performance::ThirdPersonImpact && Performance::ThirdPersonTracer &&
               Performance::ZombieMoveAnimation && Performance::RagdollZombie && Performance::ShowFPS)
       << "a fresh run's defaults";
-  EXPECT_FALSE(Performance::ThirdPersonWeaponCasing || Performance::ThirstPersonWeaponCasing || Performance::Server ||
+  EXPECT_FALSE(Performance::ThirdPersonWeaponCasing || Performance::ThirstPersonWeaponCasing ||
                Performance::OneMobOnly || Performance::PlayerDamageX10 || Performance::DeveloperGUI);
 
   Performance::OneMobOnly = true;
@@ -19,7 +20,7 @@ TEST(PerformanceTest, ServerModeTurnsTheEffectsOffAndKeepsTheDeveloperSwitches) 
   EXPECT_FALSE(Performance::ThirdPersonWeaponCasing || Performance::ThirstPersonWeaponCasing ||
                Performance::ThirstPersonImpact || Performance::ThirdPersonImpact || Performance::ThirdPersonTracer ||
                Performance::ZombieMoveAnimation || Performance::RagdollZombie || Performance::ShowFPS);
-  EXPECT_TRUE(Performance::Server);
+  EXPECT_EQ(Role::process(), Role::Process::Client) << "server mode is the switches' alone, not the role";
   EXPECT_TRUE(Performance::OneMobOnly && Performance::PlayerDamageX10) << "kept as they were";
   EXPECT_FALSE(Performance::DeveloperGUI);
 

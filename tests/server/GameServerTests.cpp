@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/Role.h"
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
@@ -158,9 +159,8 @@ TEST_F(GameServerTest, ADedicatedServerWakesInServerModeWithItsPortForTheLevelsN
   RecordingLauncher launcher;
   SetCommandLine(ServerArgs(launcher, {"-port", "10444", "-restart_room"}));
   GameServer::Instanse();
-  EXPECT_TRUE(Performance::Server);
+  EXPECT_TRUE(Role::IsDedicatedServer());
   EXPECT_FALSE(Performance::RagdollZombie);
-  EXPECT_TRUE(VornhelmNetworkManager::DedicatedServer.IsDedicatedServer);
   EXPECT_EQ(VornhelmNetworkManager::DedicatedServer.UNetPort, 10444);
   EXPECT_TRUE(VornhelmNetworkManager::DedicatedServer.RestartRoomIfZeroPlayers);
 }

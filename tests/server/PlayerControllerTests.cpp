@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/Role.h"
 #include "match/MatchServices.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -88,6 +89,7 @@ class PlayerControllerTest : public ServerTest {
     std::vector<std::string> args = {"-batchmode", "-apiport", std::to_string(launcher.port())};
     if (serverId) args.insert(args.end(), {"-serverid", kServerId.ToString()});
     SetCommandLine(args);
+    Role::SetProcess(Role::Process::DedicatedServer);  // as the bootstrap makes the process
     server = Manager("server");
     ASSERT_TRUE(server->StartServer());
   }
@@ -484,7 +486,6 @@ TEST_F(MatchPlayerTest, TheClientReportsItsPlayerOnlyOnceTheServerHasVerifiedIt)
   launcher.Admit("p1", kKeyA);
   launcher.Stall();
   StartServer(launcher);
-  Performance::Server = true;  // as the bootstrap switches a dedicated server
   Client client = Join("p1", Credentials("p1", kKeyA));
   ASSERT_TRUE(Settle([&] { return launcher.count(Tag::GetClient) == 1; }));
   RemotePersonConroller* own = OwnAvatar(client);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "foundations/Role.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Resources.h"
@@ -21,7 +22,6 @@
 #include "player/ThirdPersonAnimator.h"
 #include "player/ThirdPersonWeaponController.h"
 #include "player/ThirdPersonWeaponManager.h"
-#include "seams/Performance.h"
 #include "tests/zombies/ZombiesFixture.h"
 #include "zombies/DeathAnimator.h"
 #include "zombies/LocalPlayerAtacker.h"
@@ -67,7 +67,7 @@ class UnitRaceTest : public zombietest::NetworkedTest {
     engine::Resources::RegisterObject("UnitsWeapons/AK47", weaponTemplate);
   }
   ~UnitRaceTest() override {
-    Performance::Server = false;
+    Role::Reset();
     engine::Resources::Unregister("UnitsWeapons/AK47");
     engine::DestroyImmediate(weaponTemplate);
     engine::Debug::SetConsoleOutput(true);
@@ -92,7 +92,7 @@ class UnitRaceTest : public zombietest::NetworkedTest {
 
 struct PeerCase {
   const char* name;
-  bool dedicated;    // Performance::Server
+  bool dedicated;    // the process is the dedicated server
   bool host;         // server and client in one peer
   bool serverSetUp;  // the object looked at runs the server set-up
   bool clientSetUp;  // ... and the client set-up
@@ -106,7 +106,7 @@ TEST_F(UnitRaceTest, EachPeerGetsOnlyItsOwnHalfOfAMonster) {
   };
   for (const PeerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Performance::Server = c.dedicated;
+    Role::SetProcess(c.dedicated ? Role::Process::DedicatedServer : Role::Process::Client);
     type.Race = &monsters;
     Peer server = c.host ? StartHost() : StartServer();
     std::optional<Peer> client;

@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "config/HTTPConfigsController.h"
+#include "foundations/Role.h"
 #include "platform/core/Application.h"
 #include "platform/core/Resources.h"
 #include "platform/render/MeshRenderer.h"
-#include "seams/Performance.h"
 #include "tests/support/config/LocalConfigs.h"
 #include "tests/zombies/ZombiesFixture.h"
 #include "units/UnitTypeManager.h"
@@ -299,7 +299,7 @@ TEST_F(UnitSpawnTest, EveryClientDressesTheBodyButADedicatedServerNever) {
     for (const auto& part : parts) names += part ? part->gameObject()->name() : "?";
     return names;
   };
-  Performance::Server = true;
+  Role::SetProcess(Role::Process::DedicatedServer);
   Peer server = StartServer();
   Peer client = StartClient(server, "client");
   auto* unit = dynamic_cast<SkinUnit*>(type->SpawnNewUnit({}, engine::math::Identity(), false));
@@ -310,7 +310,7 @@ TEST_F(UnitSpawnTest, EveryClientDressesTheBodyButADedicatedServerNever) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(hats(*copy), "");
   EXPECT_EQ(hats(*unit), "");
-  Performance::Server = false;
+  Role::Reset();
   auto* second = dynamic_cast<SkinUnit*>(type->SpawnNewUnit({}, engine::math::Identity(), false));
   ASSERT_NE(second, nullptr);
   StepFrames(5);

@@ -1,13 +1,20 @@
 #include "units/framework/UnitViewRole.h"
 
-#include "platform/net/NetworkIdentity.h"
+#include "foundations/Role.h"
 #include "units/framework/Unit.h"
 
 namespace UniUnit {
 
 UnitViewRole UnitViewRole::Of(const engine::NetworkIdentity* identity) {
-  if (identity != nullptr && (identity->isServer() || identity->isClient())) {
-    return {identity->isServer(), identity->isClient()};
+  switch (Role::Of(identity)) {
+    case Role::Peer::ServerOnly:
+      return {true, false};
+    case Role::Peer::Host:
+      return {true, true};
+    case Role::Peer::ClientOnly:
+      return {false, true};
+    case Role::Peer::Unspawned:
+      break;
   }
   return {Unit::isServerMode, Unit::isClientMode};
 }

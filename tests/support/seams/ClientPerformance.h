@@ -1,7 +1,9 @@
 #pragma once
-// The performance switches are process-wide: a test that puts them in server mode puts them back
-// with this, so that the next test in the process starts as a fresh client run.
+// The performance switches and the process's role are process-wide: a test that puts them in
+// server mode puts them back with this, so that the next test in the process starts as a fresh
+// client run.
 
+#include "foundations/Role.h"
 #include "seams/Performance.h"
 
 namespace testsupport {
@@ -10,7 +12,8 @@ inline void RestoreClientPerformance() {
   Performance::ThirdPersonWeaponCasing = Performance::ThirstPersonWeaponCasing = false;
   Performance::ThirstPersonImpact = Performance::ThirdPersonImpact = Performance::ThirdPersonTracer = true;
   Performance::ZombieMoveAnimation = Performance::RagdollZombie = Performance::ShowFPS = true;
-  Performance::Server = Performance::OneMobOnly = Performance::PlayerDamageX10 = false;
+  Performance::OneMobOnly = Performance::PlayerDamageX10 = false;
+  Role::Reset();
 }
 
 }  // namespace testsupport
