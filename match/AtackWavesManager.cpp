@@ -484,9 +484,7 @@ void AtackWavesManager::FillersBecomeLastEnemies(WaveRun& run) {
   run.infiniteQueue.clear();
 }
 
-bool AtackWavesManager::RestartsAfterDefeat() const {
-  return MatchRules::Current().WaveCanRespawn && AllPlayerDead();
-}
+bool AtackWavesManager::RestartsAfterDefeat() const { return MatchRules::Current().WaveCanRespawn && AllPlayerDead(); }
 
 // ---------------------------------------------------------------------------------------------
 // Spawning and retiring units
