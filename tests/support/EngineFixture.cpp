@@ -1,5 +1,6 @@
 #include "tests/support/EngineFixture.h"
 
+#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 
@@ -58,6 +59,8 @@ void ResetEngineSwitches() {
   engine::Debug::SetConsoleOutput(true);
   engine::Input::Reset();
   engine::SceneManager::ClearRegisteredScenes();
+  // One draw for every run: a test's outcome must not depend on where the process's seed fell.
+  engine::Random::Generator().seed(20261228u);
 }
 
 }  // namespace
