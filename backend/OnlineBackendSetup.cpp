@@ -24,6 +24,10 @@ bool UseOnlineBackendFromEnvironment() {
   if (url == nullptr || *url == '\0') return false;
   const char* ca = std::getenv("TARNBY_BACKEND_CA");
   engine::Backend::UseHttps({url, ca != nullptr ? ca : ""});
+  // The title the client's calls name; the backend refuses calls for another one.
+  if (const char* title = std::getenv("TARNBY_BACKEND_TITLE"); title != nullptr && *title != '\0') {
+    engine::Backend::Settings().titleId = title;
+  }
   BackendApi::Install(std::make_shared<SdkBackendApi>());
   RegisterOnlineStoreTemplate();
   engine::Debug::Log(engine::Format("The online backend at {0}", url));
