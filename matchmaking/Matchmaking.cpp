@@ -7,6 +7,7 @@
 #include "matchmaking/MatchmakingConfig.h"
 #include "platform/core/Debug.h"
 #include "platform/io/HttpClient.h"
+#include "platform/services/Backend.h"
 #include "seams/PlayerDataController.h"
 
 using engine::Debug;
@@ -49,6 +50,23 @@ std::string Matchmaking::Address(const std::string& path) {
   return base + PercentEncode(id) + path;
 }
 
+engine::HttpHeaders Matchmaking::SessionHeaders() {
+  const engine::BackendClient& client = engine::Backend::Client();
+  if (!client.IsLoggedIn()) return {};
+  return {{kMatchmakingSessionHeader, client.sessionTicket()}};
+}
+
+Task<std::string> Matchmaking::Send(std::string address, std::optional<std::string> body) {
+  engine::HttpHeaders headers = SessionHeaders();
+  Task<engine::HttpResponse> work = engine::RunOnWorker([address, body, headers] {
+    engine::HttpClient client;
+    return body ? client.SendPostJson(address, *body, headers) : client.SendGet(address, headers);
+  });
+  engine::HttpResponse response = co_await work;
+  if (!response.ok()) throw engine::HttpError(address + ": " + response.error, response.status, response.timedOut);
+  co_return response.body;
+}
+
 std::optional<MatchConnectionInfo> Matchmaking::ReadReply(const std::string& address, const std::string& text) {
   // The parser's reason is left out of the log: it quotes the text near the fault, which may be
   // the access key.
@@ -73,14 +91,13 @@ std::optional<MatchConnectionInfo> Matchmaking::ReadReply(const std::string& add
 Task<MatchConnectionInfo> Matchmaking::GetConnectionInfo(std::string path) {
   std::string address = Address(path);
   Debug::Log(Format("Matchmaking: GET {0}", address));
-  return ConnectionInfoOf(address, [address] { return engine::HttpClient().GetString(address); });
+  return ConnectionInfoOf(address, [address] { return Send(address, std::nullopt); });
 }
 
 Task<MatchConnectionInfo> Matchmaking::PostConnectionInfo(std::string path, std::string body) {
   std::string address = Address(path);
   Debug::Log(Format("Matchmaking: POST {0}", address));
-  return ConnectionInfoOf(address,
-                          [address, body = std::move(body)] { return engine::HttpClient().PostJson(address, body); });
+  return ConnectionInfoOf(address, [address, body = std::move(body)] { return Send(address, body); });
 }
 
 Task<MatchConnectionInfo> Matchmaking::ConnectionInfoOf(std::string address, std::function<Task<std::string>()> send) {
@@ -120,7 +137,7 @@ Task<std::optional<MatchLobbyInfo>> Matchmaking::LobbyState(float progress, bool
   MatchLobbyInfo::ChangeInfoRequest change{.Progress = progress, .Ready = ready};
   Debug::Log(Format("Matchmaking: POST {0}", address));
   try {
-    Task<std::string> post = engine::HttpClient().PostJson(address, ToJson(change));
+    Task<std::string> post = Send(address, ToJson(change));
     std::string text = co_await post;
     std::optional<MatchLobbyInfo> lobby = engine::JsonUtility::FromJson<MatchLobbyInfo>(text);
     if (!lobby) {

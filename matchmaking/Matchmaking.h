@@ -2,7 +2,8 @@
 // The client of the matchmaking service: match requests, rejoining a known match, the lobby
 // state of the joined match, and whether the service answers at all. Every request address is
 // the configured base address, the player's backend id, then the operation's path; each id and
-// name put into an address is percent-encoded.
+// name put into an address is percent-encoded. While the backend client has a session, every
+// request but the ping carries its session ticket in kMatchmakingSessionHeader.
 //
 // No operation fails its task: a failed match request is a reply with ServerNotFound, a failed
 // lobby request no reply, a ping without an answer false. The log names addresses, result flags
@@ -16,6 +17,7 @@
 #include "matchmaking/MatchmakingRecords.h"
 #include "platform/core/Task.h"
 #include "platform/io/Guid.h"
+#include "platform/io/HttpClient.h"
 
 // What a successful matchmaking start leaves for the match: the match server's address (the
 // network manager's) and the connection record with the client's credentials (the per-player
@@ -62,6 +64,11 @@ class Matchmaking {
   static engine::Task<MatchConnectionInfo> ConnectionInfoOf(std::string address,
                                                             std::function<engine::Task<std::string>()> send);
   static std::string Address(const std::string& path);
+  // The session ticket's header while the backend client has a session; none without one.
+  static engine::HttpHeaders SessionHeaders();
+  // The body of a successful answer to a GET (`body` empty) or a JSON POST, with the session's
+  // headers; anything else fails the task, naming the address and the status, never a header.
+  static engine::Task<std::string> Send(std::string address, std::optional<std::string> body);
   static std::optional<MatchConnectionInfo> ReadReply(const std::string& address, const std::string& text);
 
   static inline MatchPublicInfo _lastMatch;

@@ -13,6 +13,10 @@
 #include "matchmaking/OrderedJson.h"
 #include "platform/core/Json.h"
 
+// The request header that carries the player's backend session ticket, by which the service
+// learns that the player id in the address is the sender's own. Never logged.
+inline constexpr const char* kMatchmakingSessionHeader = "X-Session-Ticket";
+
 // Flags of the players a player may be matched with.
 enum class MatchmakingGroups : std::uint64_t {
   Tutorial = 1,

@@ -546,9 +546,13 @@ HttpClient::HttpClient(double timeoutSeconds, double downloadLimitSeconds)
       _downloadLimitSeconds(PositiveOr(downloadLimitSeconds, kDefaultDownloadLimitSeconds, "download limit")) {}
 
 HttpResponse HttpClient::SendGet(const std::string& text, std::stop_token cancel) const {
+  return SendGet(text, {}, std::move(cancel));
+}
+
+HttpResponse HttpClient::SendGet(const std::string& text, const HttpHeaders& headers, std::stop_token cancel) const {
   auto url = Url::Parse(text);
   if (!url) return BadUrl(text);
-  Exchange exchange;
+  Exchange exchange{.headers = headers};
   return Send(*url, exchange, {_timeoutSeconds, _timeoutSeconds, 0.0}, std::move(cancel), nullptr);
 }
 

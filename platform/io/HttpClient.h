@@ -110,6 +110,7 @@ class HttpClient {
 
   // Blocking forms for worker threads and tools.
   HttpResponse SendGet(const std::string& url, std::stop_token cancel = {}) const;
+  HttpResponse SendGet(const std::string& url, const HttpHeaders& headers, std::stop_token cancel = {}) const;
   HttpResponse SendPostJson(const std::string& url, const std::string& json, std::stop_token cancel = {}) const;
   // The same with extra headers; a failure status keeps the answer's body for the caller.
   HttpResponse SendPostJson(const std::string& url, const std::string& json, const HttpHeaders& headers,

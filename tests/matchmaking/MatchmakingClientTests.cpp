@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "matchmaking/Matchmaking.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "platform/core/GameObject.h"
+#include "platform/services/Backend.h"
+#include "platform/services/RecordingBackendTransport.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TestLauncher.h"
@@ -44,12 +47,16 @@ class Service {
     std::string target;  // as sent, before any decoding
     std::string body;
     std::string contentType;
+    std::optional<std::string> ticket;  // the session header, when sent
   };
 
   Service() {
     auto handle = [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(_mutex);
-      _seen.push_back({request.method, request.target, request.body, request.get_header_value("Content-Type")});
+      std::optional<std::string> ticket;
+      if (request.has_header(kMatchmakingSessionHeader)) ticket = request.get_header_value(kMatchmakingSessionHeader);
+      _seen.push_back(
+          {request.method, request.target, request.body, request.get_header_value("Content-Type"), std::move(ticket)});
       response.status = _status;
       response.set_content(_body, "application/json");
     };
@@ -290,3 +297,45 @@ TEST(MatchmakingOfflineTest, TheFallbackClearsTheLastMatchBeforePlaying) {
 }
 
 }  // namespace
+
+// The service learns from the session ticket that the player id in the address is the sender's:
+// every request but the ping carries it while the backend client has a session, and none
+// without one.
+TEST_F(MatchmakingClientTest, RequestsCarryTheSessionTicketOnlyWhileThereIsASession) {
+  const std::string ticket = "ticket-of-player-1";
+  auto transport = std::make_shared<engine::RecordingBackendTransport>();
+  engine::Backend::Install(transport);
+  struct Reset {
+    ~Reset() { engine::Backend::Reset(); }
+  } reset;
+  auto requests = [this] {
+    _service.Clear();
+    _service.Answer(200, Reply(MatchConnectionInfo::Success));
+    MatchmakingRequest request;
+    request.SortedMatchRequest = {{"LVL_CITY", "Boss", "Default", "2"}};
+    AwaitValue(Matchmaking::StartGame(std::vector<std::string>{"LVL_CITY"}));
+    AwaitValue(Matchmaking::StartGame(request));
+    AwaitValue(Matchmaking::StartPartyGame({"LVL_CITY"}, "p", 2));
+    AwaitValue(Matchmaking::JoinGame(*engine::Guid::Parse(kMatchId)));
+    AwaitValue(Matchmaking::LobbyState(0.5f, true));
+    AwaitValue(Matchmaking::Ping());
+    return _service.seen();
+  };
+
+  for (const Service::Seen& seen : requests()) {
+    EXPECT_EQ(seen.ticket, std::nullopt) << seen.target;
+  }
+
+  transport->EnqueueResult(engine::BackendOperation::LoginWithCustomId,
+                           engine::LoginResult{.playerId = "player 1", .sessionTicket = ticket});
+  ASSERT_TRUE(AwaitValue(engine::Backend::Client().LoginWithCustomId({.customId = "device"})).ok());
+  std::vector<Service::Seen> seen = requests();
+  ASSERT_EQ(seen.size(), 6u);
+  for (std::size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i].ticket, ticket) << seen[i].target;
+  EXPECT_EQ(seen.back().target, "/mm/");
+  EXPECT_EQ(seen.back().ticket, std::nullopt);  // the ping says nothing of the player
+  for (const std::string& message : logs().messages()) EXPECT_EQ(message.find(ticket), std::string::npos) << message;
+
+  engine::Backend::Client().ForgetSession();
+  for (const Service::Seen& after : requests()) EXPECT_EQ(after.ticket, std::nullopt) << after.target;
+}

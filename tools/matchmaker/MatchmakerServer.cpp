@@ -341,6 +341,22 @@ std::size_t MatchmakerServer::matchCount() const {
   return _matches.size();
 }
 
+bool MatchmakerServer::AdmitsSender(const httplib::Request& req, httplib::Response& res,
+                                    const std::string& clientId) const {
+  if (!_options.backend) return true;
+  TicketVerdict verdict = CheckTicket(*_options.backend, clientId, req.get_header_value(kMatchmakingSessionHeader));
+  if (verdict.admitted()) return true;
+  // The id comes from the address: its control characters must not make log lines of their own.
+  std::string shown;
+  for (char c : clientId) shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+  std::printf("matchmaker: client \"%s\" refused (HTTP %d): %s\n", shown.c_str(), verdict.status,
+              verdict.reason.c_str());
+  std::fflush(stdout);
+  res.status = verdict.status;
+  AnswerJson(res, ToJson(MatchConnectionInfo::Error(Result::InvalidRequest, verdict.reason)));
+  return false;
+}
+
 bool MatchmakerServer::Start() {
   std::vector<HostsConfig::HostConfig> hosts;
   for (const HostState& host : _hosts) hosts.push_back(host.config);
@@ -373,11 +389,13 @@ bool MatchmakerServer::Start() {
   };
   server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
   server.Get(R"(/([^/]+)/startgame)", [this, scenes](const httplib::Request& req, httplib::Response& res) {
+    if (!AdmitsSender(req, res, req.matches[1])) return;
     MatchmakingRequest request = scenes(req);
     if (RefusedAsOption(res, request, {})) return;
     AnswerJson(res, ToJson(Request(req.matches[1], request)));
   });
   server.Post(R"(/([^/]+)/request)", [this](const httplib::Request& req, httplib::Response& res) {
+    if (!AdmitsSender(req, res, req.matches[1])) return;
     std::string error;
     std::optional<MatchmakingRequest> request = MatchmakingRequest::ReadValid(req.body, &error);
     if (request && RefusedAsOption(res, *request, {})) return;
@@ -385,6 +403,7 @@ bool MatchmakerServer::Start() {
                                    : MatchConnectionInfo::Error(Result::InvalidRequest, error)));
   });
   server.Get(R"(/([^/]+)/startpartygame)", [this, scenes](const httplib::Request& req, httplib::Response& res) {
+    if (!AdmitsSender(req, res, req.matches[1])) return;
     std::string party = req.get_param_value("partyID");
     std::string sizeText = req.get_param_value("partySize");
     int size = 0;
@@ -400,6 +419,7 @@ bool MatchmakerServer::Start() {
     AnswerJson(res, ToJson(Request(req.matches[1], request, party, size)));
   });
   server.Get(R"(/([^/]+)/joingame/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    if (!AdmitsSender(req, res, req.matches[1])) return;
     AnswerJson(res, ToJson(Join(req.matches[1], req.matches[2])));
   });
   server.Post(R"(/([^/]+)/state/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {

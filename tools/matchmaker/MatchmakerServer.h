@@ -19,7 +19,7 @@
 //
 // Paths after the player id (percent-decoded): "/startgame?s=..", "/request?" (POST),
 // "/startpartygame?partyID=..&partySize=..&s=..", "/joingame/{match id}", "/state/{match id}"
-// (POST); "/" answers the ping.
+// (POST); "/" answers the ping. With a backend, the first four need the client's session ticket.
 
 #include <sys/types.h>
 
@@ -39,10 +39,13 @@
 #include "server/GameServer.h"
 #include "server/Provider.h"
 #include "tools/matchmaker/ChildProcess.h"
+#include "tools/matchmaker/TicketCheck.h"
 
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace tools {
 
@@ -64,6 +67,10 @@ struct MatchmakerOptions {
   HostsConfig hosts;           // when not empty, these hosts in this order instead of the one above
   double joinSeconds = 120.0;  // a server no player was verified on within this is ended
   double startSeconds = 60.0;  // a server that does not serve within this is a failed match
+  // When set, a request that may admit its client (start, match request, party, join) must carry
+  // a session ticket of that client's own (kMatchmakingSessionHeader); else it is refused with
+  // the check's status and reason, and nothing is started. Unset: client ids are not checked.
+  std::optional<BackendCheckOptions> backend;
 };
 
 // Why a host list cannot be used, or empty.
@@ -179,6 +186,9 @@ class MatchmakerServer {
   Match* FindOpen(const MatchmakingRequest::MatchRequest& level, const std::string& partyId,
                   const std::string& clientId);
   float Now() const;
+  // Whether the request's ticket belongs to `clientId`; when not, the refusal is answered and
+  // logged (without the ticket).
+  bool AdmitsSender(const httplib::Request& req, httplib::Response& res, const std::string& clientId) const;
 
   MatchmakerOptions _options;
   std::unique_ptr<httplib::Server> _server;

@@ -3,7 +3,7 @@
 //
 //   matchmaker [--port N] [--match-host HOST] [--first-match-port N] [--hosts FILE]
 //              [--max-players N] [--game PATH] [--log-dir DIR] [--stop-grace SECONDS]
-//              [--join-timeout SECONDS]
+//              [--join-timeout SECONDS] [--backend URL --server-key FILE [--backend-ca PEM]]
 //
 // Prints "matchmaker: serving at <base url>" once it listens, then runs until SIGINT/SIGTERM,
 // when it ends the servers it started (SIGTERM, SIGKILL after --stop-grace, by default the
@@ -18,6 +18,13 @@
 //   {"Hosts": [{"MaxGameServersCount": 2, "StartPort": 10000, "Host": "127.0.0.1"}]}
 // A server that ends by itself, or is ended, is announced as "matchmaker: match <id>: server
 // <pid> exited with code N" (or "ended by signal N (...)").
+//
+// With --backend (the backend service's base address) a request that may admit its client must
+// carry that client's session ticket, which is checked with the backend's server interface
+// using the developer key and title id of the server key file FILE; --backend-ca names the PEM
+// authority the backend's certificate must chain to. A refused request is logged without its
+// ticket as "matchmaker: client "<id>" refused (HTTP <status>): <reason>". Without --backend
+// client ids are not checked, which the matchmaker says once at start.
 
 #include <chrono>
 #include <cstdio>
@@ -28,6 +35,8 @@
 #include "platform/core/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/TaskScheduler.h"
+#include "platform/io/HttpClient.h"
+#include "platform/services/Backend.h"
 #include "tools/common/ToolMain.h"
 #include "tools/matchmaker/MatchmakerServer.h"
 
@@ -35,7 +44,7 @@ namespace {
 constexpr const char* kUsage =
     "matchmaker [--port N] [--match-host HOST] [--first-match-port N] [--hosts FILE]\n"
     "                  [--max-players N] [--game PATH] [--log-dir DIR] [--stop-grace SECONDS]\n"
-    "                  [--join-timeout SECONDS]";
+    "                  [--join-timeout SECONDS] [--backend URL --server-key FILE [--backend-ca PEM]]";
 int Usage(const char* why) { return tools::Usage("matchmaker", kUsage, why); }
 
 // The hosts document at `path`; none, with the reason in `why`, when it cannot be used.
@@ -55,6 +64,7 @@ std::optional<HostsConfig> ReadHosts(const std::string& path, std::string& why) 
 int main(int argc, char** argv) {
   tools::MatchmakerOptions options;
   bool oneHost = false;
+  std::string backendUrl, backendCa, serverKey;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](long long& out) { return i + 1 < argc && tools::ParseNumber(argv[++i], out); };
@@ -82,8 +92,28 @@ int main(int argc, char** argv) {
       options.stopGraceSeconds = static_cast<double>(n);
     else if (arg == "--join-timeout" && value(n) && n > 0 && n <= 3600)
       options.joinSeconds = static_cast<double>(n);
+    else if (arg == "--backend" && i + 1 < argc && engine::Url::Parse(argv[i + 1]))
+      backendUrl = argv[++i];
+    else if (arg == "--backend-ca" && i + 1 < argc && argv[i + 1][0] != '\0')
+      backendCa = argv[++i];
+    else if (arg == "--server-key" && i + 1 < argc && argv[i + 1][0] != '\0')
+      serverKey = argv[++i];
     else
       return Usage(("bad or incomplete option " + arg).c_str());
+  }
+  if (backendUrl.empty() != serverKey.empty()) return Usage("--backend and --server-key go together");
+  if (backendUrl.empty() && !backendCa.empty()) return Usage("--backend-ca needs --backend");
+  if (!backendUrl.empty()) {
+    std::string error;
+    std::optional<engine::BackendServerKey> key = engine::BackendServerKey::ReadFile(serverKey, &error);
+    if (!key || key->developerSecretKey.empty()) {
+      return Usage(
+          ("the server key file " + serverKey + " cannot be used: " + (key ? "no developer key" : error)).c_str());
+    }
+    while (backendUrl.ends_with('/')) backendUrl.pop_back();
+    options.backend = tools::BackendCheckOptions{
+        .baseUrl = backendUrl, .developerKey = key->developerSecretKey, .titleId = key->titleId};
+    if (!backendCa.empty()) engine::HttpClient::SetExtraTrustedCaFile(backendCa);
   }
   if (oneHost && !options.hosts.Hosts.empty())
     return Usage("--hosts names the hosts: no --match-host or --first-match-port");
@@ -96,6 +126,11 @@ int main(int argc, char** argv) {
   if (!server.Start()) return 1;
   std::printf("matchmaker: serving at %s\n", server.baseUrl().c_str());
   if (options.gamePath.empty()) std::printf("matchmaker: no --game, so no servers are started\n");
+  if (options.backend) {
+    std::printf("matchmaker: client ids are checked with the backend at %s\n", options.backend->baseUrl.c_str());
+  } else {
+    std::printf("matchmaker: no --backend, so client ids are not checked\n");
+  }
   std::fflush(stdout);
   while (!tools::StopRequested()) {
     server.Poll(std::chrono::steady_clock::now());

@@ -753,7 +753,7 @@ TEST_P(MatchmakerProgramTest, ASignalEndsTheServersItStarted) {
 INSTANTIATE_TEST_SUITE_P(Signals, MatchmakerProgramTest, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
 
-TEST_F(MatchmakerProgram, AHostsDocumentItCannotUseEndsItWithExitCodeTwo) {
+TEST_F(MatchmakerProgram, AHostsDocumentOrBackendItCannotUseEndsItWithExitCodeTwo) {
   auto write = [&](const char* name, const char* text) {
     fs::path file = _folder.path / name;
     std::ofstream(file) << text;
@@ -771,6 +771,14 @@ TEST_F(MatchmakerProgram, AHostsDocumentItCannotUseEndsItWithExitCodeTwo) {
       {"no host", {"--hosts", write("empty.json", R"({"Hosts": []})")}},
       {"a host without an address", {"--hosts", write("noaddress.json", R"({"Hosts": [{"MaxGameServersCount": 1}]})")}},
       {"the hosts and one host's options", {"--hosts", good, "--first-match-port", "20000"}},
+      {"a backend without a server key", {"--backend", "https://127.0.0.1:8443"}},
+      {"a server key without a backend", {"--server-key", write("key.cfg", R"({"ConfigControllerKey": "k"})")}},
+      {"a backend authority without a backend", {"--backend-ca", good}},
+      {"a backend address that is none", {"--backend", "127.0.0.1:8443", "--server-key", write("k1.cfg", "{}")}},
+      {"no such server key file",
+       {"--backend", "https://127.0.0.1:8443", "--server-key", (_folder.path / "missing.cfg").string()}},
+      {"a server key file without a key",
+       {"--backend", "https://127.0.0.1:8443", "--server-key", write("nokey.cfg", R"({"TitleId": "T"})")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
