@@ -1,7 +1,6 @@
 #include "program/GameMatchServices.h"
 
 #include "flow/LoadScene.h"
-#include "flow/ResultWindow.h"
 #include "foundations/Role.h"
 #include "match/MatchServices.h"
 #include "match/PlayersManager.h"
@@ -12,6 +11,7 @@
 #include "player/RemotePersonConroller.h"
 #include "server/GameServer.h"
 #include "server/MatchmakingPlayerConroller.h"
+#include "ui/ResultWindow.h"
 
 namespace {
 
@@ -57,7 +57,9 @@ void GameMatchServices::Register() {
   };
   MatchServices::CloseMatchConnection = [] { VornhelmNetworkManager::Close(); };
   // Its get button takes the player back to the home base.
-  MatchServices::StartResult = [](const ResultStatistics& result) { ResultWindow::StartResult(result); };
+  MatchServices::StartResult = [](const ResultStatistics& result) {
+    engine::Task<engine::Ref<ResultWindow>> shown = ResultWindow::StartResult(result);
+  };
   MatchServices::FindPlayerIdentity = [](const std::string& clientId) -> engine::NetworkIdentity* {
     for (MatchmakingPlayerConroller* player : MatchmakingPlayerConroller::All()) {
       if (player != nullptr && !clientId.empty() && player->ClientID() == clientId) return player->netIdentity();

@@ -22,6 +22,7 @@
 #include "player/WeaponSettings.h"
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
+#include "ui/ClientWindows.h"
 #include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
 #include "units/framework/UnitType.h"
@@ -49,7 +50,7 @@ void GameProgram::RegisterScenes(bool server) {
     }
   });
   if (!server) {
-    ClientScenes::RegisterWindowTemplates();
+    ClientWindows::RegisterTemplates();
     GameMode::RegisterTemplate();
     engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
     engine::SceneManager::RegisterScene(LoadScene::LobbyScene, LobbyScene::Build);

@@ -2,7 +2,7 @@
 // The window manager as the rest of the game sees it: static openers of the message boxes that
 // forward to the manager's operations. The manager is the one in the loaded scenes, else one
 // made from the template "Managers/UIManager", else the headless manager, which stands in
-// until the windows themselves exist.
+// where no manager template is registered (the dedicated server, tests below the windows).
 //
 //   co_await AbstractUIManager::OneButtonDialog(DialogLocalization("DownloadConfigError"));
 //   auto box = co_await AbstractUIManager::MessageDialog(MessageLocalization("ConnectionLoss"));
@@ -17,6 +17,7 @@
 
 #include "foundations/Localization.h"
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Singleton.h"
 #include "platform/core/Task.h"
 #include "seams/AbstractDialog.h"
@@ -74,8 +75,12 @@ class AbstractUIManager : public engine::Component {
   static engine::Ref<ILoadingWindow> LoadingWindow(const std::string& localizationKey);
 
   // The object of the template `path` made under the manager and shown, for windows that are
-  // plain components rather than modal windows; null (logged) when the template is missing.
-  static engine::GameObject* InstanseTemplate(const char* path);
+  // plain components rather than modal windows; completes with it once shown, or with null
+  // (logged) when the template is missing. The object is the caller's.
+  static engine::Task<engine::Ref<engine::GameObject>> PlainWindow(std::string path) {
+    engine::Task<engine::Ref<engine::GameObject>> shown = AbstractInstanse()->InstansePlainWindow(std::move(path));
+    co_return co_await shown;
+  }
 
   // The windows that their callers keep and drive: the manager's template of "UI/Map",
   // "UI/Missions" or "UI/GameMode" made under it, its back action set; completes with the
@@ -109,6 +114,11 @@ class AbstractUIManager : public engine::Component {
   // The window of the template `path` that its caller keeps. This one makes it at once.
   virtual engine::Task<engine::Ref<AbstractDialog>> InstanseKeptWindow(std::string path) {
     return engine::FromResult(InstanseWindow(path.c_str()));
+  }
+
+  // The plain window of the template `path`. This one makes it at once.
+  virtual engine::Task<engine::Ref<engine::GameObject>> InstansePlainWindow(std::string path) {
+    return engine::FromResult(engine::Ref<engine::GameObject>(MakeFromTemplate(path.c_str())));
   }
 
   // Without windows there is nothing to welcome with.

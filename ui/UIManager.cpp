@@ -10,6 +10,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
+#include "platform/core/Transform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "player/PlayerInputController.h"
@@ -134,6 +135,19 @@ engine::Task<engine::Ref<AbstractDialog>> UIManager::InstanseKeptWindow(std::str
     Unlock(input, window.get());
     if (window) engine::Destroy(window->gameObject());
   };
+  co_return window;
+}
+
+engine::Task<engine::Ref<engine::GameObject>> UIManager::InstansePlainWindow(std::string path) {
+  engine::Ref<UIManager> self(this);
+  engine::Ref<engine::GameObject> window;
+  try {
+    engine::Task<engine::Transform*> made = MakeWindow<engine::Transform>(self, path);
+    window = engine::Ref<engine::GameObject>((co_await made)->gameObject());
+  } catch (const std::exception& failure) {
+    // A plain window's opener goes on without it.
+    engine::Debug::LogWarning(engine::Format("No window {0}: {1}", path, failure.what()));
+  }
   co_return window;
 }
 

@@ -97,6 +97,7 @@ class UIManager final : public AbstractUIManager {
                                                            std::function<void()> buttonClickCallback) override;
   using AbstractUIManager::InstanseOneButtonDialog;
   engine::Task<engine::Ref<AbstractDialog>> InstanseKeptWindow(std::string path) override;
+  engine::Task<engine::Ref<engine::GameObject>> InstansePlainWindow(std::string path) override;
   engine::Task<void> InstanseWelcomeWindow() override;
 
  private:

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "flow/LoadScene.h"
-#include "flow/MissionView.h"
+#include "ui/MissionView.h"
 #include "foundations/Localization.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "net/VornhelmNetworkManager.h"

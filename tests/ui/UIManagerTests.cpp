@@ -24,6 +24,7 @@
 #include "tests/support/AnalyticsFixture.h"
 #include "ui/MessageWindows.h"
 #include "ui/PerformanceOptionsDialog.h"
+#include "ui/ResultWindow.h"
 #include "ui/UIManager.h"
 
 namespace {
@@ -146,6 +147,44 @@ TEST_F(UIManagerTest, InputEventsAreOffWhileTheTemplateLoadsAndTheEventIsReporte
   ASSERT_NE(WindowTagged("Settings"), nullptr);
   EXPECT_EQ(WindowTagged("Settings")->transform()->parent()->GetComponent<UIManager>(), UIManager::Instanse())
       << "the window is the manager's child";
+}
+
+ResultStatistics Victory() {
+  ResultStatistics result;
+  result.Victory = true;
+  result.Players.resize(1);
+  result.Players.front().Name = "alice";
+  result.Players.front().Online = true;
+  return result;
+}
+
+TEST_F(UIManagerTest, TheResultWindowLoadsOnALaterFrameWithTheEventsOffAndLocksNothing) {
+  ResultWindow::RegisterTemplate();
+  engine::Task<engine::Ref<ResultWindow>> shown = ResultWindow::StartResult(Victory());
+  EXPECT_FALSE(shown.IsCompleted()) << "the template loads on a later frame";
+  EXPECT_FALSE(events->enabled()) << "nothing reacts while the window loads";
+  StepFrames(2);
+  ASSERT_TRUE(shown.IsCompleted());
+  ASSERT_FALSE(shown.IsFaulted());
+  engine::Ref<ResultWindow> window = shown.Result();
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(events->enabled());
+  EXPECT_TRUE(input->CanControl()) << "a plain window locks no control";
+  EXPECT_EQ(window->transform()->parent(), UIManager::Instanse()->transform());
+  EXPECT_TRUE(window->Data.Victory) << "the result is set before the window starts";
+  ASSERT_EQ(window->slots().size(), 1u);
+}
+
+TEST_F(UIManagerTest, AResultWindowWithoutItsTemplateCompletesWithNoneAndTheEventsBackOn) {
+  engine::Resources::Unregister(ResultWindow::kTemplatePath);
+  engine::Task<engine::Ref<ResultWindow>> shown = ResultWindow::StartResult(Victory());
+  StepFrames(2);
+  ASSERT_TRUE(shown.IsCompleted());
+  EXPECT_FALSE(shown.IsFaulted()) << "the end of a level goes on without the window";
+  EXPECT_FALSE(shown.Result());
+  EXPECT_TRUE(events->enabled());
+  EXPECT_TRUE(input->CanControl());
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "No window UI/ResultWindow"));
 }
 
 struct FailedCase {

@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 
-#include "flow/ClientScenes.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/CanvasGroup.h"
@@ -16,6 +15,7 @@
 #include "player/PlayerInputController.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tests/support/EngineFixture.h"
+#include "ui/ClientWindows.h"
 #include "ui/UIManager.h"
 #include "ui/WindowDump.h"
 

@@ -1,4 +1,4 @@
-#include "flow/ResultWindow.h"
+#include "ui/ResultWindow.h"
 
 #include <cmath>
 #include <utility>
@@ -154,15 +154,16 @@ engine::GameObject* ResultWindow::RegisterTemplate() {
   return root;
 }
 
-engine::Ref<ResultWindow> ResultWindow::StartResult(const ResultStatistics& result) {
-  engine::GameObject* object = AbstractUIManager::InstanseTemplate(kTemplatePath);
-  auto* window = object != nullptr ? object->GetComponent<ResultWindow>() : nullptr;
+engine::Task<engine::Ref<ResultWindow>> ResultWindow::StartResult(ResultStatistics result) {
+  engine::Task<engine::Ref<engine::GameObject>> shown = AbstractUIManager::PlainWindow(kTemplatePath);
+  engine::Ref<engine::GameObject> object = co_await shown;
+  auto* window = object ? object->GetComponent<ResultWindow>() : nullptr;
   if (window == nullptr) {
-    if (object != nullptr) {
+    if (object) {
       engine::Debug::LogWarning(engine::Format("The template {0} is no result window", kTemplatePath));
-      engine::Destroy(object);
+      engine::Destroy(object.get());
     }
-    return {};
+    co_return engine::Ref<ResultWindow>();
   }
   window->Data = result;
   engine::Debug::Log(engine::Format("Window {0} opened: {1}", kTemplatePath, result.Victory ? "victory" : "loss"),
@@ -170,7 +171,7 @@ engine::Ref<ResultWindow> ResultWindow::StartResult(const ResultStatistics& resu
   if (RPGController* experience = RPGController::instance()) {
     experience->MissionCompleted.Invoke({.GameMode = LoadScene::CurrentGamemode, .Scene = LoadScene::CurrentScene});
   }
-  return engine::Ref<ResultWindow>(window);
+  co_return engine::Ref<ResultWindow>(window);
 }
 
 void ResultWindow::RemapReferences(const engine::ObjectRemap& map) {

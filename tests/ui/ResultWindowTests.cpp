@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "flow/ClientScenes.h"
 #include "flow/LoadScene.h"
-#include "flow/ResultWindow.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/RPGController.h"
 #include "tests/support/EngineFixture.h"
+#include "ui/ClientWindows.h"
+#include "ui/ResultWindow.h"
 
 namespace {
 
@@ -52,8 +52,9 @@ class ResultWindowTest : public testsupport::EngineTest {
 
   // The window of `result`, started.
   ResultWindow& Open(const ResultStatistics& result) {
-    engine::Ref<ResultWindow> window = ResultWindow::StartResult(result);
-    EXPECT_TRUE(window);
+    engine::Task<engine::Ref<ResultWindow>> shown = ResultWindow::StartResult(result);
+    EXPECT_TRUE(shown.IsCompleted() && shown.Result());
+    engine::Ref<ResultWindow> window = shown.Result();
     StepFrames(2);
     return *window;
   }
@@ -191,7 +192,9 @@ TEST_F(ResultWindowTest, WithoutItsTemplateNothingOpens) {
   engine::Resources::Unregister(ResultWindow::kTemplatePath);
   ResultStatistics result;
   result.Players = {Line("alice", 100)};
-  EXPECT_FALSE(ResultWindow::StartResult(result));
+  engine::Task<engine::Ref<ResultWindow>> shown = ResultWindow::StartResult(result);
+  ASSERT_TRUE(shown.IsCompleted());
+  EXPECT_FALSE(shown.Result());
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "the template UI/ResultWindow is missing"));
 }
 

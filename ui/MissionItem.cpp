@@ -1,4 +1,4 @@
-#include "flow/MissionItem.h"
+#include "ui/MissionItem.h"
 
 #include <cmath>
 #include <exception>
@@ -8,7 +8,6 @@
 #include "content/DLCManager.h"
 #include "content/DLCManagerSingleton.h"
 #include "content/PlayerConfig.h"
-#include "flow/MissionView.h"
 #include "foundations/Localization.h"
 #include "foundations/MainSoundManager.h"
 #include "platform/core/Debug.h"
@@ -17,6 +16,7 @@
 #include "platform/core/Random.h"
 #include "platform/ui/Button.h"
 #include "seams/TutorialAPI.h"
+#include "ui/MissionView.h"
 
 using engine::Debug;
 using engine::Format;

@@ -26,8 +26,6 @@
 #include "flow/LoadScene.h"
 #include "flow/LoadingSceneProgress.h"
 #include "flow/MatchmakingStart.h"
-#include "flow/MissionItem.h"
-#include "flow/ResultWindow.h"
 #include "flow/StartScene.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
@@ -39,6 +37,10 @@
 #include "seams/OneButtonDialog.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/mirror/MirrorServer.h"
+#include "ui/ClientWindows.h"
+#include "ui/MissionItem.h"
+#include "ui/MissionsWindow.h"
+#include "ui/ResultWindow.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ class ClientScenesTest : public testsupport::EngineTest {
     engine::SceneManager::RegisterScene("LoadingScene", ClientScenes::BuildLoadingScene);
     engine::SceneManager::RegisterScene("LVL_BASE", ClientScenes::BuildBaseScene);
     engine::SceneManager::RegisterScene("Lobby", [](engine::Scene&) {});
-    ClientScenes::RegisterWindowTemplates();
+    ClientWindows::RegisterTemplates();
     _sceneChanges = engine::SceneManager::activeSceneChanged().Add(
         [this](engine::Scene*, engine::Scene* next) { scenes.push_back(next != nullptr ? next->name() : ""); });
   }
@@ -337,7 +339,8 @@ TEST_F(ClientScenesTest, TheResultWindowsGetButtonTakesThePlayerFromTheLevelBack
   result.Players.resize(1);
   result.Players.front().Name = "alice";
   result.Players.front().Online = true;
-  ASSERT_TRUE(ResultWindow::StartResult(result));
+  engine::Task<engine::Ref<ResultWindow>> shown = ResultWindow::StartResult(result);
+  ASSERT_TRUE(shown.IsCompleted() && shown.Result());
   StepFrames(2);
   auto* window = ClientWindows::Find<ResultWindow>();
   ASSERT_NE(window, nullptr);

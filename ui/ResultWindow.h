@@ -2,8 +2,8 @@
 // The result window "UI/ResultWindow" that ends a level on a client: one line per player of the
 // match (the local player's first, larger) with the figures the match rules show, the victory or
 // loss message, and the button that takes the reward and goes back to the home base. It is a
-// plain component on a template, not a modal window: it is never closed, the home base's scene
-// replaces it.
+// plain component on a template, not a modal window, loaded by the window manager like the
+// others: it is never closed, the home base's scene replaces it.
 //
 //   match play, a second after the end:  ResultWindow::StartResult(ClientAvatar::GetResult(true));
 //
@@ -89,8 +89,9 @@ class ResultWindow : public engine::Component {
   // Builds the window's template and registers it at kTemplatePath.
   static engine::GameObject* RegisterTemplate();
   // Opens the window under the window manager for the result and tells the experience
-  // controller that the mission is complete; null (logged) without the template.
-  static engine::Ref<ResultWindow> StartResult(const ResultStatistics& result);
+  // controller that the mission is complete; completes with the window once it is shown, or
+  // with null (logged) without the template.
+  static engine::Task<engine::Ref<ResultWindow>> StartResult(ResultStatistics result);
 
   void OnEnable() override;
   void OnDisable() override;

@@ -12,9 +12,6 @@
 #include "content/PlayerConfig.h"
 #include "flow/LoadScene.h"
 #include "flow/LocalMapOpener.h"
-#include "flow/MissionItem.h"
-#include "flow/MissionView.h"
-#include "flow/MissionsWindow.h"
 #include "foundations/Localization.h"
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/GameObject.h"
@@ -27,6 +24,9 @@
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/TutorialAPI.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "ui/MissionItem.h"
+#include "ui/MissionView.h"
+#include "ui/MissionsWindow.h"
 
 namespace {
 

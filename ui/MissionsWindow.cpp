@@ -1,4 +1,4 @@
-#include "flow/MissionsWindow.h"
+#include "ui/MissionsWindow.h"
 
 #include <utility>
 

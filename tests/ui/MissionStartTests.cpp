@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "flow/LoadScene.h"
-#include "flow/MissionView.h"
 #include "foundations/Localization.h"
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/GameObject.h"
@@ -21,6 +20,7 @@
 #include "seams/AbstractUIManager.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "ui/MissionView.h"
 
 namespace {
 

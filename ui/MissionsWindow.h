@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "flow/MissionItem.h"
 #include "platform/core/Object.h"
 #include "platform/core/Task.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "seams/AbstractDialog.h"
+#include "ui/MissionItem.h"
 
 class MissionsWindow : public AbstractDialog {
  public:

@@ -1,4 +1,4 @@
-#include "flow/MissionView.h"
+#include "ui/MissionView.h"
 
 #include <algorithm>
 #include <exception>
