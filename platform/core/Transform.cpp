@@ -10,43 +10,54 @@
 namespace engine {
 
 void Transform::MarkWorldDirty() {
-  if (_worldDirty) return;
+  if (_worldDirty && _matrixDirty) return;
   _worldDirty = true;
+  _matrixDirty = true;
   ++_worldVersion;
   for (Transform* child : _children) child->MarkWorldDirty();
 }
 
-void Transform::UpdateWorld() const {
-  Matrix4x4 local = glm::translate(Matrix4x4(1.f), _localPosition) * glm::mat4_cast(_localRotation) *
-                    glm::scale(Matrix4x4(1.f), _localScale);
+void Transform::UpdatePose() const {
   if (_parent == nullptr) {
-    _localToWorld = local;
     _position = _localPosition;
     _rotation = _localRotation;
     _lossyScale = _localScale;
   } else {
-    if (_parent->_worldDirty) _parent->UpdateWorld();
-    _localToWorld = _parent->_localToWorld * local;
-    _position = Vector3(_parent->_localToWorld * Vector4(_localPosition, 1.f));
-    _rotation = glm::normalize(_parent->_rotation * _localRotation);
-    _lossyScale = _parent->_lossyScale * _localScale;
+    const Transform& parent = *_parent;
+    if (parent._matrixDirty) parent.UpdateMatrix();
+    if (parent._worldDirty) parent.UpdatePose();
+    _position = Vector3(parent._localToWorld * Vector4(_localPosition, 1.f));
+    _rotation = glm::normalize(parent._rotation * _localRotation);
+    _lossyScale = parent._lossyScale * _localScale;
   }
   _worldDirty = false;
+}
+
+void Transform::UpdateMatrix() const {
+  Matrix4x4 local = glm::translate(Matrix4x4(1.f), _localPosition) * glm::mat4_cast(_localRotation) *
+                    glm::scale(Matrix4x4(1.f), _localScale);
+  if (_parent == nullptr) {
+    _localToWorld = local;
+  } else {
+    if (_parent->_matrixDirty) _parent->UpdateMatrix();
+    _localToWorld = _parent->_localToWorld * local;
+  }
+  _matrixDirty = false;
   _worldToLocalDirty = true;
 }
 
 Vector3 Transform::position() const {
-  if (_worldDirty) UpdateWorld();
+  if (_worldDirty) UpdatePose();
   return _position;
 }
 
 Quaternion Transform::rotation() const {
-  if (_worldDirty) UpdateWorld();
+  if (_worldDirty) UpdatePose();
   return _rotation;
 }
 
 Vector3 Transform::lossyScale() const {
-  if (_worldDirty) UpdateWorld();
+  if (_worldDirty) UpdatePose();
   return _lossyScale;
 }
 
@@ -66,12 +77,12 @@ void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
-  if (_worldDirty) UpdateWorld();
+  if (_matrixDirty) UpdateMatrix();
   return _localToWorld;
 }
 
 Matrix4x4 Transform::worldToLocalMatrix() const {
-  if (_worldDirty) UpdateWorld();
+  if (_matrixDirty) UpdateMatrix();
   if (_worldToLocalDirty) {
     _worldToLocal = glm::inverse(_localToWorld);
     _worldToLocalDirty = false;

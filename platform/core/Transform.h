@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a game object, and its place in the hierarchy. The world pose is
-// kept and made again only after a change to the transform or one of its parents.
+// kept and made again only after a change to the transform or one of its parents; its position,
+// rotation and scale are made apart from its matrix, which only matrices, points and children need.
 
 #include <cstdint>
 #include <cstring>
@@ -44,7 +45,8 @@ class Transform final : public Component {
   // Changes whenever its world pose may have changed (its own local pose, a parent's, its place in
   // the hierarchy), so that a reader who kept the value knows whether it moved since.
   std::uint32_t worldPoseVersion() const {
-    if (_worldDirty) UpdateWorld();
+    // Kept no longer wholly stale, so that the next change bumps the version.
+    if (_worldDirty && _matrixDirty) UpdatePose();
     return _worldVersion;
   }
   Vector3 TransformPoint(const Vector3& point) const;
@@ -86,12 +88,14 @@ class Transform final : public Component {
     field = value;
     MarkWorldDirty();
   }
-  // Its world pose and those of its whole subtree are stale. A transform whose world pose is stale
-  // has a stale subtree already (a world pose is made from its parent's), so the walk stops there.
+  // Its world pose and those of its whole subtree are stale. A transform whose pose and matrix
+  // are both stale has a wholly stale subtree already (a child's pose is made from its parent's
+  // pose and matrix, its matrix from its parent's), so the walk stops there.
   void MarkWorldDirty();
-  // Its world pose from its parent's, with the very operations of a walk up the hierarchy, so that
-  // both give the same numbers to the last bit.
-  void UpdateWorld() const;
+  // Its world position, rotation and scale, or its matrix, from its parent's, with the very
+  // operations of a walk up the hierarchy, so that both give the same numbers to the last bit.
+  void UpdatePose() const;
+  void UpdateMatrix() const;
 
   Vector3 _localPosition{0.f};
   Quaternion _localRotation = math::Identity();
@@ -99,7 +103,8 @@ class Transform final : public Component {
   Transform* _parent = nullptr;
   std::vector<Transform*> _children;
 
-  // The world pose, valid while _worldDirty is false; the inverse matrix is made on demand. A new
+  // The world position, rotation and scale, valid while _worldDirty is false; the matrix, valid
+  // while _matrixDirty is false; the inverse matrix is made on demand. A new
   // transform starts stale, so the object code that links new clones and children to their
   // parents directly needs no mark.
   mutable Matrix4x4 _localToWorld{1.f};
@@ -108,6 +113,7 @@ class Transform final : public Component {
   mutable Quaternion _rotation = math::Identity();
   mutable Vector3 _lossyScale{1.f};
   mutable bool _worldDirty = true;
+  mutable bool _matrixDirty = true;
   mutable bool _worldToLocalDirty = true;
   std::uint32_t _worldVersion = 0;
 };

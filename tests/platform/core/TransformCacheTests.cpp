@@ -2,11 +2,13 @@
 // replaces: after every kind of hierarchy edit both give the very same numbers, and the world pose
 // version moves for exactly the transforms whose world pose may have changed.
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -208,5 +210,63 @@ TEST_F(TransformCacheTest, ACloneUnderAParentTakesThatParentsPose) {
   rig.other->SetPosition({0.f, 3.f, 0.f});
   ExpectWalked(*clone->transform()->GetChild(0));
 }
+
+// A transform read only for its position, rotation, scale or version has its matrix still to make;
+// whatever was read first, an ancestor's later move, turn or rescale reaches the child below it.
+struct PartialRead {
+  const char* name;
+  std::function<void(const Transform&)> read;
+};
+struct AncestorEdit {
+  const char* name;
+  std::function<void(Rig&)> apply;
+};
+using FollowCase = std::tuple<PartialRead, AncestorEdit>;
+
+class ChildFollowsAncestorTest : public TransformCacheTest, public ::testing::WithParamInterface<FollowCase> {};
+
+TEST_P(ChildFollowsAncestorTest, AfterAPartialReadTheChildFollowsItsMovedAncestor) {
+  const auto& [read, edit] = GetParam();
+  Rig rig;
+  for (Transform* t : {rig.root, rig.arm, rig.hand}) read.read(*t);
+  std::uint32_t handVersion = rig.hand->worldPoseVersion();
+  Vector3 handBefore = rig.hand->position();
+  for (Transform* t : {rig.root, rig.arm, rig.hand}) read.read(*t);
+  edit.apply(rig);
+  EXPECT_NE(rig.hand->worldPoseVersion(), handVersion);
+  EXPECT_FALSE(Same(rig.hand->position(), handBefore));
+  // The pose first, then the matrix made on its own, and the other way round for the arm.
+  ExpectWalked(*rig.hand);
+  EXPECT_TRUE(Same(rig.arm->localToWorldMatrix(), WalkedMatrix(*rig.arm)));
+  ExpectWalked(*rig.arm);
+  // A second edit after the matrices are made reaches the child too.
+  handVersion = rig.hand->worldPoseVersion();
+  edit.apply(rig);
+  EXPECT_NE(rig.hand->worldPoseVersion(), handVersion);
+  ExpectWalked(*rig.hand);
+}
+
+const PartialRead kReads[] = {
+    {"Position", [](const Transform& t) { (void)t.position(); }},
+    {"Rotation", [](const Transform& t) { (void)t.rotation(); }},
+    {"Scale", [](const Transform& t) { (void)t.lossyScale(); }},
+    {"Version", [](const Transform& t) { (void)t.worldPoseVersion(); }},
+    {"Matrix", [](const Transform& t) { (void)t.localToWorldMatrix(); }},
+    {"InverseMatrix", [](const Transform& t) { (void)t.worldToLocalMatrix(); }},
+};
+const AncestorEdit kAncestorEdits[] = {
+    {"RootMoved", [](Rig& r) { r.root->SetPosition(r.root->position() + Vector3(0.5f, -1.f, 2.f)); }},
+    {"RootTurned", [](Rig& r) { r.root->SetRotation(r.root->rotation() * math::Euler(0.f, 25.f, 5.f)); }},
+    {"RootRescaled", [](Rig& r) { r.root->SetLocalScale(r.root->localScale() * 1.5f); }},
+    {"ArmMoved", [](Rig& r) { r.arm->SetLocalPosition(r.arm->localPosition() + Vector3(1.f, 0.f, 0.f)); }},
+    {"ArmTurned", [](Rig& r) { r.arm->SetLocalRotation(r.arm->localRotation() * math::Euler(0.f, 0.f, 40.f)); }},
+    {"ArmRescaled", [](Rig& r) { r.arm->SetLocalScale(r.arm->localScale() * 0.5f); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadsAndEdits, ChildFollowsAncestorTest,
+                         ::testing::Combine(::testing::ValuesIn(kReads), ::testing::ValuesIn(kAncestorEdits)),
+                         [](const ::testing::TestParamInfo<FollowCase>& info) {
+                           return std::string(std::get<0>(info.param).name) + "Then" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
