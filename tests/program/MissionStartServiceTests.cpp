@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "flow/LoadScene.h"
-#include "ui/MissionView.h"
 #include "foundations/Localization.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "net/VornhelmNetworkManager.h"
@@ -19,6 +18,7 @@
 #include "server/MatchmakingPlayerConroller.h"
 #include "tests/support/EngineFixture.h"
 #include "tools/matchmaker/MatchmakerServer.h"
+#include "ui/MissionView.h"
 
 namespace {
 
