@@ -306,6 +306,7 @@ TEST_F(PlayerControllerTest, TwoPlayersLeavingInTurnEndTheServerOnlyWithTheSecon
   Leave(second);
   ASSERT_TRUE(Settle([&] { return launcher.count(Tag::ServerStopMatch) == 1; }));
   ASSERT_TRUE(Settle([&] { return std::ranges::count(launcher.logLines(), "Application.Quit1") == 1; }));
+  Drain();  // the delay starts when the line's answer is handed on, not when the launcher has it
   Advance(9.8);
   EXPECT_FALSE(engine::Application::isQuitting());
   Advance(0.3);
@@ -380,12 +381,13 @@ TEST_F(PlayerControllerTest, WhenTheLastUnverifiedConnectionLeavesTheServerWaits
       return Settle([&] { return std::ranges::count(launcher.logLines(), line) == 1; });
     };
     EXPECT_TRUE(heard("1. hist = 1 _clientHistoryIndex = 1"));
+    // The wait starts when the line's answer is handed on, which may be many frames after the
+    // launcher has it on a loaded machine: no game time passes until then.
+    Drain();
     Advance(5);
     std::optional<Client> late;
     if (comesBack) late = Join("p2", std::nullopt);
-    // Past the wait with some room: its 10 s start once the first line has gone, which the
-    // server hears of a frame or two after the launcher has it.
-    Advance(6);
+    Advance(5.5);  // past the wait, with some room
     Drain();
     if (comesBack) {
       EXPECT_FALSE(engine::Application::isQuitting());
