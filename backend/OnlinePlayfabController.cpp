@@ -332,7 +332,7 @@ void OnlinePlayfabController::SetDisplayName(std::string value) {
 engine::Task<void> OnlinePlayfabController::Rename(std::string value) {
   engine::Ref<OnlinePlayfabController> self(this);
   const bool emptyName = value.empty();
-  engine::Ref<ILoadingWindow> overlay = AbstractUIManager::LoadingWindow("");
+  engine::Ref<ILoadingWindow> overlay = AbstractUIManager::LoadingWindow();  // no text: the name box stays in view
   auto onError = [emptyName](int code) {
     const char* dialog = emptyName                              ? "EmptyNameError"
                          : code == backend::kProfaneDisplayName ? "ProfaneDisplayNameError"

@@ -46,6 +46,12 @@ AbstractUIManager* AbstractUIManager::AbstractInstanse() {
 }
 
 engine::Ref<ILoadingWindow> AbstractUIManager::LoadingWindow(const std::string& localizationKey) {
+  engine::Ref<ILoadingWindow> window = LoadingWindow();
+  if (window) window->SetLocalizationKey(localizationKey);
+  return window;
+}
+
+engine::Ref<ILoadingWindow> AbstractUIManager::LoadingWindow() {
   constexpr const char* kTemplate = "UI/LoadingWindow";
   auto* made = engine::Resources::Load<engine::GameObject>(kTemplate);
   if (made == nullptr) {
@@ -62,7 +68,6 @@ engine::Ref<ILoadingWindow> AbstractUIManager::LoadingWindow(const std::string& 
     engine::Destroy(overlay);
     return {};
   }
-  window->SetLocalizationKey(localizationKey);
   return engine::Ref<ILoadingWindow>(window);
 }
 

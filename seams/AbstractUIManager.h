@@ -70,8 +70,9 @@ class AbstractUIManager : public engine::Component {
     co_await closed;
   }
 
-  // The loading overlay "UI/LoadingWindow" under the manager, showing the key's text; the caller
-  // disposes it. Null (logged) when the game has no such template.
+  // The loading overlay "UI/LoadingWindow" under the manager, without a text or showing the key's
+  // text; the caller disposes it. Null (logged) when the game has no such template.
+  static engine::Ref<ILoadingWindow> LoadingWindow();
   static engine::Ref<ILoadingWindow> LoadingWindow(const std::string& localizationKey);
 
   // The object of the template `path` made under the manager and shown, for windows that are

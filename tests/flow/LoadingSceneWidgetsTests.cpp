@@ -56,6 +56,16 @@ TEST_F(LoadingSceneWidgetsTest, TheOverlayShowsItsKeyUpperCasedAndClosesOnceWhen
   engine::Resources::Unregister(LoadingWindow::kTemplatePath);
 }
 
+TEST_F(LoadingSceneWidgetsTest, TheOverlayWithoutAKeyShowsNoTextAndLogsNoError) {
+  LoadingWindow::RegisterTemplate();
+  engine::Ref<ILoadingWindow> window = AbstractUIManager::LoadingWindow();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->Message(), "");
+  EXPECT_EQ(logs().ErrorCount(), 0) << "no lookup of an empty key";
+  window->Dispose();
+  engine::Resources::Unregister(LoadingWindow::kTemplatePath);
+}
+
 TEST_F(LoadingSceneWidgetsTest, WithoutItsTemplateThereIsNoOverlayAndALine) {
   testsupport::LogCapture log;
   EXPECT_FALSE(AbstractUIManager::LoadingWindow("System.Updating"));
