@@ -29,7 +29,7 @@
 #include "platform/ui/Image.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/TutorialAPI.h"
-#include "tests/backend/FakeBackend.h"
+#include "tests/support/backend/FakeBackend.h"
 #include "tests/support/AnalyticsFixture.h"
 #include "ui/ClientWindows.h"
 #include "ui/UIManager.h"
