@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ struct RequestCase {
   int failed;
   std::vector<std::string> calls;
 };
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
 
 class AdRequests : public AdsTest, public ::testing::WithParamInterface<RequestCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ struct SlotCase {
   std::vector<std::string> slots;  // the first slots; the rest are empty
   std::size_t startWeapons;
 };
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadoutSlots : public InventoryTest, public ::testing::WithParamInterface<SlotCase> {};
 

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,8 @@
 #include "platform/ui/Image.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/TutorialAPI.h"
-#include "tests/support/backend/FakeBackend.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "tests/support/backend/FakeBackend.h"
 #include "ui/ClientWindows.h"
 #include "ui/UIManager.h"
 #include "ui/WindowDump.h"
@@ -211,6 +212,7 @@ struct RatingCase {
   bool storePage;
   int reports;  // "Statistics.RateGame" events
 };
+void PrintTo(const RatingCase& c, std::ostream* os) { *os << c.name; }
 
 class Rating : public PlayerWindowsTest, public ::testing::WithParamInterface<RatingCase> {};
 
@@ -318,6 +320,7 @@ struct RenameCase {
   const char* header;  // of the message the player gets, "" for none
   const char* kept;    // the name afterwards
 };
+void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
 
 class Rename : public RenameTest, public ::testing::WithParamInterface<RenameCase> {};
 
