@@ -43,6 +43,17 @@ void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
   if (object) object->SetActive(shown);
 }
 
+// A window's template: a backdrop that covers the screen and the window's component, tagged
+// with its name.
+template <class Window>
+Window* NewWindow(const char* name) {
+  engine::GameObject* root = engine::GameObject::CreateTemplate(name);
+  windowparts::Backdrop(*root);
+  auto* window = root->AddComponent<Window>();
+  window->windowTag = name;
+  return window;
+}
+
 // A star picture of the rating window, kept as a resource beside its template.
 engine::Sprite* StarSprite(const char* name, float x) {
   auto sprite = std::make_shared<engine::Sprite>(name, "UI/Stars", engine::Rect{x, 0.f, 64.f, 64.f});
@@ -55,10 +66,8 @@ engine::Sprite* StarSprite(const char* name, float x) {
 // ---------------------------------------------------------------- pause
 
 engine::GameObject* PauseWindow::CreateTemplate() {
-  engine::GameObject* root = engine::GameObject::CreateTemplate("Pause");
-  windowparts::Backdrop(*root);
-  auto* window = root->AddComponent<PauseWindow>();
-  window->windowTag = "Pause";
+  auto* window = NewWindow<PauseWindow>("Pause");
+  engine::GameObject* root = window->gameObject();
   window->BackButton = windowparts::LabelledButton(*root, "Back", "BACK", Vector2(0.1f, 0.9f), Vector2(0.f));
   window->ContinueButton =
       windowparts::LabelledButton(*root, "Continue", "CONTINUE", Vector2(0.5f, 0.6f), Vector2(0.f));
@@ -95,10 +104,8 @@ void PauseWindow::RemapReferences(const engine::ObjectRemap& map) {
 // ---------------------------------------------------------------- settings
 
 engine::GameObject* SettingsWindow::CreateTemplate() {
-  engine::GameObject* root = engine::GameObject::CreateTemplate("Settings");
-  windowparts::Backdrop(*root);
-  auto* window = root->AddComponent<SettingsWindow>();
-  window->windowTag = "Settings";
+  auto* window = NewWindow<SettingsWindow>("Settings");
+  engine::GameObject* root = window->gameObject();
   window->BackButton = windowparts::LabelledButton(*root, "Back", "BACK", Vector2(0.1f, 0.9f), Vector2(0.f));
   AutoShootViewController* autoShoot = AutoShootViewController::Create(*root);
   windowparts::Place(*autoShoot->gameObject(), Vector2(0.5f), Vector2(0.f), Vector2(200.f, 80.f));
@@ -124,10 +131,8 @@ void SettingsWindow::RemapReferences(const engine::ObjectRemap& map) { map.Remap
 // ---------------------------------------------------------------- display name
 
 engine::GameObject* PlayerOptionsDialog::CreateTemplate() {
-  engine::GameObject* root = engine::GameObject::CreateTemplate("PlayerOptions");
-  windowparts::Backdrop(*root);
-  auto* window = root->AddComponent<PlayerOptionsDialog>();
-  window->windowTag = "PlayerOptions";
+  auto* window = NewWindow<PlayerOptionsDialog>("PlayerOptions");
+  engine::GameObject* root = window->gameObject();
   engine::GameObject* field = windowparts::Child(*root, "PlayerName");
   windowparts::Place(*field, Vector2(0.5f, 0.6f), Vector2(0.f), Vector2(600.f, 100.f));
   field->AddComponent<engine::Image>();
@@ -138,8 +143,8 @@ engine::GameObject* PlayerOptionsDialog::CreateTemplate() {
 }
 
 void PlayerOptionsDialog::Start() {
-  SetShown(OkButton ? engine::Ref<engine::GameObject>(OkButton->gameObject()) : nullptr, false);
-  SetShown(PlayerName ? engine::Ref<engine::GameObject>(PlayerName->gameObject()) : nullptr, false);
+  if (OkButton) OkButton->gameObject()->SetActive(false);
+  if (PlayerName) PlayerName->gameObject()->SetActive(false);
   OnClick(CancelButton, this, [](PlayerOptionsDialog& window) { window.Back(); });
   StartRoutine(FillWhenLoggedIn());
 }
@@ -170,10 +175,8 @@ void PlayerOptionsDialog::RemapReferences(const engine::ObjectRemap& map) {
 // ---------------------------------------------------------------- rating
 
 engine::GameObject* RateGameWindow::CreateTemplate() {
-  engine::GameObject* root = engine::GameObject::CreateTemplate("RateGameWindow");
-  windowparts::Backdrop(*root);
-  auto* window = root->AddComponent<RateGameWindow>();
-  window->windowTag = "RateGameWindow";
+  auto* window = NewWindow<RateGameWindow>("RateGameWindow");
+  engine::GameObject* root = window->gameObject();
   window->_activeStars = StarSprite("ActiveStar", 0.f);
   window->_inactiveStars = StarSprite("InactiveStar", 64.f);
   for (int i = 0; i < 5; ++i) {

@@ -20,6 +20,7 @@
 #include "flow/LoadScene.h"
 #include "foundations/Localization.h"
 #include "foundations/MatchSelection.h"
+#include "foundations/OwnedListener.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/PlayerPrefs.h"
@@ -103,9 +104,8 @@ TEST_F(PlayerWindowsTest, LeavingReportsTheLeaveThenLoadsTheBaseThenTellsTheTuto
   std::vector<std::string> order;
   engine::SceneManager::RegisterScene("LoadingScene", [&order](engine::Scene&) { order.push_back("loading scene"); });
   auto* listener = engine::GameObject::Create("Listener")->AddComponent<engine::CanvasGroup>();
-  TutorialAPI::Instance()->Events.LeaveTutorialBattle.Add([&, listener] {
+  AddOwnedListener(TutorialAPI::Instance()->Events.LeaveTutorialBattle, listener, [&] {
     order.push_back(std::string("tutorial told, leave reported: ") + (Reported("Missions.Progress") ? "yes" : "no"));
-    (void)listener;
   });
   engine::Task<void> closed;
   PauseWindow* pause = Open<PauseWindow>(&UIManager::Pause, closed);
