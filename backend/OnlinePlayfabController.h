@@ -39,7 +39,6 @@ class OnlinePlayfabController : public PlayfabController {
   static void ResetForTests();
 
   std::string startSceneName = "StartScene";
-  std::map<std::string, unsigned> WeaponsPrices;
   backend::TesterState Tester;
 
   // ---- the seam's operations
@@ -49,7 +48,7 @@ class OnlinePlayfabController : public PlayfabController {
   bool UserStateIsLoaded() const override { return _userStateIsLoaded; }
   void AddExperience(int amount) override;
   std::string DisplayName() const override { return _displayName.value_or(std::string()); }
-  void SetDisplayName(std::string value);
+  void SetDisplayName(std::string value) override;
   engine::Task<void> RefreshInventoryTask() override;
   void RefreshInventory() override;
   void WaitRefreshInventory(float seconds) override;
@@ -63,7 +62,7 @@ class OnlinePlayfabController : public PlayfabController {
   engine::Task<void> RefreshShopPrice();
   engine::Task<void> CheckingStatus();
   void RefreshStore();
-  engine::Task<bool> BuyWeapon(std::string itemId);
+  engine::Task<bool> BuyWeapon(std::string itemId) override;
   engine::Task<bool> BuyEquipment(std::string itemId);
   engine::Task<bool> OpenContainer(std::string itemId);
 
@@ -71,7 +70,7 @@ class OnlinePlayfabController : public PlayfabController {
   engine::Task<void> RefreshReadOnlyData();
   void RefreshReadOnlyDataHandler(const std::map<std::string, std::string>& readOnlyData);
   void SaveStatistics();
-  void SaveSelectedWeapons();
+  void SaveSelectedWeapons() override;
   void SaveTutorialState();
   void SaveActivePlayerTasks(nlohmann::json tasks);
   void SaveCompletedTutorialTask(const std::string& taskType);
@@ -79,10 +78,10 @@ class OnlinePlayfabController : public PlayfabController {
   bool IsTutorialTasksCompleted(const std::vector<std::string>& tutorialTypes) const;
   const backend::UserTasks& userTasks() const { return _userTasks; }
   const std::optional<backend::UserStatistics>& userStatistics() const { return _userStatistics; }
-  int GameRate() const { return _userStatistics ? _userStatistics->GameRate : 0; }
-  void SetGameRate(int value);
-  int CancellGameRateCount() const { return _userStatistics ? _userStatistics->CancellGameRateCount : 0; }
-  void SetCancellGameRateCount(int value);
+  int GameRate() const override { return _userStatistics ? _userStatistics->GameRate : 0; }
+  void SetGameRate(int value) override;
+  int CancellGameRateCount() const override { return _userStatistics ? _userStatistics->CancellGameRateCount : 0; }
+  void SetCancellGameRateCount(int value) override;
   // The rate window's offer rule; at most once a run, on every other run that passes.
   bool CanShowGameRateWindow();
 

@@ -5,12 +5,14 @@
 #include <limits>
 
 #include "analytics/PlayerStatistics.h"
+#include "foundations/OwnedListener.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/MeshRenderer.h"
 #include "player/FirstPersonWeaponController.h"
 #include "player/FirstPersonWeaponParts.h"
 #include "player/PlayerInputController.h"
+#include "player/WeaponLoadout.h"
 #include "seams/Performance.h"
 
 using fpweapon::ComponentOf;
@@ -47,9 +49,16 @@ void FirstPersonWeaponController::InitAmmo() {
   // The reserve may start below zero (a melee weapon's capacity is 1): the refill evens it out.
   _currentAmmoInPack = _maxAmmoInPack - magazine;
   _currentAmmoInMag = magazine;
-  // The loadout's refill events are not wired: the loadout lives above this layer and offers
-  // no seam yet.
   RefillAmmo();
+  // Once per weapon: a new life sets the ammunition up again.
+  WeaponLoadout* loadout = _listensToLoadout ? nullptr : WeaponLoadout::Find();
+  if (loadout != nullptr) {
+    _listensToLoadout = true;
+    AddOwnedListener(loadout->OnRefreshWeaponAmmo, this, [this] { RefreshWeaponAmmo(); });
+    AddOwnedListener(loadout->OnRefreshActiveWeaponAmmo, this, [this] {
+      if (isActiveAndEnabled()) RefreshWeaponAmmo();
+    });
+  }
 }
 
 void FirstPersonWeaponController::RefillAmmo() {

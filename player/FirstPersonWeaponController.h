@@ -221,6 +221,7 @@ class FirstPersonWeaponController : public engine::Component, public engine::Ani
   engine::Ref<engine::Animator> _anim;
   bool _isReloading = false;
   bool _outOfAmmo = false;
+  bool _listensToLoadout = false;
   bool _isShooting = false;
   bool _isAimShooting = false;
   bool _isDrawing = false;

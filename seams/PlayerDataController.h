@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundations/EventValue.h"
@@ -102,4 +103,22 @@ class PlayerDataController : public engine::Component {
   virtual engine::Task<void> UpdateLeaderboard() { return engine::CompletedTask(); }
   // Resets the player's whole progress on the backend (the developer options' button).
   virtual engine::Task<void> ResetProgress() { return engine::CompletedTask(); }
+
+  // ---- the loadout's and the settings windows' operations; a store without a backend keeps
+  // the values here and buys nothing.
+  // Coin prices by item id; the store refresh fills them.
+  std::map<std::string, unsigned> WeaponsPrices;
+  // Sends a new display name to the backend; ActualDisplayName follows its answer.
+  virtual void SetDisplayName(std::string value) { ActualDisplayName.SetValue(std::move(value)); }
+  virtual engine::Task<bool> BuyWeapon(std::string /*itemId*/) { return engine::FromResult(false); }
+  // Saves SelectedWeapons with the player's state.
+  virtual void SaveSelectedWeapons() {}
+  virtual int GameRate() const { return _gameRate; }
+  virtual void SetGameRate(int value) { _gameRate = value; }
+  virtual int CancellGameRateCount() const { return _cancellGameRateCount; }
+  virtual void SetCancellGameRateCount(int value) { _cancellGameRateCount = value; }
+
+ private:
+  int _gameRate = 0;
+  int _cancellGameRateCount = 0;
 };

@@ -32,6 +32,8 @@ class TutorialAPI : public engine::Component {
     engine::Event<> OnPlayerMove;
     // The skins store's stand-in window opened.
     engine::Event<> SkinsStoreScreenActivated;
+    // The player left a match through the pause window.
+    engine::Event<> LeaveTutorialBattle;
   };
 
   // The tutorial wants to hear when the player moves.

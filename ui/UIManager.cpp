@@ -17,6 +17,7 @@
 #include "seams/PlayerDataController.h"
 #include "ui/MessageWindows.h"
 #include "ui/PerformanceOptionsDialog.h"
+#include "ui/PlayerWindows.h"
 
 namespace {
 
@@ -214,4 +215,8 @@ void UIManager::RegisterTemplates() {
   engine::Resources::RegisterObject("UI/ComingSoon", MessageWindows::ComingSoonTemplate());
   engine::Resources::RegisterObject("UI/BetaTestWindow", MessageWindows::WelcomeWindowTemplate());
   engine::Resources::RegisterObject("UI/PerformanceOptions", PerformanceOptionsDialog::CreateTemplate());
+  engine::Resources::RegisterObject(PauseWindow::kTemplatePath, PauseWindow::CreateTemplate());
+  engine::Resources::RegisterObject(SettingsWindow::kTemplatePath, SettingsWindow::CreateTemplate());
+  engine::Resources::RegisterObject(PlayerOptionsDialog::kTemplatePath, PlayerOptionsDialog::CreateTemplate());
+  engine::Resources::RegisterObject(RateGameWindow::kTemplatePath, RateGameWindow::CreateTemplate());
 }

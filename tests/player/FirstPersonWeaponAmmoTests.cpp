@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "player/WeaponLoadout.h"
 #include "tests/support/player/WeaponTestRig.h"
 
 namespace weapontest {
@@ -221,6 +222,49 @@ TEST_F(FirstPersonWeaponAmmoTest, TheEmptyClickRepeatsOnlyWhenThePreviousClickHa
   HoldFire(false);
   Frames(8);
   EXPECT_FALSE(source->isPlaying());
+}
+
+}  // namespace
+}  // namespace weapontest
+
+namespace weapontest {
+namespace {
+
+class LoadoutRefillTest : public WeaponTest {
+ protected:
+  WeaponLoadout* loadout = engine::GameObject::Create("Inventory")->AddComponent<WeaponLoadout>();
+};
+
+TEST_F(LoadoutRefillTest, TheLoadoutsRefillEventsTopUpTheReserveOncePerRaise) {
+  Equip(Definition("rifle"));  // 4 magazines of 30
+  weapon->InitAmmo();          // a new life: still one listener per event
+  struct Case {
+    const char* name;
+    bool activeOnly;
+    bool inHand;
+    int wantPack;
+    int reloads;
+  };
+  for (const Case& c :
+       {Case{"all, in hand", false, true, 100, 1}, Case{"all, put away", false, false, 100, 0},
+        Case{"in hand only, in hand", true, true, 100, 1}, Case{"in hand only, put away", true, false, 7, 0}}) {
+    SCOPED_TRACE(c.name);
+    weapon->SetEnabled(c.inHand);
+    weapon->SetCurrentAmmo(20);
+    weapon->SetAmmoInPack(7);
+    const int reloads = weapon->ReloadIndex();
+    (c.activeOnly ? loadout->OnRefreshActiveWeaponAmmo : loadout->OnRefreshWeaponAmmo).Invoke();
+    EXPECT_EQ(weapon->AmmoInPack(), c.wantPack);
+    EXPECT_EQ(weapon->ReloadIndex(), reloads + c.reloads);
+  }
+}
+
+TEST_F(LoadoutRefillTest, ADestroyedWeaponHearsNoMore) {
+  Equip(Definition("rifle"));
+  engine::DestroyImmediate(player);
+  loadout->OnRefreshWeaponAmmo.Invoke();
+  loadout->OnRefreshActiveWeaponAmmo.Invoke();
+  SUCCEED() << "no call reached the destroyed weapon";
 }
 
 }  // namespace
