@@ -289,9 +289,14 @@ class RenameTest : public PlayerWindowsTest {
     };
     backend::BackendApi::Install(api);
     engine::Application::SetPlatform("Linux");
+    // Every text the boxes show, so that they don't hang on the built-in table being found.
     Localization::Instanse()->Rewrite(
         "DialogWindows.ProfaneDisplayNameError.Header|Not allowed\n"
-        "DialogWindows.NameNotAvailableError.Header|Taken\n");
+        "DialogWindows.ProfaneDisplayNameError.Message|Choose another\n"
+        "DialogWindows.ProfaneDisplayNameError.Button|OK\n"
+        "DialogWindows.NameNotAvailableError.Header|Taken\n"
+        "DialogWindows.NameNotAvailableError.Message|Choose another\n"
+        "DialogWindows.NameNotAvailableError.Button|OK\n");
     api->info.DisplayName = "Kept";
     api->info.UserData["UserState"] = R"({"SelectedWeapons":["AK"]})";
   }
@@ -346,7 +351,7 @@ TEST_P(Rename, TheBackendDecidesAndARefusedNameLeavesTheConfirmedOne) {
   } else {
     ASSERT_EQ(boxes.size(), 1u) << WindowDump::Screen();
     EXPECT_EQ(Upper(boxes[0]->Header()), Upper(c.header));
-    EXPECT_FALSE(ClientWindows::Answer(*boxes[0]->gameObject()).empty());
+    EXPECT_FALSE(ClientWindows::Answer(*boxes[0]->gameObject()).empty()) << WindowDump::Screen();
     StepFrames(2);
   }
   EXPECT_EQ(store->DisplayName(), c.kept);
