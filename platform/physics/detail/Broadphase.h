@@ -25,7 +25,7 @@ namespace engine::physics_detail {
 
 class Broadphase final : public btDbvtBroadphase {
  public:
-  // ~0 (every layer): Bullet's own ray test and overlap.
+  // ~0 (every layer): Bullet's own overlap, and a ray walk of the trees themselves in its order.
   void SetQueryLayers(int layerMask, bool triggers) {
     _queryLayers = layerMask;
     _queryTriggers = triggers;
