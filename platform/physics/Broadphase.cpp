@@ -188,7 +188,7 @@ void Broadphase::WalkCopies(Enters&& enters, Visit&& visit) {
   }
 }
 
-void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/, btBroadphaseRayCallback& rayCallback,
                          const btVector3& aabbMin, const btVector3& aabbMax) {
   // Bullet's test (btDbvt::rayTestInternal): the ray against the box grown by the caster's.
   btVector3 bounds[2];
@@ -207,7 +207,24 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBro
     return;
   }
   if (_queryLayers == ~0 || !CopyReady(1)) {
-    btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+    // Bullet's own walk of the trees (btDbvt::rayTestInternal, the moving tree, then the still one),
+    // but with the ray's reach read at each box: a callback of the nearest hit lowers it.
+    for (int set : {DYNAMIC_SET, FIXED_SET}) {
+      const btDbvtNode* root = m_sets[set].m_root;
+      if (root == nullptr) continue;
+      _liveStack.assign(1, root);
+      while (!_liveStack.empty()) {
+        const btDbvtNode* node = _liveStack.back();
+        _liveStack.pop_back();
+        if (!meets(node->volume.Mins(), node->volume.Maxs())) continue;
+        if (node->isinternal()) {
+          _liveStack.push_back(node->childs[0]);
+          _liveStack.push_back(node->childs[1]);
+        } else {
+          rayCallback.process(static_cast<btBroadphaseProxy*>(node->data));
+        }
+      }
+    }
     return;
   }
   WalkCopies([&](const Node& node) { return meets(node.mins, node.maxs); },

@@ -163,6 +163,7 @@ class RayWalk final : public btBroadphaseRayCallback {
       m_signs[i] = m_rayDirectionInverse[i] < 0.f;
     }
     m_lambda_max = direction.dot(to - from);
+    _length = m_lambda_max;
   }
 
   bool process(const btBroadphaseProxy* proxy) override {
@@ -179,6 +180,12 @@ class RayWalk final : public btBroadphaseRayCallback {
     } else {
       btCollisionWorld::rayTestSingle(_fromTrans, _toTrans, object, shape, pose, _result);
     }
+    // A callback that keeps only the nearest hit lowers its fraction with each hit: boxes the ray
+    // enters beyond it hold nothing nearer, and the walk leaves them out. The slack covers the
+    // rounding of the box test, so a nearer shape, or one as near (which would not replace the
+    // hit), is never left out. A callback of every hit keeps its fraction at 1.
+    const btScalar reach = _result.m_closestHitFraction * _length * (1.f + kReachSlack) + kReachSlack;
+    if (reach < m_lambda_max) m_lambda_max = reach;
     return true;
   }
 
@@ -259,7 +266,11 @@ class RayWalk final : public btBroadphaseRayCallback {
     btCollisionWorld::rayTestSingleInternal(_fromTrans, _toTrans, &wrapper, named);
   }
 
+  // Relative and in metres: far more than the box test's rounding, far less than a shape.
+  static constexpr btScalar kReachSlack = 1e-4f;
+
   btVector3 _from, _to;
+  btScalar _length = 0.f;
   btTransform _fromTrans, _toTrans;
   btCollisionWorld::RayResultCallback& _result;
   std::vector<const btDbvtNode*> _stack;

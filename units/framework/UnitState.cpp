@@ -177,25 +177,25 @@ void UnitState::Update() {
 void UnitState::Synchronize() {
   Unit& owner = *unit();
   UnitAI& ai = *owner.unitAI();
-  _moveList = ai.moveSkills();
+  const std::vector<engine::Ref<Move>>& moves = ai.moveSkills();
   const bool server = ServerSide();
 
-  SyncAgent();
+  SyncAgent(moves);
   SyncTarget(ai);
   if (!server) {
     ai.SetAim(_sync.aim);
-    for (engine::Ref<Move>& move : _moveList) {
+    for (const engine::Ref<Move>& move : moves) {
       if (Move* m = move.get()) m->SetActive(m->skillName == _sync.activeMoveSkill);
     }
   }
   SyncMoveType(owner);
   SyncJumpType(owner);
-  for (engine::Ref<Move>& move : _moveList) {
+  for (const engine::Ref<Move>& move : moves) {
     if (Move* m = move.get()) m->SetJump(_sync.jump);
   }
 }
 
-void UnitState::SyncAgent() {
+void UnitState::SyncAgent(const std::vector<engine::Ref<Move>>& moves) {
   if (ServerSide()) {
     engine::NavMeshAgent* agent = unit()->agent.get();
     if (agent == nullptr) return;
@@ -204,7 +204,7 @@ void UnitState::SyncAgent() {
     SetSyncVar(_sync.agentVelocity, agent->velocity());
     return;
   }
-  for (engine::Ref<Move>& move : _moveList) {
+  for (const engine::Ref<Move>& move : moves) {
     if (Move* m = move.get()) {
       m->SetAgentPosition(_sync.agentPosition);
       m->SetAgentRotation(_sync.agentRotation);
@@ -250,7 +250,6 @@ void UnitState::SyncJumpType(Unit& owner) {
 void UnitState::RemapReferences(const engine::ObjectRemap& map) {
   map.Remap(_hp);
   map.Remap(_unit);
-  for (engine::Ref<Move>& move : _moveList) map.Remap(move);
 }
 
 }  // namespace UniUnit

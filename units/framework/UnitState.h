@@ -168,7 +168,9 @@ class UnitState : public engine::NetworkBehaviour {
   bool ServerSide() const;
   engine::Routine IESyncCheck();
   void Synchronize();
-  void SyncAgent();
+  // The AI's movement skills are read where they are kept: copying their references every frame
+  // costs the reference counts of every unit's skills.
+  void SyncAgent(const std::vector<engine::Ref<Move>>& moves);
   void SyncTarget(UnitAI& ai);
   void SyncMoveType(Unit& owner);
   void SyncJumpType(Unit& owner);
@@ -185,7 +187,6 @@ class UnitState : public engine::NetworkBehaviour {
   SyncState _sync;
   engine::Ref<AbstractHitPoints> _hp;
   engine::Ref<Unit> _unit;
-  std::vector<engine::Ref<Move>> _moveList;
   float _moveTypeTime = 0.f;
   float _jumpTypeTime = 0.f;
   bool _initialized = false;

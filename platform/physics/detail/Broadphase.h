@@ -25,7 +25,7 @@ namespace engine::physics_detail {
 
 class Broadphase final : public btDbvtBroadphase {
  public:
-  // ~0 (every layer): Bullet's own ray test and overlap.
+  // ~0 (every layer): Bullet's own overlap, and a ray walk of the trees themselves in its order.
   void SetQueryLayers(int layerMask, bool triggers) {
     _queryLayers = layerMask;
     _queryTriggers = triggers;
@@ -88,6 +88,7 @@ class Broadphase final : public btDbvtBroadphase {
   std::vector<std::pair<const btDbvtNode*, int>> _pending;
   std::array<std::vector<btBroadphaseProxy*>, 32> _byLayer;  // the objects on each layer bit
   std::vector<int> _stack;
+  std::vector<const btDbvtNode*> _liveStack;  // a ray's walk of the trees themselves
 };
 
 // The layers the ray tests and overlaps of its lifetime look for, and whether they count triggers.

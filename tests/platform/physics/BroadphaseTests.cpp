@@ -120,6 +120,15 @@ TEST_F(BroadphaseTest, MaskedRaysFindWhatTheWholeTreesHold) {
   trees.Run([&](int frame, int ray, const Vector3& from, const Vector3& direction) {
     std::vector<RaycastHit> all =
         Physics::RaycastAll(from, direction, 30.f, LayerMasks::kAllLayers, QueryTriggerInteraction::Collide);
+    {
+      // Over every layer the nearest ray walks the trees themselves, cutting its reach as it goes.
+      SCOPED_TRACE(::testing::Message() << "frame " << frame << " ray " << ray << " every layer");
+      auto nearest = Physics::Raycast(from, direction, 30.f, LayerMasks::kAllLayers, QueryTriggerInteraction::Collide);
+      ASSERT_EQ(nearest.has_value(), !all.empty());
+      if (nearest) {
+        EXPECT_EQ(nearest->distance, all.front().distance);
+      }
+    }
     for (int mask : ChurningTrees::kMasks) {
       SCOPED_TRACE(::testing::Message() << "frame " << frame << " ray " << ray << " mask " << mask);
       std::vector<RaycastHit> expected = OnLayers(all, mask);
