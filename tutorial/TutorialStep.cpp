@@ -224,7 +224,8 @@ engine::Routine TutorialStep::BubbleRoutine(bool showBubble) {
   UITutorialWindowController::ShowRequest request;
   request.target = target;
   request.showBubble = showBubble;
-  request.text = Localization::Instanse()->Item(textCode);
+  // A step without text asks for none.
+  if (!textCode.empty()) request.text = Localization::Instanse()->Item(textCode);
   request.maskType = maskType;
   request.useShade = useShade;
   request.screenTouchArea = screenTouch.screenTouchArea;
