@@ -11,7 +11,7 @@
 #include "seams/AbstractDialog.h"
 #include "seams/PlayerDataController.h"
 #include "seams/TutorialAPI.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/support/AnalyticsFixture.h"
 #include "tutorial/TutorialBranch.h"
 #include "tutorial/TutorialManager.h"
 #include "tutorial/TutorialStep.h"
@@ -71,7 +71,9 @@ class RecordingWindow : public tutorial::UITutorialWindowController {
 
 class TestWindow : public AbstractDialog {};
 
-class TutorialTest : public testsupport::EngineTest {
+// Preferences (the branches' run counters) live in a folder of the test's own; the analytics
+// reach recorders.
+class TutorialTest : public testsupport::AnalyticsTest {
  protected:
   TutorialTest() {
     engine::PlayerPrefs::DeleteAll();

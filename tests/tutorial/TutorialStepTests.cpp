@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/PlayerPrefs.h"
+#include "platform/core/Scene.h"
+#include "platform/services/RecordingAnalyticsService.h"
 #include "tests/tutorial/TutorialFixture.h"
 
 namespace {
@@ -292,6 +294,56 @@ TEST_F(StepTest, AStepWithoutListenerWaitsAndSaysSoOnce) {
   StepFrames(60);
   EXPECT_FALSE(steps[0]->activated);
   EXPECT_EQ(logs().Count(engine::LogType::Warning, "Step1 has no complete listener"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using tutorialtest::TutorialTest;
+
+class StepAnalyticsTest : public TutorialTest {
+ protected:
+  std::vector<engine::RecordingAnalyticsService::Event> TutorialEvents() const {
+    std::vector<engine::RecordingAnalyticsService::Event> found;
+    for (const auto& event : first->events()) {
+      if (event.name.rfind("Tutorial.", 0) == 0) found.push_back(event);
+    }
+    return found;
+  }
+};
+
+TEST_F(StepAnalyticsTest, AShownStepReportsItsBranchAndPlace) {
+  TutorialAPI::Instance()->SetCurrentWaveIndex(2);
+  MakeRunner();
+  auto* main = MakeBranch("Main", tutorial::TutorialType::Main, true);
+  main->sendAnalytics = true;
+  auto* mainStep = AddStep(main, 1);
+  AddStep(main, 2)->ignoreAnalytics = true;
+  auto* context = MakeBranch("Shop", tutorial::TutorialType::Context, false);
+  context->sendAnalytics = true;
+  AddStep(context, 1);
+  auto* silent = MakeBranch("Silent", tutorial::TutorialType::Context, false);
+  AddStep(silent, 1);
+  StartTutorial();
+  Complete(mainStep);
+  StepFrames(3);
+  Complete(main->currentStep());
+  StepFrames(3);
+
+  const auto events = TutorialEvents();
+  ASSERT_EQ(events.size(), 2u) << "an ignored step and a branch without analytics send nothing";
+  const std::string scene = engine::SceneManager::GetActiveScene()->name();
+  EXPECT_EQ(events[0].name, "Tutorial.Main");
+  EXPECT_EQ(events[0].parameters,
+            (engine::AnalyticsParameters{{"Step", 1.0}, {"MainTutorialCompleted", 0LL}, {"sceneName", scene}}));
+  EXPECT_EQ(events[1].name, "Tutorial.Shop");
+  EXPECT_EQ(events[1].parameters, (engine::AnalyticsParameters{{"Step", 1.0},
+                                                               {"MainTutorialCompleted", 0LL},
+                                                               {"MainTutorialStep", -1LL},
+                                                               {"waveId", 2LL},
+                                                               {"sceneName", scene}}))
+      << "the main branch has no current step after its last";
 }
 
 }  // namespace
