@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,26 @@ TEST_F(StepTest, ABranchCompletesAfterItsCountedRuns) {
   StepFrames(4);
   EXPECT_FALSE(first->activated) << "a completed branch stays idle";
   EXPECT_EQ(engine::PlayerPrefs::GetInt("TutorialShopCompleted"), 2);
+}
+
+TEST_F(StepTest, SaveKeysAreDataWhateverTheyHold) {
+  const std::string key = "../../Shop/Completed";
+  MakeRunner();
+  main = MakeBranch("Main", TutorialType::Main, true);
+  main->completeKey = key;
+  auto* only = AddStep(main, 1);
+  only->saveTutorialBlock = {SaveMode::SaveOnComplete, key};
+  StartTutorial();
+  Complete(only);
+  ASSERT_TRUE(engine::PlayerPrefs::Save());
+  EXPECT_TRUE(MainKeys().Contains(key));
+  EXPECT_EQ(engine::PlayerPrefs::GetInt(key), 1);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder())) {
+    files.push_back(std::filesystem::relative(entry.path(), folder()).string());
+  }
+  EXPECT_EQ(files, std::vector<std::string>{"prefs.json"}) << "the counter is one entry of the preferences";
+  EXPECT_FALSE(std::filesystem::exists(folder().parent_path().parent_path() / "Shop"));
 }
 
 TEST_F(StepTest, ABranchWithoutRepeatCountCompletesByItsKeyAlone) {
