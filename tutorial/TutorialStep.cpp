@@ -215,9 +215,7 @@ engine::Routine TutorialStep::BubbleRoutine(bool showBubble) {
   if (useSelector && selector) {
     target = selector->GetObject();
     if (target == nullptr) {
-      std::string missing = selector->MissingTarget();
-      ReportMissing(missing.empty() ? selector->objectNameId : missing, "highlight",
-                    "the window is shown without a highlight");
+      ReportMissing(selector->MissingTarget(), "highlight", "the window is shown without a highlight");
     }
   }
   if (!_tutorialWindowController) co_return;

@@ -49,6 +49,7 @@ class TestAction : public tutorial::AbstractAction {
 class MissingSelector : public tutorial::AbstractSelector {
  public:
   engine::RectTransform* GetObject() override { return nullptr; }
+  std::string MissingTarget() const override { return objectNameId; }
 };
 
 class RecordingWindow : public tutorial::UITutorialWindowController {

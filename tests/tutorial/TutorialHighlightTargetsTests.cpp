@@ -256,3 +256,24 @@ TEST_F(HighlightTest, ChildrenStateHidesTheDescendantsUntilTheStateHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HighlightTest, AStepHighlightsTheMarkedElementItsSelectorNames) {
+  auto* button = engine::GameObject::Create("play");
+  auto* rect = button->AddComponent<engine::RectTransform>();
+  button->AddComponent<CanvasObject>()->nameId = "PlayButton";
+  MakeRunner();
+  auto* main = MakeBranch("Main", tutorial::TutorialType::Main, true);
+  auto* step = AddStep(main, 1);
+  auto* selector = step->gameObject()->AddComponent<tutorial::CanvasObjectSelector>();
+  selector->objectNameId = "PlayButton";
+  step->selector = selector;
+  StartTutorial();
+  StepFrames(40);
+  ASSERT_EQ(window->shown.size(), 1u);
+  EXPECT_EQ(window->shown[0].target, rect);
+  EXPECT_FALSE(HasLog(engine::LogType::Warning, "PlayButton"));
+}
+
+}  // namespace
