@@ -64,14 +64,14 @@ class OnlinePlayfabController : public PlayfabController {
   void RefreshStore();
   engine::Task<bool> BuyWeapon(std::string itemId) override;
   engine::Task<bool> BuyEquipment(std::string itemId);
-  engine::Task<bool> OpenContainer(std::string itemId);
+  engine::Task<bool> OpenContainer(std::string itemId) override;
 
   // ---- documents and records
   engine::Task<void> RefreshReadOnlyData();
   void RefreshReadOnlyDataHandler(const std::map<std::string, std::string>& readOnlyData);
   void SaveStatistics();
   void SaveSelectedWeapons() override;
-  void SaveTutorialState();
+  void SaveTutorialState() override;
   void SaveActivePlayerTasks(nlohmann::json tasks);
   void SaveCompletedTutorialTask(const std::string& taskType);
   // Whether every tutorial task type of `tutorialTypes` is recorded as finished.

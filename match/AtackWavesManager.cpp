@@ -682,6 +682,7 @@ void AtackWavesManager::ClientStartWave() {
 engine::Routine AtackWavesManager::TutorialWaveNotice() {
   co_await engine::WaitForSeconds{1.f};
   TutorialAPI::Instance()->SetCurrentWaveIndex(WaveOffset + CurrentWave());
+  TutorialAPI::Instance()->Events.StartedWave.Invoke();
 }
 
 void AtackWavesManager::ClientEndWave() {

@@ -12,6 +12,7 @@
 #include "platform/net/NetworkIdentity.h"
 #include "player/PlayerInputController.h"
 #include "rules/MatchRules.h"
+#include "seams/TutorialAPI.h"
 #include "units/AbstractHitPoints.h"
 
 namespace {
@@ -56,18 +57,23 @@ void InTriggerController::OnLocationsChanged(const std::vector<Location>& locati
   const Location location = CurrentLocation(locations);
   PlayerIndicatorsController::Instance()->CurrentTriggerLocation.SetValue(location);
   Metrica::ReportEvent(std::string("MoveLocation.") + LocationName(location));
+  TutorialAPI::TutorialEvents& tutorial = TutorialAPI::Instance()->Events;
   switch (location) {
     case Location::WeaponShop:
       TutorialEvents.Invoke(StoreTriggerEvent::EnteredWeaponsStoreTrigger);
+      tutorial.EnteredWeaponsStoreTrigger.Invoke();
       break;
     case Location::SkinsShop:
       TutorialEvents.Invoke(StoreTriggerEvent::EnteredSkinsStoreTrigger);
+      tutorial.EnteredSkinsStoreTrigger.Invoke();
       break;
     case Location::MapsShop:
       TutorialEvents.Invoke(StoreTriggerEvent::EnteredMapStoreTrigger);
+      tutorial.EnteredMapStoreTrigger.Invoke();
       break;
     default:
       TutorialEvents.Invoke(StoreTriggerEvent::ExitStoreTrigger);
+      tutorial.ExitStoreTrigger.Invoke();
       break;
   }
 }

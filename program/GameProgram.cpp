@@ -22,6 +22,7 @@
 #include "player/WeaponSettings.h"
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
+#include "tutorial/TutorialAPIHooks.h"
 #include "ui/ClientWindows.h"
 #include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
@@ -39,6 +40,8 @@ bool GameProgram::LevelGiven() {
 void GameProgram::RegisterScenes(bool server) {
   // The network manager opens the levels and the home base through the scene loader.
   LoadScene::InstallNetworkRoutes();
+  // The tutorial pause locks the local player's control.
+  tutorial::InstallTutorialControlLock();
   // The first scene, build index 0: the client's start-up gates; a server serves from it.
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
     if (!server) {

@@ -103,6 +103,10 @@ class PlayerDataController : public engine::Component {
   virtual engine::Task<void> UpdateLeaderboard() { return engine::CompletedTask(); }
   // Resets the player's whole progress on the backend (the developer options' button).
   virtual engine::Task<void> ResetProgress() { return engine::CompletedTask(); }
+  // Writes both tutorial key sets to the backend as they stand.
+  virtual void SaveTutorialState() {}
+  // Opens one of the player's tutorial containers; true when the backend granted it.
+  virtual engine::Task<bool> OpenContainer(std::string /*itemId*/) { return engine::FromResult(false); }
 
   // ---- the loadout's and the settings windows' operations; a store without a backend keeps
   // the values here and buys nothing.

@@ -23,11 +23,20 @@ class TutorialManager : public engine::Component {
   // The runner of the current scene; null outside tutorial scenes.
   static TutorialManager* Instance() { return Current().get(); }
 
+  // True while a runner is enabled.
+  static inline bool active = false;
+
   bool IsTutorialCompleted() const { return _isTutorialCompleted; }
+
+  // Whether a tutorial step other than `nonCheckableStep` (null: any) is in process now; the
+  // tutorial's runner answers, this stand-in never has one.
+  virtual bool IsAnyStepProcessingNow(const engine::Component* /*nonCheckableStep*/) const { return false; }
 
   engine::Ref<TutorialBranch> mainTutorialBranch;
 
   void Awake() override { Current() = engine::Ref<TutorialManager>(this); }
+  void OnEnable() override { active = true; }
+  void OnDisable() override { active = false; }
 
   void Update() override {
     // Unscaled, so that the tutorial pause (time scale 0) does not hold the refresh.

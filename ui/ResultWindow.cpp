@@ -13,6 +13,7 @@
 #include "seams/AbstractUIManager.h"
 #include "seams/PlayerDataController.h"
 #include "seams/RPGController.h"
+#include "seams/TutorialAPI.h"
 
 namespace {
 
@@ -195,7 +196,10 @@ void ResultWindow::OnDisable() {
   }
 }
 
-void ResultWindow::Start() { engine::Task<void> run = Run(this); }
+void ResultWindow::Start() {
+  TutorialAPI::Instance()->Events.VictoryWindowActivated.Invoke();
+  engine::Task<void> run = Run(this);
+}
 
 engine::Task<void> ResultWindow::Run(engine::Ref<ResultWindow> self) {
   if (self->_playerSlotTemplate) self->_playerSlotTemplate->gameObject()->SetActive(false);
@@ -256,6 +260,7 @@ void ResultWindow::GetButtonClick() {
   if (_completeClicked) return;
   _completeClicked = true;
   PlayUISound("ResultWindow_GetReward");
+  TutorialAPI::Instance()->Events.RewardReceived.Invoke();
   // The level's booking goes to the backend's store, which outlives the scene; the offline
   // store books nothing.
   LoadScene::LoadBase();

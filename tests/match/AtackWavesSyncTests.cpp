@@ -130,6 +130,9 @@ class WaveSyncTest : public testsupport::EngineTest {
 
 TEST_F(WaveSyncTest, AClientMirrorsTheWaveIntoItsHudAndStatistics) {
   TutorialAPI::Instance()->SetCurrentWaveIndex(-1);
+  std::vector<int> startedAtIndex;
+  TutorialAPI::Instance()->Events.StartedWave.Add(
+      [&] { startedAtIndex.push_back(TutorialAPI::Instance()->CurrentWaveIndex()); });
   auto* store = engine::GameObject::Create("store")->AddComponent<InventoryReads>();
   AtackWavesManager* director = SpawnDirector({MakeWave({"Walker", "Walker", "Runner"}, {}, 2)});
   AtackWavesManager* copy = ConnectClient();
@@ -155,6 +158,7 @@ TEST_F(WaveSyncTest, AClientMirrorsTheWaveIntoItsHudAndStatistics) {
   EXPECT_EQ(hud()->RemainedEnemies.Value(), 3);
   EXPECT_GT(hud()->LocalPlayerStatistics.WaveStartTime.Value(), 1.5f) << "RpcStartWave booked the start";
   EXPECT_EQ(TutorialAPI::Instance()->CurrentWaveIndex(), 1) << "the tutorial hears of the wave 1 s after its start";
+  EXPECT_EQ(startedAtIndex, std::vector<int>{1}) << "raised once, after the index is set";
   ASSERT_FALSE(compositions.empty());
   EXPECT_EQ(compositions.front(), (Composition{{"walker", 2}, {"runner", 1}}))
       << "one spawned walker, then the queue: icons in the order first met";

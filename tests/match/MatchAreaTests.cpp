@@ -23,6 +23,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "player/PlayerInputController.h"
+#include "seams/TutorialAPI.h"
 #include "tests/match/ItemNetFixture.h"
 #include "tests/support/AnalyticsFixture.h"
 #include "tests/support/match/MatchState.h"
@@ -324,6 +325,12 @@ class AmmoZoneTest : public testsupport::AnalyticsTest {
   AmmoZoneTest() {
     engine::Debug::SetConsoleOutput(false);
     listener = InTriggerController::TutorialEvents.Add([this](StoreEvent event) { tutorial.push_back(event); });
+    TutorialAPI::TutorialEvents& events = TutorialAPI::Instance()->Events;
+    auto hear = [this](StoreEvent event) { return [this, event] { facade.push_back(event); }; };
+    events.EnteredWeaponsStoreTrigger.Add(hear(StoreEvent::EnteredWeaponsStoreTrigger));
+    events.EnteredSkinsStoreTrigger.Add(hear(StoreEvent::EnteredSkinsStoreTrigger));
+    events.EnteredMapStoreTrigger.Add(hear(StoreEvent::EnteredMapStoreTrigger));
+    events.ExitStoreTrigger.Add(hear(StoreEvent::ExitStoreTrigger));
   }
   ~AmmoZoneTest() override { InTriggerController::TutorialEvents.Remove(listener); }
 
@@ -337,6 +344,7 @@ class AmmoZoneTest : public testsupport::AnalyticsTest {
   static Location Current() { return PlayerIndicatorsController::Instance()->CurrentTriggerLocation.Value(); }
 
   std::vector<StoreEvent> tutorial;
+  std::vector<StoreEvent> facade;  // heard on the tutorial facade
   int listener = 0;
 };
 
@@ -416,10 +424,12 @@ TEST_F(AmmoZoneTest, TheLargestZoneHeldIsTheLocationAndTheTutorialHearsEachChang
   for (const Move& move : moves) {
     SCOPED_TRACE(move.name);
     tutorial.clear();
+    facade.clear();
     move.run();
     EXPECT_EQ(Current(), move.location);
     ASSERT_FALSE(tutorial.empty());
     EXPECT_EQ(tutorial.back(), move.event);
+    EXPECT_EQ(facade, tutorial) << "the facade hears the same";
   }
   EXPECT_TRUE(controller->InLocations.Value().empty()) << "a second exit removes nothing";
 }

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "flow/LoadScene.h"
+#include "foundations/OwnedListener.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/RPGController.h"
+#include "seams/TutorialAPI.h"
 #include "tests/support/EngineFixture.h"
 #include "ui/ClientWindows.h"
 #include "ui/ResultWindow.h"
@@ -161,6 +163,8 @@ TEST_F(ResultWindowTest, ShowsTheVictoryOrTheLossAndTellsTheMissionsCompletionOn
   std::vector<std::string> completed;
   experience->MissionCompleted.Add(
       [&](const RPGController::MissionCompleteArgs& args) { completed.push_back(args.GameMode + " " + args.Scene); });
+  int tutorialHeard = 0;
+  AddOwnedListener(TutorialAPI::Instance()->Events.VictoryWindowActivated, experience, [&] { ++tutorialHeard; });
   for (bool victory : {true, false}) {
     ResultStatistics result;
     result.Victory = victory;
@@ -172,6 +176,7 @@ TEST_F(ResultWindowTest, ShowsTheVictoryOrTheLossAndTellsTheMissionsCompletionOn
     Step();
   }
   EXPECT_EQ(completed, (std::vector<std::string>{"Clearing Level1", "Clearing Level1"}));
+  EXPECT_EQ(tutorialHeard, 2) << "the tutorial hears each result window start, after a loss too";
 }
 
 TEST_F(ResultWindowTest, ItsGetButtonTakesThePlayerHomeOnce) {
@@ -179,10 +184,13 @@ TEST_F(ResultWindowTest, ItsGetButtonTakesThePlayerHomeOnce) {
   engine::SceneManager::RegisterScene("LoadingScene", [&](engine::Scene&) { ++loads; });
   ResultStatistics result;
   result.Players = {Line("alice", 100)};
+  int rewards = 0;
+  TutorialAPI::Instance()->Events.RewardReceived.Add([&] { ++rewards; });
   ResultWindow& window = Open(result);
   ASSERT_TRUE(ClientWindows::Press(*window.gameObject(), "GET"));
   window.GetButtonClick();  // a second click
   StepFrames(2);
+  EXPECT_EQ(rewards, 1) << "the tutorial hears the reward taken once";
   EXPECT_EQ(LoadScene::CurrentScene, LoadScene::BaseScene);
   EXPECT_TRUE(LoadScene::Simple);
   EXPECT_EQ(loads, 1);
