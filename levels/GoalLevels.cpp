@@ -166,6 +166,10 @@ const GoalLevels::LevelPlan& GoalLevels::Units() {
   return plan;
 }
 
+GoalLevels::LocationPlan GoalLevels::YardLocation() { return Yard(); }
+
+GoalLevels::LocationPlan GoalLevels::DepotLocation() { return Depot(); }
+
 std::vector<const GoalLevels::LevelPlan*> GoalLevels::Levels() {
   return {&TestLevel(), &Delivery(), &Samples(), &Units()};
 }
@@ -243,9 +247,12 @@ LevelProgressManager* GoalLevels::Build(const LevelPlan& levelPlan, bool server,
   return level;
 }
 
-void GoalLevels::Register(const LevelPlan& plan, bool server) {
+void GoalLevels::Register(const LevelPlan& plan, bool server, std::function<void(LevelProgressManager&)> dress) {
   engine::SceneManager::RegisterScene(server ? plan.serverSceneName : plan.sceneName,
-                                      [&plan, server](engine::Scene&) { Build(plan, server); });
+                                      [&plan, server, dress](engine::Scene&) {
+                                        LevelProgressManager* level = Build(plan, server);
+                                        if (dress && level != nullptr) dress(*level);
+                                      });
   // What the level's arrangement names as its default scenario, for a server told the scene alone.
   if (server) GameServer::SetDefaultScenario(plan.sceneName, plan.scenario);
 }

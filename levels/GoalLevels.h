@@ -15,6 +15,7 @@
 // them and carry no network identity.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ class GoalLevels {
   static const LevelPlan& Units();
   // Every level, the test level first.
   static std::vector<const LevelPlan*> Levels();
+  // The geometry's two locations as the test level lays them out, for other levels on it.
+  static LocationPlan YardLocation();
+  static LocationPlan DepotLocation();
 
   // The test level's locations in the order they are fought.
   static const std::vector<LocationPlan>& Plan() { return TestLevel().locations; }
@@ -98,8 +102,9 @@ class GoalLevels {
   static LevelProgressManager* Build(bool server, engine::GameObject* rigTemplate = nullptr) {
     return Build(TestLevel(), server, rigTemplate);
   }
-  // Registers the level's server scene (server) or its client scene.
-  static void Register(const LevelPlan& plan, bool server);
+  // Registers the level's server scene (server) or its client scene; `dress`, when given, runs
+  // on the built level.
+  static void Register(const LevelPlan& plan, bool server, std::function<void(LevelProgressManager&)> dress = {});
   // Registers "Server.TestLevel" (server) or "TestLevel" (client).
   static void Register(bool server) { Register(TestLevel(), server); }
   // Registers every level's scene for that side.
