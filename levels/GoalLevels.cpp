@@ -247,12 +247,9 @@ LevelProgressManager* GoalLevels::Build(const LevelPlan& levelPlan, bool server,
   return level;
 }
 
-void GoalLevels::Register(const LevelPlan& plan, bool server, std::function<void(LevelProgressManager&)> dress) {
+void GoalLevels::Register(const LevelPlan& plan, bool server) {
   engine::SceneManager::RegisterScene(server ? plan.serverSceneName : plan.sceneName,
-                                      [&plan, server, dress](engine::Scene&) {
-                                        LevelProgressManager* level = Build(plan, server);
-                                        if (dress && level != nullptr) dress(*level);
-                                      });
+                                      [&plan, server](engine::Scene&) { Build(plan, server); });
   // What the level's arrangement names as its default scenario, for a server told the scene alone.
   if (server) GameServer::SetDefaultScenario(plan.sceneName, plan.scenario);
 }

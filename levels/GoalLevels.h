@@ -15,7 +15,6 @@
 // them and carry no network identity.
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,9 +101,8 @@ class GoalLevels {
   static LevelProgressManager* Build(bool server, engine::GameObject* rigTemplate = nullptr) {
     return Build(TestLevel(), server, rigTemplate);
   }
-  // Registers the level's server scene (server) or its client scene; `dress`, when given, runs
-  // on the built level.
-  static void Register(const LevelPlan& plan, bool server, std::function<void(LevelProgressManager&)> dress = {});
+  // Registers the level's server scene (server) or its client scene.
+  static void Register(const LevelPlan& plan, bool server);
   // Registers "Server.TestLevel" (server) or "TestLevel" (client).
   static void Register(bool server) { Register(TestLevel(), server); }
   // Registers every level's scene for that side.

@@ -1,7 +1,5 @@
 #include "levels/TutorialLevels.h"
 
-#include <utility>
-
 const GoalLevels::LevelPlan& TutorialLevels::First() {
   static const GoalLevels::LevelPlan plan{kFirstScene, "Server.LVL_TUTORIAL_1",      "Tutorial", "Tutorial1",
                                           "Tutorial",  {GoalLevels::YardLocation()}, {},         false,
@@ -19,11 +17,3 @@ const GoalLevels::LevelPlan& TutorialLevels::Second() {
 }
 
 std::vector<const GoalLevels::LevelPlan*> TutorialLevels::Levels() { return {&First(), &Second()}; }
-
-void TutorialLevels::RegisterAll(bool server, Dress dress) {
-  for (const GoalLevels::LevelPlan* plan : Levels()) {
-    std::function<void(LevelProgressManager&)> forPlan;
-    if (dress) forPlan = [plan, server, dress](LevelProgressManager& level) { dress(*plan, server, level); };
-    GoalLevels::Register(*plan, server, std::move(forPlan));
-  }
-}

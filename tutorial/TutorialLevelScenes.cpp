@@ -5,6 +5,8 @@
 #include "levels/TutorialLevels.h"
 #include "match/Location.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "server/GameServer.h"
 #include "tutorial/TutorialLevel1.h"
 
 namespace Tutorial {
@@ -20,6 +22,18 @@ void TutorialLevelScenes::Dress(const GoalLevels::LevelPlan& plan, bool server, 
   recorder->Waves = level.ProgressObjects.front().AtackWavesLocation->WavesManager;
 }
 
-void TutorialLevelScenes::RegisterAll(bool server) { TutorialLevels::RegisterAll(server, &Dress); }
+void TutorialLevelScenes::RegisterAll(bool server) {
+  for (const GoalLevels::LevelPlan* plan : TutorialLevels::Levels()) {
+    engine::SceneManager::RegisterScene(server ? plan->serverSceneName : plan->sceneName,
+                                        [plan, server](engine::Scene&) {
+                                          if (LevelProgressManager* level = GoalLevels::Build(*plan, server)) {
+                                            Dress(*plan, server, *level);
+                                          }
+                                        });
+    // What the battle's arrangement names as its default scenario, for a server told the scene
+    // alone.
+    if (server) GameServer::SetDefaultScenario(plan->sceneName, plan->scenario);
+  }
+}
 
 }  // namespace Tutorial

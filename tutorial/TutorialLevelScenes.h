@@ -1,8 +1,7 @@
 #pragma once
-// The tutorial's parts of the two multiplayer tutorial battles' scenes, handed to the levels'
-// registration (TutorialLevels::RegisterAll). The first battle's client scene gets its wave
-// recorder; a battle's tutorial runner with its branches is added here too, once the scene has
-// branches to run.
+// The two multiplayer tutorial battles' scenes (levels/TutorialLevels.h) with the tutorial's
+// parts: the first battle's client scene gets its wave recorder; a battle's tutorial runner with
+// its branches is added in Dress too, once the scene has branches to run.
 
 #include "levels/GoalLevels.h"
 
