@@ -2,13 +2,9 @@
 // with the battle's scene and scenario, two bots play its three waves through to the victory,
 // and the server records both players' grants, stops the match and exits 0.
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,31 +14,7 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The servers' launcher logs and outputs in `folder`, once a launcher log says its server
-// exited; empty once `deadline` has passed.
-std::string LogsOfEndedServer(const fs::path& folder, const testsupport::Deadline& deadline) {
-  while (!deadline.passed()) {
-    std::string all;
-    bool ended = false;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-      std::string text = ReadAll(entry.path());
-      ended = ended || text.find("exited with code") != std::string::npos;
-      all += text;
-    }
-    if (ended) return all;
-    std::this_thread::sleep_for(100ms);  // another process's progress: there is no clock to drive
-  }
-  return {};
-}
 
 class TutorialBattleStack : public localstack::LocalStack {
  protected:
@@ -83,8 +55,12 @@ TEST_F(TutorialBattleStack, TwoBotsPlayTheFirstTutorialBattlesThreeWavesToItsEnd
     }
   }
 
-  std::string logs = LogsOfEndedServer(folder / "logs", deadline);
+  // The launcher's log of the match, then the server's own output beside it.
+  std::string logs = localstack::LogOfEndedServer(folder / "logs", deadline);
   ASSERT_FALSE(logs.empty()) << "the battle's server did not end";
+  for (const auto& entry : fs::directory_iterator(folder / "logs")) {
+    if (entry.path().extension() == ".out") logs += localstack::ReadAll(entry.path());
+  }
   for (const char* line : {"-scene LVL_TUTORIAL_1 -scenario Tutorial1", "GetClient alice: admitted",
                            "GetClient bob: admitted", "match closed: stopped by its server", "exited with code 0",
                            "Reward sender: granted player \"alice\" ", "Reward sender: granted player \"bob\" "}) {
