@@ -5,6 +5,8 @@
 #include "foundations/Role.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/NetworkManager.h"
 #include "seams/PlayerDataController.h"
 #include "tutorial/TutorialKeys.h"
 
@@ -26,20 +28,28 @@ TutorialLevel1::Resume TutorialLevel1::ResumeFor(const OrderedKeySet& mainKeys) 
 }
 
 void TutorialLevel1::Start() {
-  if (Role::IsServerOnly()) return;
   PlayerIndicatorsController* hud = PlayerIndicatorsController::Instance();
   hud->LocalPlayerStatistics.PassedWavesCount.AddListener(this, [this](int passed) { RecordPassedWaves(passed); });
   hud->PlayerDeadCount.AddListener(this, [this](int) { Refill(); });
   hud->CurrentWave.AddListener(this, [this](int) { Refill(); });
-  _resumed = ResumeAfterLogin();
+  StartRoutine(ResumeAfterLogin());
 }
 
-engine::Task<void> TutorialLevel1::ResumeAfterLogin() {
-  engine::Ref<TutorialLevel1> self(this);
+engine::Routine TutorialLevel1::ResumeAfterLogin() {
   engine::Task<void> authenticated = PlayerDataController::Instanse()->AuthenticatedTask();
   co_await authenticated;
-  if (!self) co_return;  // the level went while the login ran
+  co_await engine::WaitWhile{[this] { return WaitsForItsSpawn(); }};
   ApplyResume(ResumeFor(PlayerDataController::Instanse()->TutorialMainState.Value()));
+  _resumed = true;
+}
+
+bool TutorialLevel1::WaitsForItsSpawn() const {
+  AtackWavesManager* waves = Waves.get();
+  if (waves == nullptr || Role::Of(waves->netIdentity()) != Role::Peer::Unspawned) return false;
+  for (engine::NetworkManager* network : engine::FindObjectsOfType<engine::NetworkManager>()) {
+    if (network->isNetworkActive()) return true;
+  }
+  return false;
 }
 
 void TutorialLevel1::ApplyResume(const Resume& resume) {

@@ -3,8 +3,10 @@
 // left them, grants two weapons as the waves are passed and records each passed wave as a main
 // tutorial key ("Wave1Completed" to "Wave3Completed").
 //
-// A dedicated server has no player of its own: there the level's progress runs the waves from
-// the first, and this component does nothing.
+// It belongs to the battle's client scene: a dedicated server has no player of its own, and its
+// level progress runs the waves from the first. A client that joins the battle's server leaves
+// the wave director to it (the director's values are the server's) and counts its passed waves
+// from the server's first; a client that hosts the battle resumes the director itself.
 
 #include <functional>
 #include <string>
@@ -12,7 +14,7 @@
 #include "foundations/OrderedKeySet.h"
 #include "match/AtackWavesManager.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Task.h"
+#include "platform/core/Routine.h"
 
 namespace Tutorial {
 
@@ -44,19 +46,22 @@ class TutorialLevel1 : public engine::Component {
   void RecordPassedWaves(int passedWaves);
 
   int startedWave() const { return _startedWave; }
-  // Done once the resume has been applied (after the player's login).
-  const engine::Task<void>& resumed() const { return _resumed; }
+  // True once the resume has been applied: after the player's login, and once the director is
+  // known to be this peer's or its server's.
+  bool resumed() const { return _resumed; }
 
   void Start() override;
 
  private:
-  engine::Task<void> ResumeAfterLogin();
+  engine::Routine ResumeAfterLogin();
+  // The director is not spawned yet while a network runs: whose it is comes with its spawn.
+  bool WaitsForItsSpawn() const;
   void ApplyResume(const Resume& resume);
   void Grant(const std::string& weapon);
   void Refill();
 
   int _startedWave = 0;
-  engine::Task<void> _resumed;
+  bool _resumed = false;
 };
 
 }  // namespace Tutorial

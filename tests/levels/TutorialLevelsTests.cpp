@@ -16,6 +16,7 @@
 #include "match/ClientAvatar.h"
 #include "match/Location.h"
 #include "rules/Arrangement.h"
+#include "seams/PlayerDataController.h"
 #include "server/GameServer.h"
 #include "server/RecordingRewardSender.h"
 #include "tests/levels/GoalLevelFixture.h"
@@ -82,6 +83,45 @@ TEST_F(TutorialLevelsTest, BothPeersBuildEachBattleAlikeAndOnlyTheFirstBattlesCl
     EXPECT_FALSE(recorder->Weapon1.empty());
     EXPECT_FALSE(recorder->Weapon2.empty());
   }
+}
+
+// A client of the battle's server hears the wave director's values from the server: a player
+// who passed two waves before still sees the server's first wave, and counts passed waves from
+// there, while keeping the weapons of the waves behind.
+TEST_F(TutorialLevelsTest, AClientOfTheServerLeavesTheWaveDirectorToItAndCountsFromItsWave) {
+  ASSERT_NE(LoadLevel(true, TutorialLevels::First()), nullptr);
+  VornhelmNetworkManager* server = manager;
+  ASSERT_NE(server->server(), nullptr);
+  AtackWavesManager* served = Waves(0);
+  PlayerDataController::Instanse()->TutorialMainState.MutableValue() = {"Wave1Completed", "Wave2Completed"};
+
+  VornhelmNetworkManager* client = nullptr;
+  int hook = engine::SceneManager::sceneLoaded().Add([&](engine::Scene& scene, engine::LoadSceneMode) {
+    for (auto* found : engine::FindObjectsOfType<VornhelmNetworkManager>(true)) {
+      if (found->gameObject()->scene() == &scene) client = found;
+    }
+    if (client == nullptr) return;
+    client->networkPort = server->server()->port();
+    client->sendInterval = 0.f;
+    client->transportFactory = [net = network] { return net->CreateTransport(); };
+  });
+  engine::SceneManager::LoadScene(TutorialLevels::kFirstScene, engine::LoadSceneMode::Additive);
+  StepFrames(2);
+  engine::SceneManager::sceneLoaded().Remove(hook);
+  auto* recorder = engine::FindObjectOfType<Tutorial::TutorialLevel1>(true);
+  ASSERT_NE(recorder, nullptr);
+  std::vector<std::string> granted;
+  recorder->TryAddWeapons = [&](const std::string& weapon) { granted.push_back(weapon); };
+  AtackWavesManager* copy = recorder->Waves.get();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, served);
+  ASSERT_TRUE(StepUntil([&] { return copy->isClient() && recorder->resumed(); }, 100, 0.1f));
+  StepFrames(5, 0.1f);
+
+  EXPECT_EQ(copy->CurrentWave(), served->CurrentWave());
+  EXPECT_EQ(copy->NetworkActive(), served->NetworkActive());
+  EXPECT_EQ(recorder->startedWave(), 0);
+  EXPECT_EQ(granted, (std::vector<std::string>{recorder->Weapon1, recorder->Weapon2}));
 }
 
 // The shipped scenario of each battle on the dedicated server's scene: a match of quick kills

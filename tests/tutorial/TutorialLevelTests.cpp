@@ -39,8 +39,7 @@ class TutorialLevelTest : public testsupport::EngineTest {
     level->TryAddWeapons = [this](const std::string& weapon) { granted.push_back(weapon); };
     level->RefreshWeaponAmmo = [this] { ++refills; };
     go->SetActive(true);
-    Step();
-    EXPECT_TRUE(level->resumed().IsCompleted());
+    EXPECT_TRUE(StepUntil([level] { return level->resumed(); }, 5));
     return level;
   }
 
@@ -153,7 +152,7 @@ TEST_F(TutorialLevelTest, WithoutAWaveDirectorTheLevelSaysSoAndStillRecordsPasse
   Keys() = {"Wave1Completed"};
   engine::GameObject* go = engine::GameObject::Create("[Tutorial]");
   auto* level = go->AddComponent<TutorialLevel1>();
-  Step();
+  StepFrames(5);
   EXPECT_TRUE(HasLog(engine::LogType::Error, "no wave director"));
   PlayerIndicatorsController::Instance()->LocalPlayerStatistics.PassedWavesCount.SetValue(1);
   EXPECT_EQ(level->startedWave(), 0);
