@@ -166,6 +166,10 @@ const GoalLevels::LevelPlan& GoalLevels::Units() {
   return plan;
 }
 
+GoalLevels::LocationPlan GoalLevels::YardLocation() { return Yard(); }
+
+GoalLevels::LocationPlan GoalLevels::DepotLocation() { return Depot(); }
+
 std::vector<const GoalLevels::LevelPlan*> GoalLevels::Levels() {
   return {&TestLevel(), &Delivery(), &Samples(), &Units()};
 }

@@ -84,6 +84,9 @@ class GoalLevels {
   static const LevelPlan& Units();
   // Every level, the test level first.
   static std::vector<const LevelPlan*> Levels();
+  // The geometry's two locations as the test level lays them out, for other levels on it.
+  static LocationPlan YardLocation();
+  static LocationPlan DepotLocation();
 
   // The test level's locations in the order they are fought.
   static const std::vector<LocationPlan>& Plan() { return TestLevel().locations; }

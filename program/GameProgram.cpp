@@ -23,6 +23,8 @@
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
 #include "tutorial/TutorialAPIHooks.h"
+#include "tutorial/TutorialLevelLoader.h"
+#include "tutorial/TutorialLevelScenes.h"
 #include "ui/ClientWindows.h"
 #include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
@@ -64,6 +66,10 @@ void GameProgram::RegisterScenes(bool server) {
   // The test levels: "Server.<name>" on the dedicated server, the twin "<name>" on clients, for
   // TestLevel, TestDelivery and TestSamples.
   GoalLevels::RegisterAll(server);
+  // The two multiplayer tutorial battles, "LVL_TUTORIAL_1" and "LVL_TUTORIAL_2", likewise.
+  Tutorial::TutorialLevelScenes::RegisterAll(server);
+  // A tutorial scene's quick play and map buttons send the player into those battles first.
+  if (!server) Tutorial::TutorialLevelStarter::Install();
 }
 
 void GameProgram::RegisterAssetKinds() {

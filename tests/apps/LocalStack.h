@@ -7,8 +7,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -28,6 +31,25 @@ namespace fs = std::filesystem;
 inline std::string ServedAt(const testsupport::ChildProcess& process) {
   for (const std::string& line : process.lines()) {
     if (auto at = line.find(" at http"); at != std::string::npos) return line.substr(at + 4);
+  }
+  return {};
+}
+
+inline std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The one per-match log in `folder` once it says the server exited; empty once `deadline` has
+// passed.
+inline std::string LogOfEndedServer(const fs::path& folder, const testsupport::Deadline& deadline) {
+  while (!deadline.passed()) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+      std::string text = ReadAll(entry.path());
+      if (text.find("exited with code") != std::string::npos) return text;
+    }
+    std::this_thread::sleep_for(100ms);  // another process's progress: there is no clock to drive
   }
   return {};
 }

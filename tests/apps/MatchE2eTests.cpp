@@ -28,24 +28,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The one per-match log in `folder` once it says the server exited; empty once `deadline` has
-// passed.
-std::string LogOfEndedServer(const fs::path& folder, const testsupport::Deadline& deadline) {
-  while (!deadline.passed()) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-      std::string text = ReadAll(entry.path());
-      if (text.find("exited with code") != std::string::npos) return text;
-    }
-    std::this_thread::sleep_for(100ms);  // another process's progress: there is no clock to drive
-  }
-  return {};
-}
+using localstack::LogOfEndedServer;
+using localstack::ReadAll;
 
 // Every one of `lines` is in `text`; a failure names those missing and shows `text` once.
 void ExpectHolds(const std::string& text, const std::vector<std::string>& lines, const std::string& what) {

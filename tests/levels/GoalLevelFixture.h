@@ -3,9 +3,12 @@
 // network: the server's as the dedicated server, the client's as a client of it.
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,12 +20,15 @@
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/net/LoopbackTransport.h"
 #include "platform/net/NetworkIdentity.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/seams/ClientPerformance.h"
+#include "tests/support/units/TestUnitKind.h"
 
 namespace leveltest {
 
@@ -39,6 +45,32 @@ inline std::map<std::string, engine::NetworkIdentity*> Numbered(engine::Scene* s
     found[path] = identity;
   }
   return found;
+}
+
+inline nlohmann::json ReadJson(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return nlohmann::json::parse(in, nullptr, false);
+}
+
+// Stand-ins of the shipped enemy types (their names and meta types) under their resource paths,
+// spawned fresh so that a dead one leaves at once; `kindOf` gets each type's meta type.
+inline std::vector<std::shared_ptr<unittest::TestUnitType>> RegisterShippedTypeStandIns(
+    std::map<std::string, std::string>& kindOf) {
+  std::vector<std::shared_ptr<unittest::TestUnitType>> types;
+  const std::filesystem::path assets(TARNBY_ASSETS);
+  for (const auto& entry : std::filesystem::directory_iterator(assets / "Resources" / "Zombies")) {
+    if (entry.path().extension() != ".unittype") continue;
+    nlohmann::json file = ReadJson(entry.path());
+    if (!file.is_object() || file.value("Kind", "") != "UnitTypeV1") continue;
+    auto type = std::make_shared<unittest::TestUnitType>(entry.path().stem().string());
+    type->canPark = false;
+    kindOf[type->name()] = file.value("MetaType", "");
+    type->SetMetaTypeName(kindOf[type->name()]);
+    type->SetIsBoss(file.value("IsBoss", false));
+    engine::Resources::Register("Zombies/" + type->name(), type);
+    types.push_back(type);
+  }
+  return types;
 }
 
 inline std::map<std::string, std::uint32_t> SceneIds() {

@@ -31,31 +31,15 @@ using Grant = RecordingRewardSender::Grant;
 using unittest::TestUnit;
 using unittest::TestUnitType;
 
-nlohmann::json ReadJson(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  return nlohmann::json::parse(in, nullptr, false);
-}
-
 // The server's scene with the shipped scenario and stand-ins of the shipped enemy types (their
 // names and meta types), spawned fresh so that a dead one leaves at once.
 class TestLevelMatchTest : public leveltest::TestLevelTest {
  protected:
   TestLevelMatchTest() {
     const std::filesystem::path assets(TARNBY_ASSETS);
-    for (const auto& entry : std::filesystem::directory_iterator(assets / "Resources" / "Zombies")) {
-      if (entry.path().extension() != ".unittype") continue;
-      nlohmann::json file = ReadJson(entry.path());
-      if (!file.is_object() || file.value("Kind", "") != "UnitTypeV1") continue;
-      auto type = std::make_shared<TestUnitType>(entry.path().stem().string());
-      type->canPark = false;
-      kindOf[type->name()] = file.value("MetaType", "");
-      type->SetMetaTypeName(kindOf[type->name()]);
-      type->SetIsBoss(file.value("IsBoss", false));
-      engine::Resources::Register("Zombies/" + type->name(), type);
-      types.push_back(type);
-    }
+    types = leveltest::RegisterShippedTypeStandIns(kindOf);
     auto scenario = std::make_shared<LevelsConfig::LevelConfig>(
-        ReadJson(assets / "mirror" / "tarnby" / "1.0.0" / "1" / "scenarios" / "TestLevel.json")
+        leveltest::ReadJson(assets / "mirror" / "tarnby" / "1.0.0" / "1" / "scenarios" / "TestLevel.json")
             .get<LevelsConfig::LevelConfig>());
     MatchServices::CurrentConfig = [scenario] { return scenario; };
     document = *scenario;
@@ -79,7 +63,7 @@ class TestLevelMatchTest : public leveltest::TestLevelTest {
     }
   }
 
-  std::vector<std::shared_ptr<TestUnitType>> types;
+  std::vector<std::shared_ptr<unittest::TestUnitType>> types;
   std::map<std::string, std::string> kindOf;  // type name: meta type
   LevelsConfig::LevelConfig document;
 };

@@ -18,6 +18,7 @@
 #include "platform/ui/Text.h"
 #include "program/GameProgram.h"
 #include "seams/EmptyPlayerDataConroller.h"
+#include "seams/TutorialAPI.h"
 #include "tests/support/config/ScenarioMirror.h"
 
 namespace {
@@ -56,6 +57,22 @@ TEST_F(ClientProgramScenesTest, TheClientRegistersTheScenesOfItsFlowAndAServerNo
     EXPECT_EQ(engine::SceneManager::IsSceneRegistered(c.scene), c.registered)
         << (c.server ? "server " : "client ") << c.scene;
   }
+}
+
+// The maps catalogue's two multiplayer tutorial battles: each side has its twin of both, and
+// only a client sends its player into them.
+TEST_F(ClientProgramScenesTest, EachSideRegistersItsTwinOfTheTutorialBattlesAndOnlyAClientChoosesThem) {
+  for (bool server : {false, true}) {
+    engine::SceneManager::ClearRegisteredScenes();
+    TutorialLevelLoader::Play = nullptr;
+    GameProgram::RegisterScenes(server);
+    for (std::string scene : {"LVL_TUTORIAL_1", "LVL_TUTORIAL_2"}) {
+      EXPECT_EQ(engine::SceneManager::IsSceneRegistered(scene), !server) << scene;
+      EXPECT_EQ(engine::SceneManager::IsSceneRegistered("Server." + scene), server) << scene;
+    }
+    EXPECT_EQ(static_cast<bool>(TutorialLevelLoader::Play), !server) << (server ? "server" : "client");
+  }
+  TutorialLevelLoader::Play = nullptr;
 }
 
 TEST_F(ClientProgramScenesTest, TheLobbySceneHoldsAWiredLobbyThatFollowsTheLevelIntoItsScene) {

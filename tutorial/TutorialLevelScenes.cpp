@@ -1,0 +1,39 @@
+#include "tutorial/TutorialLevelScenes.h"
+
+#include <string_view>
+
+#include "levels/TutorialLevels.h"
+#include "match/Location.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "server/GameServer.h"
+#include "tutorial/TutorialLevel1.h"
+
+namespace Tutorial {
+
+void TutorialLevelScenes::Dress(const GoalLevels::LevelPlan& plan, bool server, LevelProgressManager& level) {
+  // The server's level progress runs its waves; the recorder is the player's.
+  if (server || std::string_view(plan.sceneName) != TutorialLevels::kFirstScene) return;
+  if (level.ProgressObjects.empty() || !level.ProgressObjects.front().AtackWavesLocation) return;
+  engine::GameObject* parts = engine::GameObject::Create("[Tutorial]");
+  auto* recorder = parts->AddComponent<TutorialLevel1>();
+  recorder->Weapon1 = kFirstWeapon;
+  recorder->Weapon2 = kSecondWeapon;
+  recorder->Waves = level.ProgressObjects.front().AtackWavesLocation->WavesManager;
+}
+
+void TutorialLevelScenes::RegisterAll(bool server) {
+  for (const GoalLevels::LevelPlan* plan : TutorialLevels::Levels()) {
+    engine::SceneManager::RegisterScene(server ? plan->serverSceneName : plan->sceneName,
+                                        [plan, server](engine::Scene&) {
+                                          if (LevelProgressManager* level = GoalLevels::Build(*plan, server)) {
+                                            Dress(*plan, server, *level);
+                                          }
+                                        });
+    // What the battle's arrangement names as its default scenario, for a server told the scene
+    // alone.
+    if (server) GameServer::SetDefaultScenario(plan->sceneName, plan->scenario);
+  }
+}
+
+}  // namespace Tutorial

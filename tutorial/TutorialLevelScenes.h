@@ -1,0 +1,26 @@
+#pragma once
+// The two multiplayer tutorial battles' scenes (levels/TutorialLevels.h) with the tutorial's
+// parts: the first battle's client scene gets its wave recorder; a battle's tutorial runner with
+// its branches is added in Dress too, once the scene has branches to run.
+
+#include "levels/GoalLevels.h"
+
+namespace Tutorial {
+
+class TutorialLevelScenes {
+ public:
+  TutorialLevelScenes() = delete;
+
+  // The weapons the first battle grants as its first and second waves are passed.
+  static constexpr const char* kFirstWeapon = "Remington870";
+  static constexpr const char* kSecondWeapon = "AK47";
+
+  // Adds the tutorial's parts to a built battle; nothing networked, so the scene ids of both
+  // peers stay alike.
+  static void Dress(const GoalLevels::LevelPlan& plan, bool server, LevelProgressManager& level);
+
+  // Registers both battles' scenes for that side, dressed.
+  static void RegisterAll(bool server);
+};
+
+}  // namespace Tutorial
