@@ -273,10 +273,7 @@ void PlayerObjectivesBar::OnRules(const Arrangement::GameRulesConfig& rules) {
 
 void PlayerObjectivesBar::ShowTimer(int seconds) {
   if (seconds >= kTimerLimitSeconds || seconds < 0) return;
-  // The model reads 0 until the match writes its time: that is no time left to show.
-  if (seconds == 0 && !_timeShown) return;
   ObjectiveItem* entry = Entry(_timerItem, kTimerSprite);
-  _timeShown = true;
   if (entry != nullptr && entry->Text) entry->Text->text = FormatTimer(seconds);
   if (seconds <= 9 && seconds < _prevTimeCount) {
     if (entry != nullptr) entry->PlaySubtractAnimation();

@@ -157,7 +157,6 @@ class PlayerObjectivesBar : public engine::Component {
   engine::Ref<ObjectiveItem> _timerItem, _samplesItem, _boxItem;
   int _prevSamplesCount = 0;
   int _prevTimeCount = 0;
-  bool _timeShown = false;
   int _samplesListener = 0;
   engine::RoutineHandle _boxRoutine{};
   bool _boxRunning = false;

@@ -184,6 +184,9 @@ TEST_F(OverlayTest, ANumberWithoutAUsableDistanceKeepsItsSmallestSize) {
   UnitDamageTextViewController* numbers = Numbers();
   UnitDamageText* text = numbers->Pull();
   text->maxTargetDistance = 0.f;
+  // A hit at the camera itself would be 0 / 0.
+  text->Show({0.f, 0.f, 0.f}, "-10", false);
+  EXPECT_FLOAT_EQ(text->transform()->localScale().x, 0.5f);
   text->Show({0.f, 0.f, 3.f}, "-10", false);
   EXPECT_FLOAT_EQ(text->transform()->localScale().x, 0.5f);
 }
