@@ -303,3 +303,22 @@ class GameTipsViewController : public engine::Component {
  private:
   engine::RoutineHandle _cor{};
 };
+
+// Ready-made layouts of the widgets, each added under a HUD canvas by one call; the scene that
+// carries a widget calls its Add (the HUD's own layout decides which and where).
+class MatchHudWidgets {
+ public:
+  MatchHudWidgets() = delete;
+
+  static PlayersBarManager* AddPlayersBar(engine::GameObject& canvas);
+  static PlayerObjectivesBar* AddObjectivesBar(engine::GameObject& canvas);
+  // `player`: the local player's transform the figure follows.
+  static DeliveryManBar* AddDeliveryBar(engine::GameObject& canvas, engine::Transform* player);
+  // One indicator per icon name, in display order.
+  static WaveCompositionView* AddWaveComposition(engine::GameObject& canvas, const std::vector<std::string>& icons);
+  static StatisticsView* AddStatistics(engine::GameObject& canvas);
+  static CoinsView* AddCoins(engine::GameObject& canvas);
+  // Over `button`: its fill image (filled horizontally) and its loading text.
+  static UI::LoadingButtonView* AddLoadingView(engine::GameObject& button, std::string loadingWordKey);
+  static GameTipsViewController* AddTips(engine::GameObject& canvas);
+};

@@ -19,6 +19,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "player/RemotePersonConroller.h"
 #include "rules/MatchRules.h"
+#include "seams/PlayerDataController.h"
 #include "tests/support/match/MatchState.h"
 #include "tests/ui/UiKitFixture.h"
 #include "ui/MatchHudWidgets.h"
@@ -542,6 +543,63 @@ TEST_F(WidgetTest, TipsColourTheirHeaderAndBodyAndChangeAfterTheirDelay) {
   tips->tipText->text = "stopped";
   AdvanceTo(now() + 3.f);
   EXPECT_EQ(tips->tipText->text, "stopped");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the ready-made layouts
+
+TEST_F(WidgetTest, EachLayoutIsWiredToItsWidget) {
+  GameObject* canvas = GameObject::Create("HUD");
+  canvas->AddComponent<engine::Canvas>();
+  engine::RectTransform::Ensure(*canvas)->SetSizeDelta({1920.f, 1080.f});
+  GameObject* player = GameObject::Create("Player");
+
+  PlayersBarManager* players = MatchHudWidgets::AddPlayersBar(*canvas);
+  PlayerObjectivesBar* objectives = MatchHudWidgets::AddObjectivesBar(*canvas);
+  DeliveryManBar* delivery = MatchHudWidgets::AddDeliveryBar(*canvas, player->transform());
+  WaveCompositionView* composition = MatchHudWidgets::AddWaveComposition(*canvas, {"runner", "fat"});
+  StatisticsView* statistics = MatchHudWidgets::AddStatistics(*canvas);
+  CoinsView* coins = MatchHudWidgets::AddCoins(*canvas);
+  GameObject* button = GameObject::Create("Play", canvas->transform());
+  UI::LoadingButtonView* loading = MatchHudWidgets::AddLoadingView(*button, "Menu.Absent");
+  Localization::Instanse()->Rewrite(
+      "LobbyWindow.Tip|Tip\nGameHints.Tip1|a\nGameHints.Tip2|b\nGameHints.Tip3|c\n"
+      "GameHints.Tip4|d\nGameHints.Tip5|e\nGameHints.Tip6|f\nGameHints.Tip7|g\n"
+      "GameHints.Tip8|h\nGameHints.Tip9|i\n");
+  GameTipsViewController* tips = MatchHudWidgets::AddTips(*canvas);
+  RemotePersonConroller* ann = GameObject::Create("Ann")->AddComponent<RemotePersonConroller>();
+  Step(uikit::kFrame);
+
+  ASSERT_EQ(players->playersList.size(), 1u);
+  EXPECT_EQ(players->playersList[0]->rpc(), ann);
+  EXPECT_FALSE(players->donor->gameObject()->activeSelf());
+
+  hud().LocalLevelState.RemainingTime.SetValue(125);
+  ASSERT_NE(objectives->timerItem(), nullptr);
+  EXPECT_EQ(objectives->timerItem()->Text->text, "2:05");
+
+  EXPECT_FALSE(delivery->isShowing());
+  EXPECT_FLOAT_EQ(delivery->cg->alpha(), 0.f);
+
+  AtackWavesIndicatorController::Instanse()->ZombieCompositionHasChanged.SetValue({{"fat", 6}});
+  EXPECT_TRUE(composition->SortedIndicators[1]->gameObject()->activeSelf());
+  EXPECT_EQ(composition->SortedIndicators[1]->TextCount1->text, "6");
+  EXPECT_FALSE(composition->SortedIndicators[0]->gameObject()->activeSelf());
+
+  EXPECT_FALSE(statistics->Panel->activeSelf());
+
+  PlayerDataController::Instanse()->StandardCoins.SetValue(250);
+  EXPECT_EQ(coins->GetComponent<engine::Text>()->text, "250");
+
+  loading->SetValue(30);
+  EXPECT_FLOAT_EQ(loading->buttonImage->fillAmount(), 0.3f);
+  EXPECT_EQ(loading->loadingText->text, " 30%");
+
+  EXPECT_EQ(tips->tipText->text.rfind("<color=#", 0), 0u) << tips->tipText->text;
+  EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
 }  // namespace
