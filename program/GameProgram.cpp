@@ -23,6 +23,7 @@
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
 #include "ui/ClientWindows.h"
+#include "ui/UnitOverlays.h"
 #include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
 #include "units/framework/UnitType.h"
@@ -51,6 +52,7 @@ void GameProgram::RegisterScenes(bool server) {
   });
   if (!server) {
     ClientWindows::RegisterTemplates();
+    UnitOverlays::RegisterTemplates();  // the boss bar
     GameMode::RegisterTemplate();
     engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
     engine::SceneManager::RegisterScene(LoadScene::LobbyScene, LobbyScene::Build);
