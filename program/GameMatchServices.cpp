@@ -12,6 +12,7 @@
 #include "server/GameServer.h"
 #include "server/MatchmakingPlayerConroller.h"
 #include "ui/ResultWindow.h"
+#include "ui/UnitOverlays.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ void GameMatchServices::Register() {
   MatchServices::StartResult = [](const ResultStatistics& result) {
     engine::Task<engine::Ref<ResultWindow>> shown = ResultWindow::StartResult(result);
   };
+  // A client's level progress makes one per boss unit.
+  MatchServices::CreateBossHPBar = [](Unit* unit) { BossHPBarView::Create(unit); };
   MatchServices::FindPlayerIdentity = [](const std::string& clientId) -> engine::NetworkIdentity* {
     for (MatchmakingPlayerConroller* player : MatchmakingPlayerConroller::All()) {
       if (player != nullptr && !clientId.empty() && player->ClientID() == clientId) return player->netIdentity();

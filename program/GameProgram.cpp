@@ -26,6 +26,7 @@
 #include "tutorial/TutorialLevelLoader.h"
 #include "tutorial/TutorialLevelScenes.h"
 #include "ui/ClientWindows.h"
+#include "ui/UnitOverlays.h"
 #include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
 #include "units/framework/UnitType.h"
@@ -56,6 +57,7 @@ void GameProgram::RegisterScenes(bool server) {
   });
   if (!server) {
     ClientWindows::RegisterTemplates();
+    UnitOverlays::RegisterTemplates();  // the boss bar
     GameMode::RegisterTemplate();
     engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
     engine::SceneManager::RegisterScene(LoadScene::LobbyScene, LobbyScene::Build);
