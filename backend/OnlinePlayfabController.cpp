@@ -309,18 +309,6 @@ engine::Task<std::optional<backend::CloudScriptResult>> OnlinePlayfabController:
   co_return co_await run;
 }
 
-void OnlinePlayfabController::AddExperience(int amount) {
-  if (amount <= 0) return;
-  [](engine::Ref<OnlinePlayfabController> self, int amount) -> engine::Task<void> {
-    engine::Task<std::optional<backend::CloudScriptResult>> run =
-        CloudScriptRequest("addPlayerXP", nlohmann::json{{"xp", amount}}, kEndlessRetries);
-    co_await run;
-    if (!self) co_return;
-    engine::Task<void> reread = self->RefreshReadOnlyData();
-    co_await reread;
-  }(engine::Ref<OnlinePlayfabController>(this), amount);
-}
-
 // ---------------------------------------------------------------- display name
 
 void OnlinePlayfabController::SetDisplayName(std::string value) {
@@ -433,16 +421,6 @@ engine::Task<void> OnlinePlayfabController::CheckingVersion(ClientConfig config)
   engine::Task<void> reset = ResetTutorial();
   co_await reset;
   if (self) TutorialMainState.MutableValue().Add(versionKey);
-}
-
-engine::Task<void> OnlinePlayfabController::ResetTutorial() {
-  engine::Ref<OnlinePlayfabController> self(this);
-  engine::Task<std::optional<backend::CloudScriptResult>> run =
-      CloudScriptRequest("ResetTutorial", nullptr, kEndlessRetries);
-  co_await run;
-  if (!self) co_return;
-  engine::Task<void> reread = RefreshUserInventory();
-  co_await reread;
 }
 
 engine::Task<void> OnlinePlayfabController::PlayTimeCounters() {

@@ -27,6 +27,8 @@ class FakeBackend : public backend::BackendApi {
   std::map<std::string, std::string> readOnly;
   std::map<std::string, std::string> titleData;
   std::map<std::string, nlohmann::json> cloudResults;
+  std::vector<backend::LeaderboardEntry> leaderboard;
+  std::vector<backend::StatisticValue> statistics;
   std::map<std::string, std::string> written;  // user data by key, as last written
   std::vector<std::uint32_t> purchasePrices;
   std::vector<int> cloudRevisions;
@@ -72,6 +74,15 @@ class FakeBackend : public backend::BackendApi {
   }
   Answer<std::map<std::string, std::string>> GetTitleData(std::vector<std::string>) override {
     return Reply("GetTitleData", titleData);
+  }
+  Answer<std::vector<backend::LeaderboardEntry>> GetLeaderboard(std::string, int, int max) override {
+    return Reply("GetLeaderboard:" + std::to_string(max), leaderboard);
+  }
+  Answer<std::vector<backend::LeaderboardEntry>> GetLeaderboardAroundPlayer(std::string, int max) override {
+    return Reply("GetLeaderboardAroundPlayer:" + std::to_string(max), leaderboard);
+  }
+  Answer<std::vector<backend::StatisticValue>> GetPlayerStatistics() override {
+    return Reply("GetPlayerStatistics", statistics);
   }
   bool HasDeveloperKey() const override { return developerKey; }
   void SetServerCredentials(std::string, std::string) override { developerKey = true; }
