@@ -32,6 +32,7 @@ class FakeBackend : public backend::BackendApi {
   std::map<std::string, std::string> written;  // user data by key, as last written
   std::vector<std::uint32_t> purchasePrices;
   std::vector<int> cloudRevisions;
+  std::vector<nlohmann::json> cloudArguments;
   bool developerKey = false;
   bool purchaseGrants = true;
 
@@ -66,8 +67,10 @@ class FakeBackend : public backend::BackendApi {
   Answer<std::string> UpdateUserTitleDisplayName(std::string name) override {
     return Reply("UpdateUserTitleDisplayName:" + name, name);
   }
-  Answer<backend::CloudScriptResult> ExecuteCloudScript(std::string name, nlohmann::json, int revision) override {
+  Answer<backend::CloudScriptResult> ExecuteCloudScript(std::string name, nlohmann::json argument,
+                                                        int revision) override {
     cloudRevisions.push_back(revision);
+    cloudArguments.push_back(std::move(argument));
     backend::CloudScriptResult result;
     if (auto it = cloudResults.find(name); it != cloudResults.end()) result.FunctionResult = it->second;
     return Reply("Cloud:" + name, result);
