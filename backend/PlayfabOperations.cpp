@@ -214,7 +214,7 @@ engine::Task<void> OnlinePlayfabController::ResetTutorial() {
   }
   Metrica::ReportEvent("ResetTutorial.Success");
   if (!self) co_return;
-  engine::Task<void> reread = RefreshUserInventory();
+  engine::Task<void> reread = RefreshInventoryTask();
   co_await reread;
 }
 
