@@ -49,6 +49,11 @@ int AnsweredBalance(const backend::CloudScriptResult& result) {
   return *number;
 }
 
+// `value` + `amount`, held within an int.
+int Raised(int value, long long amount) {
+  return static_cast<int>(std::clamp<long long>(value + amount, INT_MIN, INT_MAX));
+}
+
 void WriteLogLines(const backend::CloudScriptResult& result) {
   for (const std::string& line : result.Logs)
     engine::Debug::LogError(engine::Format("playeFabResult {0} {1}", "", line));
@@ -76,13 +81,13 @@ engine::Task<void> OnlinePlayfabController::ChangeCurrency(const char* function,
 
 void OnlinePlayfabController::AddMoney(int amount) {
   if (amount <= 0) return;
-  StandardCoins.SetValue(StandardCoins.Value() + amount);
+  StandardCoins.SetValue(Raised(StandardCoins.Value(), amount));
   engine::Task<void> run = ChangeCurrency("AddCurrency", "SC", amount, StandardCoins);
 }
 
 void OnlinePlayfabController::AddAntiDeathBooster(int amount) {
   if (amount <= 0) return;
-  AntiDeathBooster.SetValue(AntiDeathBooster.Value() + amount);
+  AntiDeathBooster.SetValue(Raised(AntiDeathBooster.Value(), amount));
   engine::Task<void> run = ChangeCurrency("AddCurrency", "AD", amount, AntiDeathBooster);
 }
 
@@ -134,9 +139,7 @@ engine::Task<void> OnlinePlayfabController::LevelComplete(int multiplier) {
   Metrica::ReportEvent("PlayerActions.LevelComplete", {{"satus", std::string(PremiumStatusName(Status()))},
                                                        {"playerID", ID()},
                                                        {"multiplier", static_cast<long long>(multiplier)}});
-  const long long coins =
-      static_cast<long long>(StandardCoins.Value()) + static_cast<long long>(PendingCoins.Value()) * multiplier;
-  StandardCoins.SetValue(static_cast<int>(std::clamp<long long>(coins, INT_MIN, INT_MAX)));
+  StandardCoins.SetValue(Raised(StandardCoins.Value(), static_cast<long long>(PendingCoins.Value()) * multiplier));
   PendingCoins.SetValue(0);
   PlayerStatistics::LevelComplete();
   engine::Task<std::optional<backend::CloudScriptResult>> run = CloudScriptRequest(

@@ -1,6 +1,7 @@
 #include "backend/OnlinePlayfabController.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -645,4 +646,21 @@ INSTANTIATE_TEST_SUITE_P(Reads, LeaderboardFaults,
                          ::testing::Values(LeaderboardFault{"Own", "Own", false, false},
                                            LeaderboardFault{"Top", "Top", true, false}),
                          [](const auto& info) { return info.param.name; });
+
+TEST_F(OnlineStoreTest, AHugeGrantOrBookingShowsAtMostTheLargestBalance) {
+  StartStore();
+  store->AddMoney(INT_MAX);
+  EXPECT_EQ(store->StandardCoins.Value(), INT_MAX);
+  store->AddAntiDeathBooster(INT_MAX);
+  EXPECT_EQ(store->AntiDeathBooster.Value(), INT_MAX);
+  store->StandardCoins.SetValue(100);
+  store->PendingCoins.SetValue(INT_MAX);
+  // The fake answers at once, so the booking's own value is seen by a listener.
+  std::vector<int> shown;
+  store->StandardCoins.AddListenerAndRun(store, [&shown](const int& coins) { shown.push_back(coins); });
+  engine::Task<void> booking = store->LevelComplete(4);
+  StepFrames(20, 0.1f);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[1], INT_MAX);
+}
 }  // namespace
