@@ -88,6 +88,10 @@ class OnlinePlayfabController : public PlayfabController {
   // ---- documents and records
   engine::Task<void> RefreshReadOnlyData();
   void RefreshReadOnlyDataHandler(const std::map<std::string, std::string>& readOnlyData);
+  // One record into its value; a record of another shape leaves the experience as it is and
+  // clears the pending levels.
+  void TakeExperienceData(const nlohmann::json& record);
+  void TakePendingRewardLevels(const nlohmann::json& record);
   void SaveStatistics();
   void SaveSelectedWeapons();
   void SaveTutorialState();

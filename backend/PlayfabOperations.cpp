@@ -237,7 +237,7 @@ engine::Task<RPGController::ExperienceData> OnlinePlayfabController::GetExperien
   engine::Ref<OnlinePlayfabController> self(this);
   engine::Task<std::optional<nlohmann::json>> read = ReadRecord("ExperienceData");
   std::optional<nlohmann::json> record = co_await read;
-  if (self && record) RefreshReadOnlyDataHandler({{"ExperienceData", record->dump()}});
+  if (self && record) TakeExperienceData(*record);
   co_return ExperienceData.Value().value_or(RPGController::ExperienceData{});
 }
 
@@ -246,7 +246,7 @@ engine::Task<std::optional<std::vector<int>>> OnlinePlayfabController::GetPendin
   engine::Task<std::optional<nlohmann::json>> read = ReadRecord("PendingRewardLevels");
   std::optional<nlohmann::json> record = co_await read;
   if (!self || !record) co_return std::nullopt;
-  RefreshReadOnlyDataHandler({{"PendingRewardLevels", record->dump()}});
+  TakePendingRewardLevels(*record);
   co_return PendingRewardLevels.Value();
 }
 

@@ -663,4 +663,22 @@ TEST_F(OnlineStoreTest, AHugeGrantOrBookingShowsAtMostTheLargestBalance) {
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown[1], INT_MAX);
 }
+
+TEST_F(OnlineStoreTest, TheRecordReadsSetOnlyTheirOwnValues) {
+  api->info.UserReadOnlyData = {{"CompletedMaps", R"({"Map1":1})"}, {"PendingRewardLevels", "[2]"}};
+  StartStore();
+  api->readOnly = {{"ExperienceData", R"({"level":4,"xp":5,"xpMax":700})"}};
+  EXPECT_EQ(AwaitValue(store->GetExperienceData()), (RPGController::ExperienceData{4, 5, 700}));
+  EXPECT_EQ(store->CompletedMaps.Value(), (std::map<std::string, int>{{"Map1", 1}}));
+  // Without the record: none, and the value stays.
+  EXPECT_EQ(AwaitValue(store->GetPendingRewardLevels()), std::nullopt);
+  EXPECT_EQ(store->PendingRewardLevels.Value(), std::vector<int>{2});
+  api->readOnly = {{"PendingRewardLevels", "null"}};
+  EXPECT_EQ(AwaitValue(store->GetPendingRewardLevels()), std::nullopt);
+  EXPECT_FALSE(store->PendingRewardLevels.Value().has_value());
+  // A refused read changes nothing and is a warning with its code.
+  api->failures["GetUserReadOnlyData"] = {1000};
+  EXPECT_EQ(AwaitValue(store->GetExperienceData()), (RPGController::ExperienceData{4, 5, 700}));
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "1000"));
+}
 }  // namespace
