@@ -40,5 +40,12 @@ void to_json(nlohmann::json& j, const CloudScriptResult& v) {
   j = {{"FunctionResult", v.FunctionResult}, {"Logs", v.Logs}};
   j["Error"] = v.Error ? nlohmann::json(*v.Error) : nlohmann::json(nullptr);
 }
+void to_json(nlohmann::json& j, const LeaderboardEntry& v) {
+  j = {
+      {"Position", v.Position}, {"PlayFabId", v.PlayFabId}, {"DisplayName", v.DisplayName}, {"StatValue", v.StatValue}};
+}
+void to_json(nlohmann::json& j, const StatisticValue& v) {
+  j = {{"StatisticName", v.StatisticName}, {"Value", v.Value}};
+}
 
 }  // namespace backend

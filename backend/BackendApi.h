@@ -60,6 +60,18 @@ struct CloudScriptResult {
   std::vector<std::string> Logs;
 };
 
+struct LeaderboardEntry {
+  int Position = 0;  // 0 is the top
+  std::string PlayFabId;
+  std::string DisplayName;
+  int StatValue = 0;
+};
+
+struct StatisticValue {
+  std::string StatisticName;
+  int Value = 0;
+};
+
 struct Empty {};
 
 class BackendApi {
@@ -86,6 +98,13 @@ class BackendApi {
                                                                             nlohmann::json argument, int revision) = 0;
   virtual engine::Task<PlayfabResult<std::map<std::string, std::string>>> GetTitleData(
       std::vector<std::string> keys) = 0;
+  virtual engine::Task<PlayfabResult<std::vector<LeaderboardEntry>>> GetLeaderboard(std::string statistic,
+                                                                                    int startPosition,
+                                                                                    int maxResultsCount) = 0;
+  virtual engine::Task<PlayfabResult<std::vector<LeaderboardEntry>>> GetLeaderboardAroundPlayer(
+      std::string statistic, int maxResultsCount) = 0;
+  // Every statistic of the player.
+  virtual engine::Task<PlayfabResult<std::vector<StatisticValue>>> GetPlayerStatistics() = 0;
 
   // Server interface: only with a developer key (a server process that read its key file).
   virtual bool HasDeveloperKey() const = 0;
@@ -106,6 +125,8 @@ void to_json(nlohmann::json& j, const CombinedInfo& v);
 void to_json(nlohmann::json& j, const StoreItem& v);
 void to_json(nlohmann::json& j, const UnlockResult& v);
 void to_json(nlohmann::json& j, const CloudScriptResult& v);
+void to_json(nlohmann::json& j, const LeaderboardEntry& v);
+void to_json(nlohmann::json& j, const StatisticValue& v);
 inline void to_json(nlohmann::json& j, const Empty&) { j = nlohmann::json::object(); }
 
 }  // namespace backend

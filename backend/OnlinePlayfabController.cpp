@@ -309,18 +309,6 @@ engine::Task<std::optional<backend::CloudScriptResult>> OnlinePlayfabController:
   co_return co_await run;
 }
 
-void OnlinePlayfabController::AddExperience(int amount) {
-  if (amount <= 0) return;
-  [](engine::Ref<OnlinePlayfabController> self, int amount) -> engine::Task<void> {
-    engine::Task<std::optional<backend::CloudScriptResult>> run =
-        CloudScriptRequest("addPlayerXP", nlohmann::json{{"xp", amount}}, kEndlessRetries);
-    co_await run;
-    if (!self) co_return;
-    engine::Task<void> reread = self->RefreshReadOnlyData();
-    co_await reread;
-  }(engine::Ref<OnlinePlayfabController>(this), amount);
-}
-
 // ---------------------------------------------------------------- display name
 
 void OnlinePlayfabController::SetDisplayName(std::string value) {
@@ -435,16 +423,6 @@ engine::Task<void> OnlinePlayfabController::CheckingVersion(ClientConfig config)
   if (self) TutorialMainState.MutableValue().Add(versionKey);
 }
 
-engine::Task<void> OnlinePlayfabController::ResetTutorial() {
-  engine::Ref<OnlinePlayfabController> self(this);
-  engine::Task<std::optional<backend::CloudScriptResult>> run =
-      CloudScriptRequest("ResetTutorial", nullptr, kEndlessRetries);
-  co_await run;
-  if (!self) co_return;
-  engine::Task<void> reread = RefreshUserInventory();
-  co_await reread;
-}
-
 engine::Task<void> OnlinePlayfabController::PlayTimeCounters() {
   engine::Ref<OnlinePlayfabController> self(this);
   engine::Task<void> ready = AuthenticatedTask();
@@ -518,29 +496,34 @@ void OnlinePlayfabController::RefreshReadOnlyDataHandler(const std::map<std::str
       engine::Debug::LogError(engine::Format("PlayFab: TesterState: {0}", e.what()));
     }
   }
-  if (std::optional<nlohmann::json> xp = record(kExperienceData); xp && xp->is_object()) {
-    RPGController::ExperienceData data;
-    auto take = [&xp](const char* name, int& field) {
-      if (auto it = xp->find(name); it != xp->end()) {
-        if (std::optional<int> number = engine::JsonUtility::NumberInRange<int>(*it)) field = *number;
-      }
-    };
-    take("level", data.level);
-    take("xp", data.xp);
-    take("xpMax", data.xpMax);
-    ExperienceData.SetValue(data);
-  }
-  if (std::optional<nlohmann::json> levels = record(kPendingRewardLevels)) {
-    if (levels->is_array()) {
-      std::vector<int> list;
-      for (const nlohmann::json& level : *levels) {
-        if (std::optional<int> number = engine::JsonUtility::NumberInRange<int>(level)) list.push_back(*number);
-      }
-      PendingRewardLevels.SetValue(std::move(list));
-    } else {
-      PendingRewardLevels.SetValue(std::nullopt);
+  if (std::optional<nlohmann::json> xp = record(kExperienceData)) TakeExperienceData(*xp);
+  if (std::optional<nlohmann::json> levels = record(kPendingRewardLevels)) TakePendingRewardLevels(*levels);
+}
+
+void OnlinePlayfabController::TakeExperienceData(const nlohmann::json& xp) {
+  if (!xp.is_object()) return;
+  RPGController::ExperienceData data;
+  auto take = [&xp](const char* name, int& field) {
+    if (auto it = xp.find(name); it != xp.end()) {
+      if (std::optional<int> number = engine::JsonUtility::NumberInRange<int>(*it)) field = *number;
     }
+  };
+  take("level", data.level);
+  take("xp", data.xp);
+  take("xpMax", data.xpMax);
+  ExperienceData.SetValue(data);
+}
+
+void OnlinePlayfabController::TakePendingRewardLevels(const nlohmann::json& levels) {
+  if (!levels.is_array()) {
+    PendingRewardLevels.SetValue(std::nullopt);
+    return;
   }
+  std::vector<int> list;
+  for (const nlohmann::json& level : levels) {
+    if (std::optional<int> number = engine::JsonUtility::NumberInRange<int>(level)) list.push_back(*number);
+  }
+  PendingRewardLevels.SetValue(std::move(list));
 }
 
 engine::Task<void> OnlinePlayfabController::SetJsonDocument(std::string key, std::string json) {

@@ -46,14 +46,32 @@ class OnlinePlayfabController : public PlayfabController {
   std::string ID() const override { return _id; }
   bool Authenticated() const override { return _authenticated; }
   bool UserStateIsLoaded() const override { return _userStateIsLoaded; }
-  void AddExperience(int amount) override;
   std::string DisplayName() const override { return _displayName.value_or(std::string()); }
   void SetDisplayName(std::string value) override;
   engine::Task<void> RefreshInventoryTask() override;
   void RefreshInventory() override;
   void WaitRefreshInventory(float seconds) override;
-  engine::Task<void> UnfinishedLevelsReward() override { return engine::CompletedTask(); }
-  engine::Task<void> UpdateLeaderboard() override { return engine::CompletedTask(); }
+
+  // ---- coins, boosters, experience, level bookings and resets
+  void AddMoney(int amount) override;
+  void AddAntiDeathBooster(int amount) override;
+  // A negative amount is ignored.
+  void SubtractAntiDeathBooster(int amount) override;
+  void AddExperience(int amount) override;
+  void ClaimRewardForLevelUp(int level) override;
+  using PlayerDataController::LevelComplete;
+  engine::Task<void> LevelComplete(int multiplier) override;
+  void DiedAds() override;
+  engine::Task<void> UnfinishedLevelsReward() override;
+  engine::Task<void> ResetProgress() override;
+  engine::Task<void> ResetTutorial() override;
+  engine::Task<RPGController::ExperienceData> GetExperienceData() override;
+  engine::Task<std::optional<std::vector<int>>> GetPendingRewardLevels() override;
+
+  // ---- statistics and leaderboard
+  engine::Task<void> UpdateLeaderboard() override;
+  // Writes every statistic of the player to the log.
+  engine::Task<void> RefreshPlayerStatistics();
 
   // ---- inventory, prices and purchases
   void RefreshPendingCoins();
@@ -69,6 +87,10 @@ class OnlinePlayfabController : public PlayfabController {
   // ---- documents and records
   engine::Task<void> RefreshReadOnlyData();
   void RefreshReadOnlyDataHandler(const std::map<std::string, std::string>& readOnlyData);
+  // One record into its value; a record of another shape leaves the experience as it is and
+  // clears the pending levels.
+  void TakeExperienceData(const nlohmann::json& record);
+  void TakePendingRewardLevels(const nlohmann::json& record);
   void SaveStatistics();
   void SaveSelectedWeapons() override;
   void SaveTutorialState() override;
@@ -113,7 +135,6 @@ class OnlinePlayfabController : public PlayfabController {
   void OnUserTasksLoading(const std::optional<std::string>& json);
   void OnTutorialStateLoading(const std::optional<std::string>& json, const ClientConfig& config);
   engine::Task<void> SetJsonDocument(std::string key, std::string json);
-  virtual engine::Task<void> ResetTutorial();
 
  private:
   enum class StartUpEnd { Ready, Stopped, Failed };
@@ -124,6 +145,11 @@ class OnlinePlayfabController : public PlayfabController {
   engine::Task<void> PlayTimeCounters();
   engine::Task<void> Rename(std::string value);
   static engine::Task<bool> Purchase(std::string itemId, unsigned price);
+  engine::Task<void> ChangeCurrency(const char* function, const char* currency, int amount, EventValue<int>& value);
+  // One read-only record, beside the request queue; none when it is missing or unread.
+  static engine::Task<std::optional<nlohmann::json>> ReadRecord(const char* key);
+  static void Refill(EventValue<std::optional<std::vector<LeaderboardEntry>>>& list,
+                     const std::optional<std::vector<backend::LeaderboardEntry>>& entries);
   void CloseOverlay();
   static backend::BackendApi& Api();
   static bool AllSlotsEmpty(const std::vector<std::string>& slots);

@@ -35,6 +35,13 @@ std::map<std::string, std::string> Values(const std::map<std::string, engine::Ba
   return out;
 }
 
+std::vector<LeaderboardEntry> Entries(const engine::GetLeaderboardResult& board) {
+  std::vector<LeaderboardEntry> out;
+  for (const engine::BackendLeaderboardEntry& entry : board.leaderboard)
+    out.push_back({entry.position, entry.playerId, entry.displayName, entry.statValue});
+  return out;
+}
+
 LoginResult Login(const engine::LoginResult& login) {
   return {login.playerId, login.sessionTicket, login.newlyCreated, Date(login.lastLoginTime)};
 }
@@ -169,6 +176,31 @@ engine::Task<PlayfabResult<std::map<std::string, std::string>>> SdkBackendApi::G
       engine::Backend::Client().GetTitleData({std::move(keys)});
   co_return Convert<std::map<std::string, std::string>>(co_await call,
                                                         [](const engine::GetTitleDataResult& r) { return r.data; });
+}
+
+engine::Task<PlayfabResult<std::vector<LeaderboardEntry>>> SdkBackendApi::GetLeaderboard(std::string statistic,
+                                                                                         int startPosition,
+                                                                                         int maxResultsCount) {
+  engine::Task<engine::BackendResult<engine::GetLeaderboardResult>> call =
+      engine::Backend::Client().GetLeaderboard({std::move(statistic), startPosition, maxResultsCount});
+  co_return Convert<std::vector<LeaderboardEntry>>(co_await call, Entries);
+}
+
+engine::Task<PlayfabResult<std::vector<LeaderboardEntry>>> SdkBackendApi::GetLeaderboardAroundPlayer(
+    std::string statistic, int maxResultsCount) {
+  engine::Task<engine::BackendResult<engine::GetLeaderboardResult>> call =
+      engine::Backend::Client().GetLeaderboardAroundPlayer({std::move(statistic), maxResultsCount});
+  co_return Convert<std::vector<LeaderboardEntry>>(co_await call, Entries);
+}
+
+engine::Task<PlayfabResult<std::vector<StatisticValue>>> SdkBackendApi::GetPlayerStatistics() {
+  engine::Task<engine::BackendResult<engine::GetPlayerStatisticsResult>> call =
+      engine::Backend::Client().GetPlayerStatistics({});
+  co_return Convert<std::vector<StatisticValue>>(co_await call, [](const engine::GetPlayerStatisticsResult& r) {
+    std::vector<StatisticValue> out;
+    for (const engine::BackendStatisticValue& value : r.statistics) out.push_back({value.statisticName, value.value});
+    return out;
+  });
 }
 
 bool SdkBackendApi::HasDeveloperKey() const { return engine::Backend::Server().HasDeveloperKey(); }

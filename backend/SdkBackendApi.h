@@ -25,6 +25,11 @@ class SdkBackendApi final : public BackendApi {
   engine::Task<PlayfabResult<CloudScriptResult>> ExecuteCloudScript(std::string functionName, nlohmann::json argument,
                                                                     int revision) override;
   engine::Task<PlayfabResult<std::map<std::string, std::string>>> GetTitleData(std::vector<std::string> keys) override;
+  engine::Task<PlayfabResult<std::vector<LeaderboardEntry>>> GetLeaderboard(std::string statistic, int startPosition,
+                                                                            int maxResultsCount) override;
+  engine::Task<PlayfabResult<std::vector<LeaderboardEntry>>> GetLeaderboardAroundPlayer(std::string statistic,
+                                                                                        int maxResultsCount) override;
+  engine::Task<PlayfabResult<std::vector<StatisticValue>>> GetPlayerStatistics() override;
 
   bool HasDeveloperKey() const override;
   void SetServerCredentials(std::string titleId, std::string developerKey) override;

@@ -108,6 +108,29 @@ class PlayerDataController : public engine::Component {
   // Opens one of the player's tutorial containers; true when the backend granted it.
   virtual engine::Task<bool> OpenContainer(std::string /*itemId*/) { return engine::FromResult(false); }
 
+  // Resets the tutorial on the backend and reloads the inventory; the local key sets stay.
+  virtual engine::Task<void> ResetTutorial() { return engine::CompletedTask(); }
+  // Coins and boosters on the backend: each change shows at once and the backend's balance
+  // follows. An amount of 0 or less grants nothing; a spend beyond the balance spends nothing.
+  virtual void AddMoney(int /*amount*/) {}
+  virtual void AddAntiDeathBooster(int /*amount*/) {}
+  virtual void SubtractAntiDeathBooster(int /*amount*/) {}
+  // Claims the reward of a reached level; the level leaves PendingRewardLevels at once.
+  virtual void ClaimRewardForLevelUp(int /*level*/) {}
+  // Books the finished level: the pending coins times `multiplier` move to the coins at once;
+  // completes after the backend and the reloads.
+  virtual engine::Task<void> LevelComplete(int /*multiplier*/) { return engine::CompletedTask(); }
+  engine::Task<void> LevelComplete() { return LevelComplete(1); }
+  // Books the reward of an advert watched after death and spends one booster.
+  virtual void DiedAds() {}
+  // Read the experience record and the pending reward levels and set their values.
+  virtual engine::Task<RPGController::ExperienceData> GetExperienceData() {
+    return engine::FromResult(RPGController::ExperienceData{});
+  }
+  virtual engine::Task<std::optional<std::vector<int>>> GetPendingRewardLevels() {
+    return engine::FromResult(std::optional<std::vector<int>>());
+  }
+
   // ---- the loadout's and the settings windows' operations; a store without a backend keeps
   // the values here and buys nothing.
   // Coin prices by item id; the store refresh fills them.

@@ -1,6 +1,8 @@
 #include "backend/OnlinePlayfabController.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "content/MapsConfig.h"
 #include "content/PlayerConfig.h"
 #include "foundations/Localization.h"
+#include "foundations/MatchSelection.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
@@ -519,4 +522,163 @@ TEST_F(OnlineStoreTest, ActualMissionsAreTheOpenedModesAndTheModelessMissions) {
   EXPECT_TRUE(HasLog(engine::LogType::Error, "no arrangement"));
 }
 
+// ---------------------------------------------------------------- coins, levels and the leaderboard
+
+struct ArgumentCase {
+  std::string name;
+  std::function<void(OnlinePlayfabController&)> operation;
+  std::string function;
+  nlohmann::json argument;
+};
+
+class OperationArguments : public OnlineStoreTest, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(OperationArguments, AreSentInTheFunctionsShape) {
+  MatchSelection::CurrentScene = "LVL_CITY";
+  MatchSelection::CurrentGamemode = "Boss";
+  api->cloudResults["AddCurrency"] = {{"Balance", 1}};
+  api->cloudResults["SubtractCurrency"] = {{"Balance", 1}};
+  StartStore();
+  ASSERT_TRUE(Ready());
+  api->calls.clear();
+  api->cloudArguments.clear();
+  GetParam().operation(*store);
+  StepFrames(20, 0.1f);
+  MatchSelection::CurrentScene.clear();
+  MatchSelection::CurrentGamemode.clear();
+  ASSERT_FALSE(api->calls.empty());
+  EXPECT_EQ(api->calls.front(), "Cloud:" + GetParam().function);
+  EXPECT_EQ(api->cloudArguments.front(), GetParam().argument);
+  EXPECT_EQ(api->cloudRevisions.back(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, OperationArguments,
+    ::testing::Values(
+        ArgumentCase{"AddMoney", [](auto& s) { s.AddMoney(50); }, "AddCurrency",
+                     R"({"Amount":50,"VirtualCurrency":"SC"})"},
+        ArgumentCase{"AddAntiDeathBooster", [](auto& s) { s.AddAntiDeathBooster(1); }, "AddCurrency",
+                     R"({"Amount":1,"VirtualCurrency":"AD"})"},
+        ArgumentCase{"SubtractAntiDeathBooster", [](auto& s) { s.SubtractAntiDeathBooster(2); }, "SubtractCurrency",
+                     R"({"Amount":2,"VirtualCurrency":"AD"})"},
+        ArgumentCase{"AddExperience", [](auto& s) { s.AddExperience(40); }, "addPlayerXP", {{"value", 40}}},
+        ArgumentCase{"ClaimRewardForLevelUp",
+                     [](auto& s) { s.ClaimRewardForLevelUp(3); },
+                     "claimRewardForLevelUp",
+                     {{"value", 3}}},
+        ArgumentCase{"LevelComplete", [](auto& s) { s.LevelComplete(2); }, "LevelComplete",
+                     R"({"Multiplier":2,"Scene":"LVL_CITY:Boss"})"},
+        ArgumentCase{"LevelCompleteWithoutFactor", [](auto& s) { s.LevelComplete(); }, "LevelComplete",
+                     R"({"Multiplier":1,"Scene":"LVL_CITY:Boss"})"},
+        ArgumentCase{"DiedAds", [](auto& s) { s.DiedAds(); }, "AdsReward", R"({"Multiplier":1,"Scene":null})"},
+        ArgumentCase{"UnfinishedLevelsReward", [](auto& s) { s.UnfinishedLevelsReward(); }, "UnfinishedLevelsReward",
+                     nullptr},
+        ArgumentCase{"ResetProgress", [](auto& s) { s.ResetProgress(); }, "resetPlayer", nullptr}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(OnlineStoreTest, AClaimTakesTheFirstOccurrenceOfItsLevelAndIsSentWithoutAList) {
+  StartStore();
+  store->PendingRewardLevels.SetValue(std::vector<int>{5, 7, 5});
+  store->ClaimRewardForLevelUp(5);
+  EXPECT_EQ(store->PendingRewardLevels.Value(), (std::vector<int>{7, 5}));
+  store->PendingRewardLevels.SetValue(std::nullopt);
+  store->ClaimRewardForLevelUp(7);
+  store->ClaimRewardForLevelUp(0);
+  StepFrames(20, 0.1f);
+  EXPECT_EQ(api->Count("Cloud:claimRewardForLevelUp"), 2);
+  EXPECT_FALSE(store->PendingRewardLevels.Value().has_value());
+}
+
+TEST_F(OnlineStoreTest, ARefusedOrShapelessCurrencyAnswerKeepsTheOptimisticBalance) {
+  StartStore();
+  api->failures["Cloud"] = {1000};
+  store->AddMoney(10);
+  StepFrames(20, 0.1f);
+  EXPECT_EQ(store->StandardCoins.Value(), 110);
+  api->cloudResults["AddCurrency"] = {{"Other", 1}};
+  store->AddMoney(10);
+  StepFrames(20, 0.1f);
+  EXPECT_EQ(store->StandardCoins.Value(), 120);
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "no balance"));
+}
+
+TEST_F(OnlineStoreTest, ALevelBookingReportsItsFactorAndStatus) {
+  StartStore();
+  store->LevelComplete(3);
+  StepFrames(20, 0.1f);
+  const auto& events = first->events();
+  auto booked =
+      std::find_if(events.begin(), events.end(), [](const auto& e) { return e.name == "PlayerActions.LevelComplete"; });
+  ASSERT_NE(booked, events.end());
+  EXPECT_EQ(booked->parameters.at("multiplier"), engine::AnalyticsValue(3LL));
+  EXPECT_EQ(booked->parameters.at("satus"), engine::AnalyticsValue(std::string("NoStatus")));
+  EXPECT_EQ(booked->parameters.at("playerID"), engine::AnalyticsValue(std::string("player-1")));
+}
+
+struct LeaderboardFault {
+  std::string name;
+  std::string failing;  // the read that is refused
+  bool topEmptied;
+  bool bottomEmptied;
+};
+
+class LeaderboardFaults : public OnlineStoreTest, public ::testing::WithParamInterface<LeaderboardFault> {};
+
+TEST_P(LeaderboardFaults, FaultTheReadAndEmptyOnlyTheListsAfterIt) {
+  api->leaderboard = {{0, "p0", "First", 90}};
+  StartStore();
+  engine::Task<void> first = store->UpdateLeaderboard();
+  StepFrames(10, 0.1f);
+  ASSERT_TRUE(first.IsCompleted() && !first.IsFaulted());
+  api->leaderboard = {{0, "p0", "First", 95}};
+  // The own place is the first read of the around-player kind.
+  api->failures[GetParam().failing == "Own" ? "GetLeaderboardAroundPlayer" : "GetLeaderboard"] = {1000};
+  engine::Task<void> second = store->UpdateLeaderboard();
+  StepFrames(10, 0.1f);
+  ASSERT_TRUE(second.IsCompleted());
+  EXPECT_TRUE(second.IsFaulted());
+  EXPECT_EQ(store->LeaderboardTop.Value()->empty(), GetParam().topEmptied);
+  EXPECT_EQ(store->LeaderboardBottom.Value()->empty(), GetParam().bottomEmptied);
+  EXPECT_EQ(store->LeaderboardRating.Value(), GetParam().failing == "Own" ? 90 : 95);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, LeaderboardFaults,
+                         ::testing::Values(LeaderboardFault{"Own", "Own", false, false},
+                                           LeaderboardFault{"Top", "Top", true, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(OnlineStoreTest, AHugeGrantOrBookingShowsAtMostTheLargestBalance) {
+  StartStore();
+  store->AddMoney(INT_MAX);
+  EXPECT_EQ(store->StandardCoins.Value(), INT_MAX);
+  store->AddAntiDeathBooster(INT_MAX);
+  EXPECT_EQ(store->AntiDeathBooster.Value(), INT_MAX);
+  store->StandardCoins.SetValue(100);
+  store->PendingCoins.SetValue(INT_MAX);
+  // The fake answers at once, so the booking's own value is seen by a listener.
+  std::vector<int> shown;
+  store->StandardCoins.AddListenerAndRun(store, [&shown](const int& coins) { shown.push_back(coins); });
+  engine::Task<void> booking = store->LevelComplete(4);
+  StepFrames(20, 0.1f);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[1], INT_MAX);
+}
+
+TEST_F(OnlineStoreTest, TheRecordReadsSetOnlyTheirOwnValues) {
+  api->info.UserReadOnlyData = {{"CompletedMaps", R"({"Map1":1})"}, {"PendingRewardLevels", "[2]"}};
+  StartStore();
+  api->readOnly = {{"ExperienceData", R"({"level":4,"xp":5,"xpMax":700})"}};
+  EXPECT_EQ(AwaitValue(store->GetExperienceData()), (RPGController::ExperienceData{4, 5, 700}));
+  EXPECT_EQ(store->CompletedMaps.Value(), (std::map<std::string, int>{{"Map1", 1}}));
+  // Without the record: none, and the value stays.
+  EXPECT_EQ(AwaitValue(store->GetPendingRewardLevels()), std::nullopt);
+  EXPECT_EQ(store->PendingRewardLevels.Value(), std::vector<int>{2});
+  api->readOnly = {{"PendingRewardLevels", "null"}};
+  EXPECT_EQ(AwaitValue(store->GetPendingRewardLevels()), std::nullopt);
+  EXPECT_FALSE(store->PendingRewardLevels.Value().has_value());
+  // A refused read changes nothing and is a warning with its code.
+  api->failures["GetUserReadOnlyData"] = {1000};
+  EXPECT_EQ(AwaitValue(store->GetExperienceData()), (RPGController::ExperienceData{4, 5, 700}));
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "1000"));
+}
 }  // namespace

@@ -425,19 +425,20 @@ struct BackendService::Impl {
         .Run();
     for (const auto& [currency, balance] : title.startingBalances) AddBalance(db, playerId, currency, balance);
     for (const std::string& item : title.starterItems) Grant(db, playerId, item);
-    WriteData(db, playerId, true, "ExperienceData",
-              json{{"level", 1}, {"xp", 0}, {"xpMax", title.experienceTable.front()}}.dump());
+    WriteData(db, playerId, true, "ExperienceData", json{{"level", 1}, {"xp", 0}, {"xpMax", Need(1)}}.dump());
     return playerId;
   }
 
   // ---- Cloud functions ----
 
+  // `fromServer`: the call came through the server interface, with the developer key.
   json CloudFunction(SqliteConnection& db, const std::string& playerId, const std::string& name,
-                     const std::string& selection, int revision) {
+                     const std::string& selection, int revision, const json& parameter, bool fromServer) {
     if (selection != "Live" && !(selection == "Specific" && revision == title.cloudScriptRevision)) {
       Refuse(Code::CloudRevisionNotFound, "revision " + std::to_string(revision) + " is not deployed");
     }
     json value;
+    std::vector<engine::CloudScriptLogLine> logs;
     if (name == "GenerateUserID") {
       value = NextCounter(db, "userid", kFirstGeneratedUserId);
     } else if (name == "CheckingStatus") {
@@ -447,22 +448,232 @@ struct BackendService::Impl {
       expired.Bind(1, playerId).Bind(2, NowText()).Run();
       value = json{{"expired", expired.Changes()}};
     } else if (name == "ResetTutorial") {
-      // The starter weapons again, never the containers: those are granted once, with the account.
-      for (const std::string& weapon : title.starterSelectedWeapons) {
-        if (!Owns(db, playerId, weapon)) Grant(db, playerId, weapon);
-      }
-      json selected = json::array();
-      for (std::size_t slot = 0; slot < 10; ++slot) {
-        selected.push_back(slot < title.starterSelectedWeapons.size() ? json(title.starterSelectedWeapons[slot])
-                                                                      : json());
-      }
-      WriteData(db, playerId, false, "UserState", json{{"SelectedWeapons", selected}}.dump());
+      GrantStarterWeapons(db, playerId);
       value = true;
+    } else if (name == "AddCurrency" || name == "SubtractCurrency") {
+      value = ChangeCurrency(db, playerId, Argument(parameter), name == "AddCurrency", fromServer);
+    } else if (name == "addPlayerXP") {
+      value = AddExperience(db, playerId, Argument(parameter), fromServer, logs);
+    } else if (name == "claimRewardForLevelUp") {
+      value = ClaimLevelUp(db, playerId, Argument(parameter));
+    } else if (name == "LevelComplete" || name == "AdsReward") {
+      value = BookLevel(db, playerId, Argument(parameter), name == "LevelComplete");
+    } else if (name == "UnfinishedLevelsReward") {
+      value = BookPendingCoins(db, playerId, 1, true);
+    } else if (name == "resetPlayer") {
+      ResetPlayer(db, playerId);
+      value = json::object();
+    } else if (name == "PendingWaveAward" && !fromServer) {
+      // Pending coins are the match server's to grant, through its own interface.
+      Refuse(Code::InvalidRequest, "PendingWaveAward is not a client's to call");
     } else {
       Refuse(Code::CloudFunctionNotFound, "no cloud function " + name);
     }
-    return json(engine::ExecuteCloudScriptResult{
-        .functionName = name, .revision = title.cloudScriptRevision, .functionResult = value, .error = {}, .logs = {}});
+    return json(engine::ExecuteCloudScriptResult{.functionName = name,
+                                                 .revision = title.cloudScriptRevision,
+                                                 .functionResult = value,
+                                                 .error = {},
+                                                 .logs = std::move(logs)});
+  }
+
+  // The starter weapons again, never the containers: those are granted once, with the account.
+  void GrantStarterWeapons(SqliteConnection& db, const std::string& playerId) {
+    for (const std::string& weapon : title.starterSelectedWeapons) {
+      if (!Owns(db, playerId, weapon)) Grant(db, playerId, weapon);
+    }
+    json selected = json::array();
+    for (std::size_t slot = 0; slot < 10; ++slot) {
+      selected.push_back(slot < title.starterSelectedWeapons.size() ? json(title.starterSelectedWeapons[slot])
+                                                                    : json());
+    }
+    WriteData(db, playerId, false, "UserState", json{{"SelectedWeapons", selected}}.dump());
+  }
+
+  // A function's argument: an object, or the JSON text of one.
+  static json Argument(const json& parameter) {
+    json argument = parameter;
+    if (parameter.is_string()) {
+      std::optional<json> parsed = engine::JsonUtility::Parse(parameter.get<std::string>(), "the argument");
+      if (!parsed) Refuse(Code::InvalidRequest, "the argument is not JSON");
+      argument = std::move(*parsed);
+    }
+    if (!argument.is_object()) Refuse(Code::InvalidRequest, "the argument must be an object");
+    return argument;
+  }
+
+  static int Whole(const json& argument, const char* member) {
+    auto it = argument.find(member);
+    std::optional<int> number;
+    if (it != argument.end() && it->is_number_integer()) number = engine::JsonUtility::NumberInRange<int>(*it);
+    if (!number) Refuse(Code::InvalidRequest, std::string("the argument needs a whole number ") + member);
+    return *number;
+  }
+
+  std::optional<json> Record(SqliteConnection& db, const std::string& playerId, const std::string& key) {
+    auto data = Data(db, playerId, true, {key});
+    auto it = data.find(key);
+    if (it == data.end()) return std::nullopt;
+    return engine::JsonUtility::Parse(it->second.value, key);
+  }
+
+  // A negative amount is refused, 0 changes nothing; a client adds only the currencies the
+  // title lets it, at most their limit a call.
+  json ChangeCurrency(SqliteConnection& db, const std::string& playerId, const json& argument, bool add,
+                      bool fromServer) {
+    auto code = argument.find("VirtualCurrency");
+    if (code == argument.end() || !code->is_string()) Refuse(Code::InvalidRequest, "the argument needs a currency");
+    const std::string currency = code->get<std::string>();
+    const int amount = Whole(argument, "Amount");
+    if (!title.startingBalances.contains(currency)) Refuse(Code::CurrencyNotFound, "no currency " + currency);
+    if (amount < 0) Refuse(Code::InvalidRequest, "the amount must not be negative");
+    int balance = Balance(db, playerId, currency);
+    if (add) {
+      int limit = kMaxGrant;
+      if (!fromServer) {
+        auto allowed = title.clientGrantLimits.find(currency);
+        if (allowed == title.clientGrantLimits.end()) Refuse(Code::InvalidRequest, "a client may not add " + currency);
+        limit = allowed->second;
+      }
+      if (amount > limit) Refuse(Code::InvalidRequest, "at most " + std::to_string(limit) + " a call");
+      if (amount > 0) balance = AddBalance(db, playerId, currency, amount);
+    } else {
+      if (balance < amount) Refuse(Code::InsufficientFunds, "the balance " + std::to_string(balance) + " is too low");
+      if (amount > 0) balance = AddBalance(db, playerId, currency, -amount);
+    }
+    return json{{"Amount", amount}, {"VirtualCurrency", currency}, {"Balance", balance}};
+  }
+
+  // Each level reached joins the pending reward levels; past the table's end the experience
+  // stops at the last amount.
+  json AddExperience(SqliteConnection& db, const std::string& playerId, const json& argument, bool fromServer,
+                     std::vector<engine::CloudScriptLogLine>& logs) {
+    const int amount = Whole(argument, "value");
+    const int limit = fromServer ? kMaxGrant : title.clientExperienceLimit;
+    if (amount < 0) Refuse(Code::InvalidRequest, "the amount must not be negative");
+    if (amount > limit) Refuse(Code::InvalidRequest, "at most " + std::to_string(limit) + " a call");
+    std::optional<json> record = Record(db, playerId, "ExperienceData");
+    int level = 1;
+    long long xp = 0;
+    if (record && record->is_object()) {
+      level = std::clamp(record->value("level", 1), 1, static_cast<int>(title.experienceTable.size()) + 1);
+      xp = std::max(0, record->value("xp", 0));
+    }
+    json experience{{"level", level}, {"xp", xp}, {"xpMax", Need(level)}};
+    if (amount == 0) return experience;
+    std::optional<json> pendingRecord = Record(db, playerId, "PendingRewardLevels");
+    json pending = pendingRecord && pendingRecord->is_array() ? *pendingRecord : json::array();
+    const int lastLevel = static_cast<int>(title.experienceTable.size()) + 1;
+    xp += amount;
+    while (level < lastLevel && xp >= Need(level)) {
+      xp -= Need(level);
+      ++level;
+      pending.push_back(level);
+      logs.push_back({"Info", "level " + std::to_string(level) + " reached"});
+    }
+    if (level == lastLevel) xp = std::min<long long>(xp, Need(level));
+    experience = json{{"level", level}, {"xp", xp}, {"xpMax", Need(level)}};
+    WriteData(db, playerId, true, "ExperienceData", experience.dump());
+    WriteData(db, playerId, true, "PendingRewardLevels", pending.dump());
+    return experience;
+  }
+
+  // The experience from `level` to the next; the last level keeps the last amount.
+  int Need(int level) const {
+    const auto& table = title.experienceTable;
+    return table[std::min(static_cast<std::size_t>(level - 1), table.size() - 1)];
+  }
+
+  // Only a level in the player's pending list pays, once, what the title says.
+  json ClaimLevelUp(SqliteConnection& db, const std::string& playerId, const json& argument) {
+    const int level = Whole(argument, "value");
+    std::optional<json> record = Record(db, playerId, "PendingRewardLevels");
+    json pending = record && record->is_array() ? *record : json::array();
+    auto found = std::find(pending.begin(), pending.end(), json(level));
+    if (found == pending.end()) Refuse(Code::InvalidRequest, "level " + std::to_string(level) + " has no reward");
+    pending.erase(found);
+    WriteData(db, playerId, true, "PendingRewardLevels", pending.dump());
+    json granted = json::object();
+    if (!title.levelUpRewards.empty()) {
+      const std::size_t index =
+          std::min(static_cast<std::size_t>(std::max(level - 2, 0)), title.levelUpRewards.size() - 1);
+      for (const auto& [currency, amount] : title.levelUpRewards[index]) {
+        if (amount > 0) AddBalance(db, playerId, currency, amount);
+        granted[currency] = amount;
+      }
+    }
+    return json{{"level", level}, {"granted", granted}};
+  }
+
+  // The highest factor of the premium statuses the player holds now.
+  int StatusFactor(SqliteConnection& db, const std::string& playerId) {
+    int factor = 1;
+    SqliteStatement rows(db, "SELECT item_class FROM items WHERE player_id = ? AND expiration > ?");
+    rows.Bind(1, playerId).Bind(2, NowText());
+    while (rows.Step()) {
+      if (auto it = title.statusFactors.find(rows.Text(0)); it != title.statusFactors.end())
+        factor = std::max(factor, it->second);
+    }
+    return factor;
+  }
+
+  // The backend decides the factor: a status's own, else the advert's once for the level the
+  // pending coins belong to; any other asked factor counts as 1. "LevelComplete" ends that
+  // level and counts its scene as completed; "AdsReward" pays the coins so far.
+  json BookLevel(SqliteConnection& db, const std::string& playerId, const json& argument, bool endsLevel) {
+    const int asked = Whole(argument, "Multiplier");
+    std::string scene;
+    if (auto it = argument.find("Scene"); it != argument.end() && it->is_string()) {
+      scene = it->get<std::string>().substr(0, it->get<std::string>().find(':'));
+      if (scene.size() > 64) Refuse(Code::InvalidRequest, "the scene name is too long");
+    }
+    std::optional<json> state = Record(db, playerId, "LevelBooking");
+    bool advertUsed = state && state->is_object() && state->value("advertUsed", false);
+    int factor = 1;
+    const int status = StatusFactor(db, playerId);
+    bool advert = false;
+    if (status > 1 && asked == status) {
+      factor = status;
+    } else if (asked == title.advertFactor && asked > 1 && !advertUsed) {
+      factor = title.advertFactor;
+      advert = true;
+    }
+    if (Balance(db, playerId, "PC") <= 0) return json{{"Multiplier", factor}, {"Booked", 0}};
+    advertUsed = advertUsed || advert;
+    json booked = BookPendingCoins(db, playerId, factor, endsLevel);
+    if (!endsLevel) WriteData(db, playerId, true, "LevelBooking", json{{"advertUsed", advertUsed}}.dump());
+    if (endsLevel && !scene.empty()) {
+      std::optional<json> completed = Record(db, playerId, "CompletedMaps");
+      json maps = completed && completed->is_object() ? *completed : json::object();
+      std::optional<int> count = maps.contains(scene) ? engine::JsonUtility::NumberInRange<int>(maps[scene]) : 0;
+      maps[scene] = std::min(count.value_or(0), kMaxGrant) + 1;
+      WriteData(db, playerId, true, "CompletedMaps", maps.dump());
+    }
+    return booked;
+  }
+
+  // The pending coins times `factor` to the coins; a level's end forgets its advert.
+  json BookPendingCoins(SqliteConnection& db, const std::string& playerId, int factor, bool endsLevel) {
+    const int pending = Balance(db, playerId, "PC");
+    long long coins = 0;
+    if (pending > 0) {
+      coins = std::min<long long>(static_cast<long long>(pending) * factor, kMaxGrant);
+      AddBalance(db, playerId, "PC", -pending);
+      AddBalance(db, playerId, "SC", static_cast<int>(coins));
+    }
+    if (endsLevel) WriteData(db, playerId, true, "LevelBooking", json{{"advertUsed", false}}.dump());
+    return json{{"Multiplier", factor}, {"Booked", coins}};
+  }
+
+  // Back to a new player's state; the statistics stay, as the match servers wrote them.
+  void ResetPlayer(SqliteConnection& db, const std::string& playerId) {
+    for (const char* table : {"DELETE FROM items WHERE player_id = ?", "DELETE FROM currencies WHERE player_id = ?",
+                              "DELETE FROM user_data WHERE player_id = ?"}) {
+      SqliteStatement(db, table).Bind(1, playerId).Run();
+    }
+    for (const auto& [currency, balance] : title.startingBalances) AddBalance(db, playerId, currency, balance);
+    for (const std::string& item : title.starterItems) Grant(db, playerId, item);
+    WriteData(db, playerId, true, "ExperienceData", json{{"level", 1}, {"xp", 0}, {"xpMax", Need(1)}}.dump());
+    GrantStarterWeapons(db, playerId);
   }
 
   // ---- The operations ----
@@ -543,12 +754,14 @@ struct BackendService::Impl {
       RequireStatistic(r.statisticName);
       SqliteStatement mine(c.db, "SELECT value FROM statistics WHERE player_id = ? AND name = ?");
       mine.Bind(1, c.playerId).Bind(2, r.statisticName);
-      std::int64_t value = mine.Step() ? mine.Int(0) : 0;
+      // A player without a value has no place, so no neighbourhood either.
+      if (!mine.Step()) return json(engine::GetLeaderboardResult{});
+      std::int64_t value = mine.Int(0);
       SqliteStatement rank(
           c.db, "SELECT COUNT(*) FROM statistics WHERE name = ? AND (value > ? OR (value = ? AND player_id < ?))");
       rank.Bind(1, r.statisticName).Bind(2, value).Bind(3, value).Bind(4, c.playerId);
       rank.Step();
-      int count = std::clamp(r.maxResultsCount, 1, 100);
+      int count = std::clamp(r.maxResultsCount, 0, 100);
       return Board(c.db, r.statisticName, std::max(0, static_cast<int>(rank.Int(0)) - count / 2), count);
     });
     client(Op::GetPlayerStatistics, false, [this](Context& c) {
@@ -572,7 +785,8 @@ struct BackendService::Impl {
     client(Op::ClientGetTitleData, false, titleData);
     client(Op::ClientExecuteCloudScript, true, [this](Context& c) {
       auto r = Read<engine::ExecuteCloudScriptRequest>(c.body);
-      return CloudFunction(c.db, c.playerId, r.functionName, r.revisionSelection, r.specificRevision);
+      return CloudFunction(c.db, c.playerId, r.functionName, r.revisionSelection, r.specificRevision,
+                           r.functionParameter, false);
     });
 
     server(Op::AddUserVirtualCurrency, true, [this](Context& c) {
@@ -602,7 +816,8 @@ struct BackendService::Impl {
     server(Op::ServerExecuteCloudScript, true, [this](Context& c) {
       auto r = Read<engine::ServerExecuteCloudScriptRequest>(c.body);
       RequirePlayer(c.db, r.playerId);
-      return CloudFunction(c.db, r.playerId, r.functionName, r.revisionSelection, r.specificRevision);
+      return CloudFunction(c.db, r.playerId, r.functionName, r.revisionSelection, r.specificRevision,
+                           r.functionParameter, true);
     });
     server(Op::ServerGetTitleData, false, titleData);
     server(Op::SetTitleData, true, [](Context& c) {
@@ -640,13 +855,14 @@ struct BackendService::Impl {
 
   json Board(SqliteConnection& db, const std::string& statistic, int start, int count) {
     RequireStatistic(statistic);
-    count = std::clamp(count, 1, 100);
+    count = std::clamp(count, 0, 100);
+    engine::GetLeaderboardResult result;
+    if (count == 0) return json(result);
     SqliteStatement rows(
         db,
         "SELECT s.player_id, p.display_name, s.value FROM statistics s JOIN players p ON p.id = s.player_id "
         "WHERE s.name = ? ORDER BY s.value DESC, s.player_id LIMIT ? OFFSET ?");
     rows.Bind(1, statistic).Bind(2, static_cast<std::int64_t>(count)).Bind(3, static_cast<std::int64_t>(start));
-    engine::GetLeaderboardResult result;
     int position = start;
     while (rows.Step()) {
       result.leaderboard.push_back({.position = position++,

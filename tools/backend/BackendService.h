@@ -4,6 +4,11 @@
 // the authority over an account: it charges its own prices, grants what its catalogue says,
 // once, and never credits an amount or a player because a caller named it.
 //
+// Its cloud functions take no amount on a client's word: a client adds at most the title's
+// limit of a currency it may add, claims only a level in its pending list (at the title's
+// reward, once), and books a level at the factor the backend allows (its premium status, or
+// the advert's once a level, else 1); negative amounts are refused and 0 changes nothing.
+//
 // Besides the SDK's operations it answers, for tests and with the developer key only:
 //   POST /admin/faults         {"dropNext": N, "refuseNext": N, "refuseCode": C}
 //   POST /admin/account-state  {"playerId": P, "banned": b, "deleted": b}

@@ -46,6 +46,13 @@ std::optional<BackendTitle> BackendTitle::Load(const std::filesystem::path& file
     for (std::string& word : title.profanity) {
       std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
     }
+    title.levelUpRewards = document.value("levelUpRewards", std::vector<std::map<std::string, int>>{});
+    title.clientGrantLimits = document.value("clientGrantLimits", std::map<std::string, int>{});
+    title.clientExperienceLimit = document.value("clientExperienceLimit", 0);
+    if (auto factors = document.find("rewardFactors"); factors != document.end()) {
+      title.advertFactor = factors->value("advert", 1);
+      title.statusFactors = factors->value("status", std::map<std::string, int>{});
+    }
     // Every name the title refers to must be in it.
     std::string missing;
     auto check = [&](const std::string& id, const char* where) {
@@ -67,6 +74,21 @@ std::optional<BackendTitle> BackendTitle::Load(const std::filesystem::path& file
     for (const std::string& id : title.starterItems) check(id, "starter kit");
     for (const std::string& id : title.starterSelectedWeapons) check(id, "starter weapons");
     if (title.experienceTable.empty()) missing = "the experience table is empty";
+    for (int need : title.experienceTable) {
+      if (need <= 0) missing = "the experience table holds an amount below 1";
+    }
+    for (const auto& reward : title.levelUpRewards) {
+      for (const auto& [currency, amount] : reward) {
+        if (!title.startingBalances.contains(currency) || amount < 0) missing = "a level-up reward is not valid";
+      }
+    }
+    for (const auto& [currency, limit] : title.clientGrantLimits) {
+      if (!title.startingBalances.contains(currency) || limit < 0) missing = "a client grant limit is not valid";
+    }
+    if (title.advertFactor < 1) missing = "the advert factor is below 1";
+    for (const auto& [itemClass, factor] : title.statusFactors) {
+      if (factor < 1) missing = "the factor of " + itemClass + " is below 1";
+    }
     if (!missing.empty()) {
       if (error != nullptr) *error = file.string() + ": " + missing;
       return std::nullopt;

@@ -36,6 +36,17 @@ struct BackendTitle {
   std::vector<std::string> starterItems;
   std::vector<std::string> starterSelectedWeapons;
   std::vector<std::string> profanity;  // lower case
+  // The reward of each level-up claim, by the level reached (from level 2); a level past the
+  // list gets its last entry.
+  std::vector<std::map<std::string, int>> levelUpRewards;
+  // The currencies a client may add to itself, each with the most one call may add.
+  std::map<std::string, int> clientGrantLimits;
+  // The most experience one call of a client may add.
+  int clientExperienceLimit = 0;
+  // The factors of a finished level's coins: by the premium status's item class, and for one
+  // rewarded advert.
+  std::map<std::string, int> statusFactors;
+  int advertFactor = 1;
 
   // None, with the reason in `error`, when the file is missing or not a valid title.
   static std::optional<BackendTitle> Load(const std::filesystem::path& file, std::string* error);

@@ -27,9 +27,12 @@ class FakeBackend : public backend::BackendApi {
   std::map<std::string, std::string> readOnly;
   std::map<std::string, std::string> titleData;
   std::map<std::string, nlohmann::json> cloudResults;
+  std::vector<backend::LeaderboardEntry> leaderboard;
+  std::vector<backend::StatisticValue> statistics;
   std::map<std::string, std::string> written;  // user data by key, as last written
   std::vector<std::uint32_t> purchasePrices;
   std::vector<int> cloudRevisions;
+  std::vector<nlohmann::json> cloudArguments;
   bool developerKey = false;
   bool purchaseGrants = true;
 
@@ -64,14 +67,25 @@ class FakeBackend : public backend::BackendApi {
   Answer<std::string> UpdateUserTitleDisplayName(std::string name) override {
     return Reply("UpdateUserTitleDisplayName:" + name, name);
   }
-  Answer<backend::CloudScriptResult> ExecuteCloudScript(std::string name, nlohmann::json, int revision) override {
+  Answer<backend::CloudScriptResult> ExecuteCloudScript(std::string name, nlohmann::json argument,
+                                                        int revision) override {
     cloudRevisions.push_back(revision);
+    cloudArguments.push_back(std::move(argument));
     backend::CloudScriptResult result;
     if (auto it = cloudResults.find(name); it != cloudResults.end()) result.FunctionResult = it->second;
     return Reply("Cloud:" + name, result);
   }
   Answer<std::map<std::string, std::string>> GetTitleData(std::vector<std::string>) override {
     return Reply("GetTitleData", titleData);
+  }
+  Answer<std::vector<backend::LeaderboardEntry>> GetLeaderboard(std::string, int, int max) override {
+    return Reply("GetLeaderboard:" + std::to_string(max), leaderboard);
+  }
+  Answer<std::vector<backend::LeaderboardEntry>> GetLeaderboardAroundPlayer(std::string, int max) override {
+    return Reply("GetLeaderboardAroundPlayer:" + std::to_string(max), leaderboard);
+  }
+  Answer<std::vector<backend::StatisticValue>> GetPlayerStatistics() override {
+    return Reply("GetPlayerStatistics", statistics);
   }
   bool HasDeveloperKey() const override { return developerKey; }
   void SetServerCredentials(std::string, std::string) override { developerKey = true; }

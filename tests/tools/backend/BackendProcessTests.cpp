@@ -3,8 +3,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -533,6 +535,221 @@ TEST_F(BackendProcessTest, ACutOffOrMalformedBodyIsRefusedClearly) {
     EXPECT_NE(answer.find(c.expected), std::string::npos) << c.name << ": " << answer;
   }
   EXPECT_TRUE(Player("device-after").get()->IsLoggedIn());
+}
+
+// ---- The cloud functions that change balances: the backend decides every amount ----
+
+class CloudFunctionTest : public BackendProcessTest {
+ protected:
+  CloudFunctionTest() { client = Player("device-cloud", &login); }
+
+  engine::BackendResult<engine::ExecuteCloudScriptResult> Cloud(const std::string& name, json parameter) {
+    return Await(client->ExecuteCloudScript({.functionName = name,
+                                             .functionParameter = std::move(parameter),
+                                             .revisionSelection = "Specific",
+                                             .specificRevision = 3}));
+  }
+  engine::BackendResult<engine::ExecuteCloudScriptResult> ServerCloud(const std::string& name, json parameter) {
+    return Await(Server().ExecuteCloudScript({.playerId = login.playerId,
+                                              .functionName = name,
+                                              .functionParameter = std::move(parameter),
+                                              .revisionSelection = "Specific",
+                                              .specificRevision = 3}));
+  }
+  void GrantPending(int coins) {
+    ASSERT_TRUE(Await(Server().AddUserVirtualCurrency({login.playerId, "PC", coins})).ok());
+  }
+  std::map<std::string, int> Balances() { return Inventory(*client).virtualCurrency; }
+  json Record(const std::string& key) {
+    auto read = Await(client->GetUserReadOnlyData({{key}}));
+    EXPECT_TRUE(read.ok());
+    if (!read.ok() || !read->data.contains(key)) return nullptr;
+    return json::parse(read->data.at(key).value);
+  }
+  static std::string Currency(int amount, const std::string& code) {
+    return json{{"Amount", amount}, {"VirtualCurrency", code}}.dump();
+  }
+  static std::string Level(int multiplier, json scene = "LVL_CITY:Survival") {
+    return json{{"Multiplier", multiplier}, {"Scene", scene}}.dump();
+  }
+
+  engine::LoginResult login;
+  std::unique_ptr<engine::BackendClient> client;
+};
+
+TEST_F(CloudFunctionTest, CurrencyFunctionsAnswerTheNewBalanceAndZeroChangesNothing) {
+  auto added = Cloud("AddCurrency", Currency(50, "SC"));
+  ASSERT_TRUE(added.ok()) << added.error()->Report();
+  EXPECT_EQ(added->functionResult.at("Balance"), 550);
+  auto spent = Cloud("SubtractCurrency", Currency(2, "AD"));
+  ASSERT_TRUE(spent.ok());
+  EXPECT_EQ(spent->functionResult.at("Balance"), 1);
+  for (const char* function : {"AddCurrency", "SubtractCurrency"}) {
+    auto nothing = Cloud(function, Currency(0, "SC"));
+    ASSERT_TRUE(nothing.ok()) << function;
+    EXPECT_EQ(nothing->functionResult.at("Balance"), 550) << function;
+  }
+  EXPECT_EQ(Code(Cloud("SubtractCurrency", Currency(2, "AD"))), BackendErrorCode::InsufficientFunds);
+  EXPECT_EQ(Balances(), (std::map<std::string, int>{{"AD", 1}, {"PC", 0}, {"SC", 550}}));
+}
+
+TEST_F(CloudFunctionTest, ExperienceFillsLevelsWhoseRewardsAreClaimedOnceAtTheTitlesAmounts) {
+  // 100 to level 2, 250 more to level 3: 400 reach level 3 with 50 over.
+  auto added = ServerCloud("addPlayerXP", json{{"value", 400}});
+  ASSERT_TRUE(added.ok()) << added.error()->Report();
+  EXPECT_EQ(Record("ExperienceData"), (json{{"level", 3}, {"xp", 50}, {"xpMax", 450}}));
+  EXPECT_EQ(Record("PendingRewardLevels"), json::array({2, 3}));
+  EXPECT_EQ(added->logs.size(), 2u);
+
+  ASSERT_TRUE(Cloud("claimRewardForLevelUp", json{{"value", 3}}).ok());
+  EXPECT_EQ(Record("PendingRewardLevels"), json::array({2}));
+  EXPECT_EQ(Balances(), (std::map<std::string, int>{{"AD", 4}, {"PC", 0}, {"SC", 800}}));
+  ASSERT_TRUE(Cloud("claimRewardForLevelUp", json{{"value", 2}}).ok());
+  EXPECT_EQ(Balances(), (std::map<std::string, int>{{"AD", 5}, {"PC", 0}, {"SC", 1000}}));
+
+  // A client adds experience too, within its limit; the last level keeps its amount.
+  ASSERT_TRUE(Cloud("addPlayerXP", json{{"value", 5000}}).ok());
+  ASSERT_TRUE(ServerCloud("addPlayerXP", json{{"value", 1000000}}).ok());
+  EXPECT_EQ(Record("ExperienceData"), (json{{"level", 11}, {"xp", 4000}, {"xpMax", 4000}}));
+}
+
+struct LieCase {
+  std::string name;
+  std::string function;
+  json parameter;
+  int code;
+};
+
+class LyingClientTest : public CloudFunctionTest, public ::testing::WithParamInterface<LieCase> {};
+
+TEST_P(LyingClientTest, IsRefusedAndChangesNothing) {
+  GrantPending(100);
+  ASSERT_TRUE(ServerCloud("addPlayerXP", json{{"value", 150}}).ok());  // level 2, pending [2]
+  ASSERT_TRUE(Cloud("claimRewardForLevelUp", json{{"value", 2}}).ok());
+  const std::map<std::string, int> before = Balances();
+  const json experience = Record("ExperienceData");
+  const json pending = Record("PendingRewardLevels");
+
+  EXPECT_EQ(Code(Cloud(GetParam().function, GetParam().parameter)), GetParam().code);
+  EXPECT_EQ(Balances(), before);
+  EXPECT_EQ(Record("ExperienceData"), experience);
+  EXPECT_EQ(Record("PendingRewardLevels"), pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lies, LyingClientTest,
+    ::testing::Values(
+        LieCase{"LevelUpClaimedTwice", "claimRewardForLevelUp", {{"value", 2}}, BackendErrorCode::InvalidRequest},
+        LieCase{"LevelNotPending", "claimRewardForLevelUp", {{"value", 5}}, BackendErrorCode::InvalidRequest},
+        LieCase{"NegativeCoins", "AddCurrency", R"({"Amount":-50,"VirtualCurrency":"SC"})",
+                BackendErrorCode::InvalidRequest},
+        LieCase{"NegativeSpend", "SubtractCurrency", R"({"Amount":-50,"VirtualCurrency":"SC"})",
+                BackendErrorCode::InvalidRequest},
+        LieCase{"HugeCoins", "AddCurrency", R"({"Amount":1000000,"VirtualCurrency":"SC"})",
+                BackendErrorCode::InvalidRequest},
+        LieCase{"CoinsPastAnInt", "AddCurrency", R"({"Amount":4294967346,"VirtualCurrency":"SC"})",
+                BackendErrorCode::InvalidRequest},
+        LieCase{"HugeBoosters", "AddCurrency", R"({"Amount":11,"VirtualCurrency":"AD"})",
+                BackendErrorCode::InvalidRequest},
+        LieCase{"OwnPendingCoins", "AddCurrency", R"({"Amount":50,"VirtualCurrency":"PC"})",
+                BackendErrorCode::InvalidRequest},
+        LieCase{"UnknownCurrency", "AddCurrency", R"({"Amount":50,"VirtualCurrency":"XX"})",
+                BackendErrorCode::CurrencyNotFound},
+        LieCase{"NegativeExperience", "addPlayerXP", {{"value", -100}}, BackendErrorCode::InvalidRequest},
+        LieCase{"HugeExperience", "addPlayerXP", {{"value", 5001}}, BackendErrorCode::InvalidRequest},
+        LieCase{"PendingWaveAward", "PendingWaveAward", 500, BackendErrorCode::InvalidRequest},
+        LieCase{"NoArgument", "AddCurrency", nullptr, BackendErrorCode::InvalidRequest},
+        LieCase{"ArgumentNotJson", "AddCurrency", "{\"Amount\":", BackendErrorCode::InvalidRequest}),
+    [](const auto& info) { return info.param.name; });
+
+struct BookingCase {
+  std::string name;
+  bool silver;       // the player holds the silver status
+  int advertBefore;  // the factor an advert booking asked for earlier in the level; 0: none
+  int asked;
+  int booked;  // the factor the backend books
+};
+
+class LevelBookingTest : public CloudFunctionTest, public ::testing::WithParamInterface<BookingCase> {};
+
+TEST_P(LevelBookingTest, TheBackendDecidesTheFactor) {
+  if (GetParam().silver) {
+    ASSERT_TRUE(Await(client->UnlockContainerItem({"tutorial_silver_status_1"})).ok());
+  }
+  if (GetParam().advertBefore > 0) {
+    GrantPending(10);
+    ASSERT_TRUE(Cloud("AdsReward", Level(GetParam().advertBefore, nullptr)).ok());
+  }
+  GrantPending(100);
+  const int coins = Balances().at("SC");
+  auto booked = Cloud("LevelComplete", Level(GetParam().asked));
+  ASSERT_TRUE(booked.ok()) << booked.error()->Report();
+  EXPECT_EQ(booked->functionResult.at("Multiplier"), GetParam().booked);
+  EXPECT_EQ(Balances().at("SC"), coins + 100 * GetParam().booked);
+  EXPECT_EQ(Balances().at("PC"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, LevelBookingTest,
+                         ::testing::Values(BookingCase{"Plain", false, 0, 1, 1}, BookingCase{"Advert", false, 0, 2, 2},
+                                           BookingCase{"FourWithoutStatus", false, 0, 4, 1},
+                                           BookingCase{"ThreeWithoutStatus", false, 0, 3, 1},
+                                           BookingCase{"SecondAdvertInTheLevel", false, 2, 2, 1},
+                                           BookingCase{"AdvertAfterAPlainDeathBooking", false, 1, 2, 2},
+                                           BookingCase{"Silver", true, 0, 3, 3},
+                                           BookingCase{"FourWithSilver", true, 0, 4, 1},
+                                           BookingCase{"Negative", false, 0, -3, 1},
+                                           BookingCase{"Zero", false, 0, 0, 1}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(CloudFunctionTest, EachFinishedLevelIsBookedOnceAndTheNextLevelMayDoubleAgain) {
+  GrantPending(100);
+  ASSERT_TRUE(Cloud("LevelComplete", Level(2)).ok());
+  // The same booking again (its answer lost, say) finds nothing pending.
+  auto again = Cloud("LevelComplete", Level(2));
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->functionResult.at("Booked"), 0);
+  EXPECT_EQ(Record("CompletedMaps"), (json{{"LVL_CITY", 1}}));
+  EXPECT_EQ(Balances().at("SC"), 700);
+
+  GrantPending(30);
+  ASSERT_TRUE(Cloud("LevelComplete", Level(2)).ok());
+  EXPECT_EQ(Balances().at("SC"), 760);
+  EXPECT_EQ(Record("CompletedMaps"), (json{{"LVL_CITY", 2}}));
+
+  GrantPending(40);
+  ASSERT_TRUE(Cloud("UnfinishedLevelsReward", nullptr).ok());
+  EXPECT_EQ(Balances(), (std::map<std::string, int>{{"AD", 3}, {"PC", 0}, {"SC", 800}}));
+}
+
+TEST_F(CloudFunctionTest, AResetGivesANewPlayersStateBack) {
+  GrantPending(100);
+  ASSERT_TRUE(Cloud("AddCurrency", Currency(400, "SC")).ok());
+  ASSERT_TRUE(ServerCloud("addPlayerXP", json{{"value", 150}}).ok());
+  ASSERT_TRUE(Await(client->UnlockContainerItem({"tutorial_money_to_buy_map"})).ok());
+  ASSERT_TRUE(Cloud("resetPlayer", nullptr).ok());
+  EXPECT_EQ(Balances(), (std::map<std::string, int>{{"AD", 3}, {"PC", 0}, {"SC", 500}}));
+  EXPECT_EQ(Record("ExperienceData"), (json{{"level", 1}, {"xp", 0}, {"xpMax", 100}}));
+  EXPECT_EQ(Record("PendingRewardLevels"), nullptr);
+  std::set<std::string> items;
+  for (const auto& item : Inventory(*client).inventory) items.insert(item.itemId);
+  EXPECT_TRUE(items.contains("tutorial_money_to_buy_map"));
+  EXPECT_TRUE(items.contains("Machete"));
+}
+
+TEST_F(BackendProcessTest, LeaderboardWindowsOfZeroAndOfAPlayerWithoutAValue) {
+  engine::LoginResult rated;
+  auto ratedClient = Player("device-rated", &rated);
+  auto unrated = Player("device-unrated");
+  ASSERT_TRUE(Await(Server().UpdatePlayerStatistics({rated.playerId, {{"Rating", 10}}})).ok());
+  auto none = Await(unrated->GetLeaderboardAroundPlayer({"Rating", 1}));
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->leaderboard.empty());
+  auto zero = Await(ratedClient->GetLeaderboardAroundPlayer({"Rating", 0}));
+  ASSERT_TRUE(zero.ok());
+  EXPECT_TRUE(zero->leaderboard.empty());
+  auto own = Await(ratedClient->GetLeaderboardAroundPlayer({"Rating", 1}));
+  ASSERT_EQ(own->leaderboard.size(), 1u);
+  EXPECT_EQ(own->leaderboard[0].playerId, rated.playerId);
 }
 
 }  // namespace
