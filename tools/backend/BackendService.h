@@ -5,7 +5,8 @@
 // once, and never credits an amount or a player because a caller named it.
 //
 // Besides the SDK's operations it answers, for tests and with the developer key only:
-//   POST /admin/faults         {"dropNext": N, "refuseNext": N, "refuseCode": C}
+//   POST /admin/faults         {"dropNext": N, "refuseNext": N, "refuseCode": C, "loseAnswerNext": N}
+//                              (loseAnswerNext: booked, but the answer is lost on the way)
 //   POST /admin/account-state  {"playerId": P, "banned": b, "deleted": b}
 //   POST /admin/advance-clock  {"hours": H}
 //   POST /admin/requests       the request log: {"requests": [{"operation", "status", "errorCode"}]}
