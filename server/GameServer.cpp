@@ -16,6 +16,7 @@
 #include "platform/core/Singleton.h"
 #include "platform/core/TaskScheduler.h"
 #include "seams/Performance.h"
+#include "server/ServerRewardController.h"
 
 namespace {
 
@@ -269,10 +270,32 @@ void GameServer::Awake() {
     };
     engine::DontDestroyOnLoad(gameObject());
     StartRoutine(PingRoutine());
+    if (ServerRewardController::GrantsToBackend()) {
+      ServerRewardController::UseBackendFromEnvironment();
+      std::string why;
+      if (!ServerRewardController::InitEditorKeys(&why)) {
+        // A match that can book nothing is not played.
+        RefuseWithoutKey(std::move(why));
+        return;
+      }
+    }
   } else {
     engine::Destroy(gameObject());
   }
   DefaultSceneLoad();
+}
+
+engine::Task<void> GameServer::RefuseWithoutKey(std::string why) {
+  std::string line = engine::Format("The server cannot grant rewards: {0}; exit code {1}", why, kExitNoServerKey);
+  engine::Debug::LogWarning(line);  // the launcher hears it below, once
+  if (_requester) {
+    try {
+      co_await _requester->WriteMessage(line);
+    } catch (const std::exception& error) {
+      _health->Failed("the missing server key", error);
+    }
+  }
+  co_await StopMatchAndQuit(0, kExitNoServerKey, "the server key file can't be used");
 }
 
 void GameServer::Update() {

@@ -11,6 +11,7 @@
 #include "platform/net/NetworkConnection.h"
 #include "seams/PlayerDataController.h"
 #include "server/GameServer.h"
+#include "server/ServerRewardController.h"
 
 namespace {
 
@@ -374,6 +375,9 @@ engine::Task<void> MatchmakingPlayerConroller::Depart(Departure departure) {
     if (!departure.emptied || !GameServer::TryBeginStop()) co_return;
     engine::Task<void> stopped = Logged(api->ServerStopMatch(departure.serverId), "the end of the match");
     co_await stopped;
+    // The grants still on their way go out before the process ends, within a bound.
+    engine::Task<bool> sent = ServerRewardController::SendAllHeld(kSendHeldSeconds);
+    co_await sent;
     engine::Task<void> recount =
         Logged(WriteClientCount(api, departure.serverId, _clientCount, _authenticatedClients.size()), "a log line");
     co_await recount;

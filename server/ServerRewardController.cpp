@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/HTTPConfigsController.h"
+#include "foundations/CommandLineArgs.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Json.h"
@@ -68,6 +69,11 @@ struct ServerRewardController::Queue {
   std::string run = RunId();
   unsigned long long next = 0;
 };
+
+bool ServerRewardController::GrantsToBackend() {
+  CommandLineArgs* args = CommandLineArgs::Instanse();
+  return args != nullptr && args->HasSwitch("-server");
+}
 
 std::filesystem::path ServerRewardController::KeyFilePath() {
   return std::filesystem::path(engine::Application::dataPath().string() + "/../" + kKeyFileName);

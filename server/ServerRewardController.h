@@ -28,6 +28,8 @@ class ServerRewardController : public RewardController {
   static constexpr double kRetryGrowth = 1.2;
   static constexpr double kLongestRetryDelay = 10.0;
 
+  // The process grants through the backend: a dedicated server started with "-server".
+  static bool GrantsToBackend();
   // "<data folder>/../Playfab.cfg".
   static std::filesystem::path KeyFilePath();
   // Puts the key file's developer key and title id into the backend SDK's settings, unless
