@@ -45,6 +45,11 @@ engine::Task<engine::BackendResult<Result>> Answered(Call call, const std::strin
   }
 }
 
+// One line per grant the backend booked, as the local runs and their tests read them.
+void LogBooked(const std::string& player, int amount, const char* what) {
+  engine::Debug::Log(engine::Format("Reward sender: booked player \"{0}\" {1} {2}", player, amount, what));
+}
+
 engine::Task<void> Refused(std::string why) {
   throw std::runtime_error(why);
   co_return;
@@ -76,7 +81,8 @@ bool ServerRewardController::GrantsToBackend() {
 }
 
 std::filesystem::path ServerRewardController::KeyFilePath() {
-  return std::filesystem::path(engine::Application::dataPath().string() + "/../" + kKeyFileName);
+  // Beside the data folder as named, also when that folder is a link to the assets elsewhere.
+  return std::filesystem::path(engine::Application::dataPath().string() + "/../" + kKeyFileName).lexically_normal();
 }
 
 bool ServerRewardController::InitEditorKeys(std::string* error) {
@@ -198,7 +204,11 @@ engine::Task<void> ServerRewardController::Send(std::shared_ptr<Queue> queue, Gr
       engine::BackendResult<engine::ModifyUserVirtualCurrencyResult> added =
           co_await Answered<engine::ModifyUserVirtualCurrencyResult>(
               [&] { return engine::Backend::Server().AddUserVirtualCurrency(coins); }, "the coins");
-      if (!added.ok()) engine::Debug::LogError("[PlayFab] " + added.error()->Report());
+      if (added.ok()) {
+        LogBooked(grant.player, grant.amount, "coins");
+      } else {
+        engine::Debug::LogError("[PlayFab] " + added.error()->Report());
+      }
       // The statistic goes out after a refused grant too.
       engine::UpdatePlayerStatisticsRequest statistic{
           .playerId = grant.player, .statistics = {{kWaveStatistic, grant.amount}}, .grantId = grant.id + "/statistic"};
@@ -234,6 +244,8 @@ engine::Task<void> ServerRewardController::Send(std::shared_ptr<Queue> queue, Gr
       }
       if (result->HasFunctionError()) {
         engine::Debug::LogError(engine::Format("[PlayFab] {0} failed: {1}", kExperienceFunction, result->error.error));
+      } else {
+        LogBooked(grant.player, grant.amount, "experience");
       }
       co_return;
     }
@@ -243,7 +255,11 @@ engine::Task<void> ServerRewardController::Send(std::shared_ptr<Queue> queue, Gr
       engine::BackendResult<engine::UpdatePlayerStatisticsResult> result =
           co_await Answered<engine::UpdatePlayerStatisticsResult>(
               [&] { return engine::Backend::Server().UpdatePlayerStatistics(rating); }, "the rating");
-      if (!result.ok()) engine::Debug::LogError("[PlayFab] " + result.error()->Report());
+      if (result.ok()) {
+        LogBooked(grant.player, grant.amount, "rating");
+      } else {
+        engine::Debug::LogError("[PlayFab] " + result.error()->Report());
+      }
       co_return;
     }
   }

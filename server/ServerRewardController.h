@@ -30,7 +30,8 @@ class ServerRewardController : public RewardController {
 
   // The process grants through the backend: a dedicated server started with "-server".
   static bool GrantsToBackend();
-  // "<data folder>/../Playfab.cfg".
+  // "<data folder>/../Playfab.cfg", resolved by name (a data folder that is a link keeps the
+  // key beside the link).
   static std::filesystem::path KeyFilePath();
   // Puts the key file's developer key and title id into the backend SDK's settings, unless
   // they hold a key already. False when the file is missing or unreadable: logged with its
