@@ -34,7 +34,9 @@ void ExperienceController::RegisterExperienceCredit() {
 }
 
 // The dedicated server counts from the start, though its sender comes with the level's scene.
-bool ExperienceController::isServer() { return Role::IsDedicatedServer() || RewardController::Instanse() != nullptr; }
+bool ExperienceController::isServer() {
+  return Role::StartedAsDedicatedServer() || Role::IsDedicatedServer() || RewardController::Instanse() != nullptr;
+}
 
 void ExperienceController::Awake() {
   const bool first = instance() == nullptr;

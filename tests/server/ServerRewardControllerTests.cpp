@@ -98,8 +98,7 @@ class ServerRewardControllerTest : public testsupport::EngineTest {
 
 TEST_F(ServerRewardControllerTest, TheKeyFileIsReadOnceIntoTheSdkAndTheKeyIsNeverLogged) {
   WriteGoodKeyFile();
-  EXPECT_EQ(ServerRewardController::KeyFilePath(),
-            std::filesystem::path((folder.path() / "data").string() + "/../Playfab.cfg"));
+  EXPECT_EQ(ServerRewardController::KeyFilePath(), (folder.path() / "Playfab.cfg").lexically_normal());
   ASSERT_TRUE(ServerRewardController::InitEditorKeys());
   EXPECT_EQ(engine::Backend::Settings().developerSecretKey, kKey);
   EXPECT_EQ(engine::Backend::Settings().titleId, "T1");
