@@ -103,6 +103,8 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
                                    std::shared_ptr<LocalServerAPIRequester> api, engine::Guid serverId, std::string id,
                                    engine::Guid key);
   static engine::Task<void> AnnounceAvatar(engine::Ref<MatchmakingPlayerConroller> self);
+  static engine::Task<void> MakeRecordWithBackendStatus(engine::Ref<MatchmakingPlayerConroller> self,
+                                                        Announcement announcement);
   static engine::Task<void> KickSequence();
   static engine::Task<void> Depart(Departure departure);
   static LocalServerAPIRequester& ServerAPI();

@@ -326,6 +326,12 @@ struct ServerExecuteCloudScriptRequest {
                      specificRevision, grantId)
 };
 
+// A player's inventory and balances, read by a server.
+struct ServerGetUserInventoryRequest {
+  std::string playerId;
+  TARNBY_JSON_FIELDS(ServerGetUserInventoryRequest, playerId)
+};
+
 // Which player a session ticket belongs to (a service that a client shows its ticket to).
 struct AuthenticateSessionTicketRequest {
   std::string sessionTicket;  // never logged

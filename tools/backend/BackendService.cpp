@@ -614,6 +614,11 @@ struct BackendService::Impl {
       });
     });
     server(Op::ServerGetTitleData, false, titleData);
+    server(Op::ServerGetUserInventory, false, [this](Context& c) {
+      auto r = Read<engine::ServerGetUserInventoryRequest>(c.body);
+      RequirePlayer(c.db, r.playerId);
+      return json(engine::GetUserInventoryResult{Inventory(c.db, r.playerId), Balances(c.db, r.playerId)});
+    });
     server(Op::SetTitleData, true, [](Context& c) {
       auto r = Read<engine::SetTitleDataRequest>(c.body);
       if (r.key.empty() || r.key.size() > 64)

@@ -1,6 +1,7 @@
 // The backend stand-in started as a real process, reached through the backend SDK over HTTPS
 // with its certificate validated against the test authority.
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -438,6 +439,25 @@ TEST_F(BackendProcessTest, AGrantSentAgainUnderItsIdIsBookedOnce) {
   ASSERT_TRUE(Await(server.AddUserVirtualCurrency(coins)).ok());
   ASSERT_TRUE(Await(server.AddUserVirtualCurrency(coins)).ok());
   EXPECT_EQ(Inventory(*client).virtualCurrency.at("PC"), 90);
+}
+
+// The match server reads a player's status items (and balances) by the player's id.
+TEST_F(BackendProcessTest, TheServerReadsAPlayersInventoryByItsId) {
+  engine::LoginResult login;
+  auto client = Player("device-status", &login);
+  ASSERT_TRUE(Await(client->UnlockContainerItem({"tutorial_silver_status_1"})).ok());
+  engine::BackendServer server = Server();
+  auto read = Await(server.GetUserInventory({.playerId = login.playerId}));
+  ASSERT_TRUE(read.ok()) << read.error()->Report();
+  EXPECT_EQ(read->virtualCurrency, Inventory(*client).virtualCurrency);
+  EXPECT_TRUE(std::ranges::any_of(read->inventory, [](const engine::BackendItemInstance& item) {
+    return item.itemClass == "SilverStatus" && !item.expiration.empty();
+  }));
+  EXPECT_EQ(Code(Await(server.GetUserInventory({.playerId = "NOBODY"}))), BackendErrorCode::AccountNotFound);
+  auto anonymous = std::make_shared<engine::BackendSettings>(*settings);
+  anonymous->developerSecretKey.clear();
+  EXPECT_EQ(Code(Await(engine::BackendServer(transport, anonymous).GetUserInventory({.playerId = login.playerId}))),
+            BackendErrorCode::InvalidDeveloperKey);
 }
 
 TEST_F(BackendProcessTest, AcknowledgedPurchasesSurviveKillNine) {
