@@ -144,8 +144,9 @@ class GameServer : public engine::Component {
   struct LogForwarder;
 
   engine::Routine PingRoutine();
-  // Tells the launcher why the server cannot grant anything and quits with kExitNoServerKey.
-  static engine::Task<void> RefuseWithoutKey(std::string why);
+  // Logs `line` and tells it to the launcher (`what` names a failure to), then stops the match
+  // and quits with `exitCode`.
+  static engine::Task<void> TellAndQuit(std::string line, const char* what, int exitCode, std::string reason);
   static engine::Task<void> DefaultSceneLoad();
   void SubscribeToLog();
 

@@ -50,6 +50,16 @@ void LogBooked(const std::string& player, int amount, const char* what) {
   engine::Debug::Log(engine::Format("Reward sender: booked player \"{0}\" {1} {2}", player, amount, what));
 }
 
+// The grant booked, or the refusal, in the log.
+template <class Result, class Grant>
+void Logged(const engine::BackendResult<Result>& result, const Grant& grant, const char* what) {
+  if (result.ok()) {
+    LogBooked(grant.player, grant.amount, what);
+  } else {
+    engine::Debug::LogError("[PlayFab] " + result.error()->Report());
+  }
+}
+
 engine::Task<void> Refused(std::string why) {
   throw std::runtime_error(why);
   co_return;
@@ -204,11 +214,7 @@ engine::Task<void> ServerRewardController::Send(std::shared_ptr<Queue> queue, Gr
       engine::BackendResult<engine::ModifyUserVirtualCurrencyResult> added =
           co_await Answered<engine::ModifyUserVirtualCurrencyResult>(
               [&] { return engine::Backend::Server().AddUserVirtualCurrency(coins); }, "the coins");
-      if (added.ok()) {
-        LogBooked(grant.player, grant.amount, "coins");
-      } else {
-        engine::Debug::LogError("[PlayFab] " + added.error()->Report());
-      }
+      Logged(added, grant, "coins");
       // The statistic goes out after a refused grant too.
       engine::UpdatePlayerStatisticsRequest statistic{
           .playerId = grant.player, .statistics = {{kWaveStatistic, grant.amount}}, .grantId = grant.id + "/statistic"};
@@ -255,11 +261,7 @@ engine::Task<void> ServerRewardController::Send(std::shared_ptr<Queue> queue, Gr
       engine::BackendResult<engine::UpdatePlayerStatisticsResult> result =
           co_await Answered<engine::UpdatePlayerStatisticsResult>(
               [&] { return engine::Backend::Server().UpdatePlayerStatistics(rating); }, "the rating");
-      if (result.ok()) {
-        LogBooked(grant.player, grant.amount, "rating");
-      } else {
-        engine::Debug::LogError("[PlayFab] " + result.error()->Report());
-      }
+      Logged(result, grant, "rating");
       co_return;
     }
   }

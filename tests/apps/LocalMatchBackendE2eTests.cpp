@@ -3,6 +3,7 @@
 // what the players earned through the backend's server interface. After the match the backend
 // holds, for each player, exactly what the server booked; the server exits 0.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,6 +106,14 @@ class LocalMatchWithBackend : public localstack::LocalStack {
     }
   }
 
+  // A test control of the backend (with the developer key).
+  json Admin(const std::string& name, const json& body = json::object()) {
+    engine::HttpResponse response = engine::HttpClient(30).SendPostJson(
+        backendUrl + "/admin/" + name, body.dump(), {{engine::kBackendDeveloperKeyHeader, kDeveloperKey}});
+    EXPECT_EQ(response.status, 200) << response.body;
+    return json::parse(response.body, nullptr, false);
+  }
+
   json Call(const std::string& operation, const json& body, const engine::HttpHeaders& headers) {
     engine::HttpHeaders all = headers;
     all.push_back({engine::kBackendTitleHeader, kTitleId});
@@ -168,9 +177,15 @@ TEST_F(LocalMatchWithBackend, TheBackendHoldsWhatTheServerGrantedEachPlayerAndTh
   ASSERT_TRUE(alice->SaysInOrder({"botclient: logged in as ", "botclient: match"}, deadline));
   auto bob = Bot("bob", play);
   for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
-    EXPECT_TRUE(client->SaysInOrder(
-        {"botclient: logged in as ", "botclient: connected", "botclient: result victory", "botclient: leaving"},
-        deadline));
+    ASSERT_TRUE(
+        client->SaysInOrder({"botclient: logged in as ", "botclient: connected", "botclient: match plays"}, deadline));
+  }
+  // From here on the backend's requests are the server's grants: the answer to the next one is
+  // lost after it was booked, and the grant sent again must not be booked twice.
+  Admin("clear-requests");
+  Admin("faults", {{"loseAnswerNext", 1}});
+  for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
+    EXPECT_TRUE(client->SaysInOrder({"botclient: result victory", "botclient: leaving"}, deadline));
     EXPECT_EQ(client->Wait(deadline), 0) << client->Said();
   }
 
@@ -184,6 +199,16 @@ TEST_F(LocalMatchWithBackend, TheBackendHoldsWhatTheServerGrantedEachPlayerAndTh
   }
   EXPECT_EQ(output.find(kDeveloperKey), std::string::npos) << "the key never reaches a log";
   std::map<std::string, Booked> booked = BookedIn(output);
+
+  // One grant's answer was lost and that grant was sent again.
+  json requests = Admin("requests")["requests"];
+  auto lost = std::find_if(requests.begin(), requests.end(), [](const json& r) { return r["status"] == 503; });
+  ASSERT_NE(lost, requests.end()) << requests.dump();
+  std::string lostOperation = (*lost)["operation"];
+  EXPECT_TRUE(lostOperation.starts_with("server/")) << lostOperation;
+  EXPECT_TRUE(std::any_of(std::next(lost), requests.end(), [&](const json& r) {
+    return r["operation"] == lostOperation && r["status"] == 200;
+  })) << requests.dump();
 
   for (const char* player : {"alice", "bob"}) {
     SCOPED_TRACE(player);
