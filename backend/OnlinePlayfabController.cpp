@@ -9,6 +9,7 @@
 
 #include "analytics/Metrica.h"
 #include "analytics/PlayerStatistics.h"
+#include "backend/ClientRewardController.h"
 #include "backend/PlayfabRequest.h"
 #include "config/HTTPConfigsController.h"
 #include "content/PlayerConfig.h"
@@ -205,6 +206,7 @@ engine::Task<OnlinePlayfabController::StartUpEnd> OnlinePlayfabController::RunSt
     _id = login->PlayFabId;
     InitProgress.SetValue(50);
     _authenticated = true;
+    if (GetComponent<ClientRewardController>() == nullptr) gameObject()->AddComponent<ClientRewardController>();
     InitProgress.SetValue(60);
     RefreshStore();
     InitProgress.SetValue(70);

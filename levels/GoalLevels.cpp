@@ -21,6 +21,7 @@
 #include "rules/Arrangement.h"
 #include "server/MatchServerScene.h"
 #include "server/RecordingRewardSender.h"
+#include "server/ServerRewardController.h"
 #include "zombies/EnemySpawnTemplates.h"
 #include "zombies/Waypoint.h"
 
@@ -242,7 +243,13 @@ LevelProgressManager* GoalLevels::Build(const LevelPlan& levelPlan, bool server,
     // Not networked: a client has none of these, and the scene ids above stay alike.
     engine::GameObject* serverParts = engine::GameObject::Create("[Server]");
     serverParts->AddComponent<GoalLevelOpening>()->Level = level;
-    serverParts->AddComponent<RecordingRewardSender>();
+    // "-server" grants through the backend; otherwise (tests, a server without a backend) the
+    // grants are kept and logged.
+    if (ServerRewardController::GrantsToBackend()) {
+      serverParts->AddComponent<ServerRewardController>();
+    } else {
+      serverParts->AddComponent<RecordingRewardSender>();
+    }
   }
   return level;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "economy/ExperienceController.h"
 #include "flow/ClientScenes.h"
 #include "flow/LoadScene.h"
 #include "foundations/AnimationStateHooks.h"
@@ -14,6 +15,7 @@
 #include "matchmaking/LobbyScene.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "platform/anim/AnimatorController.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Sprite.h"
 #include "player/UnitsWeaponAsset.h"
@@ -51,10 +53,13 @@ void GameProgram::RegisterScenes(bool server) {
       ClientScenes::BuildStartScene(scene);
       // Where the mission start, the lobby and a reconnection find the matchmaking service.
       MatchmakingConfig::ForClient();
-    } else if (!LevelGiven()) {
-      MatchServerScene::Build();
+    } else {
+      // The experience controller lasts for the run; the kills of component units feed it.
+      engine::GameObject::Create("[RPGController]")->AddComponent<ExperienceController>();
+      if (!LevelGiven()) MatchServerScene::Build();
     }
   });
+  if (server) ExperienceController::RegisterExperienceCredit();
   if (!server) {
     ClientWindows::RegisterTemplates();
     UnitOverlays::RegisterTemplates();  // the boss bar

@@ -16,6 +16,7 @@
 #include "platform/core/Singleton.h"
 #include "platform/core/TaskScheduler.h"
 #include "seams/Performance.h"
+#include "server/ServerRewardController.h"
 
 namespace {
 
@@ -269,10 +270,32 @@ void GameServer::Awake() {
     };
     engine::DontDestroyOnLoad(gameObject());
     StartRoutine(PingRoutine());
+    if (ServerRewardController::GrantsToBackend()) {
+      ServerRewardController::UseBackendFromEnvironment();
+      std::string why;
+      if (!ServerRewardController::InitEditorKeys(&why)) {
+        // A match that can book nothing is not played.
+        TellAndQuit(engine::Format("The server cannot grant rewards: {0}; exit code {1}", why, kExitNoServerKey),
+                    "the missing server key", kExitNoServerKey, "the server key file can't be used");
+        return;
+      }
+    }
   } else {
     engine::Destroy(gameObject());
   }
   DefaultSceneLoad();
+}
+
+engine::Task<void> GameServer::TellAndQuit(std::string line, const char* what, int exitCode, std::string reason) {
+  engine::Debug::LogWarning(line);  // the launcher hears it below, once
+  if (_requester) {
+    try {
+      co_await _requester->WriteMessage(line);
+    } catch (const std::exception& error) {
+      _health->Failed(what, error);
+    }
+  }
+  co_await StopMatchAndQuit(0, exitCode, std::move(reason));
 }
 
 void GameServer::Update() {
@@ -344,16 +367,10 @@ engine::Task<void> GameServer::DefaultSceneLoad() {
       }
     }
     if (failure.empty()) continue;
-    std::string line = engine::Format("LoadScene \"Server.{0}\" Exception: {1}", value, failure);
-    engine::Debug::LogWarning(line);  // the launcher hears it below, once
-    if (_requester) {
-      try {
-        co_await _requester->WriteMessage(line);
-      } catch (const std::exception& error) {
-        _health->Failed("the failed scene load", error);
-      }
-    }
-    co_await StopMatchAndQuit(0, kExitSceneLoadFailed, "the level scene could not be loaded");
+    engine::Task<void> told =
+        TellAndQuit(engine::Format("LoadScene \"Server.{0}\" Exception: {1}", value, failure), "the failed scene load",
+                    kExitSceneLoadFailed, "the level scene could not be loaded");
+    co_await told;
     co_return;
   }
 }

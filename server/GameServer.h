@@ -70,6 +70,7 @@ class GameServer : public engine::Component {
   static constexpr int kExitBadOptions = 2;
   static constexpr int kExitSceneLoadFailed = 3;
   static constexpr int kExitCannotListen = 4;
+  static constexpr int kExitNoServerKey = 5;  // "-server" without a usable key file
 
   // How long one launcher request may take, for links made from now on.
   static inline double LinkTimeoutSeconds = Provider::kDefaultTimeoutSeconds;
@@ -143,6 +144,9 @@ class GameServer : public engine::Component {
   struct LogForwarder;
 
   engine::Routine PingRoutine();
+  // Logs `line` and tells it to the launcher (`what` names a failure to), then stops the match
+  // and quits with `exitCode`.
+  static engine::Task<void> TellAndQuit(std::string line, const char* what, int exitCode, std::string reason);
   static engine::Task<void> DefaultSceneLoad();
   void SubscribeToLog();
 

@@ -10,7 +10,9 @@
 #include "platform/core/Engine.h"
 #include "platform/net/NetworkConnection.h"
 #include "seams/PlayerDataController.h"
+#include "server/BackendPlayerStatus.h"
 #include "server/GameServer.h"
+#include "server/ServerRewardController.h"
 
 namespace {
 
@@ -223,10 +225,23 @@ void MatchmakingPlayerConroller::ServerCreateAvatar(std::string id, std::string 
 
 void MatchmakingPlayerConroller::MakeRecord(const Announcement& announcement) {
   _recordMade = true;
-  // The status a client claims is not proof: rewards are granted as for no status until the
-  // backend tells the server the player's real one.
+  // The status a client claims is not proof: rewards follow the backend's record of the
+  // player, and are granted as for no status where there is no backend to ask.
+  if (Role::IsServerOnly(netIdentity()) && ServerRewardController::GrantsToBackend()) {
+    MakeRecordWithBackendStatus(this, announcement);
+    return;
+  }
   IMatchPlayerServices::Current().CreateInServer(announcement.id, netIdentity(), announcement.name, announcement.skin,
                                                  PremiumStatus::NoStatus);
+}
+
+engine::Task<void> MatchmakingPlayerConroller::MakeRecordWithBackendStatus(engine::Ref<MatchmakingPlayerConroller> self,
+                                                                           Announcement announcement) {
+  engine::Task<PremiumStatus> read = BackendPlayerStatus::Read(announcement.id);
+  PremiumStatus status = co_await read;
+  if (!self || self->_kicked) co_return;  // gone meanwhile
+  IMatchPlayerServices::Current().CreateInServer(announcement.id, self->netIdentity(), announcement.name,
+                                                 announcement.skin, status);
 }
 
 void MatchmakingPlayerConroller::ServerAuthentication(std::string id, std::string key) {
@@ -374,6 +389,9 @@ engine::Task<void> MatchmakingPlayerConroller::Depart(Departure departure) {
     if (!departure.emptied || !GameServer::TryBeginStop()) co_return;
     engine::Task<void> stopped = Logged(api->ServerStopMatch(departure.serverId), "the end of the match");
     co_await stopped;
+    // The grants still on their way go out before the process ends, within a bound.
+    engine::Task<bool> sent = ServerRewardController::SendAllHeld(kSendHeldSeconds);
+    co_await sent;
     engine::Task<void> recount =
         Logged(WriteClientCount(api, departure.serverId, _clientCount, _authenticatedClients.size()), "a log line");
     co_await recount;

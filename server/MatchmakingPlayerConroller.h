@@ -30,6 +30,7 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
   static constexpr float kAuthenticationRequestSeconds = 1.f;
   static constexpr float kKickDropSeconds = 10.f;
   static constexpr double kQuitDelaySeconds = 10.0;  // after the last verified player left
+  static constexpr double kSendHeldSeconds = 30.0;   // the longest the grants held may take then
   static constexpr double kEmptyWaitSeconds = 10.0;  // for a new connection after the last one left
   // A dedicated server drops a connection whose client has sent no credentials this long after
   // it came: an honest client sends them as soon as its player object starts, and a silent one
@@ -102,6 +103,8 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
                                    std::shared_ptr<LocalServerAPIRequester> api, engine::Guid serverId, std::string id,
                                    engine::Guid key);
   static engine::Task<void> AnnounceAvatar(engine::Ref<MatchmakingPlayerConroller> self);
+  static engine::Task<void> MakeRecordWithBackendStatus(engine::Ref<MatchmakingPlayerConroller> self,
+                                                        Announcement announcement);
   static engine::Task<void> KickSequence();
   static engine::Task<void> Depart(Departure departure);
   static LocalServerAPIRequester& ServerAPI();

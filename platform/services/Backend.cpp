@@ -170,6 +170,10 @@ Task<BackendResult<AuthenticateSessionTicketResult>> BackendServer::Authenticate
   return Call<AuthenticateSessionTicketResult>(BackendOperation::AuthenticateSessionTicket, std::move(request));
 }
 
+Task<BackendResult<GetUserInventoryResult>> BackendServer::GetUserInventory(ServerGetUserInventoryRequest request) {
+  return Call<GetUserInventoryResult>(BackendOperation::ServerGetUserInventory, std::move(request));
+}
+
 // ---- The server key file ----
 
 std::optional<BackendServerKey> BackendServerKey::ReadFile(const std::filesystem::path& path, std::string* error) {

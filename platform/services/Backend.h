@@ -81,6 +81,7 @@ class BackendServer {
   Task<BackendResult<SetTitleDataResult>> SetTitleData(SetTitleDataRequest request);
   Task<BackendResult<AuthenticateSessionTicketResult>> AuthenticateSessionTicket(
       AuthenticateSessionTicketRequest request);
+  Task<BackendResult<GetUserInventoryResult>> GetUserInventory(ServerGetUserInventoryRequest request);
 
   bool HasDeveloperKey() const { return !_settings->developerSecretKey.empty(); }
   void UseTransport(std::shared_ptr<BackendTransport> transport) { _transport = std::move(transport); }

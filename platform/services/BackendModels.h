@@ -285,12 +285,15 @@ struct ExecuteCloudScriptResult {
 };
 
 // ---- Server interface (for a player id, with the developer key) ----
+// A grant's `grantId`, when not empty, names it: the backend books a grant once and answers a
+// grant sent again under the same id with the first answer.
 
 struct AddUserVirtualCurrencyRequest {
   std::string playerId;
   std::string virtualCurrency;
   int amount = 0;  // > 0
-  TARNBY_JSON_FIELDS(AddUserVirtualCurrencyRequest, playerId, virtualCurrency, amount)
+  std::string grantId;
+  TARNBY_JSON_FIELDS(AddUserVirtualCurrencyRequest, playerId, virtualCurrency, amount, grantId)
 };
 
 struct ModifyUserVirtualCurrencyResult {
@@ -304,7 +307,8 @@ struct ModifyUserVirtualCurrencyResult {
 struct UpdatePlayerStatisticsRequest {
   std::string playerId;
   std::vector<BackendStatisticValue> statistics;
-  TARNBY_JSON_FIELDS(UpdatePlayerStatisticsRequest, playerId, statistics)
+  std::string grantId;
+  TARNBY_JSON_FIELDS(UpdatePlayerStatisticsRequest, playerId, statistics, grantId)
 };
 
 struct UpdatePlayerStatisticsResult {
@@ -317,8 +321,15 @@ struct ServerExecuteCloudScriptRequest {
   nlohmann::json functionParameter;
   std::string revisionSelection = "Specific";
   int specificRevision = 0;
+  std::string grantId;
   TARNBY_JSON_FIELDS(ServerExecuteCloudScriptRequest, playerId, functionName, functionParameter, revisionSelection,
-                     specificRevision)
+                     specificRevision, grantId)
+};
+
+// A player's inventory and balances, read by a server.
+struct ServerGetUserInventoryRequest {
+  std::string playerId;
+  TARNBY_JSON_FIELDS(ServerGetUserInventoryRequest, playerId)
 };
 
 // Which player a session ticket belongs to (a service that a client shows its ticket to).

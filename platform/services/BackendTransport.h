@@ -36,6 +36,7 @@ inline constexpr const char* ServerExecuteCloudScript = "server/cloud-function";
 inline constexpr const char* ServerGetTitleData = "server/title-data";
 inline constexpr const char* SetTitleData = "server/set-title-data";
 inline constexpr const char* AuthenticateSessionTicket = "server/authenticate-session-ticket";
+inline constexpr const char* ServerGetUserInventory = "server/inventory";
 }  // namespace BackendOperation
 
 // Request headers of the credentials.

@@ -29,6 +29,7 @@
 #include "server/MatchmakingPlayerConroller.h"
 #include "tests/apps/ServerProcess.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TempFiles.h"
 
 namespace {
 
@@ -224,6 +225,29 @@ TEST(GameServerProcessTest, SigtermWithAStalledLauncherStillExitsZero) {
   auto code = game.Wait(deadline);
   ASSERT_TRUE(code.has_value()) << "the server did not quit with its launcher stalled";
   EXPECT_EQ(*code, 0);
+}
+
+// "-server" grants through the backend: without its key file beside the data folder the
+// server says where it looked, tells its launcher and exits with its own code.
+TEST(GameServerProcessTest, WithoutItsKeyFileAServerStartedWithServerExitsFive) {
+  const testsupport::Deadline deadline;
+  testsupport::TempFolder folder("no-key");
+  std::filesystem::create_directory_symlink(ASSETS_DIR, folder.path() / "assets");
+  TagLauncher launcher;
+  testsupport::ChildProcess game(
+      GAME_BINARY,
+      {"-server", "-port", std::to_string(FreeUdpPort()), "-apiport", std::to_string(launcher.port()), "-serverid",
+       "00112233-4455-6677-8899-aabbccddeeff", "-scene", "TestLevel"},
+      {"TARNBY_DATA_DIR=" + (folder.path() / "data").string(),
+       "TARNBY_ASSETS_DIR=" + (folder.path() / "assets").string()});
+  auto code = game.Wait(deadline);
+  ASSERT_TRUE(code.has_value()) << game.Said();
+  EXPECT_EQ(*code, 5) << game.Said();
+  const std::string path = (folder.path() / "Playfab.cfg").string();
+  EXPECT_NE(game.Said().find("NotFileExists " + path), std::string::npos) << game.Said();
+  EXPECT_NE(game.Said().find("The server cannot grant rewards"), std::string::npos) << game.Said();
+  EXPECT_EQ(game.Said().find("Serving the game on UDP port"), std::string::npos) << "the level is not played";
+  EXPECT_EQ(launcher.count(TagLauncher::kStopMatch), 1);
 }
 
 TEST(GameServerProcessTest, OptionsItCannotUseEndItWithExitCodeTwo) {

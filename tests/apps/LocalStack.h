@@ -77,11 +77,16 @@ class LocalStack : public ::testing::Test {
                                                          std::vector<std::string>{"--root", ASSETS_DIR "/mirror"}, env);
     if (!mirror->WaitForLine("serving", deadline)) return false;
     env.push_back("TARNBY_CONFIG_MIRRORS=" + ServedAt(*mirror));
-    matchmaker = std::make_unique<testsupport::ChildProcess>(
-        MATCHMAKER_BINARY,
-        std::vector<std::string>{"--port", "0", "--game", GAME_BINARY, "--log-dir", (folder / "logs").string(),
-                                 "--first-match-port", std::to_string(_firstPort)},
-        env);
+    std::vector<std::string> args = {"--port",
+                                     "0",
+                                     "--game",
+                                     GAME_BINARY,
+                                     "--log-dir",
+                                     (folder / "logs").string(),
+                                     "--first-match-port",
+                                     std::to_string(_firstPort)};
+    args.insert(args.end(), matchmakerOptions.begin(), matchmakerOptions.end());
+    matchmaker = std::make_unique<testsupport::ChildProcess>(MATCHMAKER_BINARY, args, env);
     if (!matchmaker->WaitForLine("matchmaker: serving at", deadline)) return false;
     url = ServedAt(*matchmaker);
     return true;
@@ -99,6 +104,7 @@ class LocalStack : public ::testing::Test {
  protected:
   const fs::path folder;
   std::vector<std::string> env;
+  std::vector<std::string> matchmakerOptions;  // more of the matchmaker's options
   std::unique_ptr<testsupport::ChildProcess> mirror;
   std::unique_ptr<testsupport::ChildProcess> matchmaker;
   std::string url;

@@ -1,3 +1,4 @@
+#include "backend/ClientRewardController.h"
 #include "backend/OnlinePlayfabController.h"
 
 #include <algorithm>
@@ -248,6 +249,33 @@ TEST_F(OnlineStoreTest, NoWeaponSelectedResetsTheTutorialAndReadsAgain) {
   StepFrames(50, 0.1f);
   EXPECT_TRUE(Ready());
   EXPECT_EQ(store->SelectedWeapons.Value()[0], "AK");
+}
+
+// After login the client has its own reward sender: the wave award goes out as the player's
+// cloud function, experience and rating not at all.
+TEST_F(OnlineStoreTest, AfterLoginTheClientsRewardSenderSendsOnlyTheWaveAward) {
+  StartStore();
+  ASSERT_TRUE(Ready());
+  ClientRewardController* sender = ClientRewardController::Instanse();
+  ASSERT_NE(sender, nullptr);
+  EXPECT_EQ(sender->gameObject(), store->gameObject());
+  EXPECT_EQ(RewardController::Instanse(), sender);
+
+  engine::Task<void> award = sender->PendingWaveAward("ignored", 15);
+  sender->AddPlayerExperience("P", 40);
+  sender->AddRating("P", 3);
+  StepFrames(5, 0.1f);
+  ASSERT_TRUE(award.IsCompleted());
+  EXPECT_FALSE(award.IsFaulted());
+  EXPECT_EQ(api->Count("Cloud:PendingWaveAward"), 1);
+  EXPECT_EQ(api->Count("Cloud:addPlayerXP"), 0);
+
+  api->failures["Cloud"] = {1000};  // refused: the backend takes grants from the match server only
+  engine::Task<void> refused = sender->PendingWaveAward("ignored", 15);
+  StepFrames(5, 0.1f);
+  ASSERT_TRUE(refused.IsCompleted());
+  EXPECT_TRUE(refused.IsFaulted()) << "the caller hears that nothing was booked";
+  (void)refused.Exception();
 }
 
 TEST_F(OnlineStoreTest, ANamelessPlayerGetsAGeneratedNameANamedOneKeepsIt) {

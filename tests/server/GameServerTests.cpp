@@ -1,6 +1,7 @@
 // The dedicated server's bootstrap against a launcher written in the test, on the manual clock.
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -15,9 +16,11 @@
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "platform/services/Backend.h"
 #include "seams/Performance.h"
 #include "server/GameServer.h"
 #include "tests/server/ServerFixture.h"
+#include "tests/support/TempFiles.h"
 #include "tests/support/TestLauncher.h"
 
 namespace launchertest {
@@ -236,6 +239,54 @@ TEST_F(GameServerTest, AFailedSceneLoadTellsTheLauncherStopsTheMatchAndExitsNonZ
   }));
   ASSERT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
   EXPECT_EQ(launcher.heard(Tag::ServerStopMatch)[0].server, kServerId);
+}
+
+// "-server" grants through the backend: without a usable key file it plays no match.
+TEST_F(GameServerTest, AServerWithoutAUsableKeyFileSaysWhereTellsTheLauncherAndExits) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> keyFile;  // none: no file
+    bool starts;
+  };
+  const Case cases[] = {
+      {"no key file", std::nullopt, false},
+      {"a key file that is no JSON", "key=secret", false},
+      {"a key file without a title", R"({"ConfigControllerKey": "k"})", false},
+      {"a usable key file", R"({"ConfigControllerKey": "k", "TitleId": "T"})", true},
+  };
+  testsupport::TempFolder folder("server-key");
+  std::filesystem::create_directories(folder.path() / "data");
+  engine::Application::SetDataPath(folder.path() / "data");
+  const std::filesystem::path keyFile = folder.path() / "Playfab.cfg";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Application::ResetRunState();
+    GameServer::ResetForTests();
+    engine::Backend::Reset();
+    std::filesystem::remove(keyFile);
+    if (c.keyFile) testsupport::WriteFile(keyFile, *c.keyFile);
+    RecordingLauncher launcher;
+    SetCommandLine(ServerArgs(launcher, {"-server"}));
+    GameServer::Instanse();
+    if (c.starts) {
+      Drain();
+      EXPECT_FALSE(engine::Application::isQuitting());
+      EXPECT_EQ(engine::Backend::Settings().titleId, "T");
+    } else {
+      ASSERT_TRUE(Settle([] { return engine::Application::isQuitting(); }));
+      EXPECT_TRUE(Quit(GameServer::kExitNoServerKey));
+      EXPECT_TRUE(Settle([&] {
+        return std::ranges::count_if(launcher.logLines(), [&](const std::string& line) {
+                 return line.find("The server cannot grant rewards") != std::string::npos &&
+                        line.find(keyFile.filename().string()) != std::string::npos;
+               }) == 1;
+      }));
+      EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
+    }
+    engine::DestroyImmediate(GameServer::Instanse()->gameObject());
+  }
+  engine::Backend::Reset();
+  engine::Application::SetDataPath({});
 }
 
 TEST_F(GameServerTest, ALevelThatHasNotLoadedByTheStartUpDeadlineOrFailsLaterEndsAsAFailedLoad) {

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "foundations/Role.h"
 #include "match/MatchServices.h"
@@ -17,11 +19,14 @@
 #include "platform/net/NetworkConnection.h"
 #include "platform/net/NetworkIdentity.h"
 #include "platform/net/NetworkManager.h"
+#include "platform/services/Backend.h"
+#include "platform/services/RecordingBackendTransport.h"
 #include "player/CharacterHitPoints.h"
 #include "player/RemotePersonConroller.h"
 #include "program/GameMatchServices.h"
 #include "server/MatchServerScene.h"
 #include "server/MatchmakingPlayerConroller.h"
+#include "server/ServerRewardController.h"
 #include "tests/server/ServerFixture.h"
 
 namespace launchertest {
@@ -85,8 +90,8 @@ class PlayerControllerTest : public ServerTest {
     return manager;
   }
   // A dedicated server that asks `launcher` (or has no server id when `serverId` is off).
-  void StartServer(const RecordingLauncher& launcher, bool serverId = true) {
-    std::vector<std::string> args = {"-batchmode", "-apiport", std::to_string(launcher.port())};
+  void StartServer(const RecordingLauncher& launcher, bool serverId = true, const char* mode = "-batchmode") {
+    std::vector<std::string> args = {mode, "-apiport", std::to_string(launcher.port())};
     if (serverId) args.insert(args.end(), {"-serverid", kServerId.ToString()});
     SetCommandLine(args);
     Role::SetProcess(Role::Process::DedicatedServer);  // as the bootstrap makes the process
@@ -319,6 +324,53 @@ TEST_F(PlayerControllerTest, TwoPlayersLeavingInTurnEndTheServerOnlyWithTheSecon
   EXPECT_EQ(lines, (std::vector<std::string>{id + " clients=0 authenticated=0 ", id + " clients=1 authenticated=1 ",
                                              id + " clients=2 authenticated=2 ", "Application.Quit1",
                                              "Application.Quit1.Completed"}));
+}
+
+// A sender whose client configuration never comes: the rating needs none.
+class QuietSender : public ServerRewardController {
+ protected:
+  engine::Task<std::optional<std::string>> LoadClientConfig() override { return _never.Task(); }
+
+ private:
+  engine::TaskCompletionSource<std::optional<std::string>> _never;
+};
+
+// "-server": the record follows the backend's status of the player, and the emptied server
+// sends the grants it still holds before it quits.
+TEST_F(PlayerControllerTest, WithTheBackendTheRecordTakesItsStatusAndTheQuitWaitsForTheGrantsHeld) {
+  auto transport = std::make_shared<engine::RecordingBackendTransport>();
+  engine::Backend::Install(transport);
+  engine::Backend::Settings().developerSecretKey = "k";
+  engine::GetUserInventoryResult silver;
+  silver.inventory = {{.itemId = "Silver",
+                       .itemInstanceId = "i1",
+                       .itemClass = "SilverStatus",
+                       .expiration = "2100-01-01T00:00:00Z",
+                       .remainingUses = 0}};
+  transport->EnqueueResult(engine::BackendOperation::ServerGetUserInventory, silver);
+  transport->SetDefaultHandler(
+      [](const engine::BackendCall&) { return engine::BackendResult<nlohmann::json>(nlohmann::json::object()); });
+  RecordingLauncher launcher;
+  launcher.Admit("p1", kKeyA);
+  StartServer(launcher, true, "-server");
+  auto* sender = engine::GameObject::Create("[Server]")->AddComponent<QuietSender>();
+  Client first = Join("p1", Credentials("p1", kKeyA));
+  ASSERT_TRUE(Settle([&] { return services->records.size() == 1; }));
+  EXPECT_EQ(services->records[0].status, PremiumStatus::Silver) << "the backend's record, not the claimed gold";
+  EXPECT_EQ(transport->Last(engine::BackendOperation::ServerGetUserInventory).body["playerId"], "p1");
+
+  transport->holding = true;
+  sender->AddRating("p1", 3);
+  Leave(first);
+  ASSERT_TRUE(Settle([&] { return launcher.count(Tag::ServerStopMatch) == 1; }));
+  Advance(5);
+  Drain();
+  EXPECT_EQ(std::ranges::count(launcher.logLines(), "Application.Quit1"), 0) << "the rating is still on its way";
+  transport->ReleaseAll();
+  Advance(0.3);
+  ASSERT_TRUE(Settle([&] { return std::ranges::count(launcher.logLines(), "Application.Quit1") == 1; }));
+  EXPECT_EQ(sender->HeldCount(), 0u);
+  engine::Backend::Reset();
 }
 
 TEST_F(PlayerControllerTest, APlayerWhoComesWhileTheServerWindsDownIsRefusedAndNotChecked) {

@@ -163,6 +163,7 @@ struct BackendService::Impl {
 
   std::atomic<int> dropNext{0};
   std::atomic<int> refuseNext{0};
+  std::atomic<int> loseAnswerNext{0};  // booked, then answered as over a broken link
   std::atomic<int> refuseCode{Code::ServiceUnavailable};
   std::atomic<long long> clockOffsetSeconds{0};
 
@@ -219,6 +220,8 @@ struct BackendService::Impl {
       CREATE INDEX IF NOT EXISTS statistics_board ON statistics(name, value DESC, player_id);
       CREATE TABLE IF NOT EXISTS title_data (key TEXT PRIMARY KEY, value TEXT NOT NULL);
       CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+      CREATE TABLE IF NOT EXISTS grants (id TEXT PRIMARY KEY, operation TEXT NOT NULL, player_id TEXT NOT NULL,
+        answer TEXT NOT NULL);
     )");
     // The title file's data seeds the title data once; later writes through the server keep.
     SqliteTransaction transaction(*db, true);
@@ -795,31 +798,42 @@ struct BackendService::Impl {
       if (!title.startingBalances.contains(r.virtualCurrency))
         Refuse(Code::CurrencyNotFound, "no currency " + r.virtualCurrency);
       if (r.amount <= 0 || r.amount > kMaxGrant) Refuse(Code::InvalidRequest, "the amount must be 1 to 1000000");
-      int balance = AddBalance(c.db, r.playerId, r.virtualCurrency, r.amount);
-      return json(engine::ModifyUserVirtualCurrencyResult{r.playerId, r.virtualCurrency, r.amount, balance});
+      return Once(c, Op::AddUserVirtualCurrency, r.playerId, r.grantId, [&] {
+        int balance = AddBalance(c.db, r.playerId, r.virtualCurrency, r.amount);
+        return json(engine::ModifyUserVirtualCurrencyResult{r.playerId, r.virtualCurrency, r.amount, balance});
+      });
     });
     server(Op::UpdatePlayerStatistics, true, [this](Context& c) {
       auto r = Read<engine::UpdatePlayerStatisticsRequest>(c.body);
       RequirePlayer(c.db, r.playerId);
-      for (const auto& statistic : r.statistics) {
-        RequireStatistic(statistic.statisticName);
-        SqliteStatement(c.db,
-                        "INSERT INTO statistics (player_id, name, value) VALUES (?, ?, ?) "
-                        "ON CONFLICT(player_id, name) DO UPDATE SET value = excluded.value")
-            .Bind(1, r.playerId)
-            .Bind(2, statistic.statisticName)
-            .Bind(3, static_cast<std::int64_t>(statistic.value))
-            .Run();
-      }
-      return json(engine::UpdatePlayerStatisticsResult{});
+      for (const auto& statistic : r.statistics) RequireStatistic(statistic.statisticName);
+      return Once(c, Op::UpdatePlayerStatistics, r.playerId, r.grantId, [&] {
+        for (const auto& statistic : r.statistics) {
+          SqliteStatement(c.db,
+                          "INSERT INTO statistics (player_id, name, value) VALUES (?, ?, ?) "
+                          "ON CONFLICT(player_id, name) DO UPDATE SET value = excluded.value")
+              .Bind(1, r.playerId)
+              .Bind(2, statistic.statisticName)
+              .Bind(3, static_cast<std::int64_t>(statistic.value))
+              .Run();
+        }
+        return json(engine::UpdatePlayerStatisticsResult{});
+      });
     });
     server(Op::ServerExecuteCloudScript, true, [this](Context& c) {
       auto r = Read<engine::ServerExecuteCloudScriptRequest>(c.body);
       RequirePlayer(c.db, r.playerId);
-      return CloudFunction(c.db, r.playerId, r.functionName, r.revisionSelection, r.specificRevision,
-                           r.functionParameter, true);
+      return Once(c, Op::ServerExecuteCloudScript, r.playerId, r.grantId, [&] {
+        return CloudFunction(c.db, r.playerId, r.functionName, r.revisionSelection, r.specificRevision,
+                             r.functionParameter, true);
+      });
     });
     server(Op::ServerGetTitleData, false, titleData);
+    server(Op::ServerGetUserInventory, false, [this](Context& c) {
+      auto r = Read<engine::ServerGetUserInventoryRequest>(c.body);
+      RequirePlayer(c.db, r.playerId);
+      return json(engine::GetUserInventoryResult{Inventory(c.db, r.playerId), Balances(c.db, r.playerId)});
+    });
     server(Op::SetTitleData, true, [](Context& c) {
       auto r = Read<engine::SetTitleDataRequest>(c.body);
       if (r.key.empty() || r.key.size() > 64)
@@ -845,6 +859,30 @@ struct BackendService::Impl {
       row.Step();
       return json(engine::AuthenticateSessionTicketResult{*player, row.Text(0)});
     });
+  }
+
+  // A grant named by its caller is booked once: sent again under its id (after a lost answer),
+  // it gets the first answer and changes nothing. What a refusal rolls back is not remembered.
+  json Once(Context& c, const std::string& operation, const std::string& playerId, const std::string& grantId,
+            const std::function<json()>& book) {
+    if (grantId.empty()) return book();
+    if (grantId.size() > 128) Refuse(Code::InvalidRequest, "a grant id is at most 128 characters");
+    SqliteStatement known(c.db, "SELECT operation, player_id, answer FROM grants WHERE id = ?");
+    known.Bind(1, grantId);
+    if (known.Step()) {
+      if (known.Text(0) != operation || known.Text(1) != playerId) {
+        Refuse(Code::InvalidRequest, "the grant id " + grantId + " names another grant");
+      }
+      return json::parse(known.Text(2));
+    }
+    json answer = book();
+    SqliteStatement(c.db, "INSERT INTO grants (id, operation, player_id, answer) VALUES (?, ?, ?, ?)")
+        .Bind(1, grantId)
+        .Bind(2, operation)
+        .Bind(3, playerId)
+        .Bind(4, answer.dump())
+        .Run();
+    return answer;
   }
 
   void RequireStatistic(const std::string& name) {
@@ -979,6 +1017,20 @@ struct BackendService::Impl {
     return false;
   }
 
+  // What a test asked for: the request was booked, its answer is lost on the way.
+  bool LoseAnswer(httplib::Response& response) {
+    for (int left = loseAnswerNext.load(); left > 0;) {
+      if (loseAnswerNext.compare_exchange_weak(left, left - 1)) {
+        response = httplib::Response{};
+        response.status = 503;
+        response.set_header(kDropHeader, "drop");
+        response.set_header("Connection", "close");
+        return true;
+      }
+    }
+    return false;
+  }
+
   void Serve(const std::string& name, const Operation& operation, const httplib::Request& request,
              httplib::Response& response) {
     int errorCode = 0;
@@ -988,6 +1040,10 @@ struct BackendService::Impl {
         return;
       }
       Handle(operation, request, response);
+      if (LoseAnswer(response)) {
+        Log(name, response.status, 0);
+        return;
+      }
     } catch (const Refusal& refusal) {
       errorCode = refusal.code;
       AnswerRefusal(response, refusal);
@@ -1049,6 +1105,7 @@ struct BackendService::Impl {
       if (name == "faults") {
         dropNext = body->value("dropNext", 0);
         refuseNext = body->value("refuseNext", 0);
+        loseAnswerNext = body->value("loseAnswerNext", 0);
         refuseCode = body->value("refuseCode", static_cast<int>(Code::ServiceUnavailable));
         Answer(response, 200, json::object());
       } else if (name == "account-state") {

@@ -10,7 +10,8 @@
 // the advert's once a level, else 1); negative amounts are refused and 0 changes nothing.
 //
 // Besides the SDK's operations it answers, for tests and with the developer key only:
-//   POST /admin/faults         {"dropNext": N, "refuseNext": N, "refuseCode": C}
+//   POST /admin/faults         {"dropNext": N, "refuseNext": N, "refuseCode": C, "loseAnswerNext": N}
+//                              (loseAnswerNext: booked, but the answer is lost on the way)
 //   POST /admin/account-state  {"playerId": P, "banned": b, "deleted": b}
 //   POST /admin/advance-clock  {"hours": H}
 //   POST /admin/requests       the request log: {"requests": [{"operation", "status", "errorCode"}]}

@@ -36,9 +36,14 @@
 // "botclient: leaving". Exits 0 after leaving as planned; 1 when matchmaking gives no match or
 // the connection fails, is lost or is not made within the time-out; 2 for a bad command line.
 // SIGINT or SIGTERM leaves at once (exit 0).
+//
+// With TARNBY_BACKEND_URL (and TARNBY_BACKEND_CA, TARNBY_BACKEND_TITLE) the bot first logs in
+// to that backend by custom id, its --player ("botclient: logged in as <backend id>"), and asks
+// for its match as that player, with its session; a refused login exits 1.
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,6 +66,7 @@
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
+#include "platform/services/Backend.h"
 #include "player/FirstPersonRig.h"
 #include "player/FirstPersonState.h"
 #include "player/FirstPersonWeaponController.h"
@@ -181,8 +187,36 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   }
 
  private:
+  // With a backend named in the environment the bot is a player of it: logged in by custom id
+  // (its --player), its backend id is the one matchmaking and the match server know.
+  engine::Task<bool> LogInToBackend() {
+    const char* url = std::getenv("TARNBY_BACKEND_URL");
+    if (url == nullptr || *url == '\0') co_return true;
+    const char* ca = std::getenv("TARNBY_BACKEND_CA");
+    engine::Backend::UseHttps({url, ca != nullptr ? ca : ""});
+    if (const char* title = std::getenv("TARNBY_BACKEND_TITLE"); title != nullptr) {
+      engine::Backend::Settings().titleId = title;
+    }
+    engine::Task<engine::BackendResult<engine::LoginResult>> login =
+        engine::Backend::Client().LoginWithCustomId({.customId = options.player, .createAccount = true});
+    engine::BackendResult<engine::LoginResult> result = co_await login;
+    if (!result.ok()) {
+      Say("no login: " + result.error()->Report());
+      co_return false;
+    }
+    GetComponent<BotPlayerData>()->id = result->playerId;
+    Say("logged in as " + result->playerId);
+    co_return true;
+  }
+
   engine::Task<void> Join() {
     engine::Ref<BotClient> self(this);
+    engine::Task<bool> loggedIn = LogInToBackend();
+    if (!co_await loggedIn) {
+      if (self) Leave(1);
+      co_return;
+    }
+    if (!self || _leaving) co_return;
     MatchmakingRequest request;
     request.ClientName = options.player;
     request.SortedMatchRequest.push_back({.Scene = options.scene, .Scenario = options.scenario});

@@ -54,9 +54,11 @@ void Reply(LinkConnection& connection, const std::function<void(engine::NetworkW
   connection.Write(writer.data());
 }
 
-// The dedicated server's command line for a match.
-std::vector<std::string> ServerArguments(const MatchPublicInfo& match, const ServerProcessInfo& server) {
-  std::vector<std::string> args = {"-batchmode",
+// The dedicated server's command line for a match. With a backend the server grants through
+// it ("-server"), with the key file beside its data folder.
+std::vector<std::string> ServerArguments(const MatchPublicInfo& match, const ServerProcessInfo& server,
+                                         bool grantsToBackend) {
+  std::vector<std::string> args = {grantsToBackend ? "-server" : "-batchmode",
                                    "-port",
                                    std::to_string(server.gamePort),
                                    "-apiport",
@@ -549,7 +551,7 @@ bool MatchmakerServer::StartServer(Match& match, std::unique_ptr<Provider>& disc
     return false;
   }
 
-  std::vector<std::string> args = ServerArguments(match.info, server);
+  std::vector<std::string> args = ServerArguments(match.info, server, _options.backend.has_value());
   std::string error;
   // The server's own output beside the launcher's log of it, so that each match keeps its own.
   std::string output = (std::filesystem::path(_options.logDirectory) / (server.serverId.ToString() + ".out")).string();

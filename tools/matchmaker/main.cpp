@@ -24,7 +24,10 @@
 // using the developer key and title id of the server key file FILE; --backend-ca names the PEM
 // authority the backend's certificate must chain to. A refused request is logged without its
 // ticket as "matchmaker: client "<id>" refused (HTTP <status>): <reason>". Without --backend
-// client ids are not checked, which the matchmaker says once at start.
+// client ids are not checked, which the matchmaker says once at start. With --backend the match
+// servers are started with "-server": they grant through the backend (the environment names it
+// to them, TARNBY_BACKEND_URL and TARNBY_BACKEND_CA, and their key file lies beside their data
+// folder).
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The backend stand-in started as a real process, reached through the backend SDK over HTTPS
 // with its certificate validated against the test authority.
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -395,6 +396,70 @@ TEST_F(BackendProcessTest, StatisticsAndLeaderboards) {
   auto mine = Await(clients[2]->GetPlayerStatistics({{"Rating"}}));
   ASSERT_EQ(mine->statistics.size(), 1u);
   EXPECT_EQ(mine->statistics[0].value, 200);
+}
+
+// A grant whose answer was lost is sent again under its id: booked once, answered as the first time.
+TEST_F(BackendProcessTest, AGrantSentAgainUnderItsIdIsBookedOnce) {
+  engine::LoginResult login;
+  auto client = Player("device-grant-id", &login);
+  engine::BackendServer server = Server();
+
+  Admin("faults", {{"loseAnswerNext", 1}});
+  engine::AddUserVirtualCurrencyRequest coins{
+      .playerId = login.playerId, .virtualCurrency = "PC", .amount = 30, .grantId = "match-1/coins-1"};
+  auto lost = Await(server.AddUserVirtualCurrency(coins));
+  EXPECT_EQ(Code(lost), BackendErrorCode::ConnectionError);
+  auto again = Await(server.AddUserVirtualCurrency(coins));
+  ASSERT_TRUE(again.ok()) << again.error()->Report();
+  EXPECT_EQ(again->balance, 30);
+  EXPECT_EQ(Inventory(*client).virtualCurrency.at("PC"), 30);
+
+  // Another grant under another id is booked; an id taken by another grant is refused.
+  coins.grantId = "match-1/coins-2";
+  ASSERT_TRUE(Await(server.AddUserVirtualCurrency(coins)).ok());
+  EXPECT_EQ(Code(Await(server.UpdatePlayerStatistics(
+                {.playerId = login.playerId, .statistics = {{"Rating", 7}}, .grantId = "match-1/coins-2"}))),
+            BackendErrorCode::InvalidRequest);
+  EXPECT_EQ(Inventory(*client).virtualCurrency.at("PC"), 60);
+
+  // A statistic sent again after a lost answer keeps the first value, though a later one came between.
+  Admin("faults", {{"loseAnswerNext", 1}});
+  engine::UpdatePlayerStatisticsRequest rating{
+      .playerId = login.playerId, .statistics = {{"Rating", 12}}, .grantId = "match-1/rating"};
+  EXPECT_EQ(Code(Await(server.UpdatePlayerStatistics(rating))), BackendErrorCode::ConnectionError);
+  ASSERT_TRUE(Await(server.UpdatePlayerStatistics({.playerId = login.playerId, .statistics = {{"Rating", 40}}})).ok());
+  ASSERT_TRUE(Await(server.UpdatePlayerStatistics(rating)).ok());
+  auto stats = Await(client->GetPlayerStatistics({{"Rating"}}));
+  ASSERT_TRUE(stats.ok());
+  ASSERT_EQ(stats->statistics.size(), 1u);
+  EXPECT_EQ(stats->statistics[0].value, 40);
+
+  // A refused grant is not remembered: its id books once the grant is sound.
+  Admin("faults", {{"refuseNext", 1}, {"refuseCode", BackendErrorCode::ServiceUnavailable}});
+  coins.grantId = "match-1/coins-3";
+  EXPECT_EQ(Code(Await(server.AddUserVirtualCurrency(coins))), BackendErrorCode::ServiceUnavailable);
+  ASSERT_TRUE(Await(server.AddUserVirtualCurrency(coins)).ok());
+  ASSERT_TRUE(Await(server.AddUserVirtualCurrency(coins)).ok());
+  EXPECT_EQ(Inventory(*client).virtualCurrency.at("PC"), 90);
+}
+
+// The match server reads a player's status items (and balances) by the player's id.
+TEST_F(BackendProcessTest, TheServerReadsAPlayersInventoryByItsId) {
+  engine::LoginResult login;
+  auto client = Player("device-status", &login);
+  ASSERT_TRUE(Await(client->UnlockContainerItem({"tutorial_silver_status_1"})).ok());
+  engine::BackendServer server = Server();
+  auto read = Await(server.GetUserInventory({.playerId = login.playerId}));
+  ASSERT_TRUE(read.ok()) << read.error()->Report();
+  EXPECT_EQ(read->virtualCurrency, Inventory(*client).virtualCurrency);
+  EXPECT_TRUE(std::ranges::any_of(read->inventory, [](const engine::BackendItemInstance& item) {
+    return item.itemClass == "SilverStatus" && !item.expiration.empty();
+  }));
+  EXPECT_EQ(Code(Await(server.GetUserInventory({.playerId = "NOBODY"}))), BackendErrorCode::AccountNotFound);
+  auto anonymous = std::make_shared<engine::BackendSettings>(*settings);
+  anonymous->developerSecretKey.clear();
+  EXPECT_EQ(Code(Await(engine::BackendServer(transport, anonymous).GetUserInventory({.playerId = login.playerId}))),
+            BackendErrorCode::InvalidDeveloperKey);
 }
 
 TEST_F(BackendProcessTest, AcknowledgedPurchasesSurviveKillNine) {

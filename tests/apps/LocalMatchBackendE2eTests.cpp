@@ -1,0 +1,226 @@
+// The local stack with the backend stand-in: the bots log in to it by custom id, the matchmaker
+// checks their sessions and starts the match's server with "-server", and the server grants
+// what the players earned through the backend's server interface. After the match the backend
+// holds, for each player, exactly what the server booked; the server exits 0.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/io/HttpClient.h"
+#include "platform/services/BackendTransport.h"
+#include "tests/apps/LocalStack.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestCertificates.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kTitleId = "TARNBY-LOCAL";
+constexpr const char* kDeveloperKey = "local-match-developer-key-0123";
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the server's grant sender booked, per player id: the coins summed, the last rating.
+struct Booked {
+  long long coins = 0;
+  long long experience = 0;
+  std::optional<long long> rating;
+};
+
+std::map<std::string, Booked> BookedIn(const std::string& output) {
+  std::map<std::string, Booked> booked;
+  const std::string marker = "Reward sender: booked player \"";
+  for (std::size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1)) {
+    std::size_t idStart = at + marker.size();
+    std::size_t idEnd = output.find('"', idStart);
+    std::size_t lineEnd = output.find('\n', idEnd);
+    std::string id = output.substr(idStart, idEnd - idStart);
+    std::string rest = output.substr(idEnd + 2, lineEnd - idEnd - 2);
+    long long amount = std::stoll(rest);
+    std::string what = rest.substr(rest.find(' ') + 1);
+    if (what.starts_with("coins")) booked[id].coins += amount;
+    if (what.starts_with("experience")) booked[id].experience += amount;
+    if (what.starts_with("rating")) booked[id].rating = amount;
+  }
+  return booked;
+}
+
+class LocalMatchWithBackend : public localstack::LocalStack {
+ protected:
+  LocalMatchWithBackend() : LocalStack("backend-stack", 40000) {
+    // The servers' key file lies beside their data folder: a link to the assets in the test's folder.
+    fs::create_directories(folder / "stack");
+    fs::create_directory_symlink(ASSETS_DIR, folder / "stack" / "assets");
+    keyFile = folder / "stack" / "Playfab.cfg";
+    std::ofstream(keyFile) << json{{"ConfigControllerKey", kDeveloperKey}, {"TitleId", kTitleId}}.dump();
+    fs::permissions(keyFile, fs::perms::owner_read | fs::perms::owner_write);
+    env = {"TARNBY_ASSETS_DIR=" + (folder / "stack" / "assets").string(),
+           "TARNBY_DATA_DIR=" + (folder / "data").string()};
+  }
+
+  bool StartBackend() {
+    const auto& certificates = testsupport::TestCertificates::Get();
+    backend = std::make_unique<testsupport::ChildProcess>(
+        BACKEND_BINARY,
+        std::vector<std::string>{"--data", (folder / "backend").string(), "--title",
+                                 std::string(ASSETS_DIR) + "/backend/title.json", "--cert",
+                                 certificates.serverCertFile.string(), "--key", certificates.serverKeyFile.string(),
+                                 "--server-key", keyFile.string()});
+    const std::string marker = "backend: serving at ";
+    if (!backend->WaitForLine(marker, deadline)) return false;
+    for (const std::string& line : backend->lines()) {
+      if (auto at = line.find(marker); at != std::string::npos) backendUrl = line.substr(at + marker.size());
+    }
+    // The test's own reads trust the test authority, as the processes below do.
+    engine::HttpClient::SetExtraTrustedCaFile(certificates.caFile);
+    for (const std::string& variable :
+         {"TARNBY_BACKEND_URL=" + backendUrl, "TARNBY_BACKEND_CA=" + certificates.caFile.string(),
+          std::string("TARNBY_BACKEND_TITLE=") + kTitleId}) {
+      env.push_back(variable);
+    }
+    matchmakerOptions = {"--backend",      backendUrl,     "--server-key",
+                         keyFile.string(), "--backend-ca", certificates.caFile.string()};
+    return true;
+  }
+
+  ~LocalMatchWithBackend() override {
+    if (backend) {
+      backend->Signal(SIGTERM);
+      backend->Wait(testsupport::Deadline(30s));
+    }
+  }
+
+  // A test control of the backend (with the developer key).
+  json Admin(const std::string& name, const json& body = json::object()) {
+    engine::HttpResponse response = engine::HttpClient(30).SendPostJson(
+        backendUrl + "/admin/" + name, body.dump(), {{engine::kBackendDeveloperKeyHeader, kDeveloperKey}});
+    EXPECT_EQ(response.status, 200) << response.body;
+    return json::parse(response.body, nullptr, false);
+  }
+
+  json Call(const std::string& operation, const json& body, const engine::HttpHeaders& headers) {
+    engine::HttpHeaders all = headers;
+    all.push_back({engine::kBackendTitleHeader, kTitleId});
+    engine::HttpResponse response = engine::HttpClient(30).SendPostJson(backendUrl + "/" + operation, body.dump(), all);
+    EXPECT_EQ(response.status, 200) << operation << ": " << response.body;
+    return json::parse(response.body, nullptr, false);
+  }
+
+  // The player's coins and rating as the backend holds them, read as that player.
+  struct Account {
+    std::string id;
+    long long coins = 0;
+    std::optional<long long> rating;
+  };
+  Account AccountOf(const std::string& customId) {
+    json login =
+        Call(engine::BackendOperation::LoginWithCustomId, {{"customId", customId}, {"createAccount", false}}, {});
+    std::string ticket = login.value("sessionTicket", std::string{});
+    engine::HttpHeaders session = {{engine::kBackendSessionHeader, ticket}};
+    json inventory = Call(engine::BackendOperation::GetUserInventory, json::object(), session);
+    json statistics =
+        Call(engine::BackendOperation::GetPlayerStatistics, {{"statisticNames", json::array({"Rating"})}}, session);
+    Account account{login.value("playerId", std::string{}), inventory["virtualCurrency"].value("PC", 0LL), {}};
+    for (const json& statistic : statistics.value("statistics", json::array())) {
+      if (statistic.value("statisticName", std::string{}) == "Rating") account.rating = statistic.value("value", 0LL);
+    }
+    return account;
+  }
+
+  std::unique_ptr<testsupport::ChildProcess> Bot(const std::string& player, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--matchmaker", url, "--player", player};
+    args.insert(args.end(), more.begin(), more.end());
+    return std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, env);
+  }
+
+  fs::path keyFile;
+  std::string backendUrl;
+  std::unique_ptr<testsupport::ChildProcess> backend;
+};
+
+// The one per-match log in `folder` once it says the server exited; empty once `deadline` has
+// passed.
+std::string LogOfEndedServer(const fs::path& folder, const testsupport::Deadline& deadline) {
+  while (!deadline.passed()) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+      if (entry.path().extension() != ".log") continue;
+      std::string text = ReadAll(entry.path());
+      if (text.find("exited with code") != std::string::npos) return text;
+    }
+    std::this_thread::sleep_for(100ms);  // another process's progress: there is no clock to drive
+  }
+  return {};
+}
+
+TEST_F(LocalMatchWithBackend, TheBackendHoldsWhatTheServerGrantedEachPlayerAndTheServerExitsZero) {
+  ASSERT_TRUE(StartBackend());
+  ASSERT_TRUE(Start());
+  const std::vector<std::string> play = {"--play", "--stay", std::to_string(kBotSeconds)};
+  auto alice = Bot("alice", play);
+  ASSERT_TRUE(alice->SaysInOrder({"botclient: logged in as ", "botclient: match"}, deadline));
+  auto bob = Bot("bob", play);
+  for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
+    ASSERT_TRUE(
+        client->SaysInOrder({"botclient: logged in as ", "botclient: connected", "botclient: match plays"}, deadline));
+  }
+  // From here on the backend's requests are the server's grants: the answer to the next one is
+  // lost after it was booked, and the grant sent again must not be booked twice.
+  Admin("clear-requests");
+  Admin("faults", {{"loseAnswerNext", 1}});
+  for (testsupport::ChildProcess* client : {alice.get(), bob.get()}) {
+    EXPECT_TRUE(client->SaysInOrder({"botclient: result victory", "botclient: leaving"}, deadline));
+    EXPECT_EQ(client->Wait(deadline), 0) << client->Said();
+  }
+
+  std::string log = LogOfEndedServer(folder / "logs", deadline);
+  ASSERT_FALSE(log.empty()) << "the match's server did not end";
+  EXPECT_NE(log.find("/game -server -port "), std::string::npos) << log;
+  EXPECT_NE(log.find("exited with code 0"), std::string::npos) << log;
+  std::string output;
+  for (const auto& entry : fs::directory_iterator(folder / "logs")) {
+    if (entry.path().extension() == ".out") output += ReadAll(entry.path());
+  }
+  EXPECT_EQ(output.find(kDeveloperKey), std::string::npos) << "the key never reaches a log";
+  std::map<std::string, Booked> booked = BookedIn(output);
+
+  // One grant's answer was lost and that grant was sent again.
+  json requests = Admin("requests")["requests"];
+  auto lost = std::find_if(requests.begin(), requests.end(), [](const json& r) { return r["status"] == 503; });
+  ASSERT_NE(lost, requests.end()) << requests.dump();
+  std::string lostOperation = (*lost)["operation"];
+  EXPECT_TRUE(lostOperation.starts_with("server/")) << lostOperation;
+  EXPECT_TRUE(std::any_of(std::next(lost), requests.end(), [&](const json& r) {
+    return r["operation"] == lostOperation && r["status"] == 200;
+  })) << requests.dump();
+
+  for (const char* player : {"alice", "bob"}) {
+    SCOPED_TRACE(player);
+    Account account = AccountOf(player);
+    ASSERT_FALSE(account.id.empty());
+    ASSERT_TRUE(booked.contains(account.id)) << "nothing was booked for " << account.id << ":\n" << output;
+    const Booked& grants = booked.at(account.id);
+    EXPECT_GT(grants.coins, 0);
+    EXPECT_EQ(account.coins, grants.coins);
+    ASSERT_TRUE(grants.rating.has_value());
+    EXPECT_EQ(account.rating, grants.rating);
+  }
+}
+
+}  // namespace
