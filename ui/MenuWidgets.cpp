@@ -1,0 +1,176 @@
+#include "ui/MenuWidgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundations/Localization.h"
+#include "platform/core/Debug.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/GridLayoutGroup.h"
+#include "seams/PlayerDataController.h"
+#include "ui/MissionView.h"
+
+// ---- SolidColorProgressBar
+
+void SolidColorProgressBar::SetProgress(float value) {
+  if (value == _progress) return;
+  _progress = value;
+  Redraw();
+}
+
+void SolidColorProgressBar::Redraw() {
+  float width = 0.f;
+  if (_progress >= 1.f) {
+    // A bar without a maximum shows the least fill rather than a division by nothing.
+    width = MaxValue > 0.f ? std::clamp(_progress * MaxWidth / MaxValue, MinWidth, MaxWidth) : MinWidth;
+  }
+  if (ProgressBarImage) ProgressBarImage->SetSizeDelta({width, ProgressBarImage->sizeDelta().y});
+  if (Text) Text->text = std::to_string(static_cast<long long>(std::nearbyint(_progress)));
+}
+
+void SolidColorProgressBar::OnValidate() {
+  if (!ProgressBarImage) engine::Debug::LogError("ProgressBarImage is null", this);
+  if (!Text) engine::Debug::LogError("Text is null", this);
+  if (ProgressBarImage && Text) Redraw();
+}
+
+void SolidColorProgressBar::RemapReferences(const engine::ObjectRemap& map) {
+  map.Remap(ProgressBarImage);
+  map.Remap(Text);
+}
+
+// ---- SceneSprites
+
+SceneSprites* SceneSprites::Instanse() {
+  if (!_instanse) {
+    SceneSprites* found = engine::FindObjectOfType<SceneSprites>();
+    if (found == nullptr) {
+      engine::Debug::LogError("NotFound SceneSprites");
+      found = engine::GameObject::Create("[EmptySceneSprites]")->AddComponent<SceneSprites>();
+    }
+    _instanse = found;
+    found->Init();
+  }
+  return _instanse.get();
+}
+
+engine::Sprite* SceneSprites::TryGetSprite(std::string_view name) const {
+  auto it = _dic.find(std::string(name));
+  return it != _dic.end() ? it->second : nullptr;
+}
+
+void SceneSprites::Init() {
+  _dic.clear();
+  for (const auto& sprite : _sprites) {
+    if (sprite) _dic.emplace(sprite->name(), sprite.get());
+  }
+}
+
+void SceneSprites::OnDestroy() {
+  if (_instanse.get() == this) _instanse = nullptr;
+}
+
+void SceneSprites::RemapReferences(const engine::ObjectRemap& map) {
+  for (auto& sprite : _sprites) map.Remap(sprite);
+}
+
+// ---- PassedMapsView
+
+void PassedMapsView::SetView(const std::map<std::string, int>& maps) {
+  const auto passed = std::count_if(maps.begin(), maps.end(), [](const auto& entry) { return entry.second > 0; });
+  if (countText) countText->text = std::to_string(passed) + "/" + std::to_string(maps.size());
+}
+
+void PassedMapsView::Start() {
+  PlayerDataController::Instanse()->CompletedMaps.AddListenerAndRun(
+      this, [this](const std::map<std::string, int>& maps) { SetView(maps); });
+}
+
+void PassedMapsView::RemapReferences(const engine::ObjectRemap& map) { map.Remap(countText); }
+
+// ---- ChapterView
+
+namespace {
+
+MissionView* CloneCard(const MissionView& source, const MapsConfig::Mission& mission) {
+  MissionView* card = engine::Instantiate(&source, source.transform()->parent());
+  card->Mission = mission;
+  return card;
+}
+
+void GrowHeight(engine::RectTransform& rect, float change) {
+  const engine::Vector2 size = rect.sizeDelta();
+  rect.SetSizeDelta({size.x, size.y + change});
+}
+
+}  // namespace
+
+void ChapterView::Init() {
+  if (_isInit) return;
+  _isInit = true;
+  if (Header) Header->text = Localization::ToUpper(Localization::Instanse()->Item("MapWindow." + Chapter.Name));
+  _cards = 0;
+  if (MissionViewTemplate) {
+    for (const MapsConfig::Mission& mission : Chapter.Missions) {
+      CloneCard(*MissionViewTemplate, mission);
+      ++_cards;
+      for (const MapsConfig::GameModeLevelInfo& mode : mission.GameModes) {
+        for (const MapsConfig::ArrangementScenarioPairInfo& arrangement : mode.Arrangements) {
+          for (const std::string& scenario : arrangement.Scenarios) {
+            MissionView* card = CloneCard(*MissionViewTemplate, mission);
+            card->Scenario = scenario;
+            card->GameMode = mode.GameMode;
+            card->Arrangement = arrangement.Arrangement;
+            card->gameObject()->SetActive(true);
+            ++_cards;
+          }
+        }
+      }
+    }
+    MissionViewTemplate->gameObject()->SetActive(false);
+  }
+  if (!Background) return;
+  auto* grid = Background->GetComponentInChildren<engine::GridLayoutGroup>(true);
+  if (grid == nullptr) return;
+  auto* gridRect = grid->GetComponent<engine::RectTransform>();
+  const int columns = std::max(MaxColumns, 1);
+  const int rows = (_cards + columns - 1) / columns;
+  const float before = Background->sizeDelta().y;
+  const float gridHeight = gridRect != nullptr ? gridRect->sizeDelta().y : 0.f;
+  const float after = before - gridHeight + static_cast<float>(rows) * grid->cellSize().y;
+  GrowHeight(*Background, after - before);
+  if (auto* own = GetComponent<engine::RectTransform>()) GrowHeight(*own, after - before);
+}
+
+void ChapterView::RemapReferences(const engine::ObjectRemap& map) {
+  map.Remap(Header);
+  map.Remap(MissionViewTemplate);
+  map.Remap(Background);
+}
+
+// ---- ChaptersListView
+
+void ChaptersListView::Start() {
+  if (ChapterViewTemplate) ChapterViewTemplate->gameObject()->SetActive(false);
+  StartRoutine(Build());
+}
+
+engine::Routine ChaptersListView::Build() {
+  co_await engine::WaitWhile{[] { return MapsConfig::Instanse()->Chapters.empty(); }};
+  if (!ChapterViewTemplate) co_return;
+  float height = 0.f;
+  for (const MapsConfig::Chapter& chapter : MapsConfig::Instanse()->Chapters) {
+    if (chapter.Name == "system") continue;
+    ChapterView* view = engine::Instantiate(ChapterViewTemplate.get(), ChapterViewTemplate->transform()->parent());
+    view->gameObject()->SetActive(true);
+    view->Chapter = chapter;
+    view->Init();
+    if (auto* rect = view->GetComponent<engine::RectTransform>()) height += rect->sizeDelta().y;
+  }
+  if (Content) Content->SetSizeDelta({Content->sizeDelta().x, height});
+}
+
+void ChaptersListView::RemapReferences(const engine::ObjectRemap& map) {
+  map.Remap(ChapterViewTemplate);
+  map.Remap(Content);
+}
