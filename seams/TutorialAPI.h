@@ -23,6 +23,8 @@ class TutorialAPI : public engine::Component {
     IntArgEvent SpentArmorPointsMob;
     // The local player's death screen opened.
     engine::Event<> DeathScreenActivated;
+    // ... and closed again at the respawn.
+    engine::Event<> DeathScreenClosed;
     // The application went to the background, and came back.
     engine::Event<> OnApplicationPause;
     engine::Event<> OnApplicationResume;
