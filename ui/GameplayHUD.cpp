@@ -30,6 +30,7 @@
 #include "seams/PlayerDataController.h"
 #include "seams/TutorialAPI.h"
 #include "seams/TutorialManager.h"
+#include "ui/HudWeaponSelector.h"
 #include "ui/MissionView.h"
 #include "ui/UIAnimation.h"
 #include "ui/UIManager.h"
@@ -95,23 +96,8 @@ void GameGUIManager::Start() {
   engine::Task<void> content = InitDownloadDLC();
   BindButton(BattleMenuButton.get(), "ButtonClick_Big", &UIManager::Pause);
 
-  IPersonState* person = FirstPersonState::Instanse();
-  if (person != nullptr) {
-    ObserverEvents& events = person->GetPersonObserver()->Events();
-    AddOwnedListener(events.Health, this, [this](int health) {
-      if (HPBar) HPBar->SetProgress(static_cast<float>(health));
-    });
-    AddOwnedListener(events.Armor, this, [this](int armor) {
-      if (ArmorBar) ArmorBar->SetProgress(static_cast<float>(armor));
-    });
-    _hitpoints = person->GetHitpoints();
-  }
-  if (_hitpoints) {
-    AddOwnedListener(_hitpoints->OnDead, this, [this](const DamageImpact&) { OnDead(); });
-    AddOwnedListener(_hitpoints->OnRespawn, this, [this] { OnRespawn(); });
-    AddOwnedListener(_hitpoints->OnHPChanged, this,
-                     [this](const AbstractHitPoints::HitPoints& hp) { OnHPChanged(hp.Health); });
-  }
+  BindLocalPlayer();
+  _started = true;
 
   PlayerIndicatorsController* model = PlayerIndicatorsController::Instance();
   model->AmmoInMag.AddListener(this, [this](int) { AmmoChange(); });
@@ -166,15 +152,9 @@ void GameGUIManager::Start() {
     });
   }
 
-  if (person != nullptr) {
-    if (auto* rig = dynamic_cast<engine::Component*>(person)) {
-      _characterHitPoints = rig->GetComponent<CharacterHitPoints>();
-    }
-  }
   if (UseMedkitButton) {
-    engine::Ref<CharacterHitPoints> medkits = _characterHitPoints;
-    UseMedkitButton->onClick.AddListener([medkits] {
-      if (medkits) medkits->TryUseMedkits();
+    UseMedkitButton->onClick.AddListener([self] {
+      if (self && self->_characterHitPoints) self->_characterHitPoints->TryUseMedkits();
     });
   }
   model->MedkitsCountChanged.AddListenerAndRun(this, [this](int count) {
@@ -188,6 +168,30 @@ void GameGUIManager::Start() {
     if (PlayerInputController* input = PlayerInputController::Instance()) input->ZoomSwitch(false);
   });
   model->PortableItems.CountTakenItems.AddListener(this, [this](int count) { OnTakenItems(count); });
+}
+
+bool GameGUIManager::BindLocalPlayer() {
+  if (_playerBound) return true;
+  IPersonState* person = FirstPersonState::Instanse();
+  if (person == nullptr) return false;
+  _playerBound = true;
+  ObserverEvents& events = person->GetPersonObserver()->Events();
+  AddOwnedListener(events.Health, this, [this](int health) {
+    if (HPBar) HPBar->SetProgress(static_cast<float>(health));
+  });
+  AddOwnedListener(events.Armor, this, [this](int armor) {
+    if (ArmorBar) ArmorBar->SetProgress(static_cast<float>(armor));
+  });
+  _hitpoints = person->GetHitpoints();
+  if (_hitpoints) {
+    AddOwnedListener(_hitpoints->OnDead, this, [this](const DamageImpact&) { OnDead(); });
+    AddOwnedListener(_hitpoints->OnRespawn, this, [this] { OnRespawn(); });
+    AddOwnedListener(_hitpoints->OnHPChanged, this,
+                     [this](const AbstractHitPoints::HitPoints& hp) { OnHPChanged(hp.Health); });
+  }
+  if (auto* rig = dynamic_cast<engine::Component*>(person)) _characterHitPoints = rig->GetComponent<CharacterHitPoints>();
+  if (_started) GUISelector::OnActiveWeaponsChanged.Invoke();  // the weapon buttons take the rig's weapons
+  return true;
 }
 
 void GameGUIManager::OnLocation(int location) {
@@ -208,6 +212,8 @@ void GameGUIManager::OnLocation(int location) {
 }
 
 void GameGUIManager::Update() {
+  // In a level the local player's rig comes with the avatar, after the HUD started.
+  BindLocalPlayer();
   PlayerInputController* input = PlayerInputController::Instance();
   const bool control = input != nullptr && input->CanControl();
   const bool shoot = input != nullptr && input->CanShoot();

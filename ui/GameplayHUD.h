@@ -116,6 +116,8 @@ class GameGUIManager : public engine::Component {
   void RemapReferences(const engine::ObjectRemap& map) override;
 
  private:
+  // Binds the local player's hit points and state once the rig exists; false while it does not.
+  bool BindLocalPlayer();
   void BindButton(engine::Button* button, const char* sound, std::function<engine::Task<void>()> open);
   void OnLocation(int location);
   void OnDead();
@@ -128,6 +130,8 @@ class GameGUIManager : public engine::Component {
   engine::Ref<AbstractHitPoints> _hitpoints;
   engine::Ref<CharacterHitPoints> _characterHitPoints;
   int _oldHP = 999;
+  bool _playerBound = false;
+  bool _started = false;
   bool _downloadingDLC = false;
   static inline std::optional<std::set<std::string>> _actualDLC;
 };

@@ -99,7 +99,7 @@ GameGUIManager* GameplayHUD::Build() {
   // The weapon buttons in a row above the place buttons.
   for (int slot = 0; slot < kWeaponSlots; ++slot) {
     GameObject* object = Child(*root, "Weapon" + std::to_string(slot));
-    Place(*object, Vector2(0.05f + 0.1f * static_cast<float>(slot), 0.55f), Vector2(0.f), Vector2(150.f, 100.f));
+    Place(*object, Vector2(0.05f + 0.1f * static_cast<float>(slot), 0.7f), Vector2(0.f), Vector2(150.f, 100.f));
     object->AddComponent<engine::Image>();
     object->AddComponent<engine::Button>();
     auto* selector = object->AddComponent<GUISelector>();

@@ -114,9 +114,13 @@ void GUISelector::OnValidate() {
   RereshIcon();
 }
 
-void GUISelector::Start() {
+void GUISelector::TakeRigWeapons() {
   _allWeapons.clear();
   for (FirstPersonWeaponController* model : RigWeapons()) _allWeapons.emplace_back(model);
+}
+
+void GUISelector::Start() {
+  TakeRigWeapons();
   _button = GetComponent<engine::Button>();
   if (_button) {
     engine::Ref<GUISelector> self(this);
@@ -124,9 +128,14 @@ void GUISelector::Start() {
       if (self) self->Click();
     });
   }
+  AddOwnedListener(OnActiveWeaponsChanged, this, [this] {
+    if (_allWeapons.empty()) TakeRigWeapons();  // the rig came after the HUD
+    InventoryRefresh();
+  });
   if (RigObject() != nullptr) {
     InventoryRefresh();
-    AddOwnedListener(OnActiveWeaponsChanged, this, [this] { InventoryRefresh(); });
+  } else {
+    RereshIcon();  // no loadout yet: nothing to show
   }
   BindWeaponModel();
   PlayerIndicatorsController* model = PlayerIndicatorsController::Instance();

@@ -39,7 +39,8 @@ class GUISelector : public engine::Component {
 
   // The loadout's weapon of each slot (none for an empty slot), read from the rig.
   static std::vector<const WeaponSettings*> ActiveWeapons();
-  // Raised when the loadout changes; every selector refreshes.
+  // Raised when the loadout changes (and when the local player's rig arrives); every selector
+  // refreshes.
   static inline engine::Event<> OnActiveWeaponsChanged;
 
   const WeaponSettings* SelectedWeapon() const { return _selectedWeapon; }
@@ -65,6 +66,7 @@ class GUISelector : public engine::Component {
  private:
   engine::Routine IENoAmmoAlert();
   void BindWeaponModel();
+  void TakeRigWeapons();
 
   std::vector<engine::Ref<FirstPersonWeaponController>> _allWeapons;
   engine::Ref<engine::Button> _button;

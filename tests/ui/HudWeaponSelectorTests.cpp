@@ -151,4 +151,42 @@ TEST_F(SelectorTest, WhenTheLoadoutDropsTheWeaponInHandTheNextSelectorToHearTake
   EXPECT_EQ(InHand(), std::vector<int>{1});
 }
 
+// In a level the local player's rig comes with the avatar, after the HUD has started.
+class LateRigTest : public weapontest::WeaponTest {
+ protected:
+  LateRigTest() {
+    engine::Debug::SetConsoleOutput(false);
+    GameObject::Create("Kept")->AddComponent<EmptyPlayerDataConroller>();
+  }
+  ~LateRigTest() override { engine::Debug::SetConsoleOutput(true); }
+};
+
+TEST_F(LateRigTest, TheHudAndItsWeaponButtonsTakeTheRigWhenItArrives) {
+  GameGUIManager* hud = GameplayHUD::Build();
+  Frame();
+  for (GUISelector* selector : hud->GetComponentsInChildren<GUISelector>(true)) {
+    EXPECT_FALSE(selector->gameObject()->activeSelf()) << "no loadout yet: slot " << selector->SlotID;
+  }
+  GameObject* rig = GameObject::Create("Player");
+  auto* hitPoints = rig->AddComponent<CharacterHitPoints>();
+  rig->AddComponent<FirstPersonState>();
+  auto settings = weapontest::Definition("Gun");
+  settings->ShopSettings.SlotID = 4;
+  Equip(settings, false, rig->transform());
+  Frame();
+  Frame();
+  GUISelector* four = nullptr;
+  for (GUISelector* selector : hud->GetComponentsInChildren<GUISelector>(true)) {
+    if (selector->SlotID == 4) four = selector;
+  }
+  ASSERT_NE(four, nullptr);
+  EXPECT_TRUE(four->gameObject()->activeSelf());
+  EXPECT_EQ(four->SelectedWeapon(), settings.get());
+
+  hitPoints->HP.Health = 0;
+  hitPoints->OnDead.Invoke(DamageImpact{});
+  EXPECT_TRUE(hud->DeathScreen->gameObject()->activeSelf());
+  EXPECT_FALSE(input->CanControl());
+}
+
 }  // namespace
