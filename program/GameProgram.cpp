@@ -23,6 +23,7 @@
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
 #include "ui/ClientWindows.h"
+#include "ui/GameplayHUD.h"
 #include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
 #include "units/framework/UnitType.h"
@@ -54,13 +55,25 @@ void GameProgram::RegisterScenes(bool server) {
     GameMode::RegisterTemplate();
     engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
     engine::SceneManager::RegisterScene(LoadScene::LobbyScene, LobbyScene::Build);
-    engine::SceneManager::RegisterScene(LoadScene::BaseScene, ClientScenes::BuildBaseScene);
+    // The home base and every level's client scene carry the gameplay HUD.
+    engine::SceneManager::RegisterScene(LoadScene::BaseScene, [](engine::Scene& scene) {
+      ClientScenes::BuildBaseScene(scene);
+      GameplayHUD::Build();
+    });
     // The mission start asks the matchmaking service through this layer.
     MissionStartService::Install();
   }
   // The test levels: "Server.<name>" on the dedicated server, the twin "<name>" on clients, for
   // TestLevel, TestDelivery and TestSamples.
   GoalLevels::RegisterAll(server);
+  if (!server) {
+    for (const GoalLevels::LevelPlan* plan : GoalLevels::Levels()) {
+      engine::SceneManager::RegisterScene(plan->sceneName, [plan](engine::Scene&) {
+        GoalLevels::Build(*plan, false);
+        GameplayHUD::Build();
+      });
+    }
+  }
 }
 
 void GameProgram::RegisterAssetKinds() {

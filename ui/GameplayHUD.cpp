@@ -163,10 +163,11 @@ void GameGUIManager::Start() {
 
   if (NewWaveText) NewWaveText->text = Upper("Alerts.NewWave");
   AddOwnedListener(AtackWavesIndicatorEvents::LastWaveStarted, this, [this] { LastWaveStart(); });
-  AddOwnedListener(FirstPersonWeaponController::onWeaponChanged, this, [this](const WeaponSettings* weapon) {
-    Show(ZoomButton, weapon != nullptr && weapon->ShootSettings.enableAim);
-    if (PlayerInputController* input = PlayerInputController::Instance()) input->ZoomSwitch(false);
-  });
+  _weaponChangedListener =
+      AddOwnedListener(FirstPersonWeaponController::onWeaponChanged, this, [this](const WeaponSettings* weapon) {
+        Show(ZoomButton, weapon != nullptr && weapon->ShootSettings.enableAim);
+        if (PlayerInputController* input = PlayerInputController::Instance()) input->ZoomSwitch(false);
+      });
   model->PortableItems.CountTakenItems.AddListener(this, [this](int count) { OnTakenItems(count); });
 }
 
@@ -189,7 +190,8 @@ bool GameGUIManager::BindLocalPlayer() {
     AddOwnedListener(_hitpoints->OnHPChanged, this,
                      [this](const AbstractHitPoints::HitPoints& hp) { OnHPChanged(hp.Health); });
   }
-  if (auto* rig = dynamic_cast<engine::Component*>(person)) _characterHitPoints = rig->GetComponent<CharacterHitPoints>();
+  if (auto* rig = dynamic_cast<engine::Component*>(person))
+    _characterHitPoints = rig->GetComponent<CharacterHitPoints>();
   if (_started) GUISelector::OnActiveWeaponsChanged.Invoke();  // the weapon buttons take the rig's weapons
   return true;
 }
@@ -397,7 +399,11 @@ void GameGUIManager::OnApplicationFocus(bool focused) {
 
 void GameGUIManager::OnApplicationQuit() { ReportState("Game.OnApplicationQuit"); }
 
-void GameGUIManager::OnDisable() { FirstPersonWeaponController::onWeaponChanged.Clear(); }
+void GameGUIManager::OnDisable() {
+  // Only the HUD's own listener goes, so that the next scene's HUD starts from a clean event.
+  if (_weaponChangedListener != 0) FirstPersonWeaponController::onWeaponChanged.Remove(_weaponChangedListener);
+  _weaponChangedListener = 0;
+}
 
 void GameGUIManager::RemapReferences(const engine::ObjectRemap& map) {
   map.Remap(HPBar);

@@ -132,6 +132,7 @@ class GameGUIManager : public engine::Component {
   int _oldHP = 999;
   bool _playerBound = false;
   bool _started = false;
+  int _weaponChangedListener = 0;
   bool _downloadingDLC = false;
   static inline std::optional<std::set<std::string>> _actualDLC;
 };
