@@ -155,4 +155,21 @@ class GameplayHUD {
   static GameGUIManager* Find();
   // Where the match widgets attach.
   static engine::GameObject* MatchWidgets(const GameGUIManager& hud);
+
+  // What the HUD's labels say, read as a player reads the screen (bots and tests); a value the
+  // screen does not show now is none.
+  struct Reading {
+    std::optional<int> wave;
+    std::optional<int> killed;
+    std::optional<int> enemies;    // of the wave; none during the countdown
+    std::optional<int> countdown;  // seconds to the next wave
+    std::optional<int> ammoInMag;
+    std::optional<int> ammoInPack;
+    std::optional<int> health;
+    std::optional<int> enemiesLeft() const {
+      if (!enemies || !killed) return std::nullopt;
+      return *enemies - *killed;
+    }
+  };
+  static Reading Read(const GameGUIManager& hud);
 };

@@ -1,4 +1,10 @@
+#include <charconv>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include <tuple>
+#include <utility>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -48,7 +54,50 @@ SolidColorProgressBar* Bar(GameObject& root, const char* name, Vector2 anchor) {
   return bar;
 }
 
+std::optional<int> Number(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [at, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || at != end) return std::nullopt;
+  return value;
+}
+
+// The number after the label's last blank ("Волна  3").
+std::optional<int> Trailing(const std::string& text) {
+  const std::size_t blank = text.rfind(' ');
+  return Number(blank == std::string::npos ? std::string_view(text) : std::string_view(text).substr(blank + 1));
+}
+
+// "a/b" as two numbers, after the label's last blank.
+std::pair<std::optional<int>, std::optional<int>> Fraction(const std::string& text) {
+  const std::size_t blank = text.rfind(' ');
+  const std::string_view tail =
+      blank == std::string::npos ? std::string_view(text) : std::string_view(text).substr(blank + 1);
+  const std::size_t slash = tail.find('/');
+  if (slash == std::string_view::npos) return {std::nullopt, std::nullopt};
+  return {Number(tail.substr(0, slash)), Number(tail.substr(slash + 1))};
+}
+
+bool Showing(const engine::Text* text) { return text != nullptr && text->gameObject()->activeInHierarchy(); }
+
 }  // namespace
+
+GameplayHUD::Reading GameplayHUD::Read(const GameGUIManager& hud) {
+  Reading reading;
+  if (Showing(hud.CurrentWave.get())) reading.wave = Trailing(hud.CurrentWave->text);
+  if (Showing(hud.EnemiesCount.get())) {
+    const std::string& text = hud.EnemiesCount->text;
+    if (text.find('/') != std::string::npos) {
+      std::tie(reading.killed, reading.enemies) = Fraction(text);
+    } else {
+      reading.countdown = Number(text);
+    }
+  }
+  if (Showing(hud.Ammo.AmmoText.get()))
+    std::tie(reading.ammoInMag, reading.ammoInPack) = Fraction(hud.Ammo.AmmoText->text);
+  if (hud.HPBar && Showing(hud.HPBar->Text.get())) reading.health = Number(hud.HPBar->Text->text);
+  return reading;
+}
 
 GameGUIManager* GameplayHUD::Build() {
   GameObject* root = GameObject::Create(kRootName);

@@ -218,6 +218,33 @@ TEST_F(HudTest, WaveAmmunitionMedkitsAndBannerTextsAreWrittenAsTheyChange) {
   EXPECT_EQ(hud->NewWaveText->text, "LAST WAVE");
 }
 
+TEST_F(HudTest, TheScreenIsReadBackFromTheLabelsAsThePlayerSeesThem) {
+  MakeHud();
+  model().CurrentWave.SetValue(4);
+  model().EnemiesCount.SetValue(12);
+  model().RemainedEnemies.SetValue(5);
+  model().AmmoInMag.SetValue(17);
+  model().AmmoInPack.SetValue(90);
+  hud->HPBar->SetProgress(63.f);
+  GameplayHUD::Reading reading = GameplayHUD::Read(*hud);
+  EXPECT_EQ(reading.wave, 4);
+  EXPECT_EQ(reading.killed, 7);
+  EXPECT_EQ(reading.enemies, 12);
+  EXPECT_EQ(reading.enemiesLeft(), 5);
+  EXPECT_EQ(reading.countdown, std::nullopt);
+  EXPECT_EQ(reading.ammoInMag, 17);
+  EXPECT_EQ(reading.ammoInPack, 90);
+  EXPECT_EQ(reading.health, 63);
+
+  model().StartTimer.SetValue(8);
+  reading = GameplayHUD::Read(*hud);
+  EXPECT_EQ(reading.countdown, 8);
+  EXPECT_EQ(reading.enemiesLeft(), std::nullopt) << "the countdown shows no enemies";
+
+  hud->CurrentWave->gameObject()->SetActive(false);
+  EXPECT_EQ(GameplayHUD::Read(*hud).wave, std::nullopt) << "a hidden label is not read";
+}
+
 // ---- death, respawn and the red flash
 
 TEST_F(HudTest, DeathLocksControlAndShowsTheDeathScreenUntilTheRespawn) {
