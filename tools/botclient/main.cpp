@@ -267,12 +267,8 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
       const GameplayHUD::Reading screen = GameplayHUD::Read(*hud);
       LevelProgressManager* progress = LevelProgressManager::instance();
       const int location = progress != nullptr ? progress->CurrentLocation() + 1 : 0;
-      // A new number on the screen: the label keeps the last wave while the next location opens.
-      if (screen.wave && screen.enemies.value_or(0) > 0 && *screen.wave != _announcedWave) {
-        _announcedWave = *screen.wave;
-        if (_shownWaves.insert({location, *screen.wave}).second)
-          Say("wave " + std::to_string(*screen.wave) + " at location " + std::to_string(location));
-      }
+      if (screen.wave && screen.enemies.value_or(0) > 0 && _shownWaves.insert({location, *screen.wave}).second)
+        Say("wave " + std::to_string(*screen.wave) + " at location " + std::to_string(location));
     }
     if (now - _statusAt >= kStatusInterval) {
       _statusAt = now;
@@ -393,7 +389,6 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   bool _saidReady = false;
   bool _matchPlays = false;
   std::set<std::pair<int, int>> _shownWaves;  // (location, wave)
-  int _announcedWave = -1;                    // the HUD's wave last said
 };
 
 extern "C" void OnQuitSignal(int) { engine::Engine::QuitFromSignal(); }
