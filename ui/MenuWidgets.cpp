@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/AppUtilities.h"
 #include "foundations/Localization.h"
+#include "foundations/MainSoundManager.h"
 #include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
+#include "platform/tween/Easing.h"
 #include "platform/ui/GridLayoutGroup.h"
+#include "seams/AbstractAnimationController.h"
 #include "seams/PlayerDataController.h"
 #include "ui/MissionView.h"
 
@@ -174,3 +181,100 @@ void ChaptersListView::RemapReferences(const engine::ObjectRemap& map) {
   map.Remap(ChapterViewTemplate);
   map.Remap(Content);
 }
+
+// ---- RandomSpriteLoader
+
+void RandomSpriteLoader::Start() { StartRoutine(Load()); }
+
+engine::Routine RandomSpriteLoader::Load() {
+  auto* image = GetComponent<engine::Image>();
+  if (image != nullptr) image->SetColor(engine::Color(0.f, 0.f, 0.f, 1.f));
+  if (SpritesPath.empty()) co_return;
+  const std::string path = SpritesPath[engine::Random::Range(0, static_cast<int>(SpritesPath.size()))];
+  engine::Task<engine::Object*> loading = engine::Resources::LoadAsync(path);
+  engine::WaitWhile loaded{[loading] { return !loading.IsCompleted(); }};  // not a temporary of the co_await
+  co_await loaded;
+  if (image == nullptr) co_return;
+  image->SetSprite(dynamic_cast<engine::Sprite*>(loading.Result()));  // none when it is no sprite
+  constexpr float kFade = 0.2f;
+  for (float remaining = kFade; remaining > 0.f; remaining -= engine::Time::deltaTime()) {
+    const float k = 1.f - remaining / kFade;
+    image->SetColor(engine::Color(k, k, k, k));
+    co_await engine::NextFrame{};
+  }
+  image->SetColor(engine::Color(1.f, 1.f, 1.f, 1.f));
+}
+
+// ---- GiftObjectAnimationController
+
+void GiftObjectAnimationController::Start() {
+  rockingSpeedX = engine::Random::Range(3.5f, 6.5f);
+  rockingSpeedY = engine::Random::Range(2.5f, 3.9f);
+  rockingSpeedZ = engine::Random::Range(4.f, 8.f);
+  rockingAmplitudeX = engine::Random::Range(2.f, 3.f);
+  rockingAmplitudeY = engine::Random::Range(1.f, 1.5f);
+  rockingAmplitudeZ = engine::Random::Range(1.f, 2.f);
+  angleX = engine::Random::Range(0.f, 180.f);
+  angleY = engine::Random::Range(0.f, 20.f);
+  angleZ = engine::Random::Range(0.f, 180.f);
+}
+
+void GiftObjectAnimationController::FixedUpdate() {
+  if (!_active) DoRocking();
+}
+
+void GiftObjectAnimationController::DoRocking() {
+  angleX += rockingSpeedX * _speedQ;
+  angleY += rockingSpeedY * _speedQ;
+  angleZ += rockingSpeedZ * _speedQ;
+  if (!giftRoot) return;
+  const float z = giftRoot->localEulerAngles().z;
+  giftRoot->SetLocalEulerAngles({rockingAmplitudeX * std::sin(angleX * engine::math::Deg2Rad),
+                                 rockingAmplitudeY * std::sin(angleY * engine::math::Deg2Rad), z});
+}
+
+void GiftObjectAnimationController::Activate() {
+  _active = true;
+  if (moveZ) {
+    AppUtilities::AnimateLocalPosition(moveZ->gameObject(), engine::Vector3(0.f), engine::Vector3(0.f, 0.f, 2.f), 1.f,
+                                       0.f, engine::EaseType::easeInOutSine, true);
+  }
+  if (boxAnimationController) boxAnimationController->Animate();
+  MainSoundManager::PlayUI("RewardWindow_ActivateLootBox");
+  if (openBoxButton) openBoxButton->SetActive(false);
+}
+
+void GiftObjectAnimationController::OnStartShakeLootBox() { MainSoundManager::PlayUI("RewardWindow_ShakeLootBox"); }
+
+void GiftObjectAnimationController::OnAnimationEnded() { onAnimationEnded.Invoke(); }
+
+void GiftObjectAnimationController::RemapReferences(const engine::ObjectRemap& map) {
+  map.Remap(giftRoot);
+  map.Remap(yRotatorRoot);
+  map.Remap(moveZ);
+  map.Remap(boxAnimationController);
+  map.Remap(openBoxButton);
+}
+
+// ---- ItemSelector
+
+void ItemSelector::Start() {
+  if (editIcon) editIcon->SetActive(true);
+}
+
+void ItemSelector::Select() {
+  if (editIcon) editIcon->SetActive(false);
+}
+
+void ItemSelector::Deselect() {
+  if (editIcon) editIcon->SetActive(true);
+}
+
+void ItemSelector::OnSelect(engine::PointerEventData*) { Select(); }
+
+void ItemSelector::OnDeselect(engine::PointerEventData*) {
+  if (editIcon) editIcon->SetActive(true);
+  onDeselect.Invoke();
+}
+
+void ItemSelector::RemapReferences(const engine::ObjectRemap& map) { map.Remap(editIcon); }

@@ -14,12 +14,16 @@
 
 #include "content/MapsConfig.h"
 #include "platform/core/Component.h"
+#include "platform/core/Event.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Routine.h"
 #include "platform/render/Sprite.h"
+#include "platform/ui/EventHandlers.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
+class AbstractAnimationController;
 class MissionView;
 
 class SolidColorProgressBar : public engine::Component {
@@ -108,4 +112,61 @@ class ChaptersListView : public engine::Component {
 
  private:
   engine::Routine Build();
+};
+
+// Shows a picture drawn at random from its paths, fading it in from black over 0.2 s.
+class RandomSpriteLoader : public engine::Component {
+ public:
+  std::vector<std::string> SpritesPath;
+
+  void Start() override;
+
+ private:
+  engine::Routine Load();
+};
+
+// The reward window's loot box: it rocks until Activate, then slides forward, plays its
+// opening and tells the window when the opening has ended.
+class GiftObjectAnimationController : public engine::Component {
+ public:
+  static inline engine::Event<> onAnimationEnded;
+
+  engine::Ref<engine::Transform> giftRoot;
+  engine::Ref<engine::Transform> yRotatorRoot;
+  engine::Ref<engine::Transform> moveZ;
+  engine::Ref<AbstractAnimationController> boxAnimationController;
+  engine::Ref<engine::GameObject> openBoxButton;
+  float rockingSpeedX = 0.f, rockingSpeedY = 0.f, rockingSpeedZ = 0.f;
+  float rockingAmplitudeX = 0.f, rockingAmplitudeY = 0.f, rockingAmplitudeZ = 0.f;
+  float angleX = 0.f, angleY = 0.f, angleZ = 0.f;
+
+  void Activate();
+  // Animation events of the box.
+  void OnStartShakeLootBox();
+  void OnAnimationEnded();
+  void DoRocking();
+  bool active() const { return _active; }
+
+  void Start() override;
+  void FixedUpdate() override;
+  void RemapReferences(const engine::ObjectRemap& map) override;
+
+ private:
+  float _speedQ = 0.5f;
+  bool _active = false;
+};
+
+// Shows an edit icon while its item is not the selected control.
+class ItemSelector : public engine::Component, public engine::ISelectHandler, public engine::IDeselectHandler {
+ public:
+  engine::Event<> onDeselect;
+  engine::Ref<engine::GameObject> editIcon;
+
+  void Select();
+  void Deselect();
+  void OnSelect(engine::PointerEventData* eventData) override;
+  void OnDeselect(engine::PointerEventData* eventData) override;
+
+  void Start() override;
+  void RemapReferences(const engine::ObjectRemap& map) override;
 };

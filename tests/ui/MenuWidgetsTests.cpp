@@ -1,7 +1,9 @@
 // The menu widgets: the width-drawn bar, the carousel's focus, the chapters list with its cards
 // and the completed maps counter.
 
+#include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,14 @@
 #include "foundations/FadeEffect.h"
 #include "foundations/Localization.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/GridLayoutGroup.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "seams/AbstractAnimationController.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tests/ui/UiKitFixture.h"
 #include "ui/Carousel.h"
@@ -303,6 +308,85 @@ TEST_F(MenuWidgetsTest, SceneSpritesServeByNameAndAnEmptyRegistryWhenTheSceneHas
   EXPECT_EQ(SceneSprites::Instanse(), sprites);
   EXPECT_EQ(SceneSprites::Instanse()->TryGetSprite("LVL_A"), first.get());
   engine::Debug::SetConsoleOutput(true);
+}
+
+// ---- the small widgets
+
+TEST_F(MenuWidgetsTest, ARandomPictureFadesInFromBlackOverAFifthOfASecond) {
+  auto sprite = std::make_shared<engine::Sprite>("Loading1", "pictures", engine::Rect{});
+  engine::Resources::Register("Pictures/Loading1", sprite);
+  GameObject* go = GameObject::Create("Picture");
+  go->SetActive(false);
+  auto* image = go->AddComponent<engine::Image>();
+  go->AddComponent<RandomSpriteLoader>()->SpritesPath = {"Pictures/Loading1"};
+  go->SetActive(true);
+  Step(uikit::kFrame);
+  EXPECT_EQ(image->color(), engine::Color(0.f, 0.f, 0.f, 1.f)) << "black until the picture is there";
+  AdvanceTo(0.15f);
+  EXPECT_EQ(image->sprite(), sprite.get());
+  EXPECT_GT(image->color().r, 0.f);
+  EXPECT_LT(image->color().r, 1.f);
+  EXPECT_FLOAT_EQ(image->color().a, image->color().r) << "all four channels alike";
+  AdvanceTo(0.6f);
+  EXPECT_EQ(image->color(), engine::Color(1.f, 1.f, 1.f, 1.f));
+  engine::Resources::Clear();
+}
+
+class CountingAnimation : public AbstractAnimationController {
+ public:
+  int played = 0;
+  void Animate() override { ++played; }
+};
+
+TEST_F(MenuWidgetsTest, TheLootBoxRocksUntilItIsOpenedThenSlidesForwardAndReportsTheEndOfItsOpening) {
+  GameObject* go = GameObject::Create("Gift");
+  auto* gift = go->AddComponent<GiftObjectAnimationController>();
+  gift->giftRoot = GameObject::Create("Root", go->transform())->transform();
+  gift->moveZ = GameObject::Create("Move", go->transform())->transform();
+  gift->openBoxButton = GameObject::Create("Open", go->transform());
+  auto* animation = go->AddComponent<CountingAnimation>();
+  gift->boxAnimationController = animation;
+  Step(uikit::kFrame);
+  EXPECT_GE(gift->rockingSpeedX, 3.5f);
+  EXPECT_LE(gift->rockingSpeedX, 6.5f);
+  const float angle = gift->angleX;
+  gift->DoRocking();
+  EXPECT_FLOAT_EQ(gift->angleX, angle + gift->rockingSpeedX * 0.5f);
+  EXPECT_NEAR(gift->giftRoot->localEulerAngles().x,
+              gift->rockingAmplitudeX * std::sin(gift->angleX * engine::math::Deg2Rad), 1e-3f);
+
+  int ended = 0;
+  const int listener = GiftObjectAnimationController::onAnimationEnded.Add([&] { ++ended; });
+  gift->Activate();
+  EXPECT_EQ(animation->played, 1);
+  EXPECT_FALSE(gift->openBoxButton->activeSelf());
+  const float stillAt = gift->angleX;
+  AdvanceTo(1.5f);
+  EXPECT_FLOAT_EQ(gift->angleX, stillAt) << "no rocking once opened";
+  EXPECT_NEAR(gift->moveZ->localPosition().z, 2.f, 1e-3f);
+  gift->OnAnimationEnded();
+  EXPECT_EQ(ended, 1);
+  GiftObjectAnimationController::onAnimationEnded.Remove(listener);
+}
+
+TEST_F(MenuWidgetsTest, TheEditIconShowsWhileTheItemIsNotSelected) {
+  GameObject* go = GameObject::Create("Item");
+  auto* item = go->AddComponent<ItemSelector>();
+  item->editIcon = GameObject::Create("Edit", go->transform());
+  item->editIcon->SetActive(false);
+  int deselected = 0;
+  item->onDeselect.Add([&] { ++deselected; });
+  Step();
+  EXPECT_TRUE(item->editIcon->activeSelf());
+  item->OnSelect(nullptr);
+  EXPECT_FALSE(item->editIcon->activeSelf());
+  item->OnDeselect(nullptr);
+  EXPECT_TRUE(item->editIcon->activeSelf());
+  EXPECT_EQ(deselected, 1);
+  item->Select();
+  item->Deselect();
+  EXPECT_TRUE(item->editIcon->activeSelf());
+  EXPECT_EQ(deselected, 1) << "only losing the selection raises the event";
 }
 
 }  // namespace
