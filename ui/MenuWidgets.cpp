@@ -13,9 +13,9 @@
 #include "platform/core/Transform.h"
 #include "platform/tween/Easing.h"
 #include "platform/ui/GridLayoutGroup.h"
-#include "seams/AbstractAnimationController.h"
 #include "seams/PlayerDataController.h"
 #include "ui/MissionView.h"
+#include "ui/UIAnimationContainer.h"
 
 // ---- SolidColorProgressBar
 

@@ -23,7 +23,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
-class AbstractAnimationController;
+class ObjectAnimationController;
 class MissionView;
 
 class SolidColorProgressBar : public engine::Component {
@@ -134,7 +134,7 @@ class GiftObjectAnimationController : public engine::Component {
   engine::Ref<engine::Transform> giftRoot;
   engine::Ref<engine::Transform> yRotatorRoot;
   engine::Ref<engine::Transform> moveZ;
-  engine::Ref<AbstractAnimationController> boxAnimationController;
+  engine::Ref<ObjectAnimationController> boxAnimationController;
   engine::Ref<engine::GameObject> openBoxButton;
   float rockingSpeedX = 0.f, rockingSpeedY = 0.f, rockingSpeedZ = 0.f;
   float rockingAmplitudeX = 0.f, rockingAmplitudeY = 0.f, rockingAmplitudeZ = 0.f;

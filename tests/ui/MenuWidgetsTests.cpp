@@ -20,12 +20,13 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "seams/AbstractAnimationController.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tests/ui/UiKitFixture.h"
 #include "ui/Carousel.h"
 #include "ui/MenuWidgets.h"
 #include "ui/MissionView.h"
+#include "ui/UIAnimation.h"
+#include "ui/UIAnimationContainer.h"
 
 namespace {
 
@@ -332,20 +333,23 @@ TEST_F(MenuWidgetsTest, ARandomPictureFadesInFromBlackOverAFifthOfASecond) {
   engine::Resources::Clear();
 }
 
-class CountingAnimation : public AbstractAnimationController {
- public:
-  int played = 0;
-  void Animate() override { ++played; }
-};
-
 TEST_F(MenuWidgetsTest, TheLootBoxRocksUntilItIsOpenedThenSlidesForwardAndReportsTheEndOfItsOpening) {
   GameObject* go = GameObject::Create("Gift");
   auto* gift = go->AddComponent<GiftObjectAnimationController>();
   gift->giftRoot = GameObject::Create("Root", go->transform())->transform();
   gift->moveZ = GameObject::Create("Move", go->transform())->transform();
   gift->openBoxButton = GameObject::Create("Open", go->transform());
-  auto* animation = go->AddComponent<CountingAnimation>();
-  gift->boxAnimationController = animation;
+  // The box's opening: a move of 100 over a second.
+  auto* opening = go->AddComponent<UIAnimationMoveX>();
+  opening->rectTransform = engine::RectTransform::Ensure(*GameObject::Create("Lid", go->transform()));
+  opening->from = 0.f;
+  opening->to = 100.f;
+  opening->animationTime = 1.f;
+  auto* container = go->AddComponent<UIAnimationContainer>();
+  container->animationList = {{opening, 0.f}};
+  auto* box = go->AddComponent<ObjectAnimationController>();
+  box->animationContainers = {{container, 0.f}};
+  gift->boxAnimationController = box;
   Step(uikit::kFrame);
   EXPECT_GE(gift->rockingSpeedX, 3.5f);
   EXPECT_LE(gift->rockingSpeedX, 6.5f);
@@ -358,12 +362,12 @@ TEST_F(MenuWidgetsTest, TheLootBoxRocksUntilItIsOpenedThenSlidesForwardAndReport
   int ended = 0;
   const int listener = GiftObjectAnimationController::onAnimationEnded.Add([&] { ++ended; });
   gift->Activate();
-  EXPECT_EQ(animation->played, 1);
   EXPECT_FALSE(gift->openBoxButton->activeSelf());
   const float stillAt = gift->angleX;
   AdvanceTo(1.5f);
   EXPECT_FLOAT_EQ(gift->angleX, stillAt) << "no rocking once opened";
   EXPECT_NEAR(gift->moveZ->localPosition().z, 2.f, 1e-3f);
+  EXPECT_FLOAT_EQ(opening->rectTransform->anchoredPosition().x, 100.f) << "the box's opening played";
   gift->OnAnimationEnded();
   EXPECT_EQ(ended, 1);
   GiftObjectAnimationController::onAnimationEnded.Remove(listener);
