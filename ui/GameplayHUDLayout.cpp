@@ -134,9 +134,14 @@ GameGUIManager* GameplayHUD::Build() {
   hud->UseMedkitButton = button("UseMedkit", "MEDKIT", Vector2(0.9f, 0.25f));
   hud->ZoomButton = button("Zoom", "ZOOM", Vector2(0.7f, 0.25f))->gameObject();
   hud->JumpButton = button("Jump", "JUMP", Vector2(0.1f, 0.25f))->gameObject();
-  engine::Button* action = button("Action", "ACTION", Vector2(0.7f, 0.4f));
-  action->gameObject()->SetActive(false);
-  hud->ActionButton = action->gameObject();
+  // The take and drop button shows its action by a sprite of the HUD's atlas.
+  GameObject* action = Child(*root, "Action");
+  Place(*action, Vector2(0.7f, 0.4f), Vector2(0.f), Vector2(300.f, 100.f));
+  action->AddComponent<engine::AtlasImage>();
+  action->AddComponent<engine::Button>();
+  Label(*action, "Label", "ACTION");
+  action->SetActive(false);
+  hud->ActionButton = action;
   GameObject* download = Child(*hud->ButtonPlay->gameObject(), "Downloading");
   windowparts::Stretch(*download);
   hud->ButtonPlayLoadingDLC = download;

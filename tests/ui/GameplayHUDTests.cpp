@@ -22,7 +22,9 @@
 #include "platform/services/RecordingAnalyticsService.h"
 #include "platform/ui/EventSystem.h"
 #include "player/CharacterHitPoints.h"
+#include "player/DesktopGUIActivator.h"
 #include "player/FirstPersonState.h"
+#include "rules/Arrangement.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/TutorialAPI.h"
 #include "seams/TutorialManager.h"
@@ -296,6 +298,95 @@ TEST_F(HudTest, ADropFlashesRedAndFadesInASecondAndARiseShowsTheHealingAlert) {
   EXPECT_EQ(alerts, std::vector<std::string>{"Healing"});
   hitPoints->OnHPChanged.Invoke({60, 0});
   EXPECT_FLOAT_EQ(hud->RedScreen->alpha(), 1.f);
+}
+
+// ---- the action, jump and zoom buttons, carried items and the control widgets
+
+TEST_F(HudTest, TheActionButtonShowsTheTakeOrDropSpriteAndHidesWithoutAnAction) {
+  using Action = PlayerIndicatorsController::ButtonPlayerAction;
+  MakeHud();
+  auto* image = hud->ActionButton->GetComponent<engine::AtlasImage>();
+  ASSERT_NE(image, nullptr);
+  model().ActionButtonVisible.SetValue(Action::DropObject);
+  EXPECT_TRUE(hud->ActionButton->activeSelf());
+  EXPECT_EQ(image->spriteName(), "btn-gruz@2x");
+  model().ActionButtonVisible.SetValue(Action::TakeObject);
+  EXPECT_EQ(image->spriteName(), "btn-hand@2x");
+  model().ActionButtonVisible.SetValue(Action::Null);
+  EXPECT_FALSE(hud->ActionButton->activeSelf());
+}
+
+struct CarryCase {
+  std::string name;
+  Arrangement::Goal goal;
+  int count;
+  std::vector<std::string> alerts;
+  bool jumpShown;  // without the desktop marker
+};
+
+class HudCarryTest : public HudTest, public ::testing::WithParamInterface<CarryCase> {};
+
+TEST_P(HudCarryTest, CarriedItemsFlashTheirGoalsColourAndADeliveryLoadTakesTheJump) {
+  auto rules = std::make_shared<Arrangement::GameRulesConfig>();
+  rules->Goal = GetParam().goal;
+  model().GameRules.SetValue(rules);
+  MakeHud();
+  model().PortableItems.CountTakenItems.SetValue(GetParam().count);
+  EXPECT_EQ(alerts, GetParam().alerts);
+  EXPECT_EQ(hud->JumpButton->activeSelf(), GetParam().jumpShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Goals, HudCarryTest,
+    ::testing::Values(CarryCase{"SamplePicked", Arrangement::Goal::Samples, 1, {"Samples"}, true},
+                      CarryCase{"SupplyTaken", Arrangement::Goal::DeliveredObjects, 1, {"Supplies"}, false},
+                      CarryCase{"SupplyHandedIn", Arrangement::Goal::DeliveredObjects, 0, {"Supplies"}, true},
+                      CarryCase{"ClearingIgnoresItems", Arrangement::Goal::KillAll, 2, {}, true}),
+    [](const ::testing::TestParamInfo<CarryCase>& info) { return info.param.name; });
+
+TEST_F(HudTest, TheDesktopMarkerHidesTheJumpButtonWhateverIsCarried) {
+  GameObject::Create("Desktop")->AddComponent<DesktopGUIActivator>();
+  auto rules = std::make_shared<Arrangement::GameRulesConfig>();
+  rules->Goal = Arrangement::Goal::DeliveredObjects;
+  model().GameRules.SetValue(rules);
+  MakeHud();
+  EXPECT_FALSE(hud->JumpButton->activeSelf());
+  model().PortableItems.CountTakenItems.SetValue(1);
+  model().PortableItems.CountTakenItems.SetValue(0);
+  EXPECT_FALSE(hud->JumpButton->activeSelf());
+}
+
+TEST_F(HudTest, TheZoomButtonFollowsWhetherTheWeaponInHandCanAim) {
+  MakeHud();
+  auto aiming = weapontest::Definition("Sniper");
+  aiming->ShootSettings.enableAim = true;
+  auto plain = weapontest::Definition("Pistol");
+  FirstPersonWeaponController::onWeaponChanged.Invoke(aiming.get());
+  EXPECT_TRUE(hud->ZoomButton->activeSelf());
+  FirstPersonWeaponController::onWeaponChanged.Invoke(plain.get());
+  EXPECT_FALSE(hud->ZoomButton->activeSelf());
+  FirstPersonWeaponController::onWeaponChanged.Invoke(aiming.get());
+  FirstPersonWeaponController::onWeaponChanged.Invoke(nullptr);
+  EXPECT_FALSE(hud->ZoomButton->activeSelf());
+}
+
+TEST_F(HudTest, ControlWidgetsShowWhileThePlayerHasControlOrATutorialRuns) {
+  MakeHud();
+  GameObject* control = GameObject::Create("Stick");
+  GameObject* battle = GameObject::Create("Fire");
+  hud->ControlGUI = {control};
+  hud->BatleControlGUI = {battle};
+  Frame();
+  EXPECT_TRUE(control->activeSelf());
+  EXPECT_TRUE(battle->activeSelf());
+  input->DisableControl(hud);  // a window is open
+  model().CurrentTriggerLocation.SetValue(Location::Base);
+  Frame();
+  EXPECT_FALSE(control->activeSelf());
+  EXPECT_FALSE(battle->activeSelf()) << "no firing in the home base";
+  GameObject::Create("Tutorial")->AddComponent<Tutorial::TutorialManager>();
+  Frame();
+  EXPECT_TRUE(control->activeSelf()) << "a running tutorial keeps the control widgets";
 }
 
 // ---- quick play
