@@ -28,6 +28,7 @@
 #include "tutorial/TutorialLevelLoader.h"
 #include "tutorial/TutorialLevelScenes.h"
 #include "ui/ClientWindows.h"
+#include "ui/GameplayHUD.h"
 #include "ui/UnitOverlays.h"
 #include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
@@ -66,13 +67,25 @@ void GameProgram::RegisterScenes(bool server) {
     GameMode::RegisterTemplate();
     engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
     engine::SceneManager::RegisterScene(LoadScene::LobbyScene, LobbyScene::Build);
-    engine::SceneManager::RegisterScene(LoadScene::BaseScene, ClientScenes::BuildBaseScene);
+    // The home base and every level's client scene carry the gameplay HUD.
+    engine::SceneManager::RegisterScene(LoadScene::BaseScene, [](engine::Scene& scene) {
+      ClientScenes::BuildBaseScene(scene);
+      GameplayHUD::Build();
+    });
     // The mission start asks the matchmaking service through this layer.
     MissionStartService::Install();
   }
   // The test levels: "Server.<name>" on the dedicated server, the twin "<name>" on clients, for
   // TestLevel, TestDelivery and TestSamples.
   GoalLevels::RegisterAll(server);
+  if (!server) {
+    for (const GoalLevels::LevelPlan* plan : GoalLevels::Levels()) {
+      engine::SceneManager::RegisterScene(plan->sceneName, [plan](engine::Scene&) {
+        GoalLevels::Build(*plan, false);
+        GameplayHUD::Build();
+      });
+    }
+  }
   // The two multiplayer tutorial battles, "LVL_TUTORIAL_1" and "LVL_TUTORIAL_2", likewise.
   Tutorial::TutorialLevelScenes::RegisterAll(server);
   // A tutorial scene's quick play and map buttons send the player into those battles first.

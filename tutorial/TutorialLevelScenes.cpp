@@ -8,10 +8,12 @@
 #include "platform/core/Scene.h"
 #include "server/GameServer.h"
 #include "tutorial/TutorialLevel1.h"
+#include "ui/GameplayHUD.h"
 
 namespace Tutorial {
 
 void TutorialLevelScenes::Dress(const GoalLevels::LevelPlan& plan, bool server, LevelProgressManager& level) {
+  if (!server) GameplayHUD::Build();  // a battle's client scene carries the HUD like every level's
   // The server's level progress runs its waves; the recorder is the player's.
   if (server || std::string_view(plan.sceneName) != TutorialLevels::kFirstScene) return;
   if (level.ProgressObjects.empty() || !level.ProgressObjects.front().AtackWavesLocation) return;

@@ -13,6 +13,7 @@
 #include "matchmaking/Lobby.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "net/VornhelmNetworkManager.h"
+#include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Text.h"
@@ -20,6 +21,7 @@
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/TutorialAPI.h"
 #include "tests/support/config/ScenarioMirror.h"
+#include "ui/GameplayHUD.h"
 
 namespace {
 
@@ -108,6 +110,27 @@ TEST_F(ClientProgramScenesTest, TheLobbySceneHoldsAWiredLobbyThatFollowsTheLevel
   EXPECT_GT(lobby->_progressBar->fillAmount(), 0.f);
   EXPECT_EQ(lobby->_progressText->text.back(), '%');
   EXPECT_TRUE(lobby->playerSlots().empty());
+}
+
+TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAndTheServersNone) {
+  struct Case {
+    bool server;
+    const char* scene;
+    bool hud;
+  };
+  const Case cases[] = {{false, "LVL_BASE", true},
+                        {false, "TestLevel", true},
+                        {false, "TestDelivery", true},
+                        {true, "Server.TestLevel", false}};
+  engine::Debug::SetConsoleOutput(false);
+  for (const Case& c : cases) {
+    engine::SceneManager::ClearRegisteredScenes();
+    GameProgram::RegisterScenes(c.server);
+    engine::SceneManager::LoadScene(c.scene);
+    Step();
+    EXPECT_EQ(engine::FindObjectOfType<GameGUIManager>() != nullptr, c.hud) << c.scene;
+  }
+  engine::Debug::SetConsoleOutput(true);
 }
 
 // The setting for one test, restored after it.

@@ -235,9 +235,6 @@ std::string BotAim::Status() const {
     line += _walking ? ", walking to it" : ", no way to it";
   }
   if (!errand.empty()) line += ", " + errand;
-  if (const FirstPersonWeaponController* weapon = state->SelectedWeapon()) {
-    line += ", ammunition " + std::to_string(weapon->AmmoInMag()) + " + " + std::to_string(weapon->AmmoInPack());
-  }
   return line;
 }
 

@@ -24,10 +24,11 @@
 // at the nearest enemy it sees and fires when on it (BotAim), in a delivery match carries crates
 // from the loading area to the unloading area while none is in sight ("botclient: took a crate",
 // "botclient: delivered a crate"), prints each wave as it starts
-// ("botclient: wave N at location L") and the result ("botclient: result victory" or
+// ("botclient: wave N at location L", the wave read off its HUD) and the result ("botclient: result victory" or
 // "botclient: result loss"), every 10 s where it stands and what it makes of the enemies it knows
-// of ("botclient: at (x, y, z), N enemies known, ..."), and leaves a few seconds after the result. --stay is then the
-// longest it plays: leaving without a result exits 1.
+// of ("botclient: at (x, y, z), N enemies known, ...") with what its HUD shows ("botclient: hud:
+// wave 2, enemies left 5 of 12, ammunition 17/90, health 63"), and leaves a few seconds after the result. --stay is
+// then the longest it plays: leaving without a result exits 1.
 //
 // The level defaults to the test level ("TestLevel", scenario "TestLevel"). When the program has
 // a client scene of the level's name, the bot loads it and joins through its network manager, so
@@ -51,7 +52,6 @@
 #include <utility>
 #include <vector>
 
-#include "match/AtackWavesManager.h"
 #include "match/LevelProgressManager.h"
 #include "matchmaking/Matchmaking.h"
 #include "matchmaking/MatchmakingConfig.h"
@@ -83,6 +83,7 @@
 #include "tools/botclient/BotAim.h"
 #include "tools/botclient/Road.h"
 #include "tools/common/ToolMain.h"
+#include "ui/GameplayHUD.h"
 
 namespace {
 
@@ -295,14 +296,13 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
         commands->SetLobbyReady(true);
       }
     }
-    for (AtackWavesManager* waves : engine::FindObjectsOfType<AtackWavesManager>()) {
-      // A wave shows once its enemies are counted (the countdown has none).
-      if (!waves->NetworkActive() || waves->EnemiesCount() <= 0) continue;
+    // The wave as the HUD shows it, once its enemies are counted (the countdown has none).
+    if (GameGUIManager* hud = GameplayHUD::Find()) {
+      const GameplayHUD::Reading screen = GameplayHUD::Read(*hud);
       LevelProgressManager* progress = LevelProgressManager::instance();
       const int location = progress != nullptr ? progress->CurrentLocation() + 1 : 0;
-      const int wave = waves->CurrentWave() + waves->WaveOffset;
-      if (_shownWaves.insert({location, wave}).second)
-        Say("wave " + std::to_string(wave) + " at location " + std::to_string(location));
+      if (screen.wave && screen.enemies.value_or(0) > 0 && _shownWaves.insert({location, *screen.wave}).second)
+        Say("wave " + std::to_string(*screen.wave) + " at location " + std::to_string(location));
     }
     if (now - _statusAt >= kStatusInterval) {
       _statusAt = now;
@@ -324,6 +324,20 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     auto* aim = GetComponent<BotAim>();
     std::string status = aim != nullptr ? aim->Status() : std::string();
     if (!status.empty()) Say(status);
+    if (GameGUIManager* hud = GameplayHUD::Find()) Say(HudLine(GameplayHUD::Read(*hud)));
+  }
+
+  // "hud: wave 2, enemies left 5 of 12, ammunition 17/90, health 63": what the screen shows.
+  static std::string HudLine(const GameplayHUD::Reading& screen) {
+    const auto number = [](const std::optional<int>& value) { return value ? std::to_string(*value) : "-"; };
+    std::string line = "hud: wave " + number(screen.wave);
+    if (screen.countdown) {
+      line += ", next wave in " + number(screen.countdown) + " s";
+    } else {
+      line += ", enemies left " + number(screen.enemiesLeft()) + " of " + number(screen.enemies);
+    }
+    return line + ", ammunition " + number(screen.ammoInMag) + "/" + number(screen.ammoInPack) + ", health " +
+           number(screen.health);
   }
 
   // This client's own player commands; null until its player object arrived.
