@@ -36,7 +36,8 @@ std::string ReadAll(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// What the server's grant sender booked, per player id: the coins summed, the last rating.
+// What the server's grant sender booked, per player id: the coins and experience summed, the
+// last rating.
 struct Booked {
   long long coins = 0;
   long long experience = 0;
@@ -122,12 +123,23 @@ class LocalMatchWithBackend : public localstack::LocalStack {
     return json::parse(response.body, nullptr, false);
   }
 
-  // The player's coins and rating as the backend holds them, read as that player.
+  // The player's coins, experience (the whole of it, the levels passed included) and rating as
+  // the backend holds them, read as that player.
   struct Account {
     std::string id;
     long long coins = 0;
+    long long experience = 0;
     std::optional<long long> rating;
   };
+  static long long WholeExperience(const json& record) {
+    std::ifstream in(std::string(ASSETS_DIR) + "/backend/title.json");
+    json table = json::parse(in, nullptr, false).value("experienceTable", json::array());
+    long long whole = record.value("xp", 0LL);
+    for (int level = 1; level < record.value("level", 1) && level <= static_cast<int>(table.size()); ++level) {
+      whole += table[level - 1].get<long long>();
+    }
+    return whole;
+  }
   Account AccountOf(const std::string& customId) {
     json login =
         Call(engine::BackendOperation::LoginWithCustomId, {{"customId", customId}, {"createAccount", false}}, {});
@@ -136,7 +148,13 @@ class LocalMatchWithBackend : public localstack::LocalStack {
     json inventory = Call(engine::BackendOperation::GetUserInventory, json::object(), session);
     json statistics =
         Call(engine::BackendOperation::GetPlayerStatistics, {{"statisticNames", json::array({"Rating"})}}, session);
-    Account account{login.value("playerId", std::string{}), inventory["virtualCurrency"].value("PC", 0LL), {}};
+    json records =
+        Call(engine::BackendOperation::GetUserReadOnlyData, {{"keys", json::array({"ExperienceData"})}}, session);
+    json experience = json::parse(records["data"]["ExperienceData"].value("value", std::string("{}")), nullptr, false);
+    Account account{login.value("playerId", std::string{}),
+                    inventory["virtualCurrency"].value("PC", 0LL),
+                    experience.is_object() ? WholeExperience(experience) : -1,
+                    {}};
     for (const json& statistic : statistics.value("statistics", json::array())) {
       if (statistic.value("statisticName", std::string{}) == "Rating") account.rating = statistic.value("value", 0LL);
     }
@@ -218,6 +236,8 @@ TEST_F(LocalMatchWithBackend, TheBackendHoldsWhatTheServerGrantedEachPlayerAndTh
     const Booked& grants = booked.at(account.id);
     EXPECT_GT(grants.coins, 0);
     EXPECT_EQ(account.coins, grants.coins);
+    EXPECT_GT(grants.experience, 0);
+    EXPECT_EQ(account.experience, grants.experience);
     ASSERT_TRUE(grants.rating.has_value());
     EXPECT_EQ(account.rating, grants.rating);
   }
