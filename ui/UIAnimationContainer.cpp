@@ -60,14 +60,14 @@ void UIAnimationContainer::Reset() {
 
 void UIAnimationContainer::RemapReferences(const engine::ObjectRemap& map) { RemapEntries(animationList, map); }
 
-void AbstractAnimationController::Animate() {
+void AnimationContainersController::Animate() {
   for (AnimationContainerElement& element : animationContainers) element.Animate(this);
 }
 
-void AbstractAnimationController::Reset() {
+void AnimationContainersController::Reset() {
   for (AnimationContainerElement& element : animationContainers) element.Reset();
 }
 
-void AbstractAnimationController::RemapReferences(const engine::ObjectRemap& map) {
+void AnimationContainersController::RemapReferences(const engine::ObjectRemap& map) {
   RemapEntries(animationContainers, map);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "seams/AbstractAnimationController.h"
 #include "ui/UIAnimation.h"
 
 class UIAnimationContainer;
@@ -43,24 +44,27 @@ class UIAnimationContainer : public engine::Component {
 
 using AnimationContainerElement = TimedAnimationStart<UIAnimationContainer>;
 
-class AbstractAnimationController : public engine::Component {
+// The kit's side of the layers' animation controller: the containers it plays. (The seam's
+// class is the one the lobby and other layers below hold; one name for two classes would be two
+// definitions of one class in a program.)
+class AnimationContainersController : public AbstractAnimationController {
  public:
   std::vector<AnimationContainerElement> animationContainers;
 
-  void Animate();
+  void Animate() override;
   void Reset();
   void RemapReferences(const engine::ObjectRemap& map) override;
 
  protected:
-  AbstractAnimationController() = default;
-  AbstractAnimationController(const AbstractAnimationController&) = default;
+  AnimationContainersController() = default;
+  AnimationContainersController(const AnimationContainersController&) = default;
 };
 
 // Plays when code calls Animate and resets on Reset.
-class ObjectAnimationController final : public AbstractAnimationController {};
+class ObjectAnimationController final : public AnimationContainersController {};
 
 // Plays when enabled, resets when disabled.
-class WindowAnimationController final : public AbstractAnimationController {
+class WindowAnimationController final : public AnimationContainersController {
  public:
   void OnEnable() override { Animate(); }
   void OnDisable() override { Reset(); }

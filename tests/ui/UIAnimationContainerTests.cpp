@@ -82,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(Timeline, TimelineTest,
                                            TimelineCase{"AllDone", 2.7f, 100.f, 100.f, 100.f}),
                          [](const ::testing::TestParamInfo<TimelineCase>& info) { return info.param.name; });
 
+TEST_F(ControllerTest, AControllerHeldThroughTheLayersSeamPlaysItsContainers) {
+  // The lobby and other layers below hold the seam's controller and only call Animate.
+  AbstractAnimationController* held = Build<ObjectAnimationController>(GameObject::Create("Controller"));
+  held->Animate();
+  AdvanceTo(2.7f);
+  EXPECT_NEAR(X(a), 100.f, kSlack);
+  EXPECT_NEAR(X(c), 100.f, kSlack);
+}
+
 TEST_F(ControllerTest, AMemberStartsAfterTheElementsAndTheItemsStartTimes) {
   auto* move = Move("Late");
   auto* container = GameObject::Create("Container")->AddComponent<UIAnimationContainer>();
