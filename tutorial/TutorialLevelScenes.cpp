@@ -1,7 +1,9 @@
 #include "tutorial/TutorialLevelScenes.h"
 
+#include <string>
 #include <string_view>
 
+#include "economy/Inventory.h"
 #include "levels/TutorialLevels.h"
 #include "match/Location.h"
 #include "platform/core/GameObject.h"
@@ -22,6 +24,13 @@ void TutorialLevelScenes::Dress(const GoalLevels::LevelPlan& plan, bool server, 
   recorder->Weapon1 = kFirstWeapon;
   recorder->Weapon2 = kSecondWeapon;
   recorder->Waves = level.ProgressObjects.front().AtackWavesLocation->WavesManager;
+  // The loadout, where the scene's client has one.
+  recorder->TryAddWeapons = [](const std::string& weapon) {
+    if (Inventory* loadout = Inventory::Instanse()) loadout->TryAddWeapons(weapon);
+  };
+  recorder->RefreshWeaponAmmo = [] {
+    if (Inventory* loadout = Inventory::Instanse()) loadout->RefreshWeaponAmmo();
+  };
 }
 
 void TutorialLevelScenes::RegisterAll(bool server) {
