@@ -14,6 +14,7 @@
 #include "platform/ui/WindowParts.h"
 #include "ui/GameplayHUD.h"
 #include "ui/HudWeaponSelector.h"
+#include "ui/MatchHudWidgets.h"
 
 namespace {
 
@@ -145,6 +146,11 @@ GameGUIManager* GameplayHUD::Build() {
   GameObject* download = Child(*hud->ButtonPlay->gameObject(), "Downloading");
   windowparts::Stretch(*download);
   hud->ButtonPlayLoadingDLC = download;
+  // The overlay draws the content manager's progress over the play button.
+  engine::Ref<UI::LoadingButtonView> progress(MatchHudWidgets::AddLoadingView(*download, "GameplayHUD.Downloading"));
+  hud->onPlayDownloadProgress.Add([progress](int percent) {
+    if (progress) progress->SetValue(percent);
+  });
 
   GameObject* badge = Child(*root, "PlayerBadge");
   Place(*badge, Vector2(0.1f, 0.8f), Vector2(0.f), Vector2(300.f, 100.f));

@@ -31,6 +31,7 @@
 #include "tests/support/player/WeaponTestRig.h"
 #include "ui/ClientWindows.h"
 #include "ui/GameplayHUD.h"
+#include "ui/MatchHudWidgets.h"
 #include "ui/MissionsWindow.h"
 #include "ui/UIManager.h"
 #include "ui/WindowDump.h"
@@ -448,6 +449,10 @@ TEST_P(QuickPlayWaitingTest, MissingContentOpensTheMapUnlessAnUnfinishedTutorial
   // The content manager is not there yet: 0 %.
   EXPECT_TRUE(hud->ButtonPlayLoadingDLC->activeSelf());
   EXPECT_EQ(shownProgress, std::vector<int>{0});
+  auto* overlay = hud->ButtonPlayLoadingDLC->GetComponentInChildren<UI::LoadingButtonView>(true);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_FLOAT_EQ(overlay->buttonImage->fillAmount(), 0.f);
+  EXPECT_EQ(overlay->loadingText->text, "DOWNLOADING 0%") << "the overlay shows the progress it hears";
   EXPECT_TRUE(hud->downloadingDLC());
   EXPECT_EQ(hud->GetState().begin()->first, "WaitingDLC");
   engine::Task<void> play = hud->ButtonPlayClick();
