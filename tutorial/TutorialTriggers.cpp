@@ -98,7 +98,8 @@ void CheckGameModeTrigger::Check() {
 }
 
 void FreeStatusNotActivatedTrigger::Check() {
-  if (PlayerDataController::Instanse()->TutorialContainers.Value().Contains(freeStatusContainerId)) SetTriggered();
+  PlayerDataController* store = PlayerDataController::Instanse();
+  if (store != nullptr && store->TutorialContainers.Value().Contains(freeStatusContainerId)) SetTriggered();
 }
 
 void PlayerControlsEnabledTrigger::Check() {
