@@ -1,7 +1,5 @@
 #include "tutorial/TutorialListeners.h"
 
-#include <algorithm>
-
 #include "foundations/OwnedListener.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
@@ -12,15 +10,6 @@
 namespace tutorial {
 
 namespace {
-
-template <class T>
-void Join(std::vector<T*>& list, T* item) {
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-template <class T>
-void Leave(std::vector<T*>& list, T* item) {
-  list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
 
 // Reports `listener` whenever a name id equal to its own is raised on `event`.
 int ReportOnName(engine::Event<const std::string&>& event, AbstractEventListener* listener) {
