@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,8 +16,11 @@
 #include "foundations/MatchSelection.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "match/AtackWavesManager.h"
+#include "match/EnterHeadquartersTrigger.h"
+#include "match/InTriggerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
@@ -612,3 +617,78 @@ INSTANTIATE_TEST_SUITE_P(Changes, LowHealthTest,
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+// ---- Shop zones, walked through with the zone tracker.
+
+using engine::GameObject;
+
+class ShopZoneTest : public TriggerTest {
+ protected:
+  using Location = PlayerIndicatorsController::TriggerLocationType;
+
+  ShopZoneTest() {
+    engine::Debug::SetConsoleOutput(false);
+    GameObject* go = GameObject::Create("LocalPlayer");
+    go->transform()->SetPosition(engine::Vector3(-10.f, 1.f, 0.f));
+    _player = go->AddComponent<engine::CharacterController>();
+    go->AddComponent<InTriggerController>();
+  }
+
+  // A shop zone 2 units wide along x around `x`.
+  static void Zone(Location location, float x) {
+    GameObject* go = GameObject::Create("Zone");
+    go->transform()->SetPosition(engine::Vector3(x, 1.f, 0.f));
+    auto* box = go->AddComponent<engine::BoxCollider>();
+    box->SetSize(engine::Vector3(2.f, 4.f, 4.f));
+    box->SetIsTrigger(true);
+    go->AddComponent<EnterHeadquartersTrigger>()->Location = location;
+  }
+  // Walks the player along x, either way, to `x`.
+  void WalkTo(float x) {
+    for (int i = 0; i < 400 && std::abs(_player->transform()->position().x - x) > 0.05f; ++i) {
+      const float dx = std::clamp(x - _player->transform()->position().x, -0.1f, 0.1f);
+      _player->Move(engine::Vector3(dx, 0.f, 0.f));
+      Step(0.02f);
+    }
+    Step(0.02f);
+  }
+
+ private:
+  engine::CharacterController* _player = nullptr;
+};
+
+TEST_F(ShopZoneTest, AnEntryBeforeTheStepIsCurrentIsLostUntilThePlayerComesBack) {
+  Zone(Location::WeaponShop, 0.f);
+  Zone(Location::SkinsShop, 10.f);
+  auto* weapons = Make("EnterWeaponsShopTrigger");
+  auto* skins = Make("EnterSkinsShopTrigger");
+  auto* maps = Make("EnterMapsShopTrigger");
+  Step();
+  WalkTo(0.f);
+  weapons->Activate();
+  skins->Activate();
+  maps->Activate();
+  EXPECT_FALSE(weapons->triggered) << "entered before the step was current";
+  WalkTo(5.f);
+  WalkTo(0.f);
+  EXPECT_TRUE(weapons->triggered);
+  EXPECT_FALSE(skins->triggered);
+  WalkTo(10.f);
+  EXPECT_TRUE(skins->triggered);
+  EXPECT_FALSE(maps->triggered);
+}
+
+TEST_F(ShopZoneTest, LeavingAShopZoneEndsTheStepOfTheExitListener) {
+  Zone(Location::WeaponShop, 0.f);
+  auto* listener = tutorial::StepPartKinds<tutorial::AbstractEventListener>::Add(*GameObject::Create("step"),
+                                                                                 "ExitTriggerEventListener");
+  ASSERT_NE(listener, nullptr);
+  int reports = 0;
+  listener->onEventCalled.Add([&reports] { ++reports; });
+  listener->Activate();
+  Step();
+  WalkTo(0.f);
+  EXPECT_EQ(reports, 0);
+  WalkTo(5.f);
+  EXPECT_EQ(reports, 1);
+}
