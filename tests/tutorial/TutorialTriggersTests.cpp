@@ -36,6 +36,7 @@
 #include "tutorial/TutorialTriggers.h"
 #include "tutorial/TutorialTriggersRegistration.h"
 #include "ui/MatchHudWidgets.h"
+#include "units/framework/Unit.h"
 
 namespace {
 
@@ -301,6 +302,16 @@ TEST_F(TriggerTest, StepCheckAndTutorialActiveDoNothingWithoutARunner) {
 }
 
 TEST_F(TriggerTest, ZombiesCountWithTheDefaultFiresInASceneWithoutUnits) {
+  auto* trigger = Make("ZombiesCountTrigger");
+  trigger->Activate();
+  Step(0.1f);
+  EXPECT_TRUE(trigger->triggered);
+}
+
+TEST_F(TriggerTest, ZombiesCountCountsOnlyLivingUnits) {
+  // A unit not brought to life (no hit points) is not alive.
+  auto* unit = engine::GameObject::Create("corpse")->AddComponent<UniUnit::Unit>();
+  ASSERT_FALSE(unit->Alive());
   auto* trigger = Make("ZombiesCountTrigger");
   trigger->Activate();
   Step(0.1f);
