@@ -27,6 +27,7 @@
 #include "tutorial/TutorialAPIHooks.h"
 #include "tutorial/TutorialLevelLoader.h"
 #include "tutorial/TutorialLevelScenes.h"
+#include "tutorial/TutorialTriggersRegistration.h"
 #include "ui/ClientWindows.h"
 #include "ui/GameplayHUD.h"
 #include "ui/UnitOverlays.h"
@@ -48,6 +49,8 @@ void GameProgram::RegisterScenes(bool server) {
   LoadScene::InstallNetworkRoutes();
   // The tutorial pause locks the local player's control.
   tutorial::InstallTutorialControlLock();
+  // Scene content names its tutorial triggers and listeners.
+  tutorial::RegisterTriggerAndListenerKinds();
   // The first scene, build index 0: the client's start-up gates; a server serves from it.
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
     if (!server) {

@@ -19,15 +19,6 @@ namespace tutorial {
 
 namespace {
 
-template <class Marker>
-void Join(std::vector<Marker*>& list, Marker* marker) {
-  list.push_back(marker);
-}
-template <class Marker>
-void Leave(std::vector<Marker*>& list, Marker* marker) {
-  std::erase(list, marker);
-}
-
 // The world box of what a renderer draws: its mesh's vertices in world space, or its object's
 // position when it has no mesh.
 struct WorldBox {

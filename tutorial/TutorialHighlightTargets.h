@@ -34,6 +34,16 @@ Marker* FindMarker(const std::vector<Marker*>& all, const std::string& nameId) {
   return nullptr;
 }
 
+// A registry of enabled components: one joins when enabled and leaves when disabled.
+template <class Marker>
+void Join(std::vector<Marker*>& list, Marker* marker) {
+  list.push_back(marker);
+}
+template <class Marker>
+void Leave(std::vector<Marker*>& list, Marker* marker) {
+  std::erase(list, marker);
+}
+
 class CanvasObject : public engine::Component {
  public:
   std::string nameId;

@@ -21,6 +21,7 @@
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/TutorialAPI.h"
 #include "tests/support/config/ScenarioMirror.h"
+#include "tutorial/TutorialStepParts.h"
 #include "ui/GameplayHUD.h"
 
 namespace {
@@ -75,6 +76,19 @@ TEST_F(ClientProgramScenesTest, EachSideRegistersItsTwinOfTheTutorialBattlesAndO
     EXPECT_EQ(static_cast<bool>(TutorialLevelLoader::Play), !server) << (server ? "server" : "client");
   }
   TutorialLevelLoader::Play = nullptr;
+}
+
+// Scene content names its tutorial triggers and listeners: the program makes them known.
+TEST_F(ClientProgramScenesTest, TheProgramMakesTheTutorialTriggerAndListenerKindsKnownByName) {
+  using Triggers = tutorial::StepPartKinds<tutorial::AbstractTrigger>;
+  using Listeners = tutorial::StepPartKinds<tutorial::AbstractEventListener>;
+  Triggers::Clear();
+  Listeners::Clear();
+  GameProgram::RegisterScenes(false);
+  for (const char* kind : {"StepCheckTrigger", "MobSeeTrigger", "WaveEndTrigger", "EnterWeaponsShopTrigger"})
+    EXPECT_TRUE(Triggers::Has(kind)) << kind;
+  for (const char* kind : {"ClickEventListener", "PhysicalTriggerEventListener", "RespawnEventListener"})
+    EXPECT_TRUE(Listeners::Has(kind)) << kind;
 }
 
 TEST_F(ClientProgramScenesTest, TheLobbySceneHoldsAWiredLobbyThatFollowsTheLevelIntoItsScene) {
