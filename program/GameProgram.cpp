@@ -23,6 +23,7 @@
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
 #include "tutorial/TutorialAPIHooks.h"
+#include "tutorial/TutorialActions.h"
 #include "tutorial/TutorialLevelLoader.h"
 #include "tutorial/TutorialLevelScenes.h"
 #include "ui/ClientWindows.h"
@@ -45,6 +46,7 @@ void GameProgram::RegisterScenes(bool server) {
   LoadScene::InstallNetworkRoutes();
   // The tutorial pause locks the local player's control.
   tutorial::InstallTutorialControlLock();
+  tutorial::RegisterTutorialActions();
   // The first scene, build index 0: the client's start-up gates; a server serves from it.
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
     if (!server) {
