@@ -39,16 +39,6 @@ class CountingUnit : public UniUnit::Unit {
   void Awaken() override { ++awakenings; }
 };
 
-// A store that records the containers asked to be opened.
-class ContainerStore : public EmptyPlayerDataConroller {
- public:
-  std::vector<std::string> opened;
-  engine::Task<bool> OpenContainer(std::string itemId) override {
-    opened.push_back(itemId);
-    return engine::FromResult(true);
-  }
-};
-
 class TutorialActionsTest : public tutorialtest::TutorialTest {
  protected:
   TutorialActionsTest() {
@@ -355,7 +345,7 @@ class OpenContainerTest : public TutorialActionsTest, public ::testing::WithPara
 
 TEST_P(OpenContainerTest, AnOwnedContainerIsOpenedAndAUsedOneSaysSo) {
   const ContainerCase& c = GetParam();
-  auto* store = GameObject::Create("[Player]")->AddComponent<ContainerStore>();
+  auto* store = GameObject::Create("[Player]")->AddComponent<tutorialtest::GrantingStore>();
   ASSERT_EQ(PlayerDataController::Instanse(), store);
   if (c.owned) store->TutorialContainers.MutableValue().Add(c.itemId);
   auto* open = Make<tutorial::OpenContainer>("OpenContainer");
