@@ -30,6 +30,16 @@ engine::Vector3 ScaleFittersScale(const engine::RectTransform& element) {
 
 }  // namespace
 
+void MoveRectTo(engine::RectTransform& rect, const engine::Vector3& world) {
+  engine::Transform* parent = rect.transform()->parent();
+  engine::Vector3 local = parent != nullptr ? parent->InverseTransformPoint(world) : world;
+  rect.Refresh();
+  engine::Vector3 now = rect.transform()->localPosition();
+  rect.SetAnchoredPosition(rect.anchoredPosition() + engine::Vector2{local.x - now.x, local.y - now.y});
+  engine::Vector3 placed = rect.transform()->localPosition();
+  rect.transform()->SetLocalPosition({placed.x, placed.y, local.z});
+}
+
 void UIMaskSystem::Awake() {
   _rectTransform = engine::Ref<engine::RectTransform>(GetComponent<engine::RectTransform>());
   SetMask(_rectTransform.get(), MaskType::Quad);
@@ -77,7 +87,7 @@ void UIMaskSystem::SetMask(engine::RectTransform* element, MaskType type) {
   mask->SetOffsetMin(element->offsetMin());
   mask->SetOffsetMax(element->offsetMax());
   // Every canvas here draws over the screen: the element's world position is its screen point.
-  mask->transform()->SetPosition(element->transform()->position());
+  MoveRectTo(*mask, element->transform()->position());
   mask->SetSizeDelta(element->sizeDelta());
   mask->transform()->SetLocalScale(ScaleFittersScale(*element));
   if (const MaskItem* item = FindItem(type)) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/ui/RaycastFilter.h"
 
@@ -24,6 +25,10 @@ class Sprite;
 }  // namespace engine
 
 namespace tutorial {
+
+// Puts a rect's pivot at a world point through its anchored position, so that the layout keeps
+// it there (a rect's local place is always derived from its anchored position).
+void MoveRectTo(engine::RectTransform& rect, const engine::Vector3& world);
 
 // Which parts of the screen take touches while a step is shown.
 enum class ScreenTouchArea { None = 0, TargetObject = 1, All = 2 };

@@ -109,12 +109,12 @@ engine::Vector2 UITutorialWindowController::ArrowPosition() const {
 void UITutorialWindowController::Place(bool hasTarget, bool useArrow) {
   if (hasTarget && targetRect) {
     BubblePlace place = BubblePosition();
-    if (bubbleWindowRect) bubbleWindowRect->transform()->SetPosition(ToWorld({place.position, 0.f}));
+    if (bubbleWindowRect) MoveRectTo(*bubbleWindowRect, ToWorld({place.position, 0.f}));
     onFlipWindow.Invoke(place.flipWindow);
     onFlipArrow.Invoke(place.flipArrow);
     if (arrowRect) {
       if (useArrow) {
-        arrowRect->transform()->SetPosition(ToWorld({ArrowPosition(), 0.f}));
+        MoveRectTo(*arrowRect, ToWorld({ArrowPosition(), 0.f}));
         arrowRect->transform()->SetLocalScale(engine::Vector3{1.f});
       } else {
         arrowRect->transform()->SetLocalScale(engine::Vector3{0.f});
@@ -171,8 +171,8 @@ void UITutorialWindowController::HideTutorialWindow() {
     uiMaskSystem->SetTouchArea(ScreenTouchArea::None);
   }
   if (bubbleWindowRect) {
-    bubbleWindowRect->transform()->SetPosition(engine::Vector3{kHiddenPosition});
-    if (arrowRect) arrowRect->transform()->SetPosition(bubbleWindowRect->transform()->position());
+    MoveRectTo(*bubbleWindowRect, engine::Vector3{kHiddenPosition});
+    if (arrowRect) MoveRectTo(*arrowRect, bubbleWindowRect->transform()->position());
   }
 }
 

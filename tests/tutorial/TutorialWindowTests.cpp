@@ -160,6 +160,7 @@ TEST_P(BubblePlacementTest, BubbleAndArrowGoBesideTheTargetInsideTheMargins) {
   auto request = Request(element);
   request.forceBubbleSide = c.force;
   controller->ShowTutorialWindow(request);
+  windowRect->ApplyLayout();  // a layout pass keeps what was placed
 
   Vector2 bubbleAt = InWindow(bubble);
   EXPECT_NEAR(bubbleAt.x, c.bubbleAt.x, kTolerance);
@@ -265,6 +266,7 @@ TEST_F(TutorialWindowTest, WithoutTargetOrArrowTheBubbleIsCentredAndTheArrowHidd
 TEST_F(TutorialWindowTest, HidingMovesBubbleAndArrowFarOffAndFreesTheScreen) {
   controller->ShowTutorialWindow(Request(element));
   controller->HideTutorialWindow();
+  windowRect->ApplyLayout();
   EXPECT_EQ(bubble->transform()->position(), Vector3(10000.f));
   EXPECT_EQ(arrow->transform()->position(), Vector3(10000.f));
   EXPECT_FALSE(corners->activeSelf());
@@ -277,6 +279,7 @@ TEST_F(TutorialWindowTest, TheHoleIsFittedToTheElementWithItsShapesSpriteAndCorn
   element->SetAnchoredPosition({-300.f, 100.f});
   element->SetSizeDelta({120.f, 80.f});
   maskSystem->SetMask(element, UIMaskSystem::MaskType::Circle);
+  windowRect->ApplyLayout();
   EXPECT_EQ(hole->transform()->position(), element->transform()->position());
   EXPECT_EQ(hole->sizeDelta(), Vector2(120.f, 80.f));
   EXPECT_EQ(hole->pivot(), element->pivot());
@@ -356,7 +359,7 @@ TEST_F(TutorialWindowTest, AfterHidingEveryTouchPassesWhileTheShadeStillFades) {
   controller->ShowTutorialWindow(Request(element));
   StepFrames(30);
   controller->HideTutorialWindow();
-  Step();
+  windowRect->ApplyLayout();
   EXPECT_GT(tint->alpha(), 0.f) << "still fading out";
   EXPECT_EQ(HitAt({400.f, -300.f}), background->gameObject());
 }
@@ -426,6 +429,33 @@ TEST_F(TutorialWindowTest, TheWindowIsVisibleOnlyWhileAnActivatedStepsWindowIsOn
   StepFrames(2);
   EXPECT_EQ(group->alpha(), 0.f) << "hidden again under another window";
   EXPECT_FALSE(group->blocksRaycasts());
+}
+
+TEST_F(TutorialWindowTest, AShownStepHighlightsItsElementAndFreesTheScreenWhenItCompletes) {
+  element->gameObject()->AddComponent<tutorial::CanvasObject>()->nameId = "PlayButton";
+  MakeRunner();
+  runner->tutorialWindowController = controller;
+  tutorial::TutorialBranch* branch = MakeBranch("Main", tutorial::TutorialType::Main, true);
+  tutorial::TutorialStep* step = AddStep(branch, 1);
+  auto* selector = step->gameObject()->AddComponent<tutorial::CanvasObjectSelector>();
+  selector->objectNameId = "PlayButton";
+  step->selector = selector;
+  step->maskType = UIMaskSystem::MaskType::Circle;
+  step->screenTouch = {ScreenTouchArea::TargetObject, 0.5f};
+  StartTutorial();
+  EXPECT_TRUE(blocker->gameObject()->activeSelf()) << "the screen is blocked while the step settles";
+
+  ASSERT_TRUE(StepUntil([&] { return holeImage->sprite() == &circleSprite; }, 600));
+  EXPECT_EQ(hole->transform()->position(), element->transform()->position());
+  ASSERT_TRUE(StepUntil([&] { return !blocker->gameObject()->activeSelf(); }, 600));
+  events->Click(Screen({400.f, -300.f}));
+  events->Click(Screen({-500.f, 200.f}));
+  EXPECT_EQ(elementClicks, 1) << "only the highlighted element takes the tap";
+
+  Complete(step);
+  Step();
+  EXPECT_EQ(HitAt({400.f, -300.f}), background->gameObject());
+  EXPECT_EQ(bubble->transform()->position(), Vector3(10000.f));
 }
 
 // ---- the small views
