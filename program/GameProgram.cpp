@@ -25,6 +25,7 @@
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
 #include "tutorial/TutorialAPIHooks.h"
+#include "tutorial/TutorialActions.h"
 #include "tutorial/TutorialLevelLoader.h"
 #include "tutorial/TutorialLevelScenes.h"
 #include "tutorial/TutorialTriggersRegistration.h"
@@ -49,8 +50,9 @@ void GameProgram::RegisterScenes(bool server) {
   LoadScene::InstallNetworkRoutes();
   // The tutorial pause locks the local player's control.
   tutorial::InstallTutorialControlLock();
-  // Scene content names its tutorial triggers and listeners.
+  // Scene content names its tutorial triggers, listeners and actions.
   tutorial::RegisterTriggerAndListenerKinds();
+  tutorial::RegisterTutorialActions();
   // The first scene, build index 0: the client's start-up gates; a server serves from it.
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
     if (!server) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/RaycastFilter.h"
 #include "platform/ui/RectTransform.h"
 
 namespace engine {
@@ -25,6 +26,15 @@ std::vector<int> HierarchyPath(const Transform* t) {
   for (; t != nullptr; t = t->parent()) path.push_back(t->GetSiblingIndex());
   std::reverse(path.begin(), path.end());
   return path;
+}
+
+bool PassesFilters(const GameObject& object, const Vector2& screenPosition) {
+  for (ICanvasRaycastFilter* filter : object.GetComponents<ICanvasRaycastFilter>()) {
+    auto* component = dynamic_cast<Component*>(filter);
+    if (component == nullptr || !component->isActiveAndEnabled()) continue;
+    if (!filter->IsRaycastLocationValid(screenPosition)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -80,6 +90,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(const Vector2& screenPosition
     RectTransform* rect = graphic->rectTransform();
     if (rect == nullptr || !CanvasGroup::AllowsRaycasts(*graphic->gameObject())) continue;
     if (!RectTransformUtility::RectangleContainsScreenPoint(*rect, screenPosition)) continue;
+    if (!PassesFilters(*graphic->gameObject(), screenPosition)) continue;
     hits.push_back({RaycastResult{Ref<GameObject>(graphic->gameObject()), graphic, screenPosition,
                                   canvas->effectiveSortingOrder()},
                     HierarchyPath(graphic->transform())});

@@ -5,10 +5,11 @@
 // out at once, inside that call.
 //
 // The raycast takes every enabled graphic with raycastTarget on, under an enabled canvas, whose
-// groups block rays and whose rect holds the point; the topmost comes first: higher canvas
-// sorting order, then later in the hierarchy (a child over its parent, a later sibling over an
-// earlier one). A group that is not interactable still catches the ray (it shields what is
-// behind it); its controls refuse the events.
+// groups block rays, whose rect holds the point and whose raycast filters (RaycastFilter.h) let
+// the point through; the topmost comes first: higher canvas sorting order, then later in the
+// hierarchy (a child over its parent, a later sibling over an earlier one). A group that is not
+// interactable still catches the ray (it shields what is behind it); its controls refuse the
+// events.
 //
 // `current` is the first enabled event system (or the one made current); a disabled one sends
 // nothing, and disabling it releases the pointers it held (up and end-drag, no click), so no

@@ -62,15 +62,7 @@ TEST_F(FacadeTest, ADisabledFacadeReleasesItsLockButLeavesGameTime) {
   engine::Time::SetTimeScale(1.f);
 }
 
-// A store that records the containers asked to be opened and grants each one.
-class GrantingStore : public EmptyPlayerDataConroller {
- public:
-  std::vector<std::string> opened;
-  engine::Task<bool> OpenContainer(std::string itemId) override {
-    opened.push_back(itemId);
-    return engine::FromResult(true);
-  }
-};
+using tutorialtest::GrantingStore;
 
 TEST_F(FacadeTest, GrantsAskTheStoreForTheirContainers) {
   auto* store = engine::GameObject::Create("store")->AddComponent<GrantingStore>();

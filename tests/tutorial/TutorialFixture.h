@@ -8,7 +8,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/PlayerPrefs.h"
+#include "platform/core/Task.h"
 #include "seams/AbstractDialog.h"
+#include "seams/EmptyPlayerDataConroller.h"
 #include "seams/PlayerDataController.h"
 #include "seams/TutorialAPI.h"
 #include "tests/support/AnalyticsFixture.h"
@@ -71,6 +73,16 @@ class RecordingWindow : public tutorial::UITutorialWindowController {
 };
 
 class TestWindow : public AbstractDialog {};
+
+// A store that records the containers asked to be opened and grants each one.
+class GrantingStore : public EmptyPlayerDataConroller {
+ public:
+  std::vector<std::string> opened;
+  engine::Task<bool> OpenContainer(std::string itemId) override {
+    opened.push_back(itemId);
+    return engine::FromResult(true);
+  }
+};
 
 // Preferences (the branches' run counters) live in a folder of the test's own; the analytics
 // reach recorders.
