@@ -18,6 +18,7 @@
 #include "ui/MessageWindows.h"
 #include "ui/PerformanceOptionsDialog.h"
 #include "ui/PlayerWindows.h"
+#include "ui/VendingWindows.h"
 
 namespace {
 
@@ -219,4 +220,5 @@ void UIManager::RegisterTemplates() {
   engine::Resources::RegisterObject(SettingsWindow::kTemplatePath, SettingsWindow::CreateTemplate());
   engine::Resources::RegisterObject(PlayerOptionsDialog::kTemplatePath, PlayerOptionsDialog::CreateTemplate());
   engine::Resources::RegisterObject(RateGameWindow::kTemplatePath, RateGameWindow::CreateTemplate());
+  vendingwindows::RegisterTemplates();
 }
