@@ -19,6 +19,7 @@
 #include "ui/PerformanceOptionsDialog.h"
 #include "ui/PlayerWindows.h"
 #include "ui/VendingWindows.h"
+#include "ui/WeaponShop.h"
 
 namespace {
 
@@ -221,4 +222,5 @@ void UIManager::RegisterTemplates() {
   engine::Resources::RegisterObject(PlayerOptionsDialog::kTemplatePath, PlayerOptionsDialog::CreateTemplate());
   engine::Resources::RegisterObject(RateGameWindow::kTemplatePath, RateGameWindow::CreateTemplate());
   vendingwindows::RegisterTemplates();
+  weaponshop::RegisterTemplates();
 }
