@@ -18,6 +18,7 @@
 #include "seams/PlayerDataController.h"
 #include "seams/PlayerTaskManager.h"
 #include "seams/TutorialAPI.h"
+#include "ui/ShopTabs.h"
 #include "ui/UIManager.h"
 #include "ui/UIObjectGenerator.h"
 
@@ -172,7 +173,9 @@ void WeaponShop::SelectCategory(int category) {
 }
 
 void WeaponShop::SelectWeapon(WeaponSettings* targetWeapon) {
-  ShowCards(targetWeapon != nullptr ? GetWeaponCategoryId(*targetWeapon) : 1, targetWeapon);
+  const int category = targetWeapon != nullptr ? GetWeaponCategoryId(*targetWeapon) : 1;
+  ShowCards(category, targetWeapon);
+  if (shopTabsViewController) shopTabsViewController->SelectTab(category - 1);
 }
 
 void WeaponShop::SelectWeapon(int weaponId) {
@@ -347,6 +350,7 @@ engine::Task<void> WeaponShop::Purchase() {
 }
 
 void WeaponShop::RemapReferences(const engine::ObjectRemap& map) {
+  map.Remap(shopTabsViewController);
   map.Remap(_shopItemTemplate);
   for (WeaponSlotsButton& slot : _slotsButtons) map.Remap(slot.Button);
   map.Remap(_backButton);

@@ -21,6 +21,7 @@
 struct WeaponSettings;
 class WeaponItemAssetList;
 class UIObjectGenerator;
+class ShopTabsViewController;
 
 // One card of the shop.
 class WeaponShopItem : public engine::Component {
@@ -47,6 +48,7 @@ class WeaponShop : public AbstractDialog {
     int WeaponSlot = 0;
   };
 
+  engine::Ref<ShopTabsViewController> shopTabsViewController;  // may be absent
   engine::Ref<WeaponShopItem> _shopItemTemplate;
   std::vector<WeaponSlotsButton> _slotsButtons;
   engine::Ref<engine::Button> _backButton;
@@ -64,7 +66,8 @@ class WeaponShop : public AbstractDialog {
 
   // The cards of one slot, focused on the slot's weapon in the loadout.
   void SelectCategory(int category);
-  // The cards of the target's slot, focused on the target (slot 1 without one).
+  // The cards of the target's slot, focused on the target (slot 1 without one), and the tab of
+  // that slot (tab index = slot - 1).
   void SelectWeapon(WeaponSettings* targetWeapon);
   // The last catalogue weapon with that shop item id, else the loadout's slot-0 weapon.
   void SelectWeapon(int weaponId);
