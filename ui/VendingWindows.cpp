@@ -16,10 +16,13 @@
 #include "player/FirstPersonWeaponController.h"
 #include "player/WeaponSettings.h"
 #include "seams/PlayerDataController.h"
+#include "ui/ShopWindowParts.h"
 
 namespace {
 
 using engine::Vector2;
+using shopwindows::NewWindow;
+using shopwindows::SetShown;
 
 engine::GameObject* LocalRig() {
   auto* state = dynamic_cast<FirstPersonState*>(FirstPersonState::Instanse());
@@ -31,15 +34,6 @@ std::string FullCaption() { return Localization::ToUpper(Localization::Instanse(
 void ShowImage(engine::Button* button, bool shown) {
   if (button == nullptr) return;
   if (auto* image = button->GetComponent<engine::Image>()) image->SetEnabled(shown);
-}
-
-template <class Window>
-Window* NewWindow(const char* name) {
-  engine::GameObject* root = engine::GameObject::CreateTemplate(name);
-  windowparts::Backdrop(*root);
-  auto* window = root->AddComponent<Window>();
-  window->windowTag = name;
-  return window;
 }
 
 engine::Button* ImageButton(engine::GameObject& parent, const char* name, const char* label, Vector2 anchor) {
@@ -131,12 +125,7 @@ engine::GameObject* AmmoSlots::CreateTemplate() {
 
 void AmmoSlots::Start() {
   engine::Ref<AmmoSlots> self(this);
-  if (_backButton)
-    _backButton->onClick.AddListener([self] {
-      if (!self) return;
-      MainSoundManager::PlayUI("ButtonClick_Small");
-      self->Back();
-    });
+  shopwindows::BackOnClick(_backButton, this);
   if (_allButton)
     _allButton->onClick.AddListener([self] {
       if (self) self->BuyAll();
@@ -320,12 +309,7 @@ engine::GameObject* MedicSlots::CreateTemplate() {
 
 void MedicSlots::Start() {
   engine::Ref<MedicSlots> self(this);
-  if (_backButton)
-    _backButton->onClick.AddListener([self] {
-      if (!self) return;
-      MainSoundManager::PlayUI("ButtonClick_Small");
-      self->Back();
-    });
+  shopwindows::BackOnClick(_backButton, this);
   if (engine::GameObject* rig = LocalRig()) _hitpoints = rig->GetComponent<CharacterHitPoints>();
   [](engine::Ref<MedicSlots> self) -> engine::Task<void> {
     PlayerDataController* player = PlayerDataController::Instanse();

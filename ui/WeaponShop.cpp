@@ -19,28 +19,15 @@
 #include "seams/PlayerTaskManager.h"
 #include "seams/TutorialAPI.h"
 #include "ui/ShopTabs.h"
+#include "ui/ShopWindowParts.h"
 #include "ui/UIManager.h"
 #include "ui/UIObjectGenerator.h"
 
 namespace {
 
 using engine::Vector2;
-
-template <class Window>
-Window* NewWindow(const char* name) {
-  engine::GameObject* root = engine::GameObject::CreateTemplate(name);
-  windowparts::Backdrop(*root);
-  auto* window = root->AddComponent<Window>();
-  window->windowTag = name;
-  return window;
-}
-
-void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
-  if (object) object->SetActive(shown);
-}
-void SetShown(const engine::Ref<engine::Button>& button, bool shown) {
-  if (button) button->gameObject()->SetActive(shown);
-}
+using shopwindows::NewWindow;
+using shopwindows::SetShown;
 
 long long Nearest(double value) { return static_cast<long long>(std::nearbyint(value)); }
 
@@ -126,12 +113,7 @@ void WeaponShop::Start() {
   }
   // The cards start on the cheapest weapon, which stays focused until another card is.
   SelectWeapon(GetCheapestWeapon());
-  if (_backButton)
-    _backButton->onClick.AddListener([self] {
-      if (!self) return;
-      MainSoundManager::PlayUI("ButtonClick_Small");
-      self->Back();
-    });
+  shopwindows::BackOnClick(_backButton, this);
   if (_buyButton)
     _buyButton->onClick.AddListener([self] {
       if (self) self->Purchase();
