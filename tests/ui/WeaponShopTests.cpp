@@ -17,6 +17,7 @@
 #include "seams/PlayerTaskManager.h"
 #include "seams/TutorialAPI.h"
 #include "tests/ui/CoinShopFixture.h"
+#include "ui/ShopTabs.h"
 
 namespace {
 
@@ -165,6 +166,32 @@ TEST_F(WeaponShopTest, AShopItemIdSelectsTheLastWeaponWithItElseTheSlotZeroWeapo
   EXPECT_EQ(Focused(*shop), "Pistol");
   shop->SelectCategory(1);  // a slot without its weapon in the loadout starts on its first card
   EXPECT_EQ(Focused(*shop), "AK");
+}
+
+TEST_F(WeaponShopTest, SelectingAWeaponSelectsTheTabOfItsSlot) {
+  Start(100, kAllPriced, {"Pistol"});
+  WeaponShop* shop = Open();
+  ASSERT_NE(shop, nullptr);
+  // Tabs for slots 1 to 3.
+  engine::GameObject* root = engine::GameObject::Create("Tabs");
+  root->SetActive(false);
+  auto* strip = root->AddComponent<ShopTabsViewController>();
+  for (const char* name : {"Rifles", "Heavy", "Special"}) {
+    auto* tab = engine::GameObject::Create(name)->AddComponent<WeaponShopTabView>();
+    tab->nameId = name;
+    strip->shopTabList.emplace_back(tab);
+  }
+  root->SetActive(true);
+  shop->shopTabsViewController = strip;
+  StepFrames(2);
+  ASSERT_EQ(strip->CurrentView->nameId, "Heavy");  // the strip's default
+  shop->SelectWeapon(weapons["AK"].get());
+  StepFrames(6, 0.1f);
+  EXPECT_EQ(strip->CurrentView->nameId, "Rifles");
+  shop->SelectWeapon(weapons["Pistol"].get());  // slot 0 has no tab
+  StepFrames(6, 0.1f);
+  EXPECT_EQ(strip->CurrentView->nameId, "Rifles");
+  EXPECT_EQ(Cards(*shop), (std::vector<std::string>{"Pistol"}));
 }
 
 TEST_F(WeaponShopTest, ACardShowsTheWeaponsFigures) {
