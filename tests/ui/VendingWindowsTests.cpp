@@ -106,6 +106,20 @@ TEST_F(VendingTest, SlotsFollowTheLoadoutThatHasARigWeaponAndPriceOnlyTheSlotsNo
   EXPECT_FALSE(window->_ammoSlotTemplate->gameObject()->activeSelf());
 }
 
+TEST_F(VendingTest, ALoadoutChangeRebuildsTheSlots) {
+  Account(100, kPrices);
+  StartStore();
+  Inventory* loadout = MakeLoadout({"AK"});
+  RigWeapon("AK", false);
+  RigWeapon("Shotgun", false);
+  AmmoSlots* window = OpenAmmo();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(SlotNames(*window), (std::vector<std::string>{"AK Ammo"}));
+  loadout->SetActiveWeapon(weapons["Shotgun"].get());
+  EXPECT_EQ(SlotNames(*window), (std::vector<std::string>{"AK Ammo", "Shotgun Ammo"}));
+  EXPECT_EQ(window->_allPrice, 50u);
+}
+
 TEST_F(VendingTest, EveryWeaponFullShowsNoBuyAllButton) {
   Account(100, kPrices);
   StartStore();
