@@ -751,18 +751,25 @@ engine::Task<bool> OnlinePlayfabController::Purchase(std::string itemId, unsigne
 
 engine::Task<bool> OnlinePlayfabController::BuyWeapon(std::string itemId) {
   if (PurchasedWeapons.Value().Contains(itemId)) co_return false;
+  // Without a price nothing is bought: the owned set stays as it was.
+  auto price = WeaponsPrices.find(itemId);
+  if (price == WeaponsPrices.end()) {
+    engine::Debug::LogError(engine::Format("No price for {0}", itemId));
+    co_return false;
+  }
+  const unsigned cost = price->second;
   PurchasedWeapons.MutableValue().Add(itemId);
   PurchasedWeapons.Invoke();
-  auto price = WeaponsPrices.find(itemId);
-  if (price == WeaponsPrices.end()) throw std::runtime_error(engine::Format("No price for {0}", itemId));
-  const unsigned cost = price->second;
   engine::Task<bool> buy = Purchase(std::move(itemId), cost);
   co_return co_await buy;
 }
 
 engine::Task<bool> OnlinePlayfabController::BuyEquipment(std::string itemId) {
   auto price = WeaponsPrices.find(itemId);
-  if (price == WeaponsPrices.end()) throw std::runtime_error(engine::Format("No price for {0}", itemId));
+  if (price == WeaponsPrices.end()) {
+    engine::Debug::LogError(engine::Format("No price for {0}", itemId));
+    co_return false;
+  }
   const unsigned cost = price->second;
   if (static_cast<long long>(StandardCoins.Value()) < static_cast<long long>(cost)) co_return false;
   StandardCoins.SetValue(StandardCoins.Value() - static_cast<int>(cost));

@@ -81,7 +81,7 @@ class OnlinePlayfabController : public PlayfabController {
   engine::Task<void> CheckingStatus();
   void RefreshStore();
   engine::Task<bool> BuyWeapon(std::string itemId) override;
-  engine::Task<bool> BuyEquipment(std::string itemId);
+  engine::Task<bool> BuyEquipment(std::string itemId) override;
   engine::Task<bool> OpenContainer(std::string itemId) override;
 
   // ---- documents and records

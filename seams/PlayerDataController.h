@@ -137,7 +137,11 @@ class PlayerDataController : public engine::Component {
   std::map<std::string, unsigned> WeaponsPrices;
   // Sends a new display name to the backend; ActualDisplayName follows its answer.
   virtual void SetDisplayName(std::string value) { ActualDisplayName.SetValue(std::move(value)); }
+  // Coin purchases of one item of the price table; true when the backend granted it. A weapon
+  // counts as owned at once; a consumable takes its price from StandardCoins at once, and is
+  // refused without a call when the balance is short.
   virtual engine::Task<bool> BuyWeapon(std::string /*itemId*/) { return engine::FromResult(false); }
+  virtual engine::Task<bool> BuyEquipment(std::string /*itemId*/) { return engine::FromResult(false); }
   // Saves SelectedWeapons with the player's state.
   virtual void SaveSelectedWeapons() {}
   virtual int GameRate() const { return _gameRate; }

@@ -24,6 +24,8 @@ class PlayerTaskManager : public engine::Component {
   void OnZombieKilled() { AddTaskProgress("complete_zombie_kills", 1); }
   virtual void OnActivateStatus() { AddTaskProgress("activate_status", 1); }
   virtual void OnEnterName() { AddTaskProgress("enter_your_name", 1); }
+  // A weapon was bought for coins in the weapon shop.
+  virtual void OnBuyWeapon() { SetTaskProgress("buy_weapon", 1); }
   // The number of missions the player completed, as the progress of the first-missions tasks.
   virtual void OnCompleteMission(int completedMissionsCount) {
     SetTaskProgress("complete_first_mission", completedMissionsCount);

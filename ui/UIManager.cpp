@@ -18,6 +18,8 @@
 #include "ui/MessageWindows.h"
 #include "ui/PerformanceOptionsDialog.h"
 #include "ui/PlayerWindows.h"
+#include "ui/VendingWindows.h"
+#include "ui/WeaponShop.h"
 
 namespace {
 
@@ -219,4 +221,6 @@ void UIManager::RegisterTemplates() {
   engine::Resources::RegisterObject(SettingsWindow::kTemplatePath, SettingsWindow::CreateTemplate());
   engine::Resources::RegisterObject(PlayerOptionsDialog::kTemplatePath, PlayerOptionsDialog::CreateTemplate());
   engine::Resources::RegisterObject(RateGameWindow::kTemplatePath, RateGameWindow::CreateTemplate());
+  vendingwindows::RegisterTemplates();
+  weaponshop::RegisterTemplates();
 }

@@ -475,6 +475,21 @@ TEST_F(OnlineStoreTest, ARefusedPurchaseKeepsTheOptimisticChangeUntilTheNextRead
   EXPECT_FALSE(store->PurchasedWeapons.Value().Contains("M4"));
 }
 
+TEST_F(OnlineStoreTest, AnItemWithoutAPriceIsRefusedWithoutTouchingTheOwnedSetOrTheCoins) {
+  api->store = {{"M4", {{"SC", 60}}}};
+  StartStore();
+  engine::Task<bool> weapon = store->BuyWeapon("Shotgun");
+  engine::Task<bool> ammo = store->BuyEquipment("Shotgun Ammo");
+  StepFrames(5);
+  ASSERT_TRUE(weapon.IsCompleted());
+  ASSERT_TRUE(ammo.IsCompleted());
+  EXPECT_FALSE(weapon.Result());
+  EXPECT_FALSE(ammo.Result());
+  EXPECT_FALSE(store->PurchasedWeapons.Value().Contains("Shotgun"));
+  EXPECT_EQ(store->StandardCoins.Value(), 100);
+  EXPECT_EQ(api->Count("PurchaseItem:Shotgun"), 0);
+}
+
 TEST_F(OnlineStoreTest, AContainerOpensOnlyWhenOwnedAndMergesItsGrants) {
   api->info.Inventory = {{"Box", "TutorialContainer", std::nullopt}, {"AK", "Weapon", std::nullopt}};
   api->unlock = {{{"Shotgun", "Weapon", std::nullopt}}, {{"SC", 25}}};
