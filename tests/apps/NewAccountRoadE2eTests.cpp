@@ -1,0 +1,96 @@
+// A new account's road as processes, against the backend stand-in: the client, in a fresh data
+// folder, logs in as a new player, is sent by its start into the first tutorial battle (a match
+// of the tutorial's players from the matchmaker), plays it to its result and reaches the home
+// base with the tutorial's end saved in the backend. Started again in that folder, the
+// returning player goes straight to the home base.
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/services/BackendTransport.h"
+#include "tests/apps/BackendStack.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class NewAccountRoad : public localstack::BackendStack {
+ protected:
+  NewAccountRoad() : BackendStack("new-account", 20000) {}
+  ~NewAccountRoad() override {
+    for (auto& client : clients) client->Signal(SIGTERM);
+    for (auto& client : clients) client->Wait(testsupport::Deadline(60s));
+  }
+
+  // The player's client on the road to the home base, with the data folder of its phone.
+  testsupport::ChildProcess& Road(const std::string& player) {
+    std::vector<std::string> clientEnv;
+    for (const std::string& variable : env) {
+      if (!variable.starts_with("TARNBY_DATA_DIR=")) clientEnv.push_back(variable);
+    }
+    clientEnv.push_back("TARNBY_DATA_DIR=" + (folder / player).string());
+    clientEnv.push_back("TARNBY_MATCHMAKING_HOST=" + url);
+    clients.push_back(std::make_unique<testsupport::ChildProcess>(
+        BOTCLIENT_BINARY,
+        std::vector<std::string>{"--road", "--player", player, "--timeout", std::to_string(kBotSeconds), "--to-base"},
+        clientEnv));
+    return *clients.back();
+  }
+
+  // The tutorial document the backend holds for the account of the player's data folder (the
+  // phone's device id is its login); empty when there is none.
+  std::string TutorialDocument(const std::string& player) {
+    std::ifstream in(folder / player / "device-id");
+    std::string deviceId;
+    std::getline(in, deviceId);
+    EXPECT_FALSE(deviceId.empty()) << "the client kept no device id in its data folder";
+    json login = Call(engine::BackendOperation::LoginWithAndroidDeviceId,
+                      {{"androidDeviceId", deviceId}, {"createAccount", false}}, {});
+    engine::HttpHeaders session = {{engine::kBackendSessionHeader, login.value("sessionTicket", std::string{})}};
+    json combined =
+        Call(engine::BackendOperation::GetCombinedInfo, {{"userDataKeys", json::array({"UserTutorial"})}}, session);
+    const json& record = combined["userData"]["UserTutorial"];
+    return record.is_object() ? record.value("value", std::string{}) : std::string{};
+  }
+
+  static bool SaidAnywhere(const testsupport::ChildProcess& client, const std::string& text) {
+    for (const std::string& line : client.lines()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> clients;
+};
+
+TEST_F(NewAccountRoad, PlaysTheFirstTutorialBattleThenReturnsStraightToTheHomeBase) {
+  ASSERT_TRUE(StartBackend());
+  ASSERT_TRUE(Start());
+
+  testsupport::ChildProcess& first = Road("alice");
+  EXPECT_TRUE(first.SaysInOrder(
+      {"road: tutorial battle LVL_TUTORIAL_1 before the home base", "road: match ", "road: in the match",
+       "road: first wave: 1", "road: result: victory", "road: back at the home base"},
+      deadline))
+      << first.Said();
+  ASSERT_EQ(first.Wait(deadline), 0) << first.Said();
+  EXPECT_NE(TutorialDocument("alice").find("TutorialArenaCompleted"), std::string::npos)
+      << "the backend lacks the tutorial's end";
+
+  testsupport::ChildProcess& again = Road("alice");
+  EXPECT_TRUE(again.SaysInOrder({"road: home base after"}, deadline)) << again.Said();
+  EXPECT_EQ(again.Wait(deadline), 0) << again.Said();
+  EXPECT_FALSE(SaidAnywhere(again, "tutorial battle")) << again.Said();
+}
+
+}  // namespace
