@@ -2,13 +2,15 @@
 // folder, logs in as a new player, is sent by its start into the first tutorial battle (a match
 // of the tutorial's players from the matchmaker), plays it to its result and reaches the home
 // base with the tutorial's end saved in the backend. Started again in that folder, the
-// returning player goes straight to the home base.
+// returning player goes straight to the home base; one who left the battle before its end is
+// sent into it again.
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,37 @@ TEST_F(NewAccountRoad, PlaysTheFirstTutorialBattleThenReturnsStraightToTheHomeBa
   EXPECT_TRUE(again.SaysInOrder({"road: home base after"}, deadline)) << again.Said();
   EXPECT_EQ(again.Wait(deadline), 0) << again.Said();
   EXPECT_FALSE(SaidAnywhere(again, "tutorial battle")) << again.Said();
+}
+
+// A player who left the battle after its first wave is still on the tutorial: the next start
+// sends it into the battle again, with the passed wave kept, and its end is saved as before.
+TEST_F(NewAccountRoad, APlayerWhoLeftTheBattleBeforeItsEndIsSentIntoItAgain) {
+  ASSERT_TRUE(StartBackend());
+  ASSERT_TRUE(Start());
+
+  testsupport::ChildProcess& first = Road("bob");
+  ASSERT_TRUE(first.SaysInOrder({"road: tutorial battle LVL_TUTORIAL_1", "road: first wave: 1"}, deadline))
+      << first.Said();
+  // The passed wave reaches the backend while the battle goes on (another process's progress:
+  // there is no clock to drive).
+  while (TutorialDocument("bob").find("Wave1Completed") == std::string::npos && !deadline.passed()) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_FALSE(deadline.passed()) << "the first wave's key never reached the backend:\n" << first.Said();
+  first.Signal(SIGTERM);
+  first.Wait(deadline);
+  EXPECT_EQ(TutorialDocument("bob").find("TutorialArenaCompleted"), std::string::npos);
+
+  testsupport::ChildProcess& again = Road("bob");
+  EXPECT_TRUE(again.SaysInOrder({"road: tutorial battle LVL_TUTORIAL_1 before the home base", "road: result: victory",
+                                 "road: back at the home base"},
+                                deadline))
+      << again.Said();
+  EXPECT_EQ(again.Wait(deadline), 0) << again.Said();
+  const std::string document = TutorialDocument("bob");
+  for (const char* key : {"Wave1Completed", "Wave3Completed", "TutorialArenaCompleted"}) {
+    EXPECT_NE(document.find(key), std::string::npos) << key << " in " << document;
+  }
 }
 
 }  // namespace
