@@ -34,18 +34,18 @@ class NewAccountRoad : public localstack::BackendStack {
     for (auto& client : clients) client->Wait(testsupport::Deadline(60s));
   }
 
-  // The player's client on the road to the home base, with the data folder of its phone.
-  testsupport::ChildProcess& Road(const std::string& player) {
+  // The player's client on the road, with the data folder of its phone: to the first home base,
+  // or on through a mission's match and back.
+  testsupport::ChildProcess& Road(const std::string& player, bool toBase = true) {
     std::vector<std::string> clientEnv;
     for (const std::string& variable : env) {
       if (!variable.starts_with("TARNBY_DATA_DIR=")) clientEnv.push_back(variable);
     }
     clientEnv.push_back("TARNBY_DATA_DIR=" + (folder / player).string());
     clientEnv.push_back("TARNBY_MATCHMAKING_HOST=" + url);
-    clients.push_back(std::make_unique<testsupport::ChildProcess>(
-        BOTCLIENT_BINARY,
-        std::vector<std::string>{"--road", "--player", player, "--timeout", std::to_string(kBotSeconds), "--to-base"},
-        clientEnv));
+    std::vector<std::string> args = {"--road", "--player", player, "--timeout", std::to_string(kBotSeconds)};
+    if (toBase) args.push_back("--to-base");
+    clients.push_back(std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, clientEnv));
     return *clients.back();
   }
 
@@ -124,6 +124,22 @@ TEST_F(NewAccountRoad, APlayerWhoLeftTheBattleBeforeItsEndIsSentIntoItAgain) {
   for (const char* key : {"Wave1Completed", "Wave3Completed", "TutorialArenaCompleted"}) {
     EXPECT_NE(document.find(key), std::string::npos) << key << " in " << document;
   }
+}
+
+// The whole road of a new account: the tutorial battle, the home base, then the mission's match
+// from the map, its result and back to the home base.
+TEST_F(NewAccountRoad, GoesOnFromTheTutorialBattleToTheMissionsMatchAndBack) {
+  ASSERT_TRUE(StartBackend());
+  ASSERT_TRUE(Start());
+
+  testsupport::ChildProcess& road = Road("carol", /*toBase=*/false);
+  EXPECT_TRUE(
+      road.SaysInOrder({"road: tutorial battle LVL_TUTORIAL_1 before the home base", "road: result: victory",
+                        "road: back at the home base", "road: sees MapWindow", "road: plays TestLevel", "road: match ",
+                        "road: in the match", "road: result: victory", "road: back at the home base"},
+                       deadline))
+      << road.Said();
+  EXPECT_EQ(road.Wait(deadline), 0) << road.Said();
 }
 
 }  // namespace
