@@ -102,6 +102,11 @@ void StartScene::UpdateDownloadProgressTutorial() {
   maps->AddDownloadInQueue(maps->SystemScenes.Tutorial1.Scene);
   UpdateProgress(100);
   _loading = true;
+  const MapsConfig::Mission* mission = maps->FindMission(level.Scene);
+  if (mission != nullptr && mission->UseMatchmaking && PlayMatchmakingLevel) {
+    PlayMatchmakingLevel(level);  // the lobby opens with the match's address
+    return;
+  }
   LoadScene::Load(level);  // through the lobby; offline without a match address
 }
 

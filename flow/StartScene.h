@@ -7,9 +7,11 @@
 // Each frame with every gate open runs UpdateProgress up to four times, so the bar moves up to
 // four interpolation steps that frame. Content that never completes keeps the scene waiting.
 
+#include <functional>
 #include <string>
 
 #include "analytics/Metrica.h"
+#include "content/MapsConfig.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Task.h"
@@ -31,6 +33,11 @@ class StartScene : public engine::Component {
   // Developer action: marks the whole tutorial done in memory (not saved, no change event).
   void SkipTutor();
   engine::Task<void> Welcome();
+
+  // Starts a tutorial level that the catalogue plays through matchmaking (the mission start,
+  // above this layer). Unset, or for a level the catalogue plays offline, the scene loader
+  // loads the level itself.
+  static inline std::function<void(const MapsConfig::LevelInfo&)> PlayMatchmakingLevel;
 
   // Whole seconds, exact up to 10 and rounded down to an even number above.
   static int ReportedSeconds(float seconds);

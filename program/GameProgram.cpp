@@ -7,6 +7,7 @@
 #include "economy/ExperienceController.h"
 #include "flow/ClientScenes.h"
 #include "flow/LoadScene.h"
+#include "flow/StartScene.h"
 #include "foundations/AnimationStateHooks.h"
 #include "foundations/CommandLineArgs.h"
 #include "foundations/SoundAssets.h"
@@ -31,6 +32,7 @@
 #include "tutorial/TutorialTriggersRegistration.h"
 #include "ui/ClientWindows.h"
 #include "ui/GameplayHUD.h"
+#include "ui/MissionView.h"
 #include "ui/UnitOverlays.h"
 #include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
@@ -79,6 +81,11 @@ void GameProgram::RegisterScenes(bool server) {
     });
     // The mission start asks the matchmaking service through this layer.
     MissionStartService::Install();
+    // A new player's first tutorial battle is a match of the tutorial's players.
+    StartScene::PlayMatchmakingLevel = [](const MapsConfig::LevelInfo& level) {
+      engine::Task<void> play = MissionView::Play({level}, false, MatchPlayersGroup::Tutorial);
+      (void)play;
+    };
   }
   // The test levels: "Server.<name>" on the dedicated server, the twin "<name>" on clients, for
   // TestLevel, TestDelivery and TestSamples.

@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::array<const char*, TutorialLevel1::kWaves> kWaveKeys = {"Wave1Completed", "Wave2Completed",
                                                                        "Wave3Completed"};
+// The battle stands for the tutorial arena: its last wave ends the arena, and the start scene
+// sends a player who holds this key to the home base.
+constexpr const char* kArenaCompleted = "TutorialArenaCompleted";
 
 }  // namespace
 
@@ -83,6 +86,7 @@ void TutorialLevel1::RecordPassedWaves(int passedWaves) {
   for (int i = 0; i < kWaves && passed >= i + 1; ++i) {
     EventValue<OrderedKeySet>& keys = PlayerDataController::Instanse()->TutorialMainState;
     keys.MutableValue().Add(kWaveKeys[static_cast<std::size_t>(i)]);
+    if (i == kWaves - 1) keys.MutableValue().Add(kArenaCompleted);
     keys.Invoke();
     SaveTutorialKeys();
     if (const std::string* weapon = grants[static_cast<std::size_t>(i)]) Grant(*weapon);

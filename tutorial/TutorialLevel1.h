@@ -1,7 +1,8 @@
 #pragma once
 // The first tutorial battle's wave recorder: the level resumes its three waves where the player
 // left them, grants two weapons as the waves are passed and records each passed wave as a main
-// tutorial key ("Wave1Completed" to "Wave3Completed").
+// tutorial key ("Wave1Completed" to "Wave3Completed"); the last one also ends the tutorial
+// arena ("TutorialArenaCompleted"), which the battle stands for.
 //
 // It belongs to the battle's client scene: a dedicated server has no player of its own, and its
 // level progress runs the waves from the first. A client that joins the battle's server leaves

@@ -18,7 +18,7 @@
 
 #include "platform/io/HttpClient.h"
 #include "platform/services/BackendTransport.h"
-#include "tests/apps/LocalStack.h"
+#include "tests/apps/BackendStack.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestCertificates.h"
 
@@ -27,9 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-constexpr const char* kTitleId = "TARNBY-LOCAL";
-constexpr const char* kDeveloperKey = "local-match-developer-key-0123";
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file);
@@ -62,66 +59,9 @@ std::map<std::string, Booked> BookedIn(const std::string& output) {
   return booked;
 }
 
-class LocalMatchWithBackend : public localstack::LocalStack {
+class LocalMatchWithBackend : public localstack::BackendStack {
  protected:
-  LocalMatchWithBackend() : LocalStack("backend-stack", 40000) {
-    // The servers' key file lies beside their data folder: a link to the assets in the test's folder.
-    fs::create_directories(folder / "stack");
-    fs::create_directory_symlink(ASSETS_DIR, folder / "stack" / "assets");
-    keyFile = folder / "stack" / "Playfab.cfg";
-    std::ofstream(keyFile) << json{{"ConfigControllerKey", kDeveloperKey}, {"TitleId", kTitleId}}.dump();
-    fs::permissions(keyFile, fs::perms::owner_read | fs::perms::owner_write);
-    env = {"TARNBY_ASSETS_DIR=" + (folder / "stack" / "assets").string(),
-           "TARNBY_DATA_DIR=" + (folder / "data").string()};
-  }
-
-  bool StartBackend() {
-    const auto& certificates = testsupport::TestCertificates::Get();
-    backend = std::make_unique<testsupport::ChildProcess>(
-        BACKEND_BINARY,
-        std::vector<std::string>{"--data", (folder / "backend").string(), "--title",
-                                 std::string(ASSETS_DIR) + "/backend/title.json", "--cert",
-                                 certificates.serverCertFile.string(), "--key", certificates.serverKeyFile.string(),
-                                 "--server-key", keyFile.string()});
-    const std::string marker = "backend: serving at ";
-    if (!backend->WaitForLine(marker, deadline)) return false;
-    for (const std::string& line : backend->lines()) {
-      if (auto at = line.find(marker); at != std::string::npos) backendUrl = line.substr(at + marker.size());
-    }
-    // The test's own reads trust the test authority, as the processes below do.
-    engine::HttpClient::SetExtraTrustedCaFile(certificates.caFile);
-    for (const std::string& variable :
-         {"TARNBY_BACKEND_URL=" + backendUrl, "TARNBY_BACKEND_CA=" + certificates.caFile.string(),
-          std::string("TARNBY_BACKEND_TITLE=") + kTitleId}) {
-      env.push_back(variable);
-    }
-    matchmakerOptions = {"--backend",      backendUrl,     "--server-key",
-                         keyFile.string(), "--backend-ca", certificates.caFile.string()};
-    return true;
-  }
-
-  ~LocalMatchWithBackend() override {
-    if (backend) {
-      backend->Signal(SIGTERM);
-      backend->Wait(testsupport::Deadline(30s));
-    }
-  }
-
-  // A test control of the backend (with the developer key).
-  json Admin(const std::string& name, const json& body = json::object()) {
-    engine::HttpResponse response = engine::HttpClient(30).SendPostJson(
-        backendUrl + "/admin/" + name, body.dump(), {{engine::kBackendDeveloperKeyHeader, kDeveloperKey}});
-    EXPECT_EQ(response.status, 200) << response.body;
-    return json::parse(response.body, nullptr, false);
-  }
-
-  json Call(const std::string& operation, const json& body, const engine::HttpHeaders& headers) {
-    engine::HttpHeaders all = headers;
-    all.push_back({engine::kBackendTitleHeader, kTitleId});
-    engine::HttpResponse response = engine::HttpClient(30).SendPostJson(backendUrl + "/" + operation, body.dump(), all);
-    EXPECT_EQ(response.status, 200) << operation << ": " << response.body;
-    return json::parse(response.body, nullptr, false);
-  }
+  LocalMatchWithBackend() : BackendStack("backend-stack", 40000) {}
 
   // The player's coins, experience (the whole of it, the levels passed included) and rating as
   // the backend holds them, read as that player.
@@ -166,10 +106,6 @@ class LocalMatchWithBackend : public localstack::LocalStack {
     args.insert(args.end(), more.begin(), more.end());
     return std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, env);
   }
-
-  fs::path keyFile;
-  std::string backendUrl;
-  std::unique_ptr<testsupport::ChildProcess> backend;
 };
 
 // The one per-match log in `folder` once it says the server exited; empty once `deadline` has

@@ -161,6 +161,51 @@ TEST_F(StartSceneTest, EachGateHoldsTheStartUntilItOpens) {
   EXPECT_EQ(LoadScene::CurrentScene, "LVL_BASE");
 }
 
+// A new player's first tutorial level: a level the catalogue plays through matchmaking goes to
+// the mission start (when one is installed), any other is loaded through the lobby.
+struct TutorialStartCase {
+  const char* name;
+  bool useMatchmaking;       // the catalogue's mission of the level
+  bool missionStart;         // a mission start is installed
+  const char* matchedLevel;  // the level the mission start was asked for ("" for none)
+  const char* loaded;        // the scene loader's selection
+  friend void PrintTo(const TutorialStartCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StartSceneTutorialStartTest : public StartSceneTest, public ::testing::WithParamInterface<TutorialStartCase> {
+ protected:
+  ~StartSceneTutorialStartTest() override { StartScene::PlayMatchmakingLevel = nullptr; }
+};
+
+TEST_P(StartSceneTutorialStartTest, AMatchmakingLevelGoesToTheMissionStart) {
+  const TutorialStartCase& c = GetParam();
+  FillCatalogue();
+  MapsConfig::Mission tutorial;
+  tutorial.Scene = "Tutorial0";
+  tutorial.UseMatchmaking = c.useMatchmaking;
+  maps->Chapters.front().Missions.push_back(tutorial);
+  maps->SystemScenes.Tutorial0.Scenario = "Tutorial0Scenario";
+  std::vector<std::string> asked;
+  if (c.missionStart) {
+    StartScene::PlayMatchmakingLevel = [&](const MapsConfig::LevelInfo& level) {
+      asked.push_back(level.Scene + ":" + level.Scenario);
+    };
+  }
+  OpenScene();
+  StepFrames(3);
+  std::vector<std::string> expected;
+  if (*c.matchedLevel != '\0') expected.push_back(c.matchedLevel);
+  EXPECT_EQ(asked, expected) << "asked once, for the catalogue's level";
+  EXPECT_EQ(LoadScene::CurrentScene, c.loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StartSceneTutorialStartTest,
+                         ::testing::Values(TutorialStartCase{"MatchmakingLevel", true, true,
+                                                             "Tutorial0:Tutorial0Scenario", ""},
+                                           TutorialStartCase{"OfflineLevel", false, true, "", "Tutorial0"},
+                                           TutorialStartCase{"NoMissionStart", true, false, "", "Tutorial0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StartSceneTest, TheStartEventGoesOutOncePerRun) {
   OpenScene();
   StepFrames(2);

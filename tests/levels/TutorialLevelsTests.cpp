@@ -62,6 +62,26 @@ TEST_F(TutorialLevelsTest, TheCataloguesTutorialBattlesAreScenesOfBothPeersWithT
   }
 }
 
+// The first scene sends a new player to the catalogue's first tutorial level: the first battle,
+// whose scenario ships, played through matchmaking as the catalogue's mission of it says.
+TEST_F(TutorialLevelsTest, TheFirstScenesTutorialLevelIsTheFirstBattleThroughMatchmaking) {
+  const auto catalogue = leveltest::ReadJson(kMirror / "MapsConfig.json");
+  const auto first = catalogue.at("SystemScenes").at("Tutorial0").get<MapsConfig::LevelInfo>();
+  EXPECT_EQ(first.Scene, TutorialLevels::First().sceneName);
+  EXPECT_EQ(first.Scenario, TutorialLevels::First().scenario);
+  EXPECT_EQ(first.GameMode, TutorialLevels::First().gameMode);
+  EXPECT_TRUE(std::filesystem::exists(kMirror / "scenarios" / (first.Scenario + ".json")));
+  const MapsConfig::Mission* mission = nullptr;
+  const auto chapters = catalogue.at("Chapters").get<std::vector<MapsConfig::Chapter>>();
+  for (const MapsConfig::Chapter& chapter : chapters) {
+    for (const MapsConfig::Mission& each : chapter.Missions) {
+      if (each.Scene == first.Scene && mission == nullptr) mission = &each;
+    }
+  }
+  ASSERT_NE(mission, nullptr) << "the catalogue has no mission of " << first.Scene;
+  EXPECT_TRUE(mission->UseMatchmaking);
+}
+
 TEST_F(TutorialLevelsTest, BothPeersBuildEachBattleAlikeAndOnlyTheFirstBattlesClientRecordsItsWaves) {
   for (const GoalLevels::LevelPlan* plan : TutorialLevels::Levels()) {
     SCOPED_TRACE(plan->sceneName);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/OnlineBackendSetup.h"
 #include "config/HTTPConfigsController.h"
 #include "content/MapsConfig.h"
 #include "flow/BaseLevel.h"
@@ -79,9 +80,10 @@ class RoadDriver final : public engine::Component {
   RoadOptions options;
 
   void Start() override {
+    _levelScene = options.scene;
     engine::Ref<RoadDriver> self(this);
     _sceneLoadedHandler = engine::SceneManager::sceneLoaded().Add([self](engine::Scene& scene, engine::LoadSceneMode) {
-      if (self && scene.name() == self->options.scene) self->ArmTheLevelsPlayer();
+      if (self && scene.name() == self->_levelScene) self->ArmTheLevelsPlayer();
     });
   }
 
@@ -104,8 +106,17 @@ class RoadDriver final : public engine::Component {
     AnswerBoxes();
     switch (_step) {
       case Step::Base:
+        // A new account's start sends it into the first tutorial battle, through the lobby.
+        if (ActiveScene() == LoadScene::LobbyScene) {
+          _levelScene = LoadScene::CurrentScene;
+          _tutorial = true;
+          Say("tutorial battle " + _levelScene + " before the home base");
+          Advance(Step::Matched);
+          break;
+        }
         if (AtBase()) {
           Say(engine::Format("home base after {0} ms", static_cast<long long>(now * 1000)));
+          if (options.toBase) return Finish(0);
           Advance(Step::Map);
         }
         break;
@@ -145,7 +156,7 @@ class RoadDriver final : public engine::Component {
         break;
       case Step::Match:
         // A lost connection or a kick takes the player home (or to the first scene) without one.
-        if (ActiveScene() != options.scene) return Fail("left the match without a result");
+        if (ActiveScene() != _levelScene) return Fail("left the match without a result");
         Play();
         WatchWaves();
         if (now - _statusAt >= kStatusSeconds) {
@@ -168,7 +179,8 @@ class RoadDriver final : public engine::Component {
         }
         if (ActiveScene() == MatchSelection::BaseScene && AtBase()) {
           Say("back at the home base");
-          Finish(0);
+          if (!_tutorial || options.toBase) return Finish(0);
+          NextMatch();
         }
         break;
     }
@@ -275,7 +287,7 @@ class RoadDriver final : public engine::Component {
       return;
     }
     if (ActiveScene() == LoadScene::LobbyScene) return;
-    if (ActiveScene() != options.scene) return Fail("the lobby ended in " + ActiveScene() + ", not in the level");
+    if (ActiveScene() != _levelScene) return Fail("the lobby ended in " + ActiveScene() + ", not in the level");
     Say("in the match");
     Advance(Step::Match);
   }
@@ -330,6 +342,16 @@ class RoadDriver final : public engine::Component {
     if (options.printWindows) PrintScreen();
   }
 
+  // After the tutorial battle the road goes on from the home base to the mission's match.
+  void NextMatch() {
+    if (auto* aim = GetComponent<BotAim>()) engine::Destroy(aim);
+    _tutorial = false;
+    _levelScene = options.scene;
+    _left = _playing = _waveSeen = false;
+    _lobbyPlayers = 0;
+    Advance(Step::Map);
+  }
+
   void Advance(Step next) {
     _step = next;
     _untouched.clear();
@@ -360,6 +382,8 @@ class RoadDriver final : public engine::Component {
   bool _playing = false;
   bool _waveSeen = false;
   bool _chapterSeen = false;
+  bool _tutorial = false;   // the match under way is the tutorial battle
+  std::string _levelScene;  // the scene of the match under way
   std::string _untouched;
   engine::Ref<WelcomeWindow> _welcomeClosed;
   double _resultAt = 0;
@@ -390,7 +414,8 @@ int RunRoad(const RoadOptions& options) {
   // The bot's own objects, found by the game's services before they would make stand-ins.
   engine::GameObject* bot = engine::GameObject::Create("[RoadBot]");
   engine::DontDestroyOnLoad(bot);
-  bot->AddComponent<RoadPlayer>()->SetUp(options.player);
+  // The game's online account, logged in as the program logs it in; else a preset player.
+  if (!backend::UseOnlineBackendFromEnvironment()) bot->AddComponent<RoadPlayer>()->SetUp(options.player);
   bot->AddComponent<PlayerInputController>()->UseMobileInput = false;
   bot->AddComponent<RoadDriver>()->options = options;
 

@@ -6,6 +6,10 @@
 // TARNBY_MATCHMAKING_HOST) and goes home from the result window; the bot only reads what the
 // window manager shows, presses its buttons (and answers its message boxes) as a player would,
 // plays through the player's input, and prints a line per step ("botclient: road: ...").
+// A player the start sends into the first tutorial battle (a new account) plays that match in
+// the same way before the home base ("botclient: road: tutorial battle ..."). With
+// TARNBY_BACKEND_URL the player is the game's own online account (a fresh data folder is a new
+// one, a kept one the returning player); without it, a player who finished the tutorial.
 // Buttons are pressed as touches through the UI event system: a button that another window
 // covers, or that is off the screen, takes none, and the bot tries again on a later frame.
 
@@ -25,6 +29,7 @@ struct RoadOptions {
   bool printWindows = false;    // print what the screen shows at every step (a failure always does)
   // Gives a rig template the bot's rifle (a bot has no loadout); false when it can't.
   std::function<bool(engine::GameObject& rigTemplate)> armRig;
+  bool toBase = false;  // end at the first home base, after the tutorial battle if any
 };
 
 // Runs the road in this process; 0 when the player is back at the home base after a result,
