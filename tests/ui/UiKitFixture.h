@@ -3,12 +3,10 @@
 // value can be read at given times after an animation starts.
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/ui/Canvas.h"
@@ -20,16 +18,11 @@ inline constexpr float kFrame = 0.05f;
 
 class KitTest : public testsupport::EngineTest {
  protected:
-  KitTest() : _oldDataPath(engine::Application::dataPath()) {
+  KitTest() {
     engine::Canvas::SetScreenSize({1920.f, 1080.f});
     engine::Random::Generator().seed(34);
-    // The shipped texts and resources, wherever the test runs from.
-    engine::Application::SetDataPath(TARNBY_ASSETS);
   }
-  ~KitTest() override {
-    engine::Canvas::SetScreenSize({1920.f, 1080.f});
-    engine::Application::SetDataPath(_oldDataPath);
-  }
+  ~KitTest() override { engine::Canvas::SetScreenSize({1920.f, 1080.f}); }
 
   // Steps frames of kFrame until `seconds` have passed since the start of the test's timeline.
   void AdvanceTo(float seconds) {
@@ -42,7 +35,6 @@ class KitTest : public testsupport::EngineTest {
 
  private:
   float _now = 0.f;
-  std::filesystem::path _oldDataPath;
 };
 
 }  // namespace uikit
