@@ -85,9 +85,8 @@ class NoMatch final : public MatchmakingStart {
 class ClientScenesTest : public testsupport::EngineTest {
  protected:
   ClientScenesTest() : _root(fs::temp_directory_path() / ("tarnby-client-scenes-" + std::to_string(getpid()))) {
-    // The shipped resources, wherever the test runs from; preferences and downloads of this
-    // test's own, apart from the other tests running at the same time.
-    engine::Application::SetDataPath(TARNBY_ASSETS);
+    // Preferences and downloads of this test's own, apart from the other tests running at the
+    // same time (the shipped resources come from the program's environment).
     _oldData = engine::Application::persistentDataPath();
     fs::create_directories(_root / "data");
     engine::Application::SetPersistentDataPath(_root / "data");
@@ -126,7 +125,6 @@ class ClientScenesTest : public testsupport::EngineTest {
     LoadScene::CurrentScene.clear();
     mirror->Stop();
     fs::remove_all(_root);
-    engine::Application::SetDataPath({});
     engine::Application::SetPersistentDataPath(_oldData);
   }
 
