@@ -255,6 +255,7 @@ TEST_F(HudTest, DeathLocksControlAndShowsTheDeathScreenUntilTheRespawn) {
   int closed = 0;
   TutorialAPI::Instance()->Events.DeathScreenActivated.Add([&] { ++opened; });
   TutorialAPI::Instance()->Events.DeathScreenClosed.Add([&] { ++closed; });
+  model().LocalLevelState.LevelProgress.SetValue(PlayerIndicatorsController::LevelProgress::Playing);
   hitPoints->OnHPChanged.Invoke({50, 0});
   hitPoints->HP.Health = 0;
   hitPoints->OnDead.Invoke(DamageImpact{});
