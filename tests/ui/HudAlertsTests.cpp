@@ -16,8 +16,6 @@
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/CharacterController.h"
-#include "platform/services/RecordingAnalyticsService.h"
-#include "platform/ui/EventSystem.h"
 #include "player/CharacterHitPoints.h"
 #include "player/FirstPersonState.h"
 #include "player/LocalPlayer.h"
@@ -27,6 +25,7 @@
 #include "seams/TutorialAPI.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/player/PlayerState.h"
+#include "tests/ui/HudFixture.h"
 #include "ui/GameplayHUD.h"
 #include "ui/HudAlerts.h"
 #include "units/Damageable.h"
@@ -64,19 +63,11 @@ class AlertsTest : public testsupport::EngineTest {
  protected:
   AlertsTest() {
     engine::Debug::SetConsoleOutput(false);
-    analytics = std::make_shared<engine::RecordingAnalyticsService>();
-    engine::AnalyticsServices::Install(analytics, std::make_shared<engine::RecordingAnalyticsService>());
-    engine::AnalyticsServices::OverrideSecondServiceApiKeyForTests("0123456789abcdef0123456789ABCDEF");
-    GameObject::Create("[EventSystem]")->AddComponent<engine::EventSystem>();
-    GameObject* kept = GameObject::Create("Kept");
-    engine::DontDestroyOnLoad(kept);
-    store = kept->AddComponent<BoosterStore>();
+    store = hudtest::ClientBasics<BoosterStore>();
     GameObject::Create("Input")->AddComponent<PlayerInputController>();
   }
   ~AlertsTest() override {
     BlockButtonTimerView::ResetFirstLoadForTests();
-    engine::AnalyticsServices::Install(nullptr, nullptr);
-    engine::AnalyticsServices::OverrideSecondServiceApiKeyForTests(std::nullopt);
     engine::Debug::SetConsoleOutput(true);
   }
 
@@ -112,7 +103,7 @@ class AlertsTest : public testsupport::EngineTest {
     hitPoints->SetDamage(impact);
   }
   bool Reported(const std::string& name) const {
-    for (const auto& event : analytics->events())
+    for (const auto& event : _analytics.service->events())
       if (event.name == name) return true;
     return false;
   }
@@ -121,7 +112,7 @@ class AlertsTest : public testsupport::EngineTest {
     return hud->gameObject()->GetComponentInChildren<T>(true);
   }
 
-  std::shared_ptr<engine::RecordingAnalyticsService> analytics;
+  hudtest::RecordedAnalytics _analytics;
   BoosterStore* store = nullptr;
   CharacterHitPoints* hitPoints = nullptr;
   GameGUIManager* hud = nullptr;
