@@ -13,6 +13,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowParts.h"
 #include "ui/GameplayHUD.h"
+#include "ui/HudAlerts.h"
 #include "ui/HudWeaponSelector.h"
 #include "ui/MatchHudWidgets.h"
 
@@ -179,6 +180,7 @@ GameGUIManager* GameplayHUD::Build() {
   hud->WaveEndScreen = Screen(*root, "WaveEnd");
   hud->LastWaveEndScreen = Screen(*root, "LastWaveEnd");
   hud->DeathScreen = Screen(*root, "DeathScreen");
+  HudAlerts::Attach(*hud);
 
   root->SetActive(true);
   return hud;

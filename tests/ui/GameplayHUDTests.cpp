@@ -29,6 +29,7 @@
 #include "seams/TutorialAPI.h"
 #include "seams/TutorialManager.h"
 #include "tests/support/player/WeaponTestRig.h"
+#include "tests/ui/HudFixture.h"
 #include "ui/ClientWindows.h"
 #include "ui/GameplayHUD.h"
 #include "ui/MatchHudWidgets.h"
@@ -58,14 +59,7 @@ class HudTest : public weapontest::WeaponTest {
  protected:
   HudTest() {
     engine::Debug::SetConsoleOutput(false);
-    analytics = std::make_shared<engine::RecordingAnalyticsService>();
-    engine::AnalyticsServices::Install(analytics, std::make_shared<engine::RecordingAnalyticsService>());
-    engine::AnalyticsServices::OverrideSecondServiceApiKeyForTests("0123456789abcdef0123456789ABCDEF");
-    GameObject::Create("[EventSystem]")->AddComponent<engine::EventSystem>();
-    GameObject* kept = GameObject::Create("Kept");
-    engine::DontDestroyOnLoad(kept);
-    kept->AddComponent<EmptyPlayerDataConroller>();
-    maps = kept->AddComponent<MapsConfig>();
+    maps = hudtest::ClientBasics<EmptyPlayerDataConroller>()->gameObject()->AddComponent<MapsConfig>();
     UIManager::RegisterTemplates();
     ClientWindows::RegisterTemplates();
     MatchmakingStart::Service = &matchmaking;
@@ -80,8 +74,6 @@ class HudTest : public weapontest::WeaponTest {
     MatchmakingStart::Service = nullptr;
     TutorialLevelLoader::Play = nullptr;
     GameGUIManager::ForgetActualDLCForTests();
-    engine::AnalyticsServices::Install(nullptr, nullptr);
-    engine::AnalyticsServices::OverrideSecondServiceApiKeyForTests(std::nullopt);
     engine::Resources::Clear();
     engine::Debug::SetConsoleOutput(true);
   }
@@ -102,7 +94,8 @@ class HudTest : public weapontest::WeaponTest {
     return widget != nullptr && widget->gameObject()->activeInHierarchy();
   }
 
-  std::shared_ptr<engine::RecordingAnalyticsService> analytics;
+  hudtest::RecordedAnalytics _analytics;
+  std::shared_ptr<engine::RecordingAnalyticsService> analytics = _analytics.service;
   RecordingMatchmaking matchmaking;
   MapsConfig* maps = nullptr;
   CharacterHitPoints* hitPoints = nullptr;
@@ -256,6 +249,7 @@ TEST_F(HudTest, DeathLocksControlAndShowsTheDeathScreenUntilTheRespawn) {
   int closed = 0;
   TutorialAPI::Instance()->Events.DeathScreenActivated.Add([&] { ++opened; });
   TutorialAPI::Instance()->Events.DeathScreenClosed.Add([&] { ++closed; });
+  model().LocalLevelState.LevelProgress.SetValue(PlayerIndicatorsController::LevelProgress::Playing);
   hitPoints->OnHPChanged.Invoke({50, 0});
   hitPoints->HP.Health = 0;
   hitPoints->OnDead.Invoke(DamageImpact{});

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hud/PlayerIndicatorsController.h"
 #include "platform/core/Resources.h"
 #include "platform/input/Input.h"
 #include "platform/ui/EventSystem.h"
@@ -183,6 +184,8 @@ TEST_F(LateRigTest, TheHudAndItsWeaponButtonsTakeTheRigWhenItArrives) {
   EXPECT_TRUE(four->gameObject()->activeSelf());
   EXPECT_EQ(four->SelectedWeapon(), settings.get());
 
+  PlayerIndicatorsController::Instance()->LocalLevelState.LevelProgress.SetValue(
+      PlayerIndicatorsController::LevelProgress::Playing);  // a death is mid-match
   hitPoints->HP.Health = 0;
   hitPoints->OnDead.Invoke(DamageImpact{});
   EXPECT_TRUE(hud->DeathScreen->gameObject()->activeSelf());
