@@ -17,6 +17,7 @@
 #include "seams/PlayerDataController.h"
 #include "ui/MessageWindows.h"
 #include "ui/PerformanceOptionsDialog.h"
+#include "ui/PlayerProfile.h"
 #include "ui/PlayerWindows.h"
 
 namespace {
@@ -219,4 +220,5 @@ void UIManager::RegisterTemplates() {
   engine::Resources::RegisterObject(SettingsWindow::kTemplatePath, SettingsWindow::CreateTemplate());
   engine::Resources::RegisterObject(PlayerOptionsDialog::kTemplatePath, PlayerOptionsDialog::CreateTemplate());
   engine::Resources::RegisterObject(RateGameWindow::kTemplatePath, RateGameWindow::CreateTemplate());
+  engine::Resources::RegisterObject(::PlayerProfile::kTemplatePath, ::PlayerProfile::CreateTemplate());
 }
