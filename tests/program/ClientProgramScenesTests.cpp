@@ -22,6 +22,7 @@
 #include "seams/TutorialAPI.h"
 #include "tests/support/config/ScenarioMirror.h"
 #include "ui/GameplayHUD.h"
+#include "ui/PlayerBadgeView.h"
 
 namespace {
 
@@ -117,11 +118,12 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     bool server;
     const char* scene;
     bool hud;
+    bool badge;  // the player's badge, on the home base only
   };
-  const Case cases[] = {{false, "LVL_BASE", true},
-                        {false, "TestLevel", true},
-                        {false, "TestDelivery", true},
-                        {true, "Server.TestLevel", false}};
+  const Case cases[] = {{false, "LVL_BASE", true, true},
+                        {false, "TestLevel", true, false},
+                        {false, "TestDelivery", true, false},
+                        {true, "Server.TestLevel", false, false}};
   engine::Debug::SetConsoleOutput(false);
   for (const Case& c : cases) {
     engine::SceneManager::ClearRegisteredScenes();
@@ -129,6 +131,7 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     engine::SceneManager::LoadScene(c.scene);
     Step();
     EXPECT_EQ(engine::FindObjectOfType<GameGUIManager>() != nullptr, c.hud) << c.scene;
+    EXPECT_EQ(engine::FindObjectOfType<PlayerBadgeView>(true) != nullptr, c.badge) << c.scene;
   }
   engine::Debug::SetConsoleOutput(true);
 }

@@ -15,9 +15,14 @@
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/PlayerPrefs.h"
+#include "platform/core/Resources.h"
+#include "platform/ui/EventSystem.h"
 #include "player/PlayerInputController.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "ui/ClientWindows.h"
+#include "ui/PlayerProfile.h"
+#include "ui/UIManager.h"
 
 namespace {
 
@@ -304,6 +309,18 @@ TEST_F(PlayerBadgeViewTest, TheStatusPictureFollowsTheStore) {
   Advance(1.2f);
   EXPECT_EQ(badge->statusObject.iconImage->spriteName(), badge->statusObject.silverIconName);
   EXPECT_EQ(badge->statusObject.frameImage->spriteName(), badge->statusObject.silverFrameName);
+}
+
+TEST_F(PlayerBadgeViewTest, TheCardOpensTheProfileWindow) {
+  engine::GameObject::Create("[EventSystem]")->AddComponent<engine::EventSystem>();
+  UIManager::RegisterTemplates();
+  Settle({0, 100, 1});
+  ASSERT_FALSE(badge->openProfileButtons.empty());
+  EXPECT_EQ(ClientWindows::Find<PlayerProfile>(), nullptr);
+  badge->openProfileButtons[0]->onClick.Invoke();
+  StepFrames(4);
+  EXPECT_NE(ClientWindows::Find<PlayerProfile>(), nullptr);
+  engine::Resources::Clear();
 }
 
 }  // namespace
