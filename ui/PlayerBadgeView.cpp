@@ -258,12 +258,15 @@ void PlayerBadgeView::ShowXPProgressEffect(int oldXP, int newXP, int maxLevelXP,
                  .SetEase(engine::EaseType::easeOutSine);
 }
 
-void PlayerBadgeView::ShowXP(int xp, int levelMaxXP) {
-  if (playerExperience.label) playerExperience.label->text = engine::Format("{0} / {1}", xp, levelMaxXP);
-  if (!playerExperience.image) return;
-  // No maximum yet (the first start): the bar shows its least fill.
+void ShowExperienceBar(engine::Text* label, engine::Image* bar, int xp, int levelMaxXP, float leastFill) {
+  if (label != nullptr) label->text = engine::Format("{0} / {1}", xp, levelMaxXP);
+  if (bar == nullptr) return;
   const float fraction = levelMaxXP > 0 ? static_cast<float>(xp) / static_cast<float>(levelMaxXP) : 0.f;
-  playerExperience.image->SetFillAmount(std::clamp(fraction, kMinFill, 1.f));
+  bar->SetFillAmount(std::clamp(fraction, leastFill, 1.f));
+}
+
+void PlayerBadgeView::ShowXP(int xp, int levelMaxXP) {
+  ShowExperienceBar(playerExperience.label.get(), playerExperience.image.get(), xp, levelMaxXP, kMinFill);
 }
 
 void PlayerBadgeView::ShowLevel(int level) {

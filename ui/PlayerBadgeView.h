@@ -24,6 +24,10 @@
 #include "seams/PlayerBadgeView.h"
 #include "seams/RPGController.h"
 
+// "{xp} / {max}" on the label and the share on the bar, never below `leastFill`; a maximum of 0
+// or less (no level record shown yet) has no share and shows the least fill.
+void ShowExperienceBar(engine::Text* label, engine::Image* bar, int xp, int levelMaxXP, float leastFill);
+
 class PlayerBadgeView : public engine::Component, public PlayerBadgePaths {
  public:
   struct TextImageItem {

@@ -13,6 +13,7 @@
 #include "platform/ui/WindowParts.h"
 #include "player/PlayerInputController.h"
 #include "ui/MenuWidgets.h"
+#include "ui/PlayerBadgeView.h"
 #include "ui/UIManager.h"
 
 namespace {
@@ -363,11 +364,7 @@ void PlayerProfile::ShowLevel(int level) {
 }
 
 void PlayerProfile::ShowXP(int xp, int levelMaxXP) {
-  if (playerExperience.label) playerExperience.label->text = engine::Format("{0} / {1}", xp, levelMaxXP);
-  if (!playerExperience.image) return;
-  // A maximum of 0 or less has no share: the bar shows its least fill.
-  const float fraction = levelMaxXP > 0 ? static_cast<float>(xp) / static_cast<float>(levelMaxXP) : 0.f;
-  playerExperience.image->SetFillAmount(std::clamp(fraction, kMinFill, 1.f));
+  ShowExperienceBar(playerExperience.label.get(), playerExperience.image.get(), xp, levelMaxXP, kMinFill);
 }
 
 void PlayerProfile::ShowProgressRewards() {

@@ -240,6 +240,21 @@ TEST_F(ProfileTest, TheBackButtonRaisesTheNameEventAndCloses) {
   EXPECT_TRUE(closed.IsCompleted());
 }
 
+TEST_F(ProfileTest, AnEditedNameGoesToTheStoreAndIsMarkedAsEdited) {
+  PlayerProfile* window = Open();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->inputPlaceHolder->text, "Me");
+  EXPECT_EQ(window->playerNameInput->text(), "Me");
+  EXPECT_TRUE(window->mainDataBlocks[0]->activeSelf());
+  EXPECT_FALSE(window->mainLoadingObjects[0]->activeSelf());
+  window->playerNameInput->ActivateInputField();
+  window->playerNameInput->Type("ry");
+  window->playerNameInput->DeactivateInputField();
+  EXPECT_EQ(store->ActualDisplayName.Value(), std::optional<std::string>("Mery"));
+  EXPECT_EQ(window->inputPlaceHolder->text, "Mery");
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("PlayerNameEdited", 0), 1);
+}
+
 TEST(RemainingStatusTime, ShowsDaysHoursAndMinutes) {
   const auto now = std::chrono::system_clock::now();
   EXPECT_EQ(RemainingStatusTime(now + std::chrono::minutes(24 * 60 + 2 * 60 + 3), now), "1d 2h 3m");
