@@ -27,7 +27,7 @@ void PlayerTaskTestButon::OnClick() {
   }
   switch (amountType) {
     case AmountType::XP:
-      PlayerBadgeView::experienceParticlesPathType = ParticlePathType::FromPlayToBadge;
+      PlayerBadgePaths::experienceParticlesPathType = ParticlePathType::FromPlayToBadge;
       PlayerDataController::Instanse()->AddExperience(count);
       return;
     case AmountType::TaskProgress: {

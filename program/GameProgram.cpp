@@ -33,6 +33,7 @@
 #include "ui/ClientWindows.h"
 #include "ui/GameplayHUD.h"
 #include "ui/MissionView.h"
+#include "ui/PlayerBadgeView.h"
 #include "ui/UnitOverlays.h"
 #include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
@@ -77,7 +78,8 @@ void GameProgram::RegisterScenes(bool server) {
     // The home base and every level's client scene carry the gameplay HUD.
     engine::SceneManager::RegisterScene(LoadScene::BaseScene, [](engine::Scene& scene) {
       ClientScenes::BuildBaseScene(scene);
-      GameplayHUD::Build();
+      GameGUIManager* hud = GameplayHUD::Build();
+      if (hud != nullptr && hud->PlayerBadge) PlayerBadgeView::Build(*hud->PlayerBadge);
     });
     // The mission start asks the matchmaking service through this layer.
     MissionStartService::Install();

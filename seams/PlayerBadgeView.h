@@ -1,11 +1,12 @@
 #pragma once
-// The home-base badge's class-wide choice of where its next experience flight starts: whoever
-// grants experience sets it before the grant, and the badge reads it when it counts the new
-// experience up. Other means no flight.
+// The home-base badge's class-wide choice of where its next coin and experience flights start:
+// whoever grants coins or experience sets it before the grant, and the badge (ui/PlayerBadgeView.h)
+// reads it when it counts the new value up. Other means no flight.
 
 #include "foundations/ParticlePathFlow.h"
 
-class PlayerBadgeView {
+class PlayerBadgePaths {
  public:
+  static inline ParticlePathType coinsParticlesPathType = ParticlePathType::Other;
   static inline ParticlePathType experienceParticlesPathType = ParticlePathType::Other;
 };

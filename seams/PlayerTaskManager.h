@@ -31,6 +31,11 @@ class PlayerTaskManager : public engine::Component {
     SetTaskProgress("complete_first_mission", completedMissionsCount);
     SetTaskProgress("complete_second_mission", completedMissionsCount);
   }
+  // The level the badge shows, as the progress of the level-reached tasks.
+  virtual void OnReachPowerLevel(int level) {
+    SetTaskProgress("reach_power_level_2", level);
+    SetTaskProgress("reach_power_level_10", level);
+  }
 
   // Adds to the progress of every active task of the type. The active tasks come with the task
   // engine; until it draws them there is nothing to count into.

@@ -17,6 +17,7 @@
 #include "seams/PlayerDataController.h"
 #include "ui/MessageWindows.h"
 #include "ui/PerformanceOptionsDialog.h"
+#include "ui/PlayerProfile.h"
 #include "ui/PlayerWindows.h"
 #include "ui/VendingWindows.h"
 #include "ui/WeaponShop.h"
@@ -223,4 +224,5 @@ void UIManager::RegisterTemplates() {
   engine::Resources::RegisterObject(RateGameWindow::kTemplatePath, RateGameWindow::CreateTemplate());
   vendingwindows::RegisterTemplates();
   weaponshop::RegisterTemplates();
+  engine::Resources::RegisterObject(::PlayerProfile::kTemplatePath, ::PlayerProfile::CreateTemplate());
 }

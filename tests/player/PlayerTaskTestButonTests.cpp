@@ -24,7 +24,7 @@ class RecordingStore : public EmptyPlayerDataConroller {
  public:
   void AddExperience(int amount) override {
     grants.push_back(amount);
-    pathAtGrant.push_back(PlayerBadgeView::experienceParticlesPathType);
+    pathAtGrant.push_back(PlayerBadgePaths::experienceParticlesPathType);
   }
   std::vector<int> grants;
   std::vector<ParticlePathType> pathAtGrant;
@@ -34,14 +34,14 @@ class TaskTestButtonTest : public testsupport::EngineTest {
  protected:
   TaskTestButtonTest() {
     engine::Debug::SetConsoleOutput(false);
-    PlayerBadgeView::experienceParticlesPathType = ParticlePathType::Other;
+    PlayerBadgePaths::experienceParticlesPathType = ParticlePathType::Other;
     store = engine::GameObject::Create("store")->AddComponent<RecordingStore>();
     auto* go = engine::GameObject::Create("debug button");
     pressable = go->AddComponent<engine::Button>();
     testButton = go->AddComponent<PlayerTaskTestButon>();
     testButton->button = pressable;
   }
-  ~TaskTestButtonTest() override { PlayerBadgeView::experienceParticlesPathType = ParticlePathType::Other; }
+  ~TaskTestButtonTest() override { PlayerBadgePaths::experienceParticlesPathType = ParticlePathType::Other; }
 
   // Places the experience controller; the missions it hears of go into `missions`.
   void RecordMissions() {
@@ -82,7 +82,7 @@ TEST_F(TaskTestButtonTest, TaskProgressReportsEachModeInTurnCountTimes) {
     EXPECT_EQ(missions, c.reported) << c.name;
   }
   EXPECT_TRUE(store->grants.empty()) << "reporting missions grants no experience";
-  EXPECT_EQ(PlayerBadgeView::experienceParticlesPathType, ParticlePathType::Other);
+  EXPECT_EQ(PlayerBadgePaths::experienceParticlesPathType, ParticlePathType::Other);
 }
 
 TEST_F(TaskTestButtonTest, XpSetsTheFlightFromPlayBeforeItGrantsTheCount) {
@@ -95,7 +95,7 @@ TEST_F(TaskTestButtonTest, XpSetsTheFlightFromPlayBeforeItGrantsTheCount) {
   ASSERT_TRUE(pressable->Press());
   EXPECT_EQ(store->grants, std::vector<int>{250});
   EXPECT_EQ(store->pathAtGrant, std::vector<ParticlePathType>{ParticlePathType::FromPlayToBadge});
-  EXPECT_EQ(PlayerBadgeView::experienceParticlesPathType, ParticlePathType::FromPlayToBadge);
+  EXPECT_EQ(PlayerBadgePaths::experienceParticlesPathType, ParticlePathType::FromPlayToBadge);
   EXPECT_TRUE(missions.empty()) << "granting experience reports no mission";
 }
 
@@ -114,7 +114,7 @@ TEST_F(TaskTestButtonTest, ACountBelowOneDoesNothing) {
   }
   EXPECT_TRUE(store->grants.empty());
   EXPECT_TRUE(missions.empty());
-  EXPECT_EQ(PlayerBadgeView::experienceParticlesPathType, ParticlePathType::Other);
+  EXPECT_EQ(PlayerBadgePaths::experienceParticlesPathType, ParticlePathType::Other);
 }
 
 TEST_F(TaskTestButtonTest, TaskProgressWithoutAnExperienceControllerSaysSo) {

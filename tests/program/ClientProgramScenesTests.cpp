@@ -23,6 +23,7 @@
 #include "tests/support/config/ScenarioMirror.h"
 #include "tutorial/TutorialStepParts.h"
 #include "ui/GameplayHUD.h"
+#include "ui/PlayerBadgeView.h"
 
 namespace {
 
@@ -131,11 +132,12 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     bool server;
     const char* scene;
     bool hud;
+    bool badge;  // the player's badge, on the home base only
   };
-  const Case cases[] = {{false, "LVL_BASE", true},
-                        {false, "TestLevel", true},
-                        {false, "TestDelivery", true},
-                        {true, "Server.TestLevel", false}};
+  const Case cases[] = {{false, "LVL_BASE", true, true},
+                        {false, "TestLevel", true, false},
+                        {false, "TestDelivery", true, false},
+                        {true, "Server.TestLevel", false, false}};
   engine::Debug::SetConsoleOutput(false);
   for (const Case& c : cases) {
     engine::SceneManager::ClearRegisteredScenes();
@@ -143,6 +145,7 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     engine::SceneManager::LoadScene(c.scene);
     Step();
     EXPECT_EQ(engine::FindObjectOfType<GameGUIManager>() != nullptr, c.hud) << c.scene;
+    EXPECT_EQ(engine::FindObjectOfType<PlayerBadgeView>(true) != nullptr, c.badge) << c.scene;
   }
   engine::Debug::SetConsoleOutput(true);
 }
