@@ -20,6 +20,8 @@
 #include "seams/AbstractUIManager.h"
 
 class ProgressDialog;
+class ResultStatistics;
+class ResultWindow;
 
 class UIManager final : public AbstractUIManager {
  public:
@@ -81,6 +83,11 @@ class UIManager final : public AbstractUIManager {
   static engine::Task<void> PlayerOptions();
   static engine::Task<void> PerformanceOptions();
   static engine::Task<void> RateGameWindow();
+
+  // The result window of a finished match: loads it with `result` as its record and tells the
+  // experience controller that the mission of the current game mode and scene is complete;
+  // completes with the window once it is shown, or with null (logged) without its template.
+  static engine::Task<engine::Ref<ResultWindow>> StartResult(ResultStatistics result);
 
   // The progress box; completes with it once shown. It closes itself.
   static engine::Task<engine::Ref<::ProgressDialog>> ProgressDialog(std::string header, std::string message,
