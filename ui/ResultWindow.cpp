@@ -359,8 +359,12 @@ engine::Task<void> ResultWindow::TakeReward(engine::Ref<ResultWindow> self) {
   if (!self || self->_completeClicked) co_return;
   self->_completeClicked = true;
   PlayUISound("ResultWindow_GetReward");
-  // Not awaited: the store outlives the scene and handles its own errors.
-  engine::Task<void> booking = ComleteRequest(self->multiplier());
+  engine::Task<void> left = BookAndLeave(self->multiplier());
+  co_await left;
+}
+
+engine::Task<void> ResultWindow::BookAndLeave(int multiplier) {
+  engine::Task<void> booking = ComleteRequest(multiplier);
   TutorialAPI::Instance()->Events.RewardReceived.Invoke();
   if (PlayerDataController* player = PlayerDataController::Instanse(); player && player->CanShowGameRateWindow()) {
     try {

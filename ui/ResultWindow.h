@@ -152,6 +152,10 @@ class ResultWindow : public engine::Component {
   static void SendAnalytics(const std::string& eventName, const std::string& taskType);
   // The multiplier the booking would send now.
   int multiplier() const;
+  // Starts booking the level with `multiplier` (not awaited: the store outlives the scene and
+  // handles its own errors), tells the tutorial the reward was taken, offers the rate-the-game
+  // window when the store says so and, once it is closed, loads the home base.
+  static engine::Task<void> BookAndLeave(int multiplier);
   // The lines shown, the local player's first; empty until the window has started.
   const std::vector<engine::Ref<ResultPlayerSlot>>& slots() const { return _slots; }
   bool completeClicked() const { return _completeClicked; }

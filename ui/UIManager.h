@@ -89,6 +89,13 @@ class UIManager final : public AbstractUIManager {
   // completes with the window once it is shown, or with null (logged) without its template.
   static engine::Task<engine::Ref<ResultWindow>> StartResult(ResultStatistics result);
 
+  // The older result window: tells the mission's completion as StartResult does, reports the
+  // victory, waits for the login and opens the variant of the player's premium status.
+  static engine::Task<void> OldStartResult();
+  // Closes the match connection and opens the first variant whose flag is set, tested gold,
+  // silver, video watched; none of them: the plain one. Completes once it is shown.
+  static engine::Task<void> OldMissionResult(Offers flags);
+
   // The progress box; completes with it once shown. It closes itself.
   static engine::Task<engine::Ref<::ProgressDialog>> ProgressDialog(std::string header, std::string message,
                                                                     std::function<void()> cloaseButtonClickCallback);
