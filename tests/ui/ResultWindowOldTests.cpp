@@ -16,20 +16,12 @@
 #include "platform/ui/EventSystem.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/ui/BookingStore.h"
 #include "ui/ClientWindows.h"
 #include "ui/ResultWindowOld.h"
 #include "ui/UIManager.h"
 
 namespace {
-
-class BookingStore : public EmptyPlayerDataConroller {
- public:
-  std::vector<int> bookings;
-  engine::Task<void> LevelComplete(int multiplier) override {
-    bookings.push_back(multiplier);
-    return engine::CompletedTask();
-  }
-};
 
 class OldResultTest : public testsupport::EngineTest {
  protected:

@@ -22,6 +22,7 @@
 #include "seams/RPGController.h"
 #include "seams/TutorialAPI.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/ui/BookingStore.h"
 #include "ui/ClientWindows.h"
 #include "ui/PlayerWindows.h"
 #include "ui/ResultWindow.h"
@@ -37,18 +38,6 @@ ResultStatistics::Player Line(std::string name, int reward, PremiumStatus status
   player.Online = true;
   return player;
 }
-
-// A store without a backend that keeps the level bookings it was asked for.
-class BookingStore : public EmptyPlayerDataConroller {
- public:
-  std::vector<int> bookings;  // the multipliers, in order
-  bool offersRating = false;
-  engine::Task<void> LevelComplete(int multiplier) override {
-    bookings.push_back(multiplier);
-    return engine::CompletedTask();
-  }
-  bool CanShowGameRateWindow() override { return offersRating; }
-};
 
 class ResultWindowTest : public testsupport::EngineTest {
  protected:
