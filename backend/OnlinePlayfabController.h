@@ -105,7 +105,7 @@ class OnlinePlayfabController : public PlayfabController {
   int CancellGameRateCount() const override { return _userStatistics ? _userStatistics->CancellGameRateCount : 0; }
   void SetCancellGameRateCount(int value) override;
   // The rate window's offer rule; at most once a run, on every other run that passes.
-  bool CanShowGameRateWindow();
+  bool CanShowGameRateWindow() override;
 
   // The missions that can be played now: each with its scene alone when it has no game modes,
   // else one entry per opened mode with an arrangement and a scenario drawn at random.

@@ -12,6 +12,7 @@
 #include "server/GameServer.h"
 #include "server/MatchmakingPlayerConroller.h"
 #include "ui/ResultWindow.h"
+#include "ui/UIManager.h"
 #include "ui/UnitOverlays.h"
 
 namespace {
@@ -59,7 +60,7 @@ void GameMatchServices::Register() {
   MatchServices::CloseMatchConnection = [] { VornhelmNetworkManager::Close(); };
   // Its get button takes the player back to the home base.
   MatchServices::StartResult = [](const ResultStatistics& result) {
-    engine::Task<engine::Ref<ResultWindow>> shown = ResultWindow::StartResult(result);
+    engine::Task<engine::Ref<ResultWindow>> shown = UIManager::StartResult(result);
   };
   // A client's level progress makes one per boss unit.
   MatchServices::CreateBossHPBar = [](Unit* unit) { BossHPBarView::Create(unit); };

@@ -144,6 +144,8 @@ class PlayerDataController : public engine::Component {
   virtual engine::Task<bool> BuyEquipment(std::string /*itemId*/) { return engine::FromResult(false); }
   // Saves SelectedWeapons with the player's state.
   virtual void SaveSelectedWeapons() {}
+  // Whether the rate-the-game window may be offered now; a store without a backend never offers it.
+  virtual bool CanShowGameRateWindow() { return false; }
   virtual int GameRate() const { return _gameRate; }
   virtual void SetGameRate(int value) { _gameRate = value; }
   virtual int CancellGameRateCount() const { return _cancellGameRateCount; }

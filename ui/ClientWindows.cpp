@@ -21,6 +21,7 @@
 #include "ui/MissionItem.h"
 #include "ui/MissionsWindow.h"
 #include "ui/ResultWindow.h"
+#include "ui/ResultWindowOld.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ void ClientWindows::RegisterTemplates() {
   engine::Resources::RegisterObject(kMissionsWindowPath, MissionsTemplate());
   LoadingWindow::RegisterTemplate();
   ResultWindow::RegisterTemplate();
+  ResultWindowOld::RegisterTemplates();
 }
 
 std::vector<engine::GameObject*> ClientWindows::Open() {

@@ -1,19 +1,25 @@
 #include "ui/ResultWindow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
+#include "analytics/Metrica.h"
+#include "economy/AdsManager.h"
 #include "flow/LoadScene.h"
 #include "foundations/MainSoundManager.h"
 #include "foundations/MediaManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/PlayerPrefs.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/WindowParts.h"
 #include "seams/AbstractUIManager.h"
 #include "seams/PlayerDataController.h"
 #include "seams/RPGController.h"
 #include "seams/TutorialAPI.h"
+#include "ui/UIManager.h"
 
 namespace {
 
@@ -58,6 +64,10 @@ void ResultWindowEfficiencyIndicator::SetCountText(std::string text) {
   if (_countText) _countText->text = std::move(text);
 }
 
+void ResultWindowEfficiencyIndicator::SetIconColor(const engine::Color& color) {
+  if (_icon) _icon->SetColor(color);
+}
+
 void ResultWindowEfficiencyIndicator::RemapReferences(const engine::ObjectRemap& map) {
   map.Remap(_icon);
   map.Remap(_specialText);
@@ -66,7 +76,17 @@ void ResultWindowEfficiencyIndicator::RemapReferences(const engine::ObjectRemap&
 
 // ---- one player's line
 
+void ResultPlayerSlot::Awake() {
+  if (_nameText) _standardPlayerColor = _nameText->color();
+}
+
+void ResultPlayerSlot::ForceUpdate() {
+  InitIndicator(Options);
+  Refresh(Data);
+}
+
 void ResultPlayerSlot::InitIndicator(const ResultStatistics::OptionsClass&) {
+  _options = Options;
   for (auto* figure : {&_rewardIndicator, &_experienceIndicator, &_ratingIndicator, &_suppliesIndicator,
                        &_samplesIndicator, &_killingCountIndicator, &_damagePerSecondIndicator}) {
     if (*figure) engine::Destroy((*figure)->gameObject());
@@ -78,23 +98,27 @@ void ResultPlayerSlot::InitIndicator(const ResultStatistics::OptionsClass&) {
   struct Figure {
     bool shown;
     engine::Ref<ResultWindowEfficiencyIndicator>* made;
-    const char* icon;
+    const std::string& icon;
+    const engine::Color& color;
     const char* special;
   };
+  static const std::string kNoIcon;
   const Figure figures[] = {
-      {Options.ShowReward, &_rewardIndicator, "icon-money@3x", ""},
-      {Options.ShowExperience, &_experienceIndicator, "icon-force@3x", ""},
-      {Options.ShowRating, &_ratingIndicator, "", "Rating"},
-      {Options.ShowSupplies, &_suppliesIndicator, "icon-gruz@3x", ""},
-      {Options.ShowSamples, &_samplesIndicator, "icon-veshestvo@3x", ""},
-      {Options.ShowKillingCount, &_killingCountIndicator, "icon-zombie@3x", ""},
-      {Options.DamageShare, &_damagePerSecondIndicator, "", "DMG"},
+      {Options.ShowReward, &_rewardIndicator, _rewardIndicatorSprite, _rewardIndicatorColor, ""},
+      {Options.ShowExperience, &_experienceIndicator, _experienceIndicatorSprite, _experienceIndicatorColor, ""},
+      {Options.ShowRating, &_ratingIndicator, kNoIcon, _ratingIndicatorColor, "Rating"},
+      {Options.ShowSupplies, &_suppliesIndicator, _suppliesIndicatorSprite, _suppliesIndicatorColor, ""},
+      {Options.ShowSamples, &_samplesIndicator, _samplesIndicatorSprite, _sumplesIndicatorColor, ""},
+      {Options.ShowKillingCount, &_killingCountIndicator, _killingCountIndicatorSprite, _killingCountIndicatorColor,
+       ""},
+      {Options.DamageShare, &_damagePerSecondIndicator, kNoIcon, _damagePerSecondIndicatorColor, "DMG"},
   };
   for (const Figure& figure : figures) {
     if (!figure.shown) continue;
     engine::GameObject* copy = engine::Instantiate(figureTemplate, figureTemplate->transform()->parent());
     auto* indicator = copy->GetComponent<ResultWindowEfficiencyIndicator>();
     indicator->SetIcon(figure.icon);
+    indicator->SetIconColor(figure.color);
     indicator->SetSpecialText(figure.special);
     *figure.made = indicator;
   }
@@ -102,9 +126,32 @@ void ResultPlayerSlot::InitIndicator(const ResultStatistics::OptionsClass&) {
 }
 
 void ResultPlayerSlot::Refresh(const ResultStatistics::Player& data) {
-  Data = data;
-  if (_nameText) _nameText->text = data.Name;
+  _data = data;
+  if (_nameText) {
+    _nameText->SetColor(IsLocalPlayer ? _localPlayerColor : _standardPlayerColor);
+    // A name is another player's own choice: shown as written, never read as markup.
+    _nameText->SetSupportRichText(false);
+    _nameText->text = data.Name;
+  }
+  if (_avatar) {
+    _avatar->SetSpriteName(data.Skin);
+    _avatar->SetColor(data.Online ? kWhite : engine::Color{0.5f, 0.5f, 0.5f, 0.5f});
+  }
   if (_offlineIcon) _offlineIcon->SetActive(!data.Online);
+  if (_placeIcon) {
+    const std::size_t last = _placeSprites.size() - 1;
+    _placeIcon->SetSpriteName(data.Place >= 1 ? _placeSprites[std::min(static_cast<std::size_t>(data.Place - 1), last)]
+                                              : std::string());
+  }
+  const bool hasStatus = data.PremiumStatus != PremiumStatus::NoStatus;
+  const auto status = static_cast<std::size_t>(data.PremiumStatus);
+  if (hasStatus && status < _statusIconSprites.size()) {
+    if (_statusIcon) _statusIcon->SetSpriteName(_statusIconSprites[status]);
+    if (_statusRim) _statusRim->SetSpriteName(_statusRimSprites[status]);
+    if (_statusSub) _statusSub->SetSpriteName(_statusSubSprites[status]);
+  }
+  if (_statusRim) _statusRim->gameObject()->SetActive(hasStatus);
+  if (_statusSub) _statusSub->gameObject()->SetActive(hasStatus);
   auto show = [](const engine::Ref<ResultWindowEfficiencyIndicator>& figure, std::string text) {
     if (figure) figure->SetCountText(std::move(text));
   };
@@ -120,8 +167,13 @@ void ResultPlayerSlot::Refresh(const ResultStatistics::Player& data) {
 
 void ResultPlayerSlot::RemapReferences(const engine::ObjectRemap& map) {
   map.Remap(_nameText);
+  map.Remap(_avatar);
   map.Remap(_offlineIcon);
+  map.Remap(_placeIcon);
   map.Remap(_indicatorTemplate);
+  map.Remap(_statusRim);
+  map.Remap(_statusSub);
+  map.Remap(_statusIcon);
   for (auto* figure : {&_rewardIndicator, &_experienceIndicator, &_ratingIndicator, &_suppliesIndicator,
                        &_samplesIndicator, &_killingCountIndicator, &_damagePerSecondIndicator}) {
     map.Remap(*figure);
@@ -138,12 +190,23 @@ engine::GameObject* ResultWindow::RegisterTemplate() {
   window->_lossMessage = Label(*root, "Loss", "DEFEAT")->gameObject();
   engine::GameObject* row = Child(*Child(*root, "Players"), "Player");
   auto* slot = row->AddComponent<ResultPlayerSlot>();
+  auto image = [](engine::GameObject& parent, const char* name) {
+    auto* made = Child(parent, name)->AddComponent<engine::AtlasImage>();
+    made->SetRaycastTarget(false);
+    return made;
+  };
+  slot->_statusSub = image(*row, "StatusSub");
+  slot->_statusRim = image(*row, "StatusRim");
+  slot->_statusIcon = image(*row, "StatusIcon");
+  slot->_avatar = image(*row, "Avatar");
+  slot->_placeIcon = image(*row, "Place");
   slot->_nameText = Label(*row, "Name");
+  slot->_standardPlayerColor = slot->_nameText->color();
+  slot->_localPlayerColor = {1.f, 0.85f, 0.2f, 1.f};
   slot->_offlineIcon = Label(*row, "Offline", "OFFLINE")->gameObject();
   engine::GameObject* figure = Child(*Child(*row, "Figures"), "Figure");
   auto* indicator = figure->AddComponent<ResultWindowEfficiencyIndicator>();
-  indicator->_icon = Child(*figure, "Icon")->AddComponent<engine::AtlasImage>();
-  indicator->_icon->SetRaycastTarget(false);
+  indicator->_icon = image(*figure, "Icon");
   indicator->_specialText = Label(*figure, "Special");
   indicator->_countText = Label(*figure, "Count");
   figure->SetActive(false);
@@ -151,32 +214,19 @@ engine::GameObject* ResultWindow::RegisterTemplate() {
   window->_playerSlotTemplate = slot;
   window->_getButton =
       windowparts::LabelledButton(*root, "Get", "GET", engine::Vector2(0.5f, 0.f), engine::Vector2(0.f, 120.f));
+  window->_rewardX2But =
+      windowparts::LabelledButton(*root, "RewardX2", "X2", engine::Vector2(0.5f, 0.f), engine::Vector2(0.f, 220.f));
   engine::Resources::RegisterObject(kTemplatePath, root);
   return root;
 }
 
 engine::Task<engine::Ref<ResultWindow>> ResultWindow::StartResult(ResultStatistics result) {
-  engine::Task<engine::Ref<engine::GameObject>> shown = AbstractUIManager::PlainWindow(kTemplatePath);
-  engine::Ref<engine::GameObject> object = co_await shown;
-  auto* window = object ? object->GetComponent<ResultWindow>() : nullptr;
-  if (window == nullptr) {
-    if (object) {
-      engine::Debug::LogWarning(engine::Format("The template {0} is no result window", kTemplatePath));
-      engine::Destroy(object.get());
-    }
-    co_return engine::Ref<ResultWindow>();
-  }
-  window->Data = result;
-  engine::Debug::Log(engine::Format("Window {0} opened: {1}", kTemplatePath, result.Victory ? "victory" : "loss"),
-                     window);
-  if (RPGController* experience = RPGController::instance()) {
-    experience->MissionCompleted.Invoke({.GameMode = LoadScene::CurrentGamemode, .Scene = LoadScene::CurrentScene});
-  }
-  co_return engine::Ref<ResultWindow>(window);
+  return UIManager::StartResult(std::move(result));
 }
 
 void ResultWindow::RemapReferences(const engine::ObjectRemap& map) {
   map.Remap(_getButton);
+  map.Remap(_rewardX2But);
   map.Remap(_playerSlotTemplate);
   map.Remap(_lossMessage);
   map.Remap(_victoryMessage);
@@ -196,10 +246,7 @@ void ResultWindow::OnDisable() {
   }
 }
 
-void ResultWindow::Start() {
-  TutorialAPI::Instance()->Events.VictoryWindowActivated.Invoke();
-  engine::Task<void> run = Run(this);
-}
+void ResultWindow::Start() { engine::Task<void> run = Run(this); }
 
 engine::Task<void> ResultWindow::Run(engine::Ref<ResultWindow> self) {
   if (self->_playerSlotTemplate) self->_playerSlotTemplate->gameObject()->SetActive(false);
@@ -209,12 +256,16 @@ engine::Task<void> ResultWindow::Run(engine::Ref<ResultWindow> self) {
   if (!self) co_return;
   self->_status = player->Status();
   self->GeneratePlayersSlots();
-  if (self->_getButton) {
-    ResultWindow* raw = self.get();
-    self->_getButton->onClick.AddListener([raw] { raw->GetButtonClick(); });
+  // Bound whatever the list holds: a window without the local player's line still lets him leave.
+  ResultWindow* raw = self.get();
+  if (self->_getButton) self->_getButton->onClick.AddListener([raw] { raw->GetButtonClick(); });
+  if (self->_rewardX2But) {
+    self->_rewardX2But->onClick.AddListener([raw] { raw->ShowAds(); });
+    self->_rewardX2But->gameObject()->SetActive(self->_status == PremiumStatus::NoStatus);
   }
+  TutorialAPI::Instance()->Events.VictoryWindowActivated.Invoke();
   self->ChangeMultiplier();
-  // The record match play built from the level's end state.
+  // The match's own record says how it ended.
   const bool victory = self->Data.Victory;
   if (self->_victoryMessage) self->_victoryMessage->SetActive(victory);
   if (self->_lossMessage) self->_lossMessage->SetActive(!victory);
@@ -222,8 +273,12 @@ engine::Task<void> ResultWindow::Run(engine::Ref<ResultWindow> self) {
 }
 
 void ResultWindow::GeneratePlayersSlots() {
-  if (!_playerSlotTemplate || Data.Players.empty()) return;
+  if (!_playerSlotTemplate) return;
   engine::GameObject* slotTemplate = _playerSlotTemplate->gameObject();
+  if (Data.Players.empty()) {
+    engine::Debug::LogWarning("The result holds no line of the local player", this);
+    return;
+  }
   slotTemplate->SetActive(true);
   _slots.assign(1, _playerSlotTemplate);
   for (std::size_t i = 1; i < Data.Players.size(); ++i) {
@@ -247,21 +302,86 @@ void ResultWindow::GeneratePlayersSlots() {
 }
 
 void ResultWindow::ChangeMultiplier() {
-  if (!_playerSlotTemplate || Data.Players.empty()) return;
+  int multiplier = 1;
+  PremiumStatus shown = PremiumStatus::NoStatus;
+  if (_status == PremiumStatus::Silver || _status == PremiumStatus::Gold) {
+    multiplier = MultiplierOf(_status);
+    shown = _status;
+  } else if (_adsViewed) {
+    multiplier = 2;
+  }
+  const bool raised = multiplier > 1;
+  if (_rewardX2But) _rewardX2But->gameObject()->SetActive(!raised);
+  if (!_playerSlotTemplate) return;
   ResultPlayerSlot& local = *_playerSlotTemplate;
-  // Without the adverts no video doubles the reward: only the status raises it.
-  local.Multiplier = MultiplierOf(_status);
-  if (_status == PremiumStatus::NoStatus) return;
-  local.Data.PremiumStatus = _status;
-  local.Refresh(local.Data);
+  local.Multiplier = multiplier;
+  if (Data.Players.empty()) return;
+  local.Data.PremiumStatus = shown;
+  if (raised) local.Refresh(local.Data);
 }
 
-void ResultWindow::GetButtonClick() {
-  if (_completeClicked) return;
-  _completeClicked = true;
+int ResultWindow::multiplier() const { return _playerSlotTemplate ? _playerSlotTemplate->Multiplier : 1; }
+
+void ResultWindow::ShowAds() {
+  Metrica::ReportEvent("ResultWindow.WatchVideo.Try");
+  AdsManager::AdsItem* video = AdsManager::rewardedVideo();
+  if (video == nullptr) {
+    engine::Debug::LogWarning("No rewarded video for the result window", this);
+    return;
+  }
+  // Only a video watched to the end calls back, and only while the window is there.
+  video->Show(this, [self = engine::Ref<ResultWindow>(this)] {
+    Metrica::ReportEvent("ResultWindow.WatchVideo.Success");
+    if (self) self->ShowAdsCompleted();
+  });
+}
+
+void ResultWindow::ShowAdsCompleted() {
+  _adsViewed = true;
+  if (_rewardX2But) _rewardX2But->gameObject()->SetActive(false);
+  ChangeMultiplier();
+}
+
+void ResultWindow::ClaimRewardAdAnalytics(const PlayerConfig::ActiveTask& task) {
+  SendAnalytics("PlayerTask.RewardClaimed_Advertisement", task.type);
+  engine::PlayerPrefs::SetInt(task.type, 0);
+}
+
+void ResultWindow::SendAnalytics(const std::string& eventName, const std::string& taskType) {
+  Metrica::ReportEvent(eventName, {{"TaskType", taskType}});
+}
+
+void ResultWindow::GetButtonClick() { engine::Task<void> taken = GetReward(); }
+
+engine::Task<void> ResultWindow::GetReward() { return TakeReward(this); }
+
+engine::Task<void> ResultWindow::TakeReward(engine::Ref<ResultWindow> self) {
+  if (!self || self->_completeClicked) co_return;
+  self->_completeClicked = true;
   PlayUISound("ResultWindow_GetReward");
+  engine::Task<void> left = BookAndLeave(self->multiplier());
+  co_await left;
+}
+
+engine::Task<void> ResultWindow::BookAndLeave(int multiplier) {
+  engine::Task<void> booking = ComleteRequest(multiplier);
   TutorialAPI::Instance()->Events.RewardReceived.Invoke();
-  // The level's booking goes to the backend's store, which outlives the scene; the offline
-  // store books nothing.
+  if (PlayerDataController* player = PlayerDataController::Instanse(); player && player->CanShowGameRateWindow()) {
+    try {
+      engine::Task<void> rated = UIManager::RateGameWindow();
+      co_await rated;
+    } catch (const std::exception& failure) {
+      engine::Debug::LogWarning(engine::Format("No rate-the-game window: {0}", failure.what()));
+    }
+  }
   LoadScene::LoadBase();
+}
+
+engine::Task<void> ResultWindow::ComleteRequest(int multiplier) {
+  try {
+    engine::Task<void> booked = PlayerDataController::Instanse()->LevelComplete(multiplier);
+    co_await booked;
+  } catch (const std::exception& failure) {
+    engine::Debug::LogWarning(engine::Format("The level's booking failed: {0}", failure.what()));
+  }
 }

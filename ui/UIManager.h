@@ -20,6 +20,8 @@
 #include "seams/AbstractUIManager.h"
 
 class ProgressDialog;
+class ResultStatistics;
+class ResultWindow;
 
 class UIManager final : public AbstractUIManager {
  public:
@@ -81,6 +83,18 @@ class UIManager final : public AbstractUIManager {
   static engine::Task<void> PlayerOptions();
   static engine::Task<void> PerformanceOptions();
   static engine::Task<void> RateGameWindow();
+
+  // The result window of a finished match: loads it with `result` as its record and tells the
+  // experience controller that the mission of the current game mode and scene is complete;
+  // completes with the window once it is shown, or with null (logged) without its template.
+  static engine::Task<engine::Ref<ResultWindow>> StartResult(ResultStatistics result);
+
+  // The older result window: tells the mission's completion as StartResult does, reports the
+  // victory, waits for the login and opens the variant of the player's premium status.
+  static engine::Task<void> OldStartResult();
+  // Closes the match connection and opens the first variant whose flag is set, tested gold,
+  // silver, video watched; none of them: the plain one. Completes once it is shown.
+  static engine::Task<void> OldMissionResult(Offers flags);
 
   // The progress box; completes with it once shown. It closes itself.
   static engine::Task<engine::Ref<::ProgressDialog>> ProgressDialog(std::string header, std::string message,

@@ -342,7 +342,8 @@ TEST_F(ClientScenesTest, TheResultWindowsGetButtonTakesThePlayerFromTheLevelBack
   StepFrames(2);
   auto* window = ClientWindows::Find<ResultWindow>();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(ClientWindows::Describe(*window->gameObject()), "ResultWindow(Clone) \"VICTORY\" \"alice\" \"x 0\" [GET]");
+  EXPECT_EQ(ClientWindows::Describe(*window->gameObject()),
+            "ResultWindow(Clone) \"VICTORY\" \"alice\" \"x 0\" [GET] [X2]");
   scenes.clear();
   ASSERT_TRUE(ClientWindows::Press(*window->gameObject(), "GET"));
   ASSERT_TRUE(StepUntilWorkersFinish([this] {

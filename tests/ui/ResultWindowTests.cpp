@@ -11,17 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "economy/AdsManager.h"
 #include "flow/LoadScene.h"
 #include "foundations/OwnedListener.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
+#include "platform/services/Advertising.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/RPGController.h"
 #include "seams/TutorialAPI.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/ui/BookingStore.h"
 #include "ui/ClientWindows.h"
+#include "ui/PlayerWindows.h"
 #include "ui/ResultWindow.h"
+#include "ui/UIManager.h"
 
 namespace {
 
@@ -41,7 +46,7 @@ class ResultWindowTest : public testsupport::EngineTest {
     Step();
     engine::GameObject* kept = engine::GameObject::Create("Player");
     engine::DontDestroyOnLoad(kept);
-    player = kept->AddComponent<EmptyPlayerDataConroller>();
+    player = kept->AddComponent<BookingStore>();
     engine::GameObject::Create("[EventSystem]")->AddComponent<engine::EventSystem>();  // the touches' way in
     ResultWindow::RegisterTemplate();
     LoadScene::CurrentScene = "Level1";
@@ -69,7 +74,13 @@ class ResultWindowTest : public testsupport::EngineTest {
     return counts;
   }
 
-  EmptyPlayerDataConroller* player = nullptr;
+  void SetStatus(PremiumStatus status) {
+    const auto later = std::chrono::system_clock::now() + std::chrono::hours(1);
+    player->SilverStatusExpiration = status == PremiumStatus::Silver ? later : std::chrono::system_clock::time_point{};
+    player->GoldStatusExpiration = status == PremiumStatus::Gold ? later : std::chrono::system_clock::time_point{};
+  }
+
+  BookingStore* player = nullptr;
 };
 
 TEST_F(ResultWindowTest, EachLineShowsTheFiguresItsOptionsAskForInTheirOrder) {
@@ -204,6 +215,234 @@ TEST_F(ResultWindowTest, WithoutItsTemplateNothingOpens) {
   ASSERT_TRUE(shown.IsCompleted());
   EXPECT_FALSE(shown.Result());
   EXPECT_TRUE(HasLog(engine::LogType::Warning, "the template UI/ResultWindow is missing"));
+}
+
+// ---------------------------------------------------------------- the multiplier and the booking
+
+enum class Video { NotAsked, Watched, Skipped, Failed };
+
+struct MultiplierCase {
+  const char* name;
+  PremiumStatus status;
+  Video video;
+  int multiplier;  // on the shown coins and in the booking
+};
+void PrintTo(const MultiplierCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultMultiplier : public ResultWindowTest, public ::testing::WithParamInterface<MultiplierCase> {
+ protected:
+  ResultMultiplier() : service(std::make_shared<engine::ScriptedAdvertisingService>()) {
+    engine::Advertisement::Install(service);
+    auto* ads = engine::GameObject::Create("AdsManager")->AddComponent<AdsManager>();
+    auto video = std::make_shared<AdsManager::AdsItem>();
+    video->adsPlacement.googlePlay = {"game-1", "rewardedVideo"};
+    ads->ads.push_back(video);
+    Step();  // the service is initialised
+  }
+  ~ResultMultiplier() override { engine::Advertisement::Install(nullptr); }
+
+  std::shared_ptr<engine::ScriptedAdvertisingService> service;
+};
+
+TEST_P(ResultMultiplier, TheStatusOrAWatchedVideoMultipliesTheLocalCoinsAndTheBooking) {
+  const MultiplierCase& c = GetParam();
+  engine::SceneManager::RegisterScene("LoadingScene", [](engine::Scene&) {});
+  SetStatus(c.status);
+  ResultStatistics result;
+  result.Players = {Line("alice", 100), Line("bob", 50, PremiumStatus::Gold)};
+  ResultWindow& window = Open(result);
+  const bool noStatus = c.status == PremiumStatus::NoStatus;
+  EXPECT_EQ(window._rewardX2But->gameObject()->activeSelf(), noStatus) << "the video is offered without a status";
+  if (c.video != Video::NotAsked) {
+    service->results.push_back(c.video == Video::Watched   ? engine::ShowResult::Finished
+                               : c.video == Video::Skipped ? engine::ShowResult::Skipped
+                                                           : engine::ShowResult::Failed);
+    if (noStatus) {
+      ASSERT_TRUE(ClientWindows::Press(*window.gameObject(), "X2"));
+    } else {
+      window.ShowAds();  // bound but hidden: only from code
+    }
+    StepFrames(2);
+    EXPECT_EQ(service->calls.back(), "Show rewardedVideo");
+  }
+  EXPECT_EQ(window.multiplier(), c.multiplier);
+  EXPECT_EQ(Counts(*window.slots()[0]), std::vector<std::string>{"x " + std::to_string(100 * c.multiplier)});
+  EXPECT_EQ(Counts(*window.slots()[1]), std::vector<std::string>{"x 200"}) << "another player's gold, never the video";
+  EXPECT_EQ(window._rewardX2But->gameObject()->activeSelf(), c.multiplier == 1)
+      << "the video button stays until a bonus is there";
+  EXPECT_EQ(window.slots()[0]->_statusRim->gameObject()->activeSelf(), !noStatus);
+
+  ASSERT_TRUE(ClientWindows::Press(*window.gameObject(), "GET"));
+  window.GetButtonClick();  // clicks after the first are ignored
+  StepFrames(2);
+  EXPECT_EQ(player->bookings, std::vector<int>{c.multiplier});
+  EXPECT_EQ(LoadScene::CurrentScene, LoadScene::BaseScene);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StatusAndVideo, ResultMultiplier,
+    ::testing::Values(MultiplierCase{"NoStatusNoVideo", PremiumStatus::NoStatus, Video::NotAsked, 1},
+                      MultiplierCase{"NoStatusVideoWatched", PremiumStatus::NoStatus, Video::Watched, 2},
+                      MultiplierCase{"NoStatusVideoSkipped", PremiumStatus::NoStatus, Video::Skipped, 1},
+                      MultiplierCase{"NoStatusVideoFailed", PremiumStatus::NoStatus, Video::Failed, 1},
+                      MultiplierCase{"SilverNoVideo", PremiumStatus::Silver, Video::NotAsked, 3},
+                      MultiplierCase{"SilverVideoWatched", PremiumStatus::Silver, Video::Watched, 3},
+                      MultiplierCase{"SilverVideoSkipped", PremiumStatus::Silver, Video::Skipped, 3},
+                      MultiplierCase{"SilverVideoFailed", PremiumStatus::Silver, Video::Failed, 3},
+                      MultiplierCase{"GoldNoVideo", PremiumStatus::Gold, Video::NotAsked, 4},
+                      MultiplierCase{"GoldVideoWatched", PremiumStatus::Gold, Video::Watched, 4},
+                      MultiplierCase{"GoldVideoSkipped", PremiumStatus::Gold, Video::Skipped, 4},
+                      MultiplierCase{"GoldVideoFailed", PremiumStatus::Gold, Video::Failed, 4}),
+    [](const ::testing::TestParamInfo<MultiplierCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ResultWindowTest, TheBookingGoesOnceWithTheMultiplierOfTheFirstClick) {
+  engine::SceneManager::RegisterScene("LoadingScene", [](engine::Scene&) {});
+  ResultStatistics result;
+  result.Players = {Line("alice", 100)};
+  ResultWindow& window = Open(result);
+  engine::Task<void> first = window.GetReward();
+  window.ShowAdsCompleted();  // a video finished after the click raises nothing booked
+  engine::Task<void> second = window.GetReward();
+  ASSERT_TRUE(ClientWindows::Press(*window.gameObject(), "GET"));
+  EXPECT_TRUE(window.completeClicked());
+  StepFrames(2);  // the home base replaces the window
+  EXPECT_EQ(player->bookings, std::vector<int>{1});
+}
+
+TEST_F(ResultWindowTest, WithoutTheLocalPlayersLineTheButtonStillTakesThePlayerHome) {
+  int loads = 0;
+  engine::SceneManager::RegisterScene("LoadingScene", [&](engine::Scene&) { ++loads; });
+  ResultStatistics result;  // no line at all
+  ResultWindow& window = Open(result);
+  EXPECT_TRUE(window.slots().empty());
+  EXPECT_FALSE(window._playerSlotTemplate->gameObject()->activeSelf()) << "no empty line is shown";
+  EXPECT_TRUE(HasLog(engine::LogType::Warning, "no line of the local player"));
+  ASSERT_TRUE(ClientWindows::Press(*window.gameObject(), "GET"));
+  StepFrames(2);
+  EXPECT_EQ(player->bookings, std::vector<int>{1});
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(LoadScene::CurrentScene, LoadScene::BaseScene);
+}
+
+// ---------------------------------------------------------------- one player's line
+
+TEST_F(ResultWindowTest, EachLineShowsItsPlaceStatusAvatarAndNameAsText) {
+  ResultStatistics result;
+  result.Players = {Line("alice", 10),
+                    Line("<b>bob</b>", 20, PremiumStatus::Silver),
+                    Line("carol", 30, PremiumStatus::Gold),
+                    Line("dave", 40),
+                    Line("erin", 50),
+                    Line("frank", 60)};
+  const int places[] = {1, 2, 3, 4, 7, 0};
+  for (std::size_t i = 0; i < result.Players.size(); ++i) result.Players[i].Place = places[i];
+  result.Players[3].Online = false;
+  result.Players[3].Skin = "Soldier_Green";
+  ResultWindow& window = Open(result);
+  ASSERT_EQ(window.slots().size(), 6u);
+  struct Expected {
+    std::string place;
+    std::string rim;  // empty: frame and backing hidden
+    std::string sub;
+    std::string icon;
+  };
+  const Expected expected[] = {
+      {"1-st@2x", "", "", ""},
+      {"2-nd@2x", "silver-status-frame", "substrate-silver", "offer_silver"},
+      {"3-rd@2x", "gold-status-frame", "substrate-gold", "offer_gold"},
+      {"", "", "", ""},
+      {"", "", "", ""},
+      {"", "", "", ""},
+  };
+  for (std::size_t i = 0; i < 6; ++i) {
+    const ResultPlayerSlot& slot = *window.slots()[i];
+    const Expected& e = expected[i];
+    EXPECT_EQ(slot._placeIcon->spriteName(), e.place) << "place " << places[i];
+    EXPECT_EQ(slot._statusRim->gameObject()->activeSelf(), !e.rim.empty()) << i;
+    EXPECT_EQ(slot._statusSub->gameObject()->activeSelf(), !e.sub.empty()) << i;
+    if (!e.rim.empty()) {
+      EXPECT_EQ(slot._statusRim->spriteName(), e.rim);
+      EXPECT_EQ(slot._statusSub->spriteName(), e.sub);
+      EXPECT_EQ(slot._statusIcon->spriteName(), e.icon);
+    }
+    EXPECT_FALSE(slot._nameText->supportRichText()) << "a name is never read as markup";
+  }
+  EXPECT_EQ(window.slots()[1]->_nameText->text, "<b>bob</b>");
+  EXPECT_EQ(Counts(*window.slots()[1]), std::vector<std::string>{"x 60"}) << "silver triples";
+  EXPECT_EQ(Counts(*window.slots()[2]), std::vector<std::string>{"x 120"}) << "gold quadruples";
+
+  const ResultPlayerSlot& local = *window.slots()[0];
+  const ResultPlayerSlot& other = *window.slots()[4];
+  EXPECT_EQ(local._nameText->color(), local._localPlayerColor);
+  EXPECT_EQ(other._nameText->color(), other._standardPlayerColor);
+  EXPECT_NE(local._localPlayerColor, other._standardPlayerColor);
+  EXPECT_EQ(local._avatar->spriteName(), "Biker_White");
+  EXPECT_EQ(local._avatar->color(), (engine::Color{1.f, 1.f, 1.f, 1.f}));
+  const ResultPlayerSlot& offline = *window.slots()[3];
+  EXPECT_EQ(offline._avatar->spriteName(), "Soldier_Green");
+  EXPECT_EQ(offline._avatar->color(), (engine::Color{0.5f, 0.5f, 0.5f, 0.5f})) << "an offline player is dimmed";
+  EXPECT_TRUE(offline._offlineIcon->activeSelf());
+}
+
+TEST_F(ResultWindowTest, FiguresTakeTheirIconsAndColoursAndARebuildMakesNoDuplicates) {
+  ResultStatistics result;
+  result.Options = {.ShowKillingCount = true, .ShowExperience = true, .ShowRating = true};
+  result.Players = {Line("alice", 10)};
+  result.Players[0].DamageShare = 0.456f;
+  ResultWindow& window = Open(result);
+  ResultPlayerSlot& slot = *window.slots()[0];
+  auto shown = [&] {
+    std::vector<std::string> figures;
+    for (auto* figure : slot.GetComponentsInChildren<ResultWindowEfficiencyIndicator>()) {
+      if (!figure->gameObject()->activeSelf()) continue;
+      const bool iconOn = figure->_icon->enabled();
+      figures.push_back((iconOn ? figure->Icon() : std::string("-")) + " " + figure->CountText());
+    }
+    return figures;
+  };
+  const std::vector<std::string> figures{"icon-money@3x x 10", "icon-force@3x x ", "- x 0", "icon-zombie@3x x 0"};
+  EXPECT_EQ(shown(), figures);
+  EXPECT_EQ(slot.rewardIndicator()->IconColor(), slot._rewardIndicatorColor);
+  slot.Options.DamageShare = true;
+  slot.ForceUpdate();
+  Step();  // the old figures go at the frame's end
+  std::vector<std::string> more = figures;
+  more.push_back("- x 46 %");
+  EXPECT_EQ(shown(), more) << "45.6 per cent shows 46; the figures are made again, not added";
+  slot.Data.Reward = 30;
+  slot.ValueUpdate();
+  EXPECT_EQ(slot.rewardIndicator()->CountText(), "x 30");
+}
+
+// ---------------------------------------------------------------- the rate-the-game window
+
+class ResultWithWindowManager : public ResultWindowTest {
+ protected:
+  ResultWithWindowManager() { UIManager::RegisterTemplates(); }
+  ~ResultWithWindowManager() override { engine::Resources::Clear(); }
+};
+
+TEST_F(ResultWithWindowManager, AnOfferedRatingIsAwaitedBeforeTheHomeBaseLoads) {
+  int loads = 0;
+  engine::SceneManager::RegisterScene("LoadingScene", [&](engine::Scene&) { ++loads; });
+  ResultWindow::RegisterTemplate();
+  player->offersRating = true;
+  ResultStatistics result;
+  result.Players = {Line("alice", 100)};
+  engine::Task<engine::Ref<ResultWindow>> shown = UIManager::StartResult(result);
+  StepFrames(4);
+  ASSERT_TRUE(shown.IsCompleted() && shown.Result());
+  ResultWindow& window = *shown.Result();
+  ASSERT_TRUE(ClientWindows::Press(*window.gameObject(), "GET"));
+  StepFrames(4);
+  EXPECT_EQ(player->bookings, std::vector<int>{1}) << "the booking does not wait for the rating";
+  auto* rating = ClientWindows::Find<RateGameWindow>();
+  ASSERT_NE(rating, nullptr);
+  EXPECT_EQ(loads, 0) << "the home base waits for the rating window";
+  ASSERT_TRUE(ClientWindows::Click(*rating->_noButton));
+  StepFrames(4);
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(LoadScene::CurrentScene, LoadScene::BaseScene);
 }
 
 }  // namespace
