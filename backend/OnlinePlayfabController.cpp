@@ -212,11 +212,17 @@ engine::Task<OnlinePlayfabController::StartUpEnd> OnlinePlayfabController::RunSt
     InitProgress.SetValue(70);
     InitProgress.SetValue(80);
     if (_overlay) _overlay->SetLocalizationKey("PlayfabLoading.GetAccountInfo");
-    while (true) {
+    for (int resets = 0;; ++resets) {
       engine::Task<void> read = RefreshAll();
       co_await read;
       if (!self) co_return StartUpEnd::Stopped;
       if (!AllSlotsEmpty(SelectedWeapons.Value())) break;
+      // A backend whose reset never selects a weapon would keep the start-up asking for ever.
+      if (resets == kMaxTutorialResets) {
+        engine::Debug::LogError(engine::Format(
+            "PlayFab start-up failed: the account still selects no weapon after {0} tutorial resets", resets));
+        co_return StartUpEnd::Failed;
+      }
       engine::Task<void> tutorial = InitTutorial();
       co_await tutorial;
       // Answers that come at once must not spin this frame forever.

@@ -25,6 +25,9 @@
 
 class OnlinePlayfabController : public PlayfabController {
  public:
+  // Rounds of the start-up's tutorial reset for an account that selects no weapon, before the
+  // start-up gives up with its retry box.
+  static constexpr int kMaxTutorialResets = 5;
   using ClientConfig = backend::ClientConfig;
 
   // Where the client configuration comes from; the configuration mirrors unless a test says

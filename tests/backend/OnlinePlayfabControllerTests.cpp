@@ -242,13 +242,23 @@ TEST_F(OnlineStoreTest, ACorruptDocumentFailsTheStepAndIsReported) {
 TEST_F(OnlineStoreTest, NoWeaponSelectedResetsTheTutorialAndReadsAgain) {
   api->info.UserData.erase("UserState");
   MakeStore();
-  StepFrames(5, 0.1f);
+  StepFrames(2, 0.1f);
   EXPECT_GE(api->Count("GetPlayerCombinedInfo"), 2);
   EXPECT_FALSE(Ready());
   api->info.UserData["UserState"] = R"({"SelectedWeapons":["AK"]})";
   StepFrames(50, 0.1f);
   EXPECT_TRUE(Ready());
   EXPECT_EQ(store->SelectedWeapons.Value()[0], "AK");
+}
+
+TEST_F(OnlineStoreTest, ABackendWhoseResetNeverSelectsAWeaponFailsTheStartUpWithItsRetry) {
+  api->info.UserData.erase("UserState");
+  StartStore();
+  StepFrames(50, 0.1f);
+  EXPECT_FALSE(Ready());
+  EXPECT_EQ(api->Count("Cloud:ResetTutorial"), OnlinePlayfabController::kMaxTutorialResets);
+  EXPECT_EQ(logs().Count(engine::LogType::Error, "still selects no weapon"), 1);
+  EXPECT_EQ(Boxes().size(), 1u) << "the player may try again";
 }
 
 // After login the client has its own reward sender: the wave award goes out as the player's
