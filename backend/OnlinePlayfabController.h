@@ -99,6 +99,10 @@ class OnlinePlayfabController : public PlayfabController {
   // Whether every tutorial task type of `tutorialTypes` is recorded as finished.
   bool IsTutorialTasksCompleted(const std::vector<std::string>& tutorialTypes) const;
   const backend::UserTasks& userTasks() const { return _userTasks; }
+  // Asks the backend to pay the stored task of that type (through a video when `advert`); the
+  // balance and the experience follow its answer. True when it paid; a refusal or a failure
+  // is logged.
+  engine::Task<bool> ClaimTaskReward(std::string taskType, bool advert);
   const std::optional<backend::UserStatistics>& userStatistics() const { return _userStatistics; }
   int GameRate() const override { return _userStatistics ? _userStatistics->GameRate : 0; }
   void SetGameRate(int value) override;
