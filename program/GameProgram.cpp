@@ -24,6 +24,7 @@
 #include "player/WeaponSettings.h"
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
+#include "tasks/PlayerTaskEngine.h"
 #include "tutorial/TutorialAPIHooks.h"
 #include "tutorial/TutorialLevelLoader.h"
 #include "tutorial/TutorialLevelScenes.h"
@@ -52,6 +53,10 @@ void GameProgram::RegisterScenes(bool server) {
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
     if (!server) {
       ClientScenes::BuildStartScene(scene);
+      // The task engine listens for the progression rules, which load once this scene starts.
+      if (PlayerTaskEngine::Engine() == nullptr) {
+        engine::GameObject::Create("[PlayerTaskManager]")->AddComponent<PlayerTaskEngine>();
+      }
       // Where the mission start, the lobby and a reconnection find the matchmaking service.
       MatchmakingConfig::ForClient();
     } else {

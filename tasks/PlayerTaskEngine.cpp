@@ -27,11 +27,18 @@ void PlayerTaskEngine::Start() {
       if (self) self->Initialize();
     });
   }
-  if (RPGController* rpg = RPGController::instance()) {
-    _missionHandler = rpg->MissionCompleted.Add([self](RPGController::MissionCompleteArgs args) {
-      if (self) self->OnMissionCompleted(args);
-    });
-  }
+  SubscribeToMissions();
+}
+
+void PlayerTaskEngine::Awake() { engine::DontDestroyOnLoad(gameObject()); }
+
+void PlayerTaskEngine::SubscribeToMissions() {
+  RPGController* rpg = RPGController::instance();
+  if (rpg == nullptr || _missionHandler != 0) return;
+  engine::Ref<PlayerTaskEngine> self(this);
+  _missionHandler = rpg->MissionCompleted.Add([self](RPGController::MissionCompleteArgs args) {
+    if (self) self->OnMissionCompleted(args);
+  });
 }
 
 void PlayerTaskEngine::OnDestroy() {
@@ -51,6 +58,8 @@ engine::Task<void> PlayerTaskEngine::Initialize() {
 }
 
 void PlayerTaskEngine::Update() {
+  // The experience controller may come with a later scene.
+  SubscribeToMissions();
   _time -= engine::Time::deltaTime();
   if (_time >= 0.f) return;
   if (_dataSynced || _claimsInFlight > 0) return;

@@ -48,12 +48,14 @@ class PlayerTaskEngine : public PlayerTaskManager {
   // The store to use instead of the online one (set before the component starts).
   std::shared_ptr<TaskStore> store;
 
+  void Awake() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
 
  private:
   engine::Task<void> Initialize();
+  void SubscribeToMissions();
   void SyncData();
   void LoadActiveTasksFromPlayfab();
   int GetMaxOrderOfTutorialTasks() const;

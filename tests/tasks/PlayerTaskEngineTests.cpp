@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -398,6 +399,43 @@ TEST_F(PlayerTaskEngineTest, HookCallersReachTheEngineThroughTheSeam) {
   EXPECT_EQ(Task("complete_missions_boss").progress.currentValue, 1);
   EXPECT_EQ(Task("complete_missions_clearing").progress.currentValue, 0);
   EXPECT_EQ(Task("reach_power_level_10").progress.currentValue, 3);
+}
+
+TEST_F(PlayerTaskEngineTest, MissionsOfTheExperienceControllerAreCounted) {
+  auto* rpg = engine::GameObject::Create("RPG")->AddComponent<RPGController>();
+  config->playerTaskData->global = {Make("complete_missions", 0), Make("complete_missions_supplies", 0)};
+  store->document.completedTutorialTasks = std::vector<std::string>{};
+  Start();
+  rpg->MissionCompleted.Invoke({.GameMode = "Supplies"});
+  EXPECT_EQ(Task("complete_missions").progress.currentValue, 1);
+  EXPECT_EQ(Task("complete_missions_supplies").progress.currentValue, 1);
+  engine::Destroy(engine->gameObject());
+  Step();
+  rpg->MissionCompleted.Invoke({.GameMode = "Supplies"});  // no engine any more: nothing to reach
+}
+
+// The local mirror's task configuration: readable, with a task of every counted kind.
+TEST(MirrorTaskConfiguration, HoldsEveryCountedKindWithReachableTargets) {
+  std::ifstream file(std::string(TARNBY_ASSETS) + "/mirror/tarnby/1.0.0/1/PlayerTasksConfig.json");
+  ASSERT_TRUE(file);
+  const auto data = nlohmann::json::parse(file).get<PlayerConfig::PlayerTaskData>();
+  EXPECT_GT(data.settings.tasksCount.max, 0);
+  std::set<std::string> types;
+  for (const auto* pool : {&data.tutorial, &data.global}) {
+    for (const Template& item : *pool) {
+      types.insert(item.type);
+      EXPECT_GT(item.progressRange.targetRange.min, 0) << item.type;
+    }
+  }
+  for (const char* type :
+       {"complete_zombie_kills", "complete_missions", "complete_missions_boss", "complete_missions_clearing",
+        "complete_missions_samples", "complete_missions_supplies", "complete_missions_tutorial",
+        "complete_first_mission", "complete_second_mission", "enter_your_name", "buy_weapon", "activate_status",
+        "reach_power_level_2", "reach_power_level_10"}) {
+    EXPECT_TRUE(types.contains(type)) << type;
+  }
+  ASSERT_FALSE(data.tutorial.empty());
+  EXPECT_EQ(data.tutorial.front().type, "complete_zombie_kills") << "the road's first task is counted in a match";
 }
 
 }  // namespace
