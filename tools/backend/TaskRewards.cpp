@@ -95,12 +95,15 @@ std::optional<TaskReward> PriceByTemplate(const nlohmann::json& item, const nloh
   const nlohmann::json* progress = Member(held, "progress");
   const nlohmann::json* rewardRange = Member(item, "rewardRange");
   const nlohmann::json* progressRange = Member(item, "progressRange");
-  std::optional<long long> money = reward ? WholeAt(*reward, "money") : std::nullopt;
-  std::optional<long long> xp = reward ? WholeAt(*reward, "xp") : std::nullopt;
-  std::optional<long long> start = progress ? WholeAt(*progress, "startValue") : std::nullopt;
-  std::optional<long long> target = progress ? WholeAt(*progress, "targetValue") : std::nullopt;
-  std::optional<long long> current = progress ? WholeAt(*progress, "currentValue") : std::nullopt;
-  if (!money || !xp || !start || !target || !current) {
+  long long money = 0, xp = 0, start = 0, target = 0, current = 0;
+  auto take = [](const nlohmann::json* owner, const char* name, long long& out) {
+    std::optional<long long> value = owner != nullptr ? WholeAt(*owner, name) : std::nullopt;
+    out = value.value_or(0);
+    return value.has_value();
+  };
+  const bool readable = take(reward, "money", money) && take(reward, "xp", xp) && take(progress, "startValue", start) &&
+                        take(progress, "targetValue", target) && take(progress, "currentValue", current);
+  if (!readable) {
     refusal = "the stored task " + claim.taskType + " is malformed";
     return std::nullopt;
   }
@@ -110,16 +113,16 @@ std::optional<TaskReward> PriceByTemplate(const nlohmann::json& item, const nloh
     const nlohmann::json* member = Member(owner, name);
     return member != nullptr ? *member : empty;
   };
-  if (!InRange(range(rewards, "money"), *money) || !InRange(range(rewards, "xp"), *xp)) {
+  if (!InRange(range(rewards, "money"), money) || !InRange(range(rewards, "xp"), xp)) {
     refusal = "the reward of task " + claim.taskType + " is outside its range";
     return std::nullopt;
   }
-  if (*start != WholeAt(targets, "startValue").value_or(0) || *target <= 0 ||
-      !InRange(range(targets, "targetRange"), *target)) {
+  if (start != WholeAt(targets, "startValue").value_or(0) || target <= 0 ||
+      !InRange(range(targets, "targetRange"), target)) {
     refusal = "the target of task " + claim.taskType + " is outside its range";
     return std::nullopt;
   }
-  const bool reached = *start < *target ? *current >= *target : *current <= *target;
+  const bool reached = start < target ? current >= target : current <= target;
   if (!reached) {
     refusal = "the task " + claim.taskType + " is not completed";
     return std::nullopt;
@@ -140,8 +143,8 @@ std::optional<TaskReward> PriceByTemplate(const nlohmann::json& item, const nloh
   }
   // As the client computes it: the product in single precision, truncated.
   TaskReward priced;
-  priced.coins = static_cast<long long>(static_cast<float>(factor) * static_cast<float>(*money)) * statusFactor;
-  priced.experience = static_cast<long long>(static_cast<float>(factor) * static_cast<float>(*xp));
+  priced.coins = static_cast<long long>(static_cast<float>(factor) * static_cast<float>(money)) * statusFactor;
+  priced.experience = static_cast<long long>(static_cast<float>(factor) * static_cast<float>(xp));
   return priced;
 }
 
