@@ -86,6 +86,9 @@ class OnlinePlayfabController : public PlayfabController {
 
   // ---- documents and records
   engine::Task<void> RefreshReadOnlyData();
+  // The inventory and the records again, after the backend changed them; a failure is logged
+  // with `after`.
+  static engine::Task<void> RereadInventoryAndRecords(engine::Ref<OnlinePlayfabController> self, std::string after);
   void RefreshReadOnlyDataHandler(const std::map<std::string, std::string>& readOnlyData);
   // One record into its value; a record of another shape leaves the experience as it is and
   // clears the pending levels.

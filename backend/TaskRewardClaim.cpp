@@ -23,13 +23,7 @@ engine::Task<bool> OnlinePlayfabController::ClaimTaskReward(std::string taskType
     co_return false;
   }
   if (!self) co_return true;
-  try {
-    engine::Task<void> inventory = self->RefreshUserInventory();
-    engine::Task<void> records = self->RefreshReadOnlyData();
-    co_await inventory;
-    co_await records;
-  } catch (const std::exception& e) {
-    engine::Debug::LogError(engine::Format("The reread after the claim of task {0} failed: {1}", taskType, e.what()));
-  }
+  engine::Task<void> reread = RereadInventoryAndRecords(self, "the claim of task " + taskType);
+  co_await reread;
   co_return true;
 }

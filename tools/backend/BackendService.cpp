@@ -628,13 +628,7 @@ struct BackendService::Impl {
     if (auto it = stored.find("UserTasks"); it != stored.end())
       document = engine::JsonUtility::Parse(it->second.value, "UserTasks");
     if (!document || !document->is_object()) Refuse(Code::InvalidRequest, "the player holds no task");
-    int status = 1;
-    SqliteStatement rows(db, "SELECT item_class FROM items WHERE player_id = ? AND expiration > ?");
-    rows.Bind(1, playerId).Bind(2, NowText());
-    while (rows.Step()) {
-      if (auto it = title.taskStatusFactors.find(rows.Text(0)); it != title.taskStatusFactors.end())
-        status = std::max(status, it->second);
-    }
+    const int status = StatusFactor(db, playerId, title.taskStatusFactors);
     std::optional<TaskReward> reward =
         PriceTaskReward(*configuration, document->value("activeTasks", json()), *claim, status, refusal);
     if (!reward) Refuse(Code::InvalidRequest, refusal);
@@ -648,14 +642,17 @@ struct BackendService::Impl {
     return json{{"TaskType", claim->taskType}, {"Coins", coins}, {"Experience", experience}, {"Balance", balance}};
   }
 
-  // The highest factor of the premium statuses the player holds now.
+  // The highest factor of the premium statuses the player holds now, by the level factors or
+  // by those given.
   int StatusFactor(SqliteConnection& db, const std::string& playerId) {
+    return StatusFactor(db, playerId, title.statusFactors);
+  }
+  int StatusFactor(SqliteConnection& db, const std::string& playerId, const std::map<std::string, int>& factors) {
     int factor = 1;
     SqliteStatement rows(db, "SELECT item_class FROM items WHERE player_id = ? AND expiration > ?");
     rows.Bind(1, playerId).Bind(2, NowText());
     while (rows.Step()) {
-      if (auto it = title.statusFactors.find(rows.Text(0)); it != title.statusFactors.end())
-        factor = std::max(factor, it->second);
+      if (auto it = factors.find(rows.Text(0)); it != factors.end()) factor = std::max(factor, it->second);
     }
     return factor;
   }
