@@ -89,6 +89,9 @@ class OnlinePlayfabController : public PlayfabController {
 
   // ---- documents and records
   engine::Task<void> RefreshReadOnlyData();
+  // The inventory and the records again, after the backend changed them; a failure is logged
+  // with `after`.
+  static engine::Task<void> RereadInventoryAndRecords(engine::Ref<OnlinePlayfabController> self, std::string after);
   void RefreshReadOnlyDataHandler(const std::map<std::string, std::string>& readOnlyData);
   // One record into its value; a record of another shape leaves the experience as it is and
   // clears the pending levels.
@@ -102,6 +105,10 @@ class OnlinePlayfabController : public PlayfabController {
   // Whether every tutorial task type of `tutorialTypes` is recorded as finished.
   bool IsTutorialTasksCompleted(const std::vector<std::string>& tutorialTypes) const;
   const backend::UserTasks& userTasks() const { return _userTasks; }
+  // Asks the backend to pay the stored task of that type (through a video when `advert`); the
+  // balance and the experience follow its answer. True when it paid; a refusal or a failure
+  // is logged.
+  engine::Task<bool> ClaimTaskReward(std::string taskType, bool advert);
   const std::optional<backend::UserStatistics>& userStatistics() const { return _userStatistics; }
   int GameRate() const override { return _userStatistics ? _userStatistics->GameRate : 0; }
   void SetGameRate(int value) override;

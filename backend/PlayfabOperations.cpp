@@ -192,17 +192,19 @@ engine::Task<void> OnlinePlayfabController::ResetProgress() {
   if (!result || !result->FunctionResult.is_object()) throw std::runtime_error("resetPlayer gave no answer");
   if (!self) co_return;
   // They run in turn behind the request queue; the reset does not wait for them.
-  auto reread = [](engine::Ref<OnlinePlayfabController> self) -> engine::Task<void> {
-    try {
-      engine::Task<void> inventory = self->RefreshUserInventory();
-      engine::Task<void> records = self->RefreshReadOnlyData();
-      co_await inventory;
-      co_await records;
-    } catch (const std::exception& e) {
-      Unhandled("The reread after resetPlayer", e);
-    }
-  };
-  engine::Task<void> started = reread(self);
+  engine::Task<void> started = RereadInventoryAndRecords(self, "resetPlayer");
+}
+
+engine::Task<void> OnlinePlayfabController::RereadInventoryAndRecords(engine::Ref<OnlinePlayfabController> self,
+                                                                      std::string after) {
+  try {
+    engine::Task<void> inventory = self->RefreshUserInventory();
+    engine::Task<void> records = self->RefreshReadOnlyData();
+    co_await inventory;
+    co_await records;
+  } catch (const std::exception& e) {
+    Unhandled(("The reread after " + after).c_str(), e);
+  }
 }
 
 engine::Task<void> OnlinePlayfabController::ResetTutorial() {

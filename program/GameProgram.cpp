@@ -25,6 +25,7 @@
 #include "player/WeaponSettings.h"
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
+#include "tasks/PlayerTaskEngine.h"
 #include "tutorial/TutorialAPIHooks.h"
 #include "tutorial/TutorialActions.h"
 #include "tutorial/TutorialLevelLoader.h"
@@ -60,6 +61,10 @@ void GameProgram::RegisterScenes(bool server) {
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
     if (!server) {
       ClientScenes::BuildStartScene(scene);
+      // The task engine listens for the progression rules, which load once this scene starts.
+      if (PlayerTaskEngine::Engine() == nullptr) {
+        engine::GameObject::Create("[PlayerTaskManager]")->AddComponent<PlayerTaskEngine>();
+      }
       // Where the mission start, the lobby and a reconnection find the matchmaking service.
       MatchmakingConfig::ForClient();
     } else {

@@ -4,9 +4,12 @@
 //
 //   if (auto* tasks = PlayerTaskManager::instance()) tasks->OnZombieKilled();
 
+#include <cctype>
+#include <string>
 #include <string_view>
 
 #include "platform/core/GameObject.h"
+#include "seams/RPGController.h"
 
 class PlayerTaskManager : public engine::Component {
  public:
@@ -37,10 +40,23 @@ class PlayerTaskManager : public engine::Component {
     SetTaskProgress("reach_power_level_10", level);
   }
 
-  // Adds to the progress of every active task of the type. The active tasks come with the task
-  // engine; until it draws them there is nothing to count into.
-  void AddTaskProgress(std::string_view /*type*/, int /*delta*/) {}
-  void SetTaskProgress(std::string_view /*type*/, int /*value*/) {}
+  // One more mission, of any mode and of its own mode ("complete_missions_boss" and so on).
+  void OnMissionCompleted(const RPGController::MissionCompleteArgs& args) {
+    std::string mode = args.GameMode;
+    for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    AddTaskProgress("complete_missions", 1);
+    AddTaskProgress("complete_missions_" + mode, 1);
+  }
+  virtual void OnBuyWeapon() { SetTaskProgress("buy_weapon", 1); }
+  virtual void OnReachPowerLevel(int level) {
+    SetTaskProgress("reach_power_level_2", level);
+    SetTaskProgress("reach_power_level_10", level);
+  }
+
+  // Adds to (sets) the progress of every active task of the type. The task engine holds the
+  // tasks; without it there is nothing to count into.
+  virtual void AddTaskProgress(std::string_view /*type*/, int /*delta*/) {}
+  virtual void SetTaskProgress(std::string_view /*type*/, int /*value*/) {}
 
  private:
   static engine::Ref<PlayerTaskManager>& Cached() {

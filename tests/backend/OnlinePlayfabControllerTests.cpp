@@ -626,8 +626,29 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"DiedAds", [](auto& s) { s.DiedAds(); }, "AdsReward", R"({"Multiplier":1,"Scene":null})"},
         ArgumentCase{"UnfinishedLevelsReward", [](auto& s) { s.UnfinishedLevelsReward(); }, "UnfinishedLevelsReward",
                      nullptr},
-        ArgumentCase{"ResetProgress", [](auto& s) { s.ResetProgress(); }, "resetPlayer", nullptr}),
+        ArgumentCase{"ResetProgress", [](auto& s) { s.ResetProgress(); }, "resetPlayer", nullptr},
+        ArgumentCase{"ClaimTaskReward",
+                     [](auto& s) { engine::Task<bool> claim = s.ClaimTaskReward("buy_weapon", true); },
+                     "ClaimTaskReward",
+                     {{"TaskType", "buy_weapon"}, {"Advert", true}}}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(OnlineStoreTest, ATaskClaimIsAskedOnceAndSaysWhetherTheBackendPaid) {
+  StartStore();
+  api->cloudResults["ClaimTaskReward"] = {{"Coins", 200}};
+  engine::Task<bool> paid = store->ClaimTaskReward("buy_weapon", false);
+  StepFrames(20, 0.1f);
+  ASSERT_TRUE(paid.IsCompleted());
+  EXPECT_TRUE(paid.Result());
+
+  api->failures["Cloud"] = {1000};
+  engine::Task<bool> refused = store->ClaimTaskReward("buy_weapon", false);
+  StepFrames(20, 0.1f);
+  ASSERT_TRUE(refused.IsCompleted());
+  EXPECT_FALSE(refused.Result());
+  EXPECT_EQ(api->Count("Cloud:ClaimTaskReward"), 2) << "a refused claim is not asked again";
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "The claim of task buy_weapon"));
+}
 
 TEST_F(OnlineStoreTest, AClaimTakesTheFirstOccurrenceOfItsLevelAndIsSentWithoutAList) {
   StartStore();

@@ -26,6 +26,7 @@
 #include "platform/services/BackendTransport.h"
 #include "tools/backend/BackendTitle.h"
 #include "tools/backend/Sqlite.h"
+#include "tools/backend/TaskRewards.h"
 #include "tools/common/AcceptBacklog.h"
 
 namespace tools {
@@ -461,6 +462,8 @@ struct BackendService::Impl {
       value = ClaimLevelUp(db, playerId, Argument(parameter));
     } else if (name == "LevelComplete" || name == "AdsReward") {
       value = BookLevel(db, playerId, Argument(parameter), name == "LevelComplete");
+    } else if (name == "ClaimTaskReward") {
+      value = ClaimTaskReward(db, playerId, Argument(parameter), logs);
     } else if (name == "UnfinishedLevelsReward") {
       value = BookPendingCoins(db, playerId, 1, true);
     } else if (name == "resetPlayer") {
@@ -607,14 +610,49 @@ struct BackendService::Impl {
     return json{{"level", level}, {"granted", granted}};
   }
 
-  // The highest factor of the premium statuses the player holds now.
+  // Pays a task of the player's stored task list once, as the task configuration allows, and
+  // takes it off the list.
+  json ClaimTaskReward(SqliteConnection& db, const std::string& playerId, const json& argument,
+                       std::vector<engine::CloudScriptLogLine>& logs) {
+    std::string refusal;
+    std::optional<TaskRewardClaim> claim = ReadTaskRewardClaim(argument, refusal);
+    if (!claim) Refuse(Code::InvalidRequest, refusal);
+    std::map<std::string, std::string> data = TitleData(db, {kTaskConfigKey});
+    std::optional<json> configuration;
+    if (auto it = data.find(kTaskConfigKey); it != data.end()) {
+      configuration = engine::JsonUtility::Parse(it->second, kTaskConfigKey);
+    }
+    if (!configuration) Refuse(Code::InvalidRequest, "the title has no task configuration");
+    auto stored = Data(db, playerId, false, {"UserTasks"});
+    std::optional<json> document;
+    if (auto it = stored.find("UserTasks"); it != stored.end())
+      document = engine::JsonUtility::Parse(it->second.value, "UserTasks");
+    if (!document || !document->is_object()) Refuse(Code::InvalidRequest, "the player holds no task");
+    const int status = StatusFactor(db, playerId, title.taskStatusFactors);
+    std::optional<TaskReward> reward =
+        PriceTaskReward(*configuration, document->value("activeTasks", json()), *claim, status, refusal);
+    if (!reward) Refuse(Code::InvalidRequest, refusal);
+    (*document)["activeTasks"] = reward->remainingTasks;
+    WriteData(db, playerId, false, "UserTasks", document->dump());
+    const int coins = static_cast<int>(std::min<long long>(reward->coins, kMaxGrant));
+    const int experience = static_cast<int>(std::min<long long>(reward->experience, kMaxGrant));
+    int balance = Balance(db, playerId, "SC");
+    if (coins > 0) balance = AddBalance(db, playerId, "SC", coins);
+    if (experience > 0) AddExperience(db, playerId, json{{"value", experience}}, true, logs);
+    return json{{"TaskType", claim->taskType}, {"Coins", coins}, {"Experience", experience}, {"Balance", balance}};
+  }
+
+  // The highest factor of the premium statuses the player holds now, by the level factors or
+  // by those given.
   int StatusFactor(SqliteConnection& db, const std::string& playerId) {
+    return StatusFactor(db, playerId, title.statusFactors);
+  }
+  int StatusFactor(SqliteConnection& db, const std::string& playerId, const std::map<std::string, int>& factors) {
     int factor = 1;
     SqliteStatement rows(db, "SELECT item_class FROM items WHERE player_id = ? AND expiration > ?");
     rows.Bind(1, playerId).Bind(2, NowText());
     while (rows.Step()) {
-      if (auto it = title.statusFactors.find(rows.Text(0)); it != title.statusFactors.end())
-        factor = std::max(factor, it->second);
+      if (auto it = factors.find(rows.Text(0)); it != factors.end()) factor = std::max(factor, it->second);
     }
     return factor;
   }

@@ -38,6 +38,16 @@ std::optional<BackendTitle> BackendTitle::Load(const std::filesystem::path& file
           TitleStore{entry.at("currency").get<std::string>(), entry.at("items").get<std::map<std::string, int>>()};
     }
     title.titleData = document.value("titleData", std::map<std::string, std::string>{});
+    // The task configuration the clients load from the mirror, so both read the same ranges.
+    if (auto tasks = document.find("taskConfigFile"); tasks != document.end()) {
+      std::filesystem::path path = file.parent_path() / tasks->get<std::string>();
+      std::ifstream taskFile(path, std::ios::binary);
+      if (!taskFile) {
+        if (error != nullptr) *error = "can't read the task configuration " + path.string();
+        return std::nullopt;
+      }
+      title.titleData.try_emplace(kTaskConfigKey, std::string((std::istreambuf_iterator<char>(taskFile)), {}));
+    }
     title.experienceTable = document.at("experienceTable").get<std::vector<int>>();
     const nlohmann::json& kit = document.at("starterKit");
     title.starterItems = kit.at("items").get<std::vector<std::string>>();
@@ -86,6 +96,10 @@ std::optional<BackendTitle> BackendTitle::Load(const std::filesystem::path& file
       if (!title.startingBalances.contains(currency) || limit < 0) missing = "a client grant limit is not valid";
     }
     if (title.advertFactor < 1) missing = "the advert factor is below 1";
+    title.taskStatusFactors = document.value("taskStatusFactors", std::map<std::string, int>{});
+    for (const auto& [itemClass, factor] : title.taskStatusFactors) {
+      if (factor < 1) missing = "the task factor of " + itemClass + " is below 1";
+    }
     for (const auto& [itemClass, factor] : title.statusFactors) {
       if (factor < 1) missing = "the factor of " + itemClass + " is below 1";
     }

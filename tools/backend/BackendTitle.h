@@ -25,6 +25,9 @@ struct TitleStore {
   std::map<std::string, int> prices;  // item id -> price in `currency`
 };
 
+// The title data key of the task configuration.
+inline constexpr const char* kTaskConfigKey = "PlayerTasksConfig.json";
+
 struct BackendTitle {
   int cloudScriptRevision = 0;
   std::map<std::string, int> startingBalances;  // the currencies, with a new player's balance
@@ -47,6 +50,8 @@ struct BackendTitle {
   // rewarded advert.
   std::map<std::string, int> statusFactors;
   int advertFactor = 1;
+  // The factor of a task reward's coins by the premium status's item class.
+  std::map<std::string, int> taskStatusFactors;
 
   // None, with the reason in `error`, when the file is missing or not a valid title.
   static std::optional<BackendTitle> Load(const std::filesystem::path& file, std::string* error);

@@ -817,4 +817,109 @@ TEST_F(BackendProcessTest, LeaderboardWindowsOfZeroAndOfAPlayerWithoutAValue) {
   EXPECT_EQ(own->leaderboard[0].playerId, rated.playerId);
 }
 
+// ---- Task rewards: paid once, within the ranges of the title's task configuration ----
+
+// A stored task of the mirror's first tutorial task (5 kills, 100 coins, 20 experience, a video
+// factor of 2), with its fields changed as `change` says.
+json KillTask(const json& change = json::object()) {
+  json task = {{"type", "complete_zombie_kills"},
+               {"timer", {{"start", ""}, {"length", 0}}},
+               {"progress", {{"startValue", 0}, {"targetValue", 5}, {"currentValue", 5}}},
+               {"reward", {{"money", 100}, {"xp", 20}, {"adMultiplier", 2.0}}},
+               {"hasLootboxReward", false},
+               {"orderNum", 1}};
+  task.merge_patch(change);
+  return task;
+}
+
+json KillClaim(bool advert, json extra = json::object()) {
+  json claim = {{"TaskType", "complete_zombie_kills"}, {"Advert", advert}};
+  claim.update(extra);
+  return claim;
+}
+
+class TaskRewardTest : public CloudFunctionTest {
+ protected:
+  void StoreTasks(const json& tasks) {
+    json document = {{"tutorialTasksCompleted", false}, {"completedTutorialTasks", nullptr}, {"activeTasks", tasks}};
+    ASSERT_TRUE(Await(client->UpdateUserData({{{"UserTasks", document.dump()}}})).ok());
+  }
+  json StoredTasks() {
+    auto read = Await(client->GetCombinedInfo({.userDataKeys = {"UserTasks"}}));
+    EXPECT_TRUE(read.ok());
+    if (!read.ok() || !read->userData.contains("UserTasks")) return nullptr;
+    return json::parse(read->userData.at("UserTasks").value).at("activeTasks");
+  }
+};
+
+TEST_F(TaskRewardTest, AHeldCompletedTaskIsPaidItsOwnRewardTimesTheConfiguredVideoFactor) {
+  // The stored factor is the client's; the configuration's 2 counts.
+  StoreTasks(json::array({KillTask({{"reward", {{"adMultiplier", 50.0}}}}), KillTask({{"type", "buy_weapon"}})}));
+  const int coins = Balances().at("SC");
+  auto paid = Cloud("ClaimTaskReward", KillClaim(true));
+  ASSERT_TRUE(paid.ok()) << paid.error()->Report();
+  EXPECT_EQ(paid->functionResult.at("Coins"), 200);
+  EXPECT_EQ(paid->functionResult.at("Experience"), 40);
+  EXPECT_EQ(Balances().at("SC"), coins + 200);
+  EXPECT_EQ(Record("ExperienceData").at("xp"), 40);
+  ASSERT_EQ(StoredTasks().size(), 1u) << "the claimed task leaves the list";
+  EXPECT_EQ(StoredTasks()[0].at("type"), "buy_weapon");
+
+  // A task of the global pool's ranges pays without a video.
+  StoreTasks(json::array({KillTask(
+      {{"progress", {{"targetValue", 30}, {"currentValue", 31}}}, {"reward", {{"money", 300}, {"xp", 60}}}})}));
+  auto plain = Cloud("ClaimTaskReward", KillClaim(false, {{"AdMultiplier", 2.0}}));
+  ASSERT_TRUE(plain.ok()) << plain.error()->Report();
+  EXPECT_EQ(Balances().at("SC"), coins + 500);
+}
+
+struct TaskLieCase {
+  std::string name;
+  json stored;         // the stored task list
+  json claim;          // the argument
+  bool claimedBefore;  // the same claim was paid once already
+};
+
+class TaskLieTest : public TaskRewardTest, public ::testing::WithParamInterface<TaskLieCase> {};
+
+TEST_P(TaskLieTest, IsRefusedAndTheBalanceStays) {
+  const TaskLieCase& c = GetParam();
+  StoreTasks(c.stored);
+  if (c.claimedBefore) {
+    ASSERT_TRUE(Cloud("ClaimTaskReward", c.claim).ok());
+  }
+  const std::map<std::string, int> before = Balances();
+  const json experience = Record("ExperienceData");
+  const json tasks = StoredTasks();
+  EXPECT_EQ(Code(Cloud("ClaimTaskReward", c.claim)), BackendErrorCode::InvalidRequest);
+  EXPECT_EQ(Balances(), before);
+  EXPECT_EQ(Record("ExperienceData"), experience);
+  EXPECT_EQ(StoredTasks(), tasks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lies, TaskLieTest,
+    ::testing::Values(TaskLieCase{"ClaimedTwice", json::array({KillTask()}), KillClaim(true), true},
+                      TaskLieCase{"CoinsAboveTheRange", json::array({KillTask({{"reward", {{"money", 5000}}}})}),
+                                  KillClaim(false), false},
+                      TaskLieCase{"ExperienceAboveTheRange", json::array({KillTask({{"reward", {{"xp", 61}}}})}),
+                                  KillClaim(false), false},
+                      TaskLieCase{"TargetBelowTheRange",
+                                  json::array({KillTask({{"progress", {{"targetValue", 1}, {"currentValue", 1}}}})}),
+                                  KillClaim(false), false},
+                      TaskLieCase{"NotCompleted", json::array({KillTask({{"progress", {{"currentValue", 4}}}})}),
+                                  KillClaim(false), false},
+                      TaskLieCase{"NeverGiven", json::array({KillTask()}),
+                                  json{{"TaskType", "complete_missions"}, {"Advert", false}}, false},
+                      TaskLieCase{"NoSuchTask", json::array({KillTask({{"type", "free_coins"}})}),
+                                  json{{"TaskType", "free_coins"}, {"Advert", false}}, false},
+                      TaskLieCase{"NoTaskList", nullptr, KillClaim(false), false},
+                      TaskLieCase{"ForgedVideoFactor", json::array({KillTask()}),
+                                  KillClaim(true, {{"AdMultiplier", 10}}), false},
+                      TaskLieCase{"AdvertNotABool", json::array({KillTask()}),
+                                  json{{"TaskType", "complete_zombie_kills"}, {"Advert", 10}}, false},
+                      TaskLieCase{"MalformedStoredTask", json::array({KillTask({{"reward", {{"money", "lots"}}}})}),
+                                  KillClaim(false), false}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
