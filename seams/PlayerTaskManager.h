@@ -47,11 +47,6 @@ class PlayerTaskManager : public engine::Component {
     AddTaskProgress("complete_missions", 1);
     AddTaskProgress("complete_missions_" + mode, 1);
   }
-  virtual void OnBuyWeapon() { SetTaskProgress("buy_weapon", 1); }
-  virtual void OnReachPowerLevel(int level) {
-    SetTaskProgress("reach_power_level_2", level);
-    SetTaskProgress("reach_power_level_10", level);
-  }
 
   // Adds to (sets) the progress of every active task of the type. The task engine holds the
   // tasks; without it there is nothing to count into.
