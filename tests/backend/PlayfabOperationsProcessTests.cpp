@@ -147,10 +147,12 @@ TEST_P(CurrencyOperationTest, ShowsItsChangeAtOnceAndThenTheBackendsBalance) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, CurrencyOperationTest,
-    ::testing::Values(CurrencyCase{"AddMoney", [](auto& s) { s.AddMoney(50); }, "SC", 550, 650},
+    // A client's credit is refused by the backend (credits are the server's and the checked
+    // functions'): the optimistic value stays until the next read.
+    ::testing::Values(CurrencyCase{"AddMoney", [](auto& s) { s.AddMoney(50); }, "SC", 550, 550},
                       CurrencyCase{"AddMoneyZero", [](auto& s) { s.AddMoney(0); }, "SC", 500, 500},
                       CurrencyCase{"AddMoneyNegative", [](auto& s) { s.AddMoney(-5); }, "SC", 500, 500},
-                      CurrencyCase{"AddBoosters", [](auto& s) { s.AddAntiDeathBooster(2); }, "AD", 5, 6},
+                      CurrencyCase{"AddBoosters", [](auto& s) { s.AddAntiDeathBooster(2); }, "AD", 5, 5},
                       CurrencyCase{"AddBoostersZero", [](auto& s) { s.AddAntiDeathBooster(0); }, "AD", 3, 3},
                       CurrencyCase{"SpendBooster", [](auto& s) { s.SubtractAntiDeathBooster(1); }, "AD", 2, 3},
                       CurrencyCase{"SpendAboveTheBalance", [](auto& s) { s.SubtractAntiDeathBooster(4); }, "AD", 3, 3},

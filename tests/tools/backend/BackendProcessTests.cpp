@@ -643,17 +643,16 @@ class CloudFunctionTest : public BackendProcessTest {
 };
 
 TEST_F(CloudFunctionTest, CurrencyFunctionsAnswerTheNewBalanceAndZeroChangesNothing) {
-  auto added = Cloud("AddCurrency", Currency(50, "SC"));
+  // Credits are the server's: the shipped title lets a client add no currency at all.
+  auto added = ServerCloud("AddCurrency", Currency(50, "SC"));
   ASSERT_TRUE(added.ok()) << added.error()->Report();
   EXPECT_EQ(added->functionResult.at("Balance"), 550);
   auto spent = Cloud("SubtractCurrency", Currency(2, "AD"));
   ASSERT_TRUE(spent.ok());
   EXPECT_EQ(spent->functionResult.at("Balance"), 1);
-  for (const char* function : {"AddCurrency", "SubtractCurrency"}) {
-    auto nothing = Cloud(function, Currency(0, "SC"));
-    ASSERT_TRUE(nothing.ok()) << function;
-    EXPECT_EQ(nothing->functionResult.at("Balance"), 550) << function;
-  }
+  auto nothing = Cloud("SubtractCurrency", Currency(0, "SC"));
+  ASSERT_TRUE(nothing.ok());
+  EXPECT_EQ(nothing->functionResult.at("Balance"), 550);
   EXPECT_EQ(Code(Cloud("SubtractCurrency", Currency(2, "AD"))), BackendErrorCode::InsufficientFunds);
   EXPECT_EQ(Balances(), (std::map<std::string, int>{{"AD", 1}, {"PC", 0}, {"SC", 550}}));
 }
@@ -709,6 +708,9 @@ INSTANTIATE_TEST_SUITE_P(
         LieCase{"NegativeCoins", "AddCurrency", R"({"Amount":-50,"VirtualCurrency":"SC"})",
                 BackendErrorCode::InvalidRequest},
         LieCase{"NegativeSpend", "SubtractCurrency", R"({"Amount":-50,"VirtualCurrency":"SC"})",
+                BackendErrorCode::InvalidRequest},
+        LieCase{"AnyCoins", "AddCurrency", R"({"Amount":50,"VirtualCurrency":"SC"})", BackendErrorCode::InvalidRequest},
+        LieCase{"AnyBoosters", "AddCurrency", R"({"Amount":1,"VirtualCurrency":"AD"})",
                 BackendErrorCode::InvalidRequest},
         LieCase{"HugeCoins", "AddCurrency", R"({"Amount":1000000,"VirtualCurrency":"SC"})",
                 BackendErrorCode::InvalidRequest},
@@ -788,7 +790,7 @@ TEST_F(CloudFunctionTest, EachFinishedLevelIsBookedOnceAndTheNextLevelMayDoubleA
 
 TEST_F(CloudFunctionTest, AResetGivesANewPlayersStateBack) {
   GrantPending(100);
-  ASSERT_TRUE(Cloud("AddCurrency", Currency(400, "SC")).ok());
+  ASSERT_TRUE(ServerCloud("AddCurrency", Currency(400, "SC")).ok());
   ASSERT_TRUE(ServerCloud("addPlayerXP", json{{"value", 150}}).ok());
   ASSERT_TRUE(Await(client->UnlockContainerItem({"tutorial_money_to_buy_map"})).ok());
   ASSERT_TRUE(Cloud("resetPlayer", nullptr).ok());
