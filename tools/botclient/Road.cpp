@@ -106,8 +106,9 @@ class RoadDriver final : public engine::Component {
     AnswerBoxes();
     switch (_step) {
       case Step::Base:
-        // A new account's start sends it into the first tutorial battle, through the lobby.
-        if (ActiveScene() == LoadScene::LobbyScene) {
+        // A new account's start sends it into the first tutorial battle, through the lobby (which
+        // may have passed already when this client's frame comes).
+        if (ActiveScene() == LoadScene::LobbyScene || InTheLevel()) {
           _levelScene = LoadScene::CurrentScene;
           _tutorial = true;
           Say("tutorial battle " + _levelScene + " before the home base");
@@ -142,7 +143,7 @@ class RoadDriver final : public engine::Component {
         PressPlay();
         break;
       case Step::Matched:
-        if (ActiveScene() == LoadScene::LobbyScene) {
+        if (ActiveScene() == LoadScene::LobbyScene || InTheLevel()) {
           const auto& address = VornhelmNetworkManager::MatchAddress;
           const auto& info = MatchmakingPlayerConroller::ClientSideInfo;
           if (!address || !info) return Fail("the lobby opened without a match");
@@ -193,6 +194,13 @@ class RoadDriver final : public engine::Component {
     constexpr const char* kNames[] = {"the start",   "the home base", "the map",   "the missions",
                                       "matchmaking", "the lobby",     "the match", "the result"};
     return kNames[static_cast<int>(_step)];
+  }
+
+  // A joined match's level is on: the lobby before it is over.
+  static bool InTheLevel() {
+    const std::string& level = LoadScene::CurrentScene;
+    return VornhelmNetworkManager::MatchAddress.has_value() && !level.empty() && level != MatchSelection::BaseScene &&
+           level != LoadScene::LobbyScene && level != LoadScene::LoadingScene && ActiveScene() == level;
   }
 
   static bool AtBase() {
