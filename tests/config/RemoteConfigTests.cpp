@@ -166,6 +166,9 @@ TEST_F(RemoteConfigTest, AContentVersionThatIsNoPlainNameLosesTheRace) {
 TEST_F(RemoteConfigTest, RetriedTextLoadWaitsLongerAfterEachFailedPass) {
   HTTPConfigsController* loader = Loader();
   ASSERT_TRUE(WaitReady(loader));
+  // The start-up's requests to the slower mirror may still be on their way: they are not this
+  // load's.
+  ASSERT_TRUE(StepUntilWorkersIdle());
   for (auto& m : mirrors) m->SetMode(MirrorMode::Fail);
   int base = mirrors[0]->requestCount() + mirrors[1]->requestCount();
   auto asked = [&] { return mirrors[0]->requestCount() + mirrors[1]->requestCount() - base; };
