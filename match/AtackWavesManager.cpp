@@ -631,6 +631,9 @@ void AtackWavesManager::ZombieChanged(const std::vector<engine::Ref<Unit>>& acti
                                       const std::deque<MobSpawnInfo>& infiniteQueue) {
   Counter dic;
   auto countUnit = [&dic](const engine::Ref<Unit>& unit) {
+    // A unit without a registered type (a component unit, or one whose type has not come yet)
+    // has no icon to count.
+    if (unit->unitTypeName().empty()) return;
     if (UnitType* type = unit->GetUnitType()) Inc(dic, type->IconName);
   };
   for (const engine::Ref<Herd>& herd : _herds) {
