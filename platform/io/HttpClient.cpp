@@ -273,8 +273,8 @@ class NoBrokenPipeSignal {
 
 // The authorities https connections trust: the system's default authority file plus the extra
 // one, parsed once (reading and parsing the system's bundle takes tens of milliseconds) and
-// shared. The certificates are only read after the load; each connection gets a store of its
-// own holding them, as its context owns and may change its store.
+// shared. After the load the certificates are only read: each connection gets a store of its
+// own holding them, since its context owns its store and httplib adds a folder to it.
 class Authorities {
  public:
   Authorities() = default;
@@ -315,9 +315,19 @@ class Authorities {
   std::vector<X509_CRL*> _revocations;
 };
 
-std::mutex g_trustMutex;  // one load at a time: requests that start together wait for it
-std::filesystem::path g_trustedExtra;
-std::shared_ptr<const Authorities> g_trusted;
+// The authorities loaded last and the extra file they were loaded with.
+struct TrustCache {
+  std::mutex mutex;  // one load at a time: requests that start together wait for it
+  std::filesystem::path extra;
+  std::shared_ptr<const Authorities> authorities;
+};
+
+// Never destroyed: OpenSSL cleans itself up at exit, possibly before this file's statics go.
+TrustCache& TheTrustCache() {
+  static auto* cache = new TrustCache;
+  return *cache;
+}
+
 std::atomic<std::uint64_t> g_trustLoads{0};
 
 // OpenSSL's last reason, and the queue cleared for the next caller on this thread.
@@ -334,8 +344,9 @@ std::string OpenSslReason() {
 // file can't be read. A failure is not kept: the next request tries again.
 std::shared_ptr<const Authorities> TrustedAuthorities(std::string& error) {
   std::filesystem::path extra = HttpClient::extraTrustedCaFile();
-  std::lock_guard lock(g_trustMutex);
-  if (g_trusted != nullptr && g_trustedExtra == extra) return g_trusted;
+  TrustCache& cache = TheTrustCache();
+  std::lock_guard lock(cache.mutex);
+  if (cache.authorities != nullptr && cache.extra == extra) return cache.authorities;
   ++g_trustLoads;
   std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> loaded(X509_STORE_new(), &X509_STORE_free);
   if (loaded == nullptr || X509_STORE_set_default_paths(loaded.get()) != 1) {
@@ -349,8 +360,8 @@ std::shared_ptr<const Authorities> TrustedAuthorities(std::string& error) {
   ERR_clear_error();  // a missing default file or folder is not an error: they are optional
   auto authorities = std::make_shared<Authorities>();
   authorities->Take(*loaded);
-  g_trustedExtra = std::move(extra);
-  g_trusted = authorities;
+  cache.extra = std::move(extra);
+  cache.authorities = authorities;
   return authorities;
 }
 
@@ -441,7 +452,7 @@ Hop SendOnce(const Url& url, Exchange& exchange, std::string& body, double backs
   if (url.scheme == "https") {
     trusted = authorities->NewStore();
     if (trusted == nullptr) {
-      hop.failure = "can't make the connection's store of certificate authorities";
+      hop.failure = "can't make the connection's store of certificate authorities: " + OpenSslReason();
       return hop;
     }
   }

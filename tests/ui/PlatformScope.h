@@ -5,6 +5,7 @@
 // (or to the next round of a repeated run).
 
 #include <string>
+#include <utility>
 
 #include "platform/core/Application.h"
 
