@@ -19,6 +19,7 @@
 #include "ui/PerformanceOptionsDialog.h"
 #include "ui/PlayerProfile.h"
 #include "ui/PlayerWindows.h"
+#include "ui/SaveForManager.h"
 #include "ui/VendingWindows.h"
 #include "ui/WeaponShop.h"
 
@@ -224,5 +225,6 @@ void UIManager::RegisterTemplates() {
   engine::Resources::RegisterObject(RateGameWindow::kTemplatePath, RateGameWindow::CreateTemplate());
   vendingwindows::RegisterTemplates();
   weaponshop::RegisterTemplates();
+  SaveForManager::RegisterTemplate();
   engine::Resources::RegisterObject(::PlayerProfile::kTemplatePath, ::PlayerProfile::CreateTemplate());
 }
