@@ -19,7 +19,6 @@
 #include "ui/PerformanceOptionsDialog.h"
 #include "ui/PlayerProfile.h"
 #include "ui/PlayerWindows.h"
-#include "ui/SaveForManager.h"
 #include "ui/VendingWindows.h"
 #include "ui/WeaponShop.h"
 
@@ -225,6 +224,5 @@ void UIManager::RegisterTemplates() {
   engine::Resources::RegisterObject(RateGameWindow::kTemplatePath, RateGameWindow::CreateTemplate());
   vendingwindows::RegisterTemplates();
   weaponshop::RegisterTemplates();
-  SaveForManager::RegisterTemplate();
   engine::Resources::RegisterObject(::PlayerProfile::kTemplatePath, ::PlayerProfile::CreateTemplate());
 }

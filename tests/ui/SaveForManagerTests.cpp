@@ -26,6 +26,7 @@ class SaveForTest : public CoinShopTest {
  protected:
   SaveForTest() {
     Catalogue({{"Pistol", 0, 11}, {"AK", 1, 12}, {"M4", 1, 13}, {"Shotgun", 2, 14}});
+    SaveForManager::RegisterTemplate();
     Localization::Instanse()->Rewrite(
         "SaveForWindow.SaveForWeapon|Saving for a weapon\n"
         "SaveForWindow.BattlesLeft|{x} battles to go\n"
@@ -263,6 +264,20 @@ TEST_F(SaveForTest, TheLineWaitsForThePriceOfTheCataloguesFirstWeapon) {
   ASSERT_TRUE(StepUntil([&] { return window->loaded(); }, 3, 0.1f)) << "looked at again within 0.2 s";
   ASSERT_EQ(Lines(*window).size(), 1u);
   EXPECT_EQ(Lines(*window)[0]->progress.label->text, "0 \xC2\xA3  / 100 \xC2\xA3");
+}
+
+TEST_F(SaveForTest, AWindowGoneWhileItWaitsBuildsNothingLater) {
+  Start(0, {{"AK", {{"SC", 150}}}, {"M4", {{"SC", 100}}}}, {"Pistol"}, 30);
+  engine::Ref<SaveForManager> window(SaveForManager::Place(*hub));
+  StepFrames(5, 0.1f);
+  ASSERT_TRUE(window);
+  window->Close();  // the player left the home base
+  StepFrames(1, 0.1f);
+  ASSERT_FALSE(window);
+  store->WeaponsPrices["Pistol"] = 10;
+  StepFrames(10, 0.1f);
+  EXPECT_TRUE(hub->GetComponentsInChildren<SaveForItem>(true).empty());
+  EXPECT_EQ(logs().ErrorCount(), 0);
 }
 
 // ---------------------------------------------------------------- buttons
