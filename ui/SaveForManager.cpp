@@ -101,6 +101,14 @@ void SaveForManager::Start() {
 }
 
 engine::Task<void> SaveForManager::Load(engine::Ref<SaveForManager> self) {
+  // Every line needs the last match's reward: without one the window would only stand in the
+  // way of the home base (and its tutorial) while it waits.
+  if (const int lastReward = OnlinePlayfabController::LastReward(); lastReward <= 0) {
+    engine::Debug::Log("Last reward = " + std::to_string(lastReward));
+    self->_loaded = true;
+    self->Close();
+    co_return;
+  }
   if (PlayerDataController* player = PlayerDataController::Instanse()) {
     engine::Task<void> authenticated = player->AuthenticatedTask();
     co_await authenticated;
@@ -121,6 +129,9 @@ engine::Task<void> SaveForManager::WaitForLoad() {
     Inventory* loadout = Inventory::Instanse();
     if (loadout == nullptr || !loadout->ShopData || loadout->ShopData->AllWeapons.empty()) co_return;
     if (loadout->GetPrice(loadout->ShopData->AllWeapons.front().get()) != 0) co_return;
+    // A first weapon nobody sells (a start weapon) never gets a price: a loaded table will do.
+    PlayerDataController* player = PlayerDataController::Instanse();
+    if (player != nullptr && !player->WeaponsPrices.empty()) co_return;
     engine::Task<void> pause = engine::Delay(kPriceWaitMilliseconds);
     co_await pause;
   }

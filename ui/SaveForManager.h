@@ -61,7 +61,8 @@ class SaveForManager : public AbstractDialog {
   // as the window manager's would. Null (logged) when the template is missing.
   static SaveForManager* Place(engine::GameObject& parent);
 
-  // Completes once the catalogue's first weapon has a price (at once without a catalogue).
+  // Completes once the prices are loaded: the catalogue's first weapon has one, or the price
+  // table has any (at once without a catalogue).
   engine::Task<void> WaitForLoad();
   bool LoadShopItem(ShopItemType type);
   bool LoadWeaponData();

@@ -252,29 +252,52 @@ TEST_F(SaveForTest, ASceneWithoutALoadoutHasNoGoal) {
 
 // ---------------------------------------------------------------- waits
 
-TEST_F(SaveForTest, TheLineWaitsForThePriceOfTheCataloguesFirstWeapon) {
-  Start(0, {{"AK", {{"SC", 150}}}, {"M4", {{"SC", 100}}}}, {"Pistol"}, 30);
+TEST_F(SaveForTest, TheLineWaitsForThePricesToLoad) {
+  Start(0, kPrices, {"Pistol"}, 30);
+  const auto prices = store->WeaponsPrices;
+  store->WeaponsPrices.clear();  // the store refresh has not answered yet
   engine::Ref<SaveForManager> window(SaveForManager::Place(*hub));
   StepFrames(30, 0.1f);
   ASSERT_TRUE(window) << "still waiting, not closed";
   EXPECT_FALSE(window->loaded());
   EXPECT_TRUE(Lines(*window).empty());
 
-  store->WeaponsPrices["Pistol"] = 10;  // the next store refresh
+  store->WeaponsPrices = prices;  // the refresh's answer
   ASSERT_TRUE(StepUntil([&] { return window->loaded(); }, 3, 0.1f)) << "looked at again within 0.2 s";
   ASSERT_EQ(Lines(*window).size(), 1u);
   EXPECT_EQ(Lines(*window)[0]->progress.label->text, "0 \xC2\xA3  / 100 \xC2\xA3");
 }
 
-TEST_F(SaveForTest, AWindowGoneWhileItWaitsBuildsNothingLater) {
+// A catalogue that starts with a weapon nobody sells (the start weapon) still gets its goal
+// once the prices are loaded: the window does not wait for ever over the home base.
+TEST_F(SaveForTest, AnUnsoldFirstWeaponDoesNotHoldTheWindowUp) {
   Start(0, {{"AK", {{"SC", 150}}}, {"M4", {{"SC", 100}}}}, {"Pistol"}, 30);
+  engine::Ref<SaveForManager> window = Place();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(window->loaded());
+  ASSERT_EQ(Lines(*window).size(), 1u);
+  EXPECT_EQ(Lines(*window)[0]->progress.label->text, "0 \xC2\xA3  / 100 \xC2\xA3");
+}
+
+TEST_F(SaveForTest, WithoutALastRewardTheWindowClosesWithoutWaitingForPrices) {
+  Start(0, kPrices, {"Pistol"}, 0);
+  store->WeaponsPrices.clear();
+  engine::Ref<SaveForManager> window(SaveForManager::Place(*hub));
+  StepFrames(2, 0.1f);
+  EXPECT_FALSE(window) << "nothing to count battles with: it is out of the way at once";
+}
+
+TEST_F(SaveForTest, AWindowGoneWhileItWaitsBuildsNothingLater) {
+  Start(0, kPrices, {"Pistol"}, 30);
+  const auto prices = store->WeaponsPrices;
+  store->WeaponsPrices.clear();
   engine::Ref<SaveForManager> window(SaveForManager::Place(*hub));
   StepFrames(5, 0.1f);
   ASSERT_TRUE(window);
   window->Close();  // the player left the home base
   StepFrames(1, 0.1f);
   ASSERT_FALSE(window);
-  store->WeaponsPrices["Pistol"] = 10;
+  store->WeaponsPrices = prices;
   StepFrames(10, 0.1f);
   EXPECT_TRUE(hub->GetComponentsInChildren<SaveForItem>(true).empty());
   EXPECT_EQ(logs().ErrorCount(), 0);
