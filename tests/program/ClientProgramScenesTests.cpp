@@ -15,6 +15,7 @@
 #include "net/VornhelmNetworkManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/PlayerPrefs.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Task.h"
 #include "platform/core/Transform.h"
@@ -52,6 +53,7 @@ class ClientProgramScenesTest : public testsupport::ScenarioDownloadTest {
     LoadScene::CurrentScene.clear();
   }
   ~ClientProgramScenesTest() override {
+    engine::PlayerPrefs::DeleteKey("LastReward");
     engine::SceneManager::ClearRegisteredScenes();
     LoadScene::CurrentScene.clear();
   }
@@ -171,6 +173,7 @@ TEST_F(ClientProgramScenesTest, TheHomeBasePlacesTheSaveForGoalOnItsHud) {
   engine::GameObject* kept = engine::GameObject::Create("Player");
   engine::DontDestroyOnLoad(kept);
   kept->AddComponent<LoggingInPlayer>();
+  engine::PlayerPrefs::SetInt("LastReward", 30);  // back from a match
   GameProgram::RegisterScenes(false);
   engine::SceneManager::LoadScene("LVL_BASE");
   StepFrames(2);
