@@ -37,6 +37,7 @@
 #include "ui/GameplayHUD.h"
 #include "ui/MissionView.h"
 #include "ui/PlayerBadgeView.h"
+#include "ui/SaveForManager.h"
 #include "ui/UnitOverlays.h"
 #include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
@@ -90,6 +91,7 @@ void GameProgram::RegisterScenes(bool server) {
       ClientSceneParts::AddLoadoutAndAdverts();
       GameGUIManager* hud = GameplayHUD::Build();
       if (hud != nullptr && hud->PlayerBadge) PlayerBadgeView::Build(*hud->PlayerBadge);
+      if (hud != nullptr) SaveForManager::Place(*hud->gameObject());  // after a match: the next weapon's goal
     });
     // The mission start asks the matchmaking service through this layer.
     MissionStartService::Install();

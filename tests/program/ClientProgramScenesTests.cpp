@@ -22,8 +22,11 @@
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/PlayerPrefs.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Task.h"
+#include "platform/core/Transform.h"
 #include "platform/ui/Text.h"
 #include "program/GameProgram.h"
 #include "seams/EmptyPlayerDataConroller.h"
@@ -31,15 +34,25 @@
 #include "tasks/PlayerTaskEngine.h"
 #include "tests/support/config/ScenarioMirror.h"
 #include "tutorial/TutorialStepParts.h"
+#include "ui/BoosterBlock.h"
 #include "ui/GameplayHUD.h"
 #include "ui/HudWeaponSelector.h"
+#include "ui/PiggyBank.h"
 #include "ui/PlayerBadgeView.h"
+#include "ui/SaveForManager.h"
 
 namespace {
 
 class NamedPlayer : public EmptyPlayerDataConroller {
  public:
   std::string ID() const override { return "alice"; }
+};
+
+// Still logging in: what waits for the login stays as it was placed.
+class LoggingInPlayer : public EmptyPlayerDataConroller {
+ public:
+  engine::TaskCompletionSource<void> login;
+  engine::Task<void> AuthenticatedTask() override { return login.Task(); }
 };
 
 class ClientProgramScenesTest : public testsupport::ScenarioDownloadTest {
@@ -50,6 +63,7 @@ class ClientProgramScenesTest : public testsupport::ScenarioDownloadTest {
     LoadScene::CurrentScene.clear();
   }
   ~ClientProgramScenesTest() override {
+    engine::PlayerPrefs::DeleteKey("LastReward");
     engine::SceneManager::ClearRegisteredScenes();
     LoadScene::CurrentScene.clear();
   }
@@ -156,6 +170,9 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     Step();
     EXPECT_EQ(engine::FindObjectOfType<GameGUIManager>() != nullptr, c.hud) << c.scene;
     EXPECT_EQ(engine::FindObjectOfType<PlayerBadgeView>(true) != nullptr, c.badge) << c.scene;
+    // The pending coins and the boosters show on every HUD.
+    EXPECT_EQ(engine::FindObjectOfType<PiggyBank>(true) != nullptr, c.hud) << c.scene;
+    EXPECT_EQ(engine::FindObjectOfType<BoosterBlock>(true) != nullptr, c.hud) << c.scene;
   }
   engine::Debug::SetConsoleOutput(true);
 }
@@ -264,6 +281,24 @@ TEST_F(ClientProgramScenesTest, TheClientsFirstSceneMakesTheExperienceController
     EXPECT_EQ(engine::FindObjectsOfType<RPGController>().size(), 1u) << scene;
   }
   engine::Debug::SetConsoleOutput(true);
+}
+
+TEST_F(ClientProgramScenesTest, TheHomeBasePlacesTheSaveForGoalOnItsHud) {
+  if (PlayerDataController* made = PlayerDataController::Instanse()) engine::Destroy(made->gameObject());
+  Step();
+  engine::GameObject* kept = engine::GameObject::Create("Player");
+  engine::DontDestroyOnLoad(kept);
+  kept->AddComponent<LoggingInPlayer>();
+  engine::PlayerPrefs::SetInt("LastReward", 30);  // back from a match
+  GameProgram::RegisterScenes(false);
+  engine::SceneManager::LoadScene("LVL_BASE");
+  StepFrames(2);
+  auto* window = engine::FindObjectOfType<SaveForManager>(true);
+  ASSERT_NE(window, nullptr);
+  GameGUIManager* hud = GameplayHUD::Find();
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(window->transform()->parent(), hud->transform());
+  EXPECT_FALSE(window->loaded()) << "it waits for the login";
 }
 
 // The setting for one test, restored after it.
