@@ -142,7 +142,7 @@ BaseViews BuildBaseViews(engine::GameObject& parent, engine::Button* tasksButton
   BaseViews views;
   // The views are scene parts, not windows: they stay out of the open windows' list, so they
   // are set up inactive and woken once set.
-  engine::GameObject* root = Block(parent, "PlayerTaskBar", Vector2(0.12f, 0.55f), Vector2(420.f, 240.f));
+  engine::GameObject* root = Block(parent, "PlayerTaskBar", Vector2(0.12f, 0.5f), Vector2(420.f, 240.f));
   root->SetActive(false);
   root->AddComponent<engine::Image>();
   auto* bar = root->AddComponent<PlayerTaskBarViewController>();
