@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -506,6 +508,27 @@ TEST_F(TaskViewsTest, ARefusedClaimComesBackToBeClaimedAgain) {
   PlayerTaskWindowItem* again = Card(*window, "complete_zombie_kills");
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(Shown(again->claimButton.get()));
+}
+
+// The cards of the shipped tasks read as texts, not as missing keys: each template's name and
+// description are among the built-in texts.
+TEST(ShippedTaskTexts, EveryTaskOfTheMirrorHasItsNameAndDescription) {
+  std::ifstream config(std::string(TARNBY_ASSETS) + "/mirror/tarnby/1.0.0/1/PlayerTasksConfig.json");
+  std::ifstream texts(std::string(TARNBY_ASSETS) + "/Resources/default_localization.txt");
+  ASSERT_TRUE(config && texts);
+  std::set<std::string> keys;
+  for (std::string line; std::getline(texts, line);) {
+    if (const auto bar = line.find('|'); bar != std::string::npos && !line.starts_with('#'))
+      keys.insert(line.substr(0, bar));
+  }
+  const auto data = nlohmann::json::parse(config).get<PlayerConfig::PlayerTaskData>();
+  for (const auto* pool : {&data.tutorial, &data.daily, &data.global}) {
+    for (const Template& item : *pool) {
+      EXPECT_TRUE(keys.contains(item.localization.nameTag)) << item.type << ": " << item.localization.nameTag;
+      EXPECT_TRUE(keys.contains(item.localization.descrTag)) << item.type << ": " << item.localization.descrTag;
+    }
+  }
+  EXPECT_TRUE(keys.contains("LobbyWindow.Reward")) << "the video button's caption";
 }
 
 }  // namespace
