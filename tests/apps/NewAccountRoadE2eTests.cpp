@@ -69,7 +69,7 @@ class NewAccountRoad : public localstack::BackendStack {
   }
   // A document of the player's; empty when there is none.
   std::string Document(const std::string& player, const std::string& key) {
-    const json combined = Combined(player, {{"userDataKeys", json::array({key})}});
+    json combined = Combined(player, {{"userDataKeys", json::array({key})}});
     const json& record = combined["userData"][key];
     return record.is_object() ? record.value("value", std::string{}) : std::string{};
   }
@@ -170,10 +170,10 @@ TEST_F(NewAccountRoad, ClaimsTheTaskItsKillsFinishedAndTheBackendPaysItsReward) 
       deadline))
       << match.Said();
   ASSERT_EQ(match.Wait(deadline), 0) << match.Said();
-  const json held = json::parse(Document("dave", "UserTasks"), nullptr, false);
+  json held = json::parse(Document("dave", "UserTasks"), nullptr, false);
   ASSERT_TRUE(held.is_object() && held["activeTasks"].is_array()) << held.dump();
   std::map<std::string, int> rewards;  // by task type, as the backend holds them
-  for (const json& task : held["activeTasks"]) rewards[task.value("type", "")] = task["reward"].value("money", 0);
+  for (json& task : held["activeTasks"]) rewards[task.value("type", "")] = task["reward"].value("money", 0);
   const auto kills = std::find_if(held["activeTasks"].begin(), held["activeTasks"].end(),
                                   [](const json& task) { return task.value("type", "") == "complete_zombie_kills"; });
   ASSERT_NE(kills, held["activeTasks"].end()) << "the new account holds no kill task: " << held.dump();
