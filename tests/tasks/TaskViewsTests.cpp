@@ -152,6 +152,16 @@ class TaskViewsTest : public testsupport::AnalyticsTest {
   }
   // Past the card's entrance (100 ms, the order's wait and its animation).
   void Settle() { StepFrames(40, 0.05f); }
+  // Five kills synced, then the task window open with its cards in view: the kill task's card,
+  // or null.
+  PlayerTaskWindowItem* OpenAfterKills() {
+    Kill(5);
+    Sync();
+    PlayerTaskWindowViewController* window = Open();
+    if (window == nullptr) return nullptr;
+    Settle();
+    return Card(*window, "complete_zombie_kills");
+  }
 
   StatusStore* player = nullptr;
   PlayerConfig* config = nullptr;
@@ -421,13 +431,9 @@ TEST_P(CardClaim, OnlyAFinishedClaimPaysAndAnUnpaidVideoGivesTheButtonsBack) {
   const ClaimCase& c = GetParam();
   if (c.claim != Claim::NoVideo) AddVideo();
   StartEngine({Make("complete_zombie_kills", 1), Make("enter_your_name", 2, 1)});
-  Kill(5);
-  Sync();
-  PlayerTaskWindowViewController* window = Open();
-  ASSERT_NE(window, nullptr);
-  Settle();
-  PlayerTaskWindowItem* card = Card(*window, "complete_zombie_kills");
+  PlayerTaskWindowItem* card = OpenAfterKills();
   ASSERT_NE(card, nullptr);
+  PlayerTaskWindowViewController* window = card->playerTaskWindow.get();
   engine::Ref<PlayerTaskWindowItem> held(card);
 
   if (c.claim == Claim::Plain) {
@@ -474,12 +480,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, CardClaim,
 TEST_F(TaskViewsTest, ClaimingTheLastCardClosesTheWindowAndTheBarRedraws) {
   StartEngine({Make("complete_zombie_kills", 1)});
   PlayerTaskBarViewController* bar = BuildBar();
-  Kill(5);
-  Sync();
-  PlayerTaskWindowViewController* window = Open();
-  ASSERT_NE(window, nullptr);
-  Settle();
-  PlayerTaskWindowItem* card = Card(*window, "complete_zombie_kills");
+  PlayerTaskWindowItem* card = OpenAfterKills();
   ASSERT_NE(card, nullptr);
   ASSERT_TRUE(ClientWindows::Click(*card->claimButton));
   EXPECT_FALSE(ClientWindows::Click(*card->claimButton)) << "the claim button takes one touch";
@@ -496,14 +497,12 @@ TEST_F(TaskViewsTest, ClaimingTheLastCardClosesTheWindowAndTheBarRedraws) {
 TEST_F(TaskViewsTest, ARefusedClaimComesBackToBeClaimedAgain) {
   store->pays = false;
   StartEngine({Make("complete_zombie_kills", 1)});
-  Kill(5);
-  Sync();
-  PlayerTaskWindowViewController* window = Open();
-  Settle();
-  ASSERT_TRUE(ClientWindows::Click(*Card(*window, "complete_zombie_kills")->claimButton));
+  PlayerTaskWindowItem* card = OpenAfterKills();
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(ClientWindows::Click(*card->claimButton));
   Settle();
   EXPECT_TRUE(queue.rewards.empty());
-  window = Open();
+  PlayerTaskWindowViewController* window = Open();
   ASSERT_NE(window, nullptr);
   PlayerTaskWindowItem* again = Card(*window, "complete_zombie_kills");
   ASSERT_NE(again, nullptr);
