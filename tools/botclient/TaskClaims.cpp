@@ -22,7 +22,7 @@ constexpr double kNoCoinsSettleSeconds = 3.0;
 constexpr double kClaimSeconds = 10.0;
 
 void Say(const std::string& line) {
-  std::printf("botclient: task: %s\n", line.c_str());
+  std::printf("botclient: road: task: %s\n", line.c_str());
   std::fflush(stdout);
 }
 

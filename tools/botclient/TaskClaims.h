@@ -1,11 +1,12 @@
 #pragma once
 // The road's claim of the player's finished tasks in the home base, as a player makes it: it
-// waits for the task engine, opens the task window with the badge's task button, and touches
-// the claim (or loot-box) button of each finished task's card. A claim counts once the backend
-// has paid it (the coins the store shows have changed, or the task left the list for a reward
-// without coins); one line each: "botclient: task: claimed <type> for <coins> coins and
-// <experience> experience, balance <coins shown>". A claim the backend refused brings its task
-// back to the list, and the claims fail.
+// waits for the task engine, opens the task window with the badge's task button (the task bar's
+// while the badge is hidden), and touches the claim (or loot-box) button of each finished task's
+// card. A claim counts once the backend has paid it (the coins the store shows have changed, or
+// the task left the list for a reward without coins); one line each, with the road's lines:
+// "botclient: road: task: claimed <type> for <coins> coins and <experience> experience, balance
+// <coins shown>". A claim the backend refused brings its task back to the list, and the claims
+// fail.
 
 #include <memory>
 #include <string>

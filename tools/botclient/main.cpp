@@ -15,7 +15,7 @@
 // --windows prints what the screen shows (windows and their controls) at every step; --to-base
 // ends the road at the first home base (after the tutorial battle a new account plays first);
 // --claim-tasks claims the player's finished tasks in the task window at each home base first
-// ("botclient: task: claimed <type> ...", TaskClaims.h).
+// ("botclient: road: task: claimed <type> ...", TaskClaims.h).
 // With TARNBY_BACKEND_URL the road's player is the game's own online account (Road.h).
 //
 // --walk walks the bot's player forward and --fire holds the trigger of a rifle it is given
