@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -27,6 +28,7 @@
 #include "platform/services/Advertising.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "tasks/PlayerTaskEngine.h"
 #include "tests/support/AnalyticsFixture.h"
@@ -247,6 +249,84 @@ TEST_F(TaskViewsTest, TheBarsButtonOpensTheTaskWindowAndTheWindowMarksItsTasksSe
   StepFrames(2);
   EXPECT_EQ(ClientWindows::Find<PlayerTaskWindowViewController>(), nullptr);
   EXPECT_EQ(views.alert->alertImage->spriteName(), "") << "closing the window redraws the alert";
+}
+
+// A finished task's marker rests 2.25 to 3.75 s, jitters 50 times within the amplitude around
+// its rest, is back at rest when the shake ends and starts again; disabled, it stays put.
+TEST_F(TaskViewsTest, TheMarkerShakesAroundItsRestWhileEnabled) {
+  engine::GameObject* canvas = engine::GameObject::Create("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  engine::GameObject* object = engine::GameObject::Create("Marker", canvas->transform());
+  auto* rect = engine::RectTransform::Ensure(*object);
+  rect->SetAnchoredPosition({40.f, 20.f});
+  object->SetActive(false);
+  auto* shake = object->AddComponent<PlayerTaskMarkerAnimationController>();
+  shake->rect = rect;
+  shake->animateAnchoredPos = true;
+  std::vector<float> starts, ends;
+  float clock = 0.f;
+  shake->onAnimationStart.Add([&] { starts.push_back(clock); });
+  shake->onAnimationEnd.Add([&] { ends.push_back(clock); });
+  object->SetActive(true);
+  float farthest = 0.f;
+  for (; clock < 9.f; clock += 0.01f) {
+    Step(0.01f);
+    const engine::Vector2 offset = rect->anchoredPosition() - engine::Vector2(40.f, 20.f);
+    farthest = std::max({farthest, std::abs(offset.x), std::abs(offset.y)});
+    if (!ends.empty() && ends.size() == starts.size()) {
+      EXPECT_EQ(rect->anchoredPosition(), engine::Vector2(40.f, 20.f)) << "at rest between shakes";
+    }
+  }
+  ASSERT_GE(starts.size(), 2u);
+  ASSERT_GE(ends.size(), 1u);
+  EXPECT_GE(starts[0], 2.25f - 0.02f);
+  EXPECT_LE(starts[0], 3.75f + 0.02f);
+  // Fifty steps of 20 ms of game time, each ended on a frame: at least the second, and less than
+  // two at 100 frames a second.
+  EXPECT_GE(ends[0] - starts[0], 1.f - 0.02f);
+  EXPECT_LT(ends[0] - starts[0], 2.f);
+  EXPECT_GT(farthest, 1.f) << "it moved";
+  EXPECT_LE(farthest, 10.f + 1e-3f) << "within the amplitude";
+
+  shake->SetEnabled(false);
+  const engine::Vector2 stopped = rect->anchoredPosition();
+  StepFrames(300, 0.02f);
+  EXPECT_EQ(rect->anchoredPosition(), stopped);
+}
+
+TEST_F(TaskViewsTest, TheRimFlashesForItsDurationAndEndsInItsDefaultColour) {
+  auto* rim = engine::GameObject::Create("Rim")->AddComponent<PlayerTaskBarRimAnimationController>();
+  rim->image = rim->gameObject()->AddComponent<engine::Image>();
+  rim->duration = 0.5f;
+  rim->StartAnimation();
+  EXPECT_EQ(rim->image->color(), rim->activeColor);
+  StepFrames(20, 0.02f);
+  EXPECT_EQ(rim->image->color(), rim->activeColor) << "0.4 s of 0.5";
+  StepFrames(10, 0.02f);
+  EXPECT_EQ(rim->image->color(), rim->defaultColor);
+  rim->StartAnimation();
+  rim->EndAnimation();
+  EXPECT_EQ(rim->image->color(), rim->defaultColor);
+  StepFrames(30, 0.02f);
+  EXPECT_EQ(rim->image->color(), rim->defaultColor) << "an ended flash does not come back";
+}
+
+// The alert pops in on every change: from nothing, after 1 s, to full size in 0.5 s.
+TEST_F(TaskViewsTest, TheAlertPopsInAfterEachChange) {
+  StartEngine({Make("complete_zombie_kills", 1)});
+  BuildBar();
+  StepFrames(80, 0.025f);
+  engine::Transform* icon = views.alert->transform();
+  EXPECT_EQ(icon->localScale(), engine::Vector3(1.f));
+  Kill(5);
+  Sync();
+  EXPECT_EQ(views.alert->alertImage->spriteName(), views.alert->completedAlertSpriteName);
+  PlayerTaskEngine::onUpdateTasks.Invoke();
+  EXPECT_EQ(icon->localScale(), engine::Vector3(0.f)) << "popping in again";
+  StepFrames(36, 0.025f);
+  EXPECT_EQ(icon->localScale(), engine::Vector3(0.f)) << "0.9 s: still waiting";
+  StepFrames(28, 0.025f);
+  EXPECT_EQ(icon->localScale(), engine::Vector3(1.f));
 }
 
 // ---------------------------------------------------------------- the card's numbers
