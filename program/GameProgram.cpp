@@ -28,6 +28,7 @@
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
 #include "tasks/PlayerTaskEngine.h"
+#include "tasks/TaskViews.h"
 #include "tutorial/TutorialAPIHooks.h"
 #include "tutorial/TutorialActions.h"
 #include "tutorial/TutorialLevelLoader.h"
@@ -81,6 +82,7 @@ void GameProgram::RegisterScenes(bool server) {
   if (server) ExperienceController::RegisterExperienceCredit();
   if (!server) {
     ClientWindows::RegisterTemplates();
+    TaskViews::RegisterTemplates();     // the task window
     UnitOverlays::RegisterTemplates();  // the boss bar
     GameMode::RegisterTemplate();
     engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
@@ -90,7 +92,13 @@ void GameProgram::RegisterScenes(bool server) {
       ClientScenes::BuildBaseScene(scene);
       ClientSceneParts::AddLoadoutAndAdverts();
       GameGUIManager* hud = GameplayHUD::Build();
-      if (hud != nullptr && hud->PlayerBadge) PlayerBadgeView::Build(*hud->PlayerBadge);
+      PlayerBadgeView* badge = hud != nullptr && hud->PlayerBadge ? PlayerBadgeView::Build(*hud->PlayerBadge) : nullptr;
+      // The task bar beside the badge, the alert icon on the badge's task button.
+      if (badge != nullptr) {
+        engine::Transform* canvas = hud->PlayerBadge->transform()->parent();
+        TaskViews::BuildBaseViews(canvas != nullptr ? *canvas->gameObject() : *hud->PlayerBadge,
+                                  badge->tasksButton.get());
+      }
       if (hud != nullptr) SaveForManager::Place(*hud->gameObject());  // after a match: the next weapon's goal
     });
     // The mission start asks the matchmaking service through this layer.

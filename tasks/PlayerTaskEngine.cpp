@@ -302,8 +302,9 @@ engine::Task<void> PlayerTaskEngine::PayAndSave(std::shared_ptr<ActiveTask> clai
   if (!self) co_return;
   --self->_claimsInFlight;
   if (!paid) {
-    // The document still holds the task: the next sync brings it back to be claimed again.
+    // Back on the list with its progress, to be claimed again; the document still holds it.
     Debug::LogError(Format("The reward of task {0} was not paid", claimed->type), self.get());
+    self->AddActiveTask(claimed);
   } else {
     self->SaveActiveTasksToPlayfab();
     if (BaseLevel::AwardPlayer) {

@@ -5,10 +5,14 @@
 // returning player goes straight to the home base; one who left the battle before its end is
 // sent into it again.
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +40,8 @@ class NewAccountRoad : public localstack::BackendStack {
 
   // The player's client on the road, with the data folder of its phone: to the first home base,
   // or on through a mission's match and back.
-  testsupport::ChildProcess& Road(const std::string& player, bool toBase = true) {
+  testsupport::ChildProcess& Road(const std::string& player, bool toBase = true,
+                                  const std::vector<std::string>& options = {}) {
     std::vector<std::string> clientEnv;
     for (const std::string& variable : env) {
       if (!variable.starts_with("TARNBY_DATA_DIR=")) clientEnv.push_back(variable);
@@ -45,13 +50,14 @@ class NewAccountRoad : public localstack::BackendStack {
     clientEnv.push_back("TARNBY_MATCHMAKING_HOST=" + url);
     std::vector<std::string> args = {"--road", "--player", player, "--timeout", std::to_string(kBotSeconds)};
     if (toBase) args.push_back("--to-base");
+    args.insert(args.end(), options.begin(), options.end());
     clients.push_back(std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, clientEnv));
     return *clients.back();
   }
 
-  // The tutorial document the backend holds for the account of the player's data folder (the
-  // phone's device id is its login); empty when there is none.
-  std::string TutorialDocument(const std::string& player) {
+  // What the backend holds for the account of the player's data folder (the phone's device id
+  // is its login): the combined read of `request`.
+  json Combined(const std::string& player, const json& request) {
     std::ifstream in(folder / player / "device-id");
     std::string deviceId;
     std::getline(in, deviceId);
@@ -59,10 +65,18 @@ class NewAccountRoad : public localstack::BackendStack {
     json login = Call(engine::BackendOperation::LoginWithAndroidDeviceId,
                       {{"androidDeviceId", deviceId}, {"createAccount", false}}, {});
     engine::HttpHeaders session = {{engine::kBackendSessionHeader, login.value("sessionTicket", std::string{})}};
-    json combined =
-        Call(engine::BackendOperation::GetCombinedInfo, {{"userDataKeys", json::array({"UserTutorial"})}}, session);
-    const json& record = combined["userData"]["UserTutorial"];
+    return Call(engine::BackendOperation::GetCombinedInfo, request, session);
+  }
+  // A document of the player's; empty when there is none.
+  std::string Document(const std::string& player, const std::string& key) {
+    json combined = Combined(player, {{"userDataKeys", json::array({key})}});
+    const json& record = combined["userData"][key];
     return record.is_object() ? record.value("value", std::string{}) : std::string{};
+  }
+  std::string TutorialDocument(const std::string& player) { return Document(player, "UserTutorial"); }
+  int Coins(const std::string& player) {
+    const json currencies = Combined(player, {{"getVirtualCurrency", true}})["virtualCurrency"];
+    return currencies.is_object() ? currencies.value("SC", 0) : 0;
   }
 
   static bool SaidAnywhere(const testsupport::ChildProcess& client, const std::string& text) {
@@ -140,6 +154,57 @@ TEST_F(NewAccountRoad, GoesOnFromTheTutorialBattleToTheMissionsMatchAndBack) {
                        deadline))
       << road.Said();
   EXPECT_EQ(road.Wait(deadline), 0) << road.Said();
+}
+
+// A new account's road to a mission of component units, whose kills (counted by the kill's
+// hook in the match) finish its first task; started again, the player opens the task window in
+// the home base and claims what is finished, and the backend pays the reward it holds for each
+// task, once: the balance grows by those rewards and the tasks leave the document.
+TEST_F(NewAccountRoad, ClaimsTheTaskItsKillsFinishedAndTheBackendPaysItsReward) {
+  ASSERT_TRUE(StartBackend());
+  ASSERT_TRUE(Start());
+
+  testsupport::ChildProcess& match = Road("dave", /*toBase=*/false, {"--scene", "TestUnits"});
+  EXPECT_TRUE(match.SaysInOrder(
+      {"road: back at the home base", "road: plays TestUnits", "road: result: victory", "road: back at the home base"},
+      deadline))
+      << match.Said();
+  ASSERT_EQ(match.Wait(deadline), 0) << match.Said();
+  json held = json::parse(Document("dave", "UserTasks"), nullptr, false);
+  ASSERT_TRUE(held.is_object() && held["activeTasks"].is_array()) << held.dump();
+  std::map<std::string, int> rewards;  // by task type, as the backend holds them
+  for (json& task : held["activeTasks"]) rewards[task.value("type", "")] = task["reward"].value("money", 0);
+  const auto kills = std::find_if(held["activeTasks"].begin(), held["activeTasks"].end(),
+                                  [](const json& task) { return task.value("type", "") == "complete_zombie_kills"; });
+  ASSERT_NE(kills, held["activeTasks"].end()) << "the new account holds no kill task: " << held.dump();
+  ASSERT_GE((*kills)["progress"].value("currentValue", 0), (*kills)["progress"].value("targetValue", 1))
+      << "the match's kills did not finish the task: " << kills->dump();
+  const int before = Coins("dave");
+
+  testsupport::ChildProcess& claim = Road("dave", /*toBase=*/true, {"--claim-tasks"});
+  EXPECT_TRUE(claim.SaysInOrder({"road: home base after", "task: claimed "}, deadline)) << claim.Said();
+  EXPECT_EQ(claim.Wait(deadline), 0) << claim.Said();
+  int paid = 0;
+  std::set<std::string> claimed;
+  const std::string marker = "task: claimed ";
+  for (const std::string& line : claim.lines()) {
+    const auto at = line.find(marker);
+    if (at == std::string::npos) continue;
+    std::istringstream words(line.substr(at + marker.size()));
+    std::string type, word;
+    int coins = -1;
+    words >> type >> word >> coins;
+    ASSERT_TRUE(rewards.contains(type)) << "claimed a task the backend never held: " << line;
+    EXPECT_EQ(coins, rewards[type]) << line;
+    EXPECT_TRUE(claimed.insert(type).second) << "claimed twice: " << line;
+    paid += rewards[type];
+  }
+  EXPECT_TRUE(claimed.contains("complete_zombie_kills")) << claim.Said();
+  EXPECT_EQ(Coins("dave"), before + paid) << claim.Said();
+  const json after = json::parse(Document("dave", "UserTasks"), nullptr, false);
+  for (const json& task : after.value("activeTasks", json::array())) {
+    EXPECT_FALSE(claimed.contains(task.value("type", ""))) << "a paid task is still held: " << task.dump();
+  }
 }
 
 }  // namespace

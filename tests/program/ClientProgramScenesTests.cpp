@@ -32,6 +32,7 @@
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/TutorialAPI.h"
 #include "tasks/PlayerTaskEngine.h"
+#include "tasks/TaskViews.h"
 #include "tests/support/config/ScenarioMirror.h"
 #include "tutorial/TutorialStepParts.h"
 #include "ui/BoosterBlock.h"
@@ -156,7 +157,7 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     bool server;
     const char* scene;
     bool hud;
-    bool badge;  // the player's badge, on the home base only
+    bool badge;  // the player's badge and the task views, on the home base only
   };
   const Case cases[] = {{false, "LVL_BASE", true, true},
                         {false, "TestLevel", true, false},
@@ -173,6 +174,8 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     // The pending coins and the boosters show on every HUD.
     EXPECT_EQ(engine::FindObjectOfType<PiggyBank>(true) != nullptr, c.hud) << c.scene;
     EXPECT_EQ(engine::FindObjectOfType<BoosterBlock>(true) != nullptr, c.hud) << c.scene;
+    EXPECT_EQ(engine::FindObjectOfType<PlayerTaskBarViewController>(true) != nullptr, c.badge) << c.scene;
+    EXPECT_EQ(engine::FindObjectOfType<PlayerTasksAlertView>(true) != nullptr, c.badge) << c.scene;
   }
   engine::Debug::SetConsoleOutput(true);
 }

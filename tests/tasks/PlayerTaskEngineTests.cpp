@@ -18,6 +18,7 @@
 #include "seams/PlayerTaskManager.h"
 #include "tasks/PlayerTaskEngine.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "tests/tasks/MemoryTaskStore.h"
 
 namespace {
 
@@ -33,37 +34,7 @@ Template Make(std::string type, int order, int targetMin = 5, int targetMax = 5,
   return item;
 }
 
-// The task document kept in memory; a claim is answered as `pays` says.
-class MemoryStore : public TaskStore {
- public:
-  backend::UserTasks document;
-  int saves = 0;
-  std::vector<std::pair<std::string, bool>> claims;
-  bool pays = true;
-
-  const backend::UserTasks* userTasks() const override { return &document; }
-  bool IsTutorialTasksCompleted(const std::vector<std::string>& types) const override {
-    for (const std::string& type : types) {
-      if (!document.completedTutorialTasks) return false;
-      const auto& done = *document.completedTutorialTasks;
-      if (std::find(done.begin(), done.end(), type) == done.end()) return false;
-    }
-    return true;
-  }
-  void SaveActivePlayerTasks(nlohmann::json tasks) override {
-    ++saves;
-    document.activeTasks = std::move(tasks);
-  }
-  void SaveCompletedTutorialTask(const std::string& type) override {
-    if (!document.completedTutorialTasks) document.completedTutorialTasks.emplace();
-    document.completedTutorialTasks->push_back(type);
-  }
-  engine::Task<bool> ClaimTaskReward(std::string type, bool advert) override {
-    claims.emplace_back(type, advert);
-    return engine::FromResult(pays);
-  }
-  engine::Task<void> AuthenticatedTask() override { return engine::CompletedTask(); }
-};
+using MemoryStore = testsupport::MemoryTaskStore;
 
 class PlayerTaskEngineTest : public testsupport::AnalyticsTest {
  protected:
@@ -372,17 +343,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, TaskClaimTest,
                                            ClaimCase{"Gold", true, false, 202, 10}),
                          [](const ::testing::TestParamInfo<ClaimCase>& info) { return std::string(info.param.name); });
 
-TEST_F(PlayerTaskEngineTest, UnpaidClaimBringsTheTaskBackAtTheNextSync) {
+// The refused task comes back with its progress, not as a fresh draw of its template.
+TEST_F(PlayerTaskEngineTest, UnpaidClaimBringsTheTaskBackWithItsProgress) {
   config->playerTaskData->tutorial = {Make("enter_your_name", 1, 1, 1)};
   Start();
   store->pays = false;
   engine->OnEnterName();
   Task("enter_your_name").ClaimReward(false);
-  EXPECT_TRUE(Types().empty());
+  EXPECT_EQ(Types(), std::vector<std::string>{"enter_your_name"});
   EXPECT_TRUE(queue.rewards.empty());
   EXPECT_FALSE(store->document.completedTutorialTasks);
   Sync();
   EXPECT_EQ(Types(), std::vector<std::string>{"enter_your_name"});
+  EXPECT_TRUE(Task("enter_your_name").IsCompleted()) << "the progress was lost";
+  store->pays = true;
+  Task("enter_your_name").ClaimReward(false);
+  EXPECT_EQ(queue.rewards.size(), 1u) << "the task returned is claimed as before";
 }
 
 TEST_F(PlayerTaskEngineTest, HookCallersReachTheEngineThroughTheSeam) {

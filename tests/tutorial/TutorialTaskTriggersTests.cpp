@@ -13,9 +13,7 @@
 #include "tests/tutorial/TutorialFixture.h"
 #include "tutorial/TutorialTriggersRegistration.h"
 
-#ifdef TARNBY_HAS_TASK_VIEWS
 #include "tasks/TaskViews.h"
-#endif
 
 namespace {
 
@@ -45,11 +43,7 @@ class TaskTriggerTest : public tutorialtest::TutorialTest {
   }
 
   // What the last task list built counted.
-  static void SetCompleted([[maybe_unused]] int count) {
-#ifdef TARNBY_HAS_TASK_VIEWS
-    AbstractTaskViewController::completedTasksCount = count;
-#endif
-  }
+  static void SetCompleted(int count) { AbstractTaskViewController::completedTasksCount = count; }
 };
 
 TEST_F(TaskTriggerTest, NoListBuiltIsNoTaskCompleted) {
@@ -62,7 +56,6 @@ TEST_F(TaskTriggerTest, NoListBuiltIsNoTaskCompleted) {
   EXPECT_FALSE(trigger->triggered);
 }
 
-#ifdef TARNBY_HAS_TASK_VIEWS
 
 struct CountCase {
   const char* name;
@@ -121,7 +114,5 @@ TEST_F(TaskTriggerTest, CountsOnlyOnceItsStepIsCurrentAndStaysFired) {
   StepFrames(12, 0.1f);
   EXPECT_TRUE(trigger->triggered) << "only its step's completion resets it";
 }
-
-#endif
 
 }  // namespace

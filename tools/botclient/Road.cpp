@@ -35,6 +35,7 @@
 #include "server/MatchServerScene.h"
 #include "server/MatchmakingPlayerConroller.h"
 #include "tools/botclient/BotAim.h"
+#include "tools/botclient/TaskClaims.h"
 #include "ui/ClientWindows.h"
 #include "ui/MessageWindows.h"
 #include "ui/MissionItem.h"
@@ -120,8 +121,19 @@ class RoadDriver final : public engine::Component {
         }
         if (AtBase()) {
           Say(engine::Format("home base after {0} ms", static_cast<long long>(now * 1000)));
-          if (options.toBase) return Finish(0);
-          Advance(Step::Map);
+          AfterBase();
+        }
+        break;
+      case Step::Tasks:
+        switch (_claims.Step(now)) {
+          case TaskClaims::State::Working:
+            break;
+          case TaskClaims::State::Failed:
+            return Fail(_claims.failure());
+          case TaskClaims::State::Done:
+            _tasksClaimed = true;
+            AfterBase();
+            break;
         }
         break;
       case Step::Map:
@@ -183,19 +195,19 @@ class RoadDriver final : public engine::Component {
         }
         if (ActiveScene() == MatchSelection::BaseScene && AtBase()) {
           Say("back at the home base");
-          if (!_tutorial || options.toBase) return Finish(0);
-          NextMatch();
+          _returning = true;
+          AfterBase();
         }
         break;
     }
   }
 
  private:
-  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result };
+  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result, Tasks };
 
   const char* StepName() const {
-    constexpr const char* kNames[] = {"the start",   "the home base", "the map",   "the missions",
-                                      "matchmaking", "the lobby",     "the match", "the result"};
+    constexpr const char* kNames[] = {"the start", "the home base", "the map",    "the missions",   "matchmaking",
+                                      "the lobby", "the match",     "the result", "the task claims"};
     return kNames[static_cast<int>(_step)];
   }
 
@@ -353,6 +365,22 @@ class RoadDriver final : public engine::Component {
     if (options.printWindows) PrintScreen();
   }
 
+  // At a home base: the task claims first when asked, then the road's end or its next step.
+  void AfterBase() {
+    if (options.claimTasks && !_tasksClaimed) {
+      _claims = TaskClaims();
+      return Advance(Step::Tasks);
+    }
+    _tasksClaimed = false;
+    if (_returning) {
+      _returning = false;
+      if (!_tutorial || options.toBase) return Finish(0);
+      return NextMatch();
+    }
+    if (options.toBase) return Finish(0);
+    Advance(Step::Map);
+  }
+
   // After the tutorial battle the road goes on from the home base to the mission's match.
   void NextMatch() {
     if (auto* aim = GetComponent<BotAim>()) engine::Destroy(aim);
@@ -393,7 +421,10 @@ class RoadDriver final : public engine::Component {
   bool _playing = false;
   bool _waveSeen = false;
   bool _chapterSeen = false;
-  bool _tutorial = false;   // the match under way is the tutorial battle
+  bool _tutorial = false;      // the match under way is the tutorial battle
+  bool _tasksClaimed = false;  // at this home base
+  bool _returning = false;     // the home base is the one after a result
+  TaskClaims _claims;
   std::string _levelScene;  // the scene of the match under way
   std::string _untouched;
   engine::Ref<WelcomeWindow> _welcomeClosed;

@@ -29,7 +29,8 @@ struct RoadOptions {
   bool printWindows = false;    // print what the screen shows at every step (a failure always does)
   // Gives a rig template the bot's rifle (a bot has no loadout); false when it can't.
   std::function<bool(engine::GameObject& rigTemplate)> armRig;
-  bool toBase = false;  // end at the first home base, after the tutorial battle if any
+  bool toBase = false;      // end at the first home base, after the tutorial battle if any
+  bool claimTasks = false;  // at each home base, first claim the finished tasks (TaskClaims.h)
 };
 
 // The scene's loadout (none in a scene without one) carries the weapons of the bot's rig, so
