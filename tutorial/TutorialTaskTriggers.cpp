@@ -5,9 +5,7 @@
 
 namespace tutorial {
 
-int PlayerTasksCompletedTrigger::CompletedTasksCount() {
-  return AbstractTaskViewController::completedTasksCount;
-}
+int PlayerTasksCompletedTrigger::CompletedTasksCount() { return AbstractTaskViewController::completedTasksCount; }
 
 void PlayerTasksCompletedTrigger::Check() {
   if (CompletedTasksCount() >= targetCount) SetTriggered();

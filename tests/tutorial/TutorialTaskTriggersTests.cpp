@@ -56,7 +56,6 @@ TEST_F(TaskTriggerTest, NoListBuiltIsNoTaskCompleted) {
   EXPECT_FALSE(trigger->triggered);
 }
 
-
 struct CountCase {
   const char* name;
   int targetCount;
