@@ -1,6 +1,7 @@
 // An agent's own path starts from the polygon its crowd has it on, not from a lookup of the polygon
 // nearest its point: the path is still the mesh's path from where the agent stands.
 
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -91,5 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NavMeshPathStatus::PathPartial},
         AgentPathCase{"ToAPointInTheAir", {0, 0, -5}, {2, 0, -5}, {0, 10, -5}, 0, -1, NavMeshPathStatus::PathInvalid}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AgentPathTest, ATargetThatIsNoNumberIsRefusedWithALineAsTheMeshRefusesIt) {
+  NavMeshAgent* agent = Agent("Walker", Vector3(-10, 0, -5));
+  ASSERT_TRUE(agent->isOnNavMesh());
+  StepFrames(1, 0.1f);
+  NavMeshPath path = agent->CalculatePath(Vector3(std::nanf(""), 0, 0));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathInvalid);
+  EXPECT_TRUE(path.corners.empty());
+  EXPECT_TRUE(HasLog(engine::LogType::Error, "source and target must be finite"));
+}
 
 }  // namespace
