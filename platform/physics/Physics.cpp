@@ -128,11 +128,6 @@ std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3&
                         HitsTriggers(triggers));
 }
 
-std::optional<Bounds> Physics::QueryBounds(const Collider& collider) {
-  physics_detail::BulletWorld* world = QueryWorld();
-  return world != nullptr ? world->BoundsOf(collider) : std::nullopt;
-}
-
 void Physics::SyncTransforms() {
   if (PhysicsWorld* world = PhysicsWorld::Peek()) world->bullet().SyncTransforms(true);
 }

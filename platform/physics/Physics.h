@@ -80,11 +80,6 @@ class Physics {
                                            int layerMask = LayerMasks::kAllLayers,
                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
-  // The collider's world box as this frame's queries see it (synchronised as a query would be);
-  // none for a collider the physics does not hold. A ray that must reach the collider need go no
-  // farther than the box's far side.
-  static std::optional<Bounds> QueryBounds(const Collider& collider);
-
   // Brings every collider to its transform's current pose now.
   static void SyncTransforms();
 };

@@ -1,7 +1,5 @@
 #include "units/framework/UnitVision.h"
 
-#include <algorithm>
-#include <optional>
 #include <string>
 
 #include "platform/core/GameObject.h"
@@ -17,8 +15,6 @@ namespace {
 
 // Below this a collider sits on the eye itself: no direction to cast along.
 constexpr float kMinSightDistance = 1e-5f;
-// Beyond the far side of the enemy collider's box, for rounding.
-constexpr float kReachMargin = 0.01f;
 
 int SightMask() {
   int equipment = engine::Layers::NameToLayer("UniUnit_Equipment");
@@ -46,13 +42,7 @@ bool UnitEye::IsSeeEnemy(const engine::GameObject* enemy) const {
     // Only the horizontal opening limits the eye: straight above or below is inside it.
     if (engine::math::Angle(forward, flat) > viewAngle / 2.f || distance > viewDistance) continue;
     if (distance < kMinSightDistance) continue;
-    // Nothing of the collider lies beyond its box's far side: a ray that stops there finds the
-    // same nearest hit whenever that hit is the collider, and skips what lies behind it.
-    float reach = viewDistance;
-    if (std::optional<engine::Bounds> box = engine::Physics::QueryBounds(*collider)) {
-      reach = std::min(reach, glm::length(box->center - eye) + glm::length(box->extents) + kReachMargin);
-    }
-    auto hit = engine::Physics::Raycast(eye, direction / distance, reach, _rayMask);
+    auto hit = engine::Physics::Raycast(eye, direction / distance, viewDistance, _rayMask);
     if (hit && hit->collider != nullptr && hit->collider->transform() == collider->transform()) return true;
   }
   return false;

@@ -2,7 +2,6 @@
 // hierarchy edit, and bodies whose transforms did not move are left as the simulation has them.
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,31 +150,6 @@ TEST_F(TransformSyncTest, ABodyNothingMovedStaysWhereTheSimulationHasIt) {
   EXPECT_EQ(Below(-5.f, 1.f), "Seat");
   EXPECT_EQ(Below(-5.f, 4.f), "Flag");
   EXPECT_EQ(Below(-5.f, 10.f), "nothing");
-}
-
-// The box a query would meet: synchronised as the frame's first query synchronises, and then as
-// the frame's queries keep seeing it; a body's child has its own box.
-TEST_F(TransformSyncTest, AQueryBoxIsTheColliderWhereTheFramesQueriesMeetIt) {
-  Scene s = Build();
-  Step();
-  s.cart->SetPosition({0.f, 0.f, 8.f});
-  std::optional<engine::Bounds> crate = Physics::QueryBounds(*s.crate->gameObject()->GetComponent<engine::Collider>());
-  ASSERT_TRUE(crate.has_value());
-  EXPECT_NEAR(crate->center.z, 8.f, 1e-4f);
-  EXPECT_NEAR(crate->center.y, 0.5f, 1e-4f);
-  EXPECT_NEAR(crate->extents.x, 0.5f, 0.05f);
-  // Moved again within the frame: the queries still meet it where they did, and so does the box.
-  s.cart->SetPosition({0.f, 0.f, -8.f});
-  EXPECT_EQ(Below(0.f, 8.f), "Crate");
-  EXPECT_NEAR(Physics::QueryBounds(*s.crate->gameObject()->GetComponent<engine::Collider>())->center.z, 8.f, 1e-4f);
-
-  std::optional<engine::Bounds> flag = Physics::QueryBounds(*s.flag->gameObject()->GetComponent<engine::Collider>());
-  ASSERT_TRUE(flag.has_value());
-  EXPECT_NEAR(flag->center.x, -5.f, 1e-4f);
-  EXPECT_NEAR(flag->center.z, 3.f, 1e-4f);
-
-  s.post->gameObject()->SetActive(false);
-  EXPECT_FALSE(Physics::QueryBounds(*s.post->gameObject()->GetComponent<engine::Collider>()).has_value());
 }
 
 }  // namespace
