@@ -50,6 +50,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
 #include "platform/core/Task.h"
 #include "platform/nav/NavLevel.h"
 #include "platform/nav/NavMesh.h"
@@ -78,8 +79,9 @@ constexpr int kPlayers = 4;           // unless told: a client each
 constexpr int kUnits = 500;           // unless told
 constexpr int kServerFrameRate = 10;  // frames a second
 constexpr double kFrame = 1.0 / kServerFrameRate;
-constexpr int kWarmUp = 30;   // frames before timing: full states sent, first paths found
-constexpr int kFrames = 200;  // timed, unless told
+constexpr unsigned kSeed = 23;  // the engine's random numbers
+constexpr int kWarmUp = 30;     // frames before timing: full states sent, first paths found
+constexpr int kFrames = 200;    // timed, unless told
 
 using benchsupport::Clock;
 using benchsupport::Since;
@@ -131,6 +133,8 @@ class Match {
   Match(benchmark::State& state, int players)
       : _state(state), _players(players), _loadBefore(benchsupport::LoadAverage()) {
     engine::Debug::SetConsoleOutput(false);
+    // The same draws every run, so that two builds' instruction counts compare like for like.
+    engine::Random::Generator().seed(kSeed);
     UniUnit::UnitAI::SetFactory([](engine::GameObject& scriptRoot) { return scriptRoot.AddComponent<TimedAI>(); });
     engine::Application::SetBatchMode(true);
     engine::Application::SetTargetFrameRate(kServerFrameRate);

@@ -47,6 +47,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Transform.h"
 #include "platform/nav/NavLevel.h"
@@ -77,6 +78,7 @@ constexpr double kFrame = 1.0 / kServerFrameRate;
 constexpr int kWarmUp = 30;   // frames before timing: the first searches, paths and full states
 constexpr int kFrames = 300;  // timed, unless told
 constexpr int kWeaponId = 3;
+constexpr unsigned kSeed = 23;  // the engine's random numbers
 
 using benchsupport::Clock;
 using benchsupport::Since;
@@ -233,6 +235,8 @@ void BM_MatchServerFrame(benchmark::State& state) {
   const int playerCount = static_cast<int>(state.range(1));
   const double loadBefore = benchsupport::LoadAverage();
   engine::Debug::SetConsoleOutput(false);
+  // The same draws every run, so that two builds' instruction counts compare like for like.
+  engine::Random::Generator().seed(kSeed);
   engine::Engine eng(std::make_unique<engine::ManualClock>());
   engine::Application::SetBatchMode(true);
   engine::Application::SetTargetFrameRate(kServerFrameRate);

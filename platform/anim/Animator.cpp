@@ -522,10 +522,16 @@ const Animator::Value* Animator::FindValue(std::string_view name, Type type, boo
 }
 
 Animator::Value* Animator::FindValue(std::string_view name, Type type, bool orTrigger) {
-  auto* value = const_cast<Value*>(std::as_const(*this).FindValue(name, type, orTrigger));
-  // Conditions read only parameters: a step looks at its transitions again after a change.
-  if (value != nullptr) _changed = true;
-  return value;
+  return const_cast<Value*>(std::as_const(*this).FindValue(name, type, orTrigger));
+}
+
+// Conditions read only parameters: a step looks at its transitions again after a change. A value
+// set to what it holds changes no condition (units set their gait every frame).
+template <class T>
+void Animator::Assign(T& slot, T value) {
+  if (slot == value) return;
+  slot = value;
+  _changed = true;
 }
 
 void Animator::ReportOnce(char kind, std::string_view name, std::string_view message) const {
@@ -538,7 +544,7 @@ void Animator::ReportOnce(char kind, std::string_view name, std::string_view mes
 
 void Animator::SetFloat(std::string_view name, float value) {
   if (Value* v = FindValue(name, Type::Float)) {
-    v->f = value;
+    Assign(v->f, value);
     v->velocity = 0.f;
   }
 }
@@ -547,7 +553,7 @@ void Animator::SetFloat(std::string_view name, float target, float dampTime, flo
   Value* v = FindValue(name, Type::Float);
   if (v == nullptr || !(deltaTime > 0.f)) return;
   if (!(dampTime > 0.f)) {
-    v->f = target;
+    Assign(v->f, target);
     v->velocity = 0.f;
     return;
   }
@@ -568,7 +574,7 @@ void Animator::SetFloat(std::string_view name, float target, float dampTime, flo
     result = target;
     v->velocity = 0.f;
   }
-  v->f = result;
+  Assign(v->f, result);
 }
 
 float Animator::GetFloat(std::string_view name) const {
@@ -577,7 +583,7 @@ float Animator::GetFloat(std::string_view name) const {
 }
 
 void Animator::SetInteger(std::string_view name, int value) {
-  if (Value* v = FindValue(name, Type::Int)) v->i = value;
+  if (Value* v = FindValue(name, Type::Int)) Assign(v->i, value);
 }
 
 int Animator::GetInteger(std::string_view name) const {
@@ -586,7 +592,7 @@ int Animator::GetInteger(std::string_view name) const {
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-  if (Value* v = FindValue(name, Type::Bool)) v->b = value;
+  if (Value* v = FindValue(name, Type::Bool)) Assign(v->b, value);
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -595,11 +601,11 @@ bool Animator::GetBool(std::string_view name) const {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  if (Value* v = FindValue(name, Type::Trigger)) v->b = true;
+  if (Value* v = FindValue(name, Type::Trigger)) Assign(v->b, true);
 }
 
 void Animator::ResetTrigger(std::string_view name) {
-  if (Value* v = FindValue(name, Type::Trigger)) v->b = false;
+  if (Value* v = FindValue(name, Type::Trigger)) Assign(v->b, false);
 }
 
 }  // namespace engine

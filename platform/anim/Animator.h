@@ -174,6 +174,8 @@ class Animator final : public Component {
   AnimatorStateInfo InfoOf(int layer) const;
   Value* FindValue(std::string_view name, AnimatorControllerParameterType type, bool orTrigger = false);
   const Value* FindValue(std::string_view name, AnimatorControllerParameterType type, bool orTrigger = false) const;
+  template <class T>
+  void Assign(T& slot, T value);
   void ReportOnce(char kind, std::string_view name, std::string_view message) const;
 
   Ref<RuntimeAnimatorController> _controller;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include <DetourCommon.h>
 
@@ -571,6 +572,25 @@ std::optional<Vector3> UpNormal(const float* a, const float* b, const float* c) 
 }
 
 }  // namespace
+
+std::optional<NavMeshPath> CrowdWorld::PathFromStandingPolygon(const AgentState& state, const Vector3& target,
+                                                               int agentTypeID, int areaMask) const {
+  // A path started from the agent's own polygon needs no lookup of the polygon nearest its point:
+  // dozens of units plan their way every frame.
+  const dtCrowdAgent* ag = CrowdAgent(state);
+  if (ag == nullptr || ag->state != DT_CROWDAGENT_STATE_WALKING || !math::Finite(target)) return std::nullopt;
+  if (state.crowd->data != Data(agentTypeID)) return std::nullopt;
+  // Moved or warped since the corridor was last kept: its polygon may no longer be under it.
+  if (std::memcmp(&state.position, ag->npos, sizeof state.position) != 0) return std::nullopt;
+  const dtPolyRef ref = ag->corridor.getFirstPoly();
+  const MeshImpl& mesh = state.crowd->data->impl();
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  if (ref == 0 || dtStatusFailed(mesh.mesh->getTileAndPolyByRef(ref, &tile, &poly))) return std::nullopt;
+  const dtQueryFilter query = MakeFilter(areaMask);
+  if ((poly->flags & query.getIncludeFlags()) == 0 || (poly->flags & query.getExcludeFlags()) != 0) return std::nullopt;
+  return PathFrom(mesh, ref, state.position, target, query);
+}
 
 Vector3 CrowdWorld::SurfaceUp(const AgentState& state) const {
   if (state.crowd == nullptr) return math::Up();

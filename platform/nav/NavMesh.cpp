@@ -120,6 +120,27 @@ dtQueryFilter MakeFilter(int areaMask) {
 
 const std::array<float, NavAreas::kCount>& AreaCosts() { return Costs(); }
 
+NavMeshPath PathFrom(const MeshImpl& mesh, dtPolyRef startRef, const Vector3& start, const Vector3& target,
+                     const dtQueryFilter& query) {
+  auto end = mesh.Nearest(target, mesh.PointExtents(), query);
+  if (!end) return {};
+  std::array<dtPolyRef, kMaxPathPolygons> polygons;
+  int count = 0;
+  dtStatus status = mesh.query->findPath(startRef, end->first, Ptr(start), Ptr(end->second), &query, polygons.data(),
+                                         &count, kMaxPathPolygons);
+  if (dtStatusFailed(status) || count == 0) return {};
+  NavMeshPath path;
+  Vector3 goal = end->second;
+  path.status = NavMeshPathStatus::PathComplete;
+  if (dtStatusDetail(status, DT_PARTIAL_RESULT) || polygons[static_cast<std::size_t>(count - 1)] != end->first) {
+    path.status = NavMeshPathStatus::PathPartial;
+    mesh.query->closestPointOnPoly(polygons[static_cast<std::size_t>(count - 1)], Ptr(end->second), &goal.x, nullptr);
+  }
+  path.corners = StraightPath(mesh, start, goal, polygons.data(), count);
+  if (path.corners.empty()) return {};
+  return path;
+}
+
 int StraightPath(const MeshImpl& mesh, const Vector3& start, const Vector3& end, const dtPolyRef* polygons, int count,
                  std::array<Vector3, kMaxStraightCorners>& corners) {
   int found = 0;
@@ -232,23 +253,8 @@ NavMeshPath NavMesh::CalculatePath(const Vector3& source, const Vector3& target,
   const MeshImpl& mesh = data->impl();
   dtQueryFilter query = nav_detail::MakeFilter(filter.areaMask);
   auto start = mesh.Nearest(source, mesh.PointExtents(), query);
-  auto end = mesh.Nearest(target, mesh.PointExtents(), query);
-  if (!start || !end) return {};
-  std::vector<dtPolyRef> polygons(kMaxPathPolygons);
-  int count = 0;
-  dtStatus status = mesh.query->findPath(start->first, end->first, Ptr(start->second), Ptr(end->second), &query,
-                                         polygons.data(), &count, kMaxPathPolygons);
-  if (dtStatusFailed(status) || count == 0) return {};
-  NavMeshPath path;
-  Vector3 goal = end->second;
-  path.status = NavMeshPathStatus::PathComplete;
-  if (dtStatusDetail(status, DT_PARTIAL_RESULT) || polygons[static_cast<std::size_t>(count - 1)] != end->first) {
-    path.status = NavMeshPathStatus::PathPartial;
-    mesh.query->closestPointOnPoly(polygons[static_cast<std::size_t>(count - 1)], Ptr(end->second), &goal.x, nullptr);
-  }
-  path.corners = nav_detail::StraightPath(mesh, start->second, goal, polygons.data(), count);
-  if (path.corners.empty()) return {};
-  return path;
+  if (!start) return {};
+  return nav_detail::PathFrom(mesh, start->first, start->second, target, query);
 }
 
 std::optional<NavMeshHit> NavMesh::Raycast(const Vector3& source, const Vector3& target,

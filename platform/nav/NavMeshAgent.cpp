@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
@@ -157,6 +158,10 @@ Vector3 NavMeshAgent::destination() const {
 }
 
 NavMeshPath NavMeshAgent::CalculatePath(const Vector3& target) const {
+  if (_state != nullptr) {
+    if (auto path = Crowds()->PathFromStandingPolygon(*_state, target, _agentTypeID, _areaMask))
+      return *std::move(path);
+  }
   return NavMesh::CalculatePath(nextPosition(), target, NavMeshQueryFilter{_agentTypeID, _areaMask});
 }
 

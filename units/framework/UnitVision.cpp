@@ -59,11 +59,11 @@ void UnitVision::Init(float viewDistance, float viewAngle) {
 
 bool UnitVision::IsSeeEnemy(const engine::GameObject* enemy) const {
   if (_eyesList.empty()) return true;
-  bool seen = false;
+  // The first eye that sees answers: the others cast no rays.
   for (const engine::Ref<UnitEye>& eye : _eyesList) {
-    if (const UnitEye* e = eye.get()) seen = e->IsSeeEnemy(enemy) || seen;
+    if (const UnitEye* e = eye.get(); e != nullptr && e->IsSeeEnemy(enemy)) return true;
   }
-  return seen;
+  return false;
 }
 
 void UnitVision::RemapReferences(const engine::ObjectRemap& map) {

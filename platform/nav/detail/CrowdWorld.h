@@ -71,6 +71,11 @@ std::unique_ptr<MeshImpl> MakeMesh(const NavMeshBuildSettings& settings, unsigne
 dtQueryFilter MakeFilter(int areaMask);
 const std::array<float, NavAreas::kCount>& AreaCosts();
 
+// The path from `start`, on the polygon `startRef`, to the mesh point nearest `target` (which must
+// be finite), as NavMesh::CalculatePath reports it.
+NavMeshPath PathFrom(const MeshImpl& mesh, dtPolyRef startRef, const Vector3& start, const Vector3& target,
+                     const dtQueryFilter& query);
+
 // The straightened path from `start` through `polygons` to `end`: its corners, or how many of
 // `corners` it filled (none when it cannot be made).
 inline constexpr int kMaxStraightCorners = 256;
@@ -170,6 +175,11 @@ class CrowdWorld {
   OffMeshLinkData NextLink(const AgentState& state) const;
   // The upward normal of the mesh surface at its point; world up off the mesh.
   Vector3 SurfaceUp(const AgentState& state) const;
+  // Its path to `target` on the mesh of `agentTypeID` within `areaMask`, started from the polygon
+  // its crowd has it on (its point and corridor as the last update or move left them); none when
+  // it stands on no such polygon (waiting on a link, off the mesh, of another type or mask).
+  std::optional<NavMeshPath> PathFromStandingPolygon(const AgentState& state, const Vector3& target, int agentTypeID,
+                                                     int areaMask) const;
 
   const dtCrowdAgent* CrowdAgent(const AgentState& state) const;
   const std::map<int, std::unique_ptr<Crowd>>& crowds() const { return _crowds; }

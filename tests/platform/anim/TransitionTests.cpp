@@ -146,5 +146,63 @@ TEST_F(AnimatorTest, AnAnyStateTransitionWinsOverTheStatesOwnAndKeepsOffItselfWh
   EXPECT_EQ(calls(), (std::vector<std::string>{"enter Hurt"}));
 }
 
+// Units set their gait parameters every frame, mostly to the values they hold. A value set again
+// to itself is no change, yet what it (or a later change) makes due still fires when it is due.
+struct SteadySetCase {
+  const char* name;
+  const char* transition;
+  std::function<void(Animator&)> setSame;  // before each of the first three frames
+  std::function<void(Animator&)> setLast;  // before the fourth
+  const char* stateAfterThree;
+  const char* stateAfterFour;
+  float timeAfterFour;
+};
+void PrintTo(const SteadySetCase& c, std::ostream* out) { *out << c.name; }
+
+class SteadySetTest : public AnimatorTest, public ::testing::WithParamInterface<SteadySetCase> {};
+
+TEST_P(SteadySetTest, AValueSetToItselfEveryFrameFiresWhatIsDueAndNothingElse) {
+  const SteadySetCase& c = GetParam();
+  Animator* animator = MakeAnimator(
+      R"({"parameters": [{"name": "b", "type": "bool"}, {"name": "i", "type": "int"},
+                         {"name": "f", "type": "float"}, {"name": "t", "type": "trigger"}],
+          "clips": [{"name": "from", "length": 1, "loop": true}, {"name": "to", "length": 1, "loop": true}],
+          "layers": [{"states": [{"name": "From", "clip": "from", "transitions": [)" +
+      std::string(c.transition) + R"(]}, {"name": "To", "clip": "to"}]}]})");
+  for (int frame = 0; frame < 3; ++frame) {
+    c.setSame(*animator);
+    Step(0.125f);
+  }
+  EXPECT_EQ(State(animator), c.stateAfterThree);
+  c.setLast(*animator);
+  Step(0.125f);
+  EXPECT_EQ(State(animator), c.stateAfterFour);
+  EXPECT_FLOAT_EQ(Time(animator), c.timeAfterFour);
+}
+
+const char* kTriggerAtExit = R"({"to": "To", "exitTime": 0.4375, "conditions": [{"parameter": "t", "mode": "if"}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFrame, SteadySetTest,
+    ::testing::Values(SteadySetCase{"BoolThenSet", kBool, [](Animator& a) { a.SetBool("b", false); },
+                                    [](Animator& a) { a.SetBool("b", true); }, "From", "To", 0.125f},
+                      SteadySetCase{"BoolHeldSet", kBool, [](Animator& a) { a.SetBool("b", false); },
+                                    [](Animator& a) { a.SetBool("b", false); }, "From", "From", 0.5f},
+                      SteadySetCase{"IntThenAbove", kIntGreater, [](Animator& a) { a.SetInteger("i", 0); },
+                                    [](Animator& a) { a.SetInteger("i", 3); }, "From", "To", 0.125f},
+                      SteadySetCase{"FloatThenAbove", kFloatGreater, [](Animator& a) { a.SetFloat("f", 0.f); },
+                                    [](Animator& a) { a.SetFloat("f", 0.75f); }, "From", "To", 0.125f},
+                      // Damped towards where it is already: the value stays, then the target jumps past the threshold.
+                      SteadySetCase{"DampedFloatThenAbove", kFloatGreater,
+                                    [](Animator& a) { a.SetFloat("f", 0.f, 0.1f, 0.125f); },
+                                    [](Animator& a) { a.SetFloat("f", 2.f, 0.1f, 0.125f); }, "From", "To", 0.125f},
+                      // The trigger is set from the first frame on; the exit time, reached in the fourth, fires it.
+                      SteadySetCase{"TriggerSetAgainUntilTheExitTime", kTriggerAtExit,
+                                    [](Animator& a) { a.SetTrigger("t"); }, [](Animator& a) { a.SetTrigger("t"); },
+                                    "From", "To", 0.0625f},
+                      SteadySetCase{"TriggerResetAgain", kTriggerAtExit, [](Animator& a) { a.ResetTrigger("t"); },
+                                    [](Animator& a) { a.ResetTrigger("t"); }, "From", "From", 0.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace animtest

@@ -179,4 +179,24 @@ TEST_F(VisionTest, EyesAreCollectedOnceFromActiveObjectsOnly) {
   EXPECT_TRUE(HasLog(engine::LogType::Log, "Vision initialized. Eyes count = 1"));
 }
 
+TEST_F(VisionTest, AColliderThatLiesBeyondItsOwnPointIsSeenOnItsFarSideAndStillHiddenBehindAWall) {
+  AddEye(head);
+  auto* vision = body->AddComponent<UniUnit::UnitVision>();
+  vision->Init(10.f, 90.f);
+  // The eye looks at the enemy's point (5 m ahead); its sphere sits 2 m farther on, so the ray
+  // meets it only beyond the point, at 6.5 m.
+  GameObject* enemy = GameObject::Create("Enemy");
+  enemy->transform()->SetPosition({0.f, 0.f, 5.f});
+  auto* sphere = enemy->AddComponent<engine::SphereCollider>();
+  sphere->SetRadius(0.5f);
+  sphere->SetCenter({0.f, 0.f, 2.f});
+  EXPECT_TRUE(Sees(*vision, enemy));
+  GameObject* wall = Wall({0.f, 0.f, 6.f});
+  EXPECT_FALSE(Sees(*vision, enemy));
+  engine::DestroyImmediate(wall);
+  // Off the ray: the eye looks at the point and the ray passes it by.
+  sphere->SetCenter({2.f, 0.f, 2.f});
+  EXPECT_FALSE(Sees(*vision, enemy));
+}
+
 }  // namespace
