@@ -62,6 +62,12 @@ class MemoryStore : public TaskStore {
     claims.emplace_back(type, advert);
     return engine::FromResult(pays);
   }
+  // The backend names each payment.
+  engine::Task<std::optional<std::string>> ClaimTaskRewardPayment(std::string type, bool advert) override {
+    claims.emplace_back(type, advert);
+    if (!pays) return engine::FromResult(std::optional<std::string>());
+    return engine::FromResult(std::optional<std::string>("payment-" + std::to_string(claims.size())));
+  }
   engine::Task<void> AuthenticatedTask() override { return engine::CompletedTask(); }
 };
 
@@ -361,6 +367,7 @@ TEST_P(TaskClaimTest, ClaimIsPaidByTheBackendAndQueued) {
   EXPECT_EQ(queue.rewards[0].reward.money, c.expectedCoins);
   EXPECT_EQ(queue.rewards[0].reward.xp, c.expectedXp);
   EXPECT_TRUE(queue.rewards[0].showLootbox);
+  EXPECT_EQ(queue.rewards[0].reward.paymentId, "payment-1") << "the window's video names this payment";
   EXPECT_TRUE(store->document.activeTasks.empty());
   EXPECT_FALSE(store->document.completedTutorialTasks->size()) << "a global task is no tutorial task";
 }
