@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "economy/ExperienceController.h"
+#include "economy/RewardManager.h"
 #include "flow/ClientScenes.h"
 #include "flow/LoadScene.h"
 #include "flow/StartScene.h"
@@ -81,8 +82,15 @@ void GameProgram::RegisterScenes(bool server) {
     engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
     engine::SceneManager::RegisterScene(LoadScene::LobbyScene, LobbyScene::Build);
     // The home base and every level's client scene carry the gameplay HUD.
+    // The home base and the task engine queue their rewards; the base shows them.
+    RewardManager::Install();
     engine::SceneManager::RegisterScene(LoadScene::BaseScene, [](engine::Scene& scene) {
       ClientScenes::BuildBaseScene(scene);
+      // One manager for the run: the first base's, kept from then on.
+      if (RewardManager::instance() == nullptr) {
+        engine::GameObject::Create("[RewardManager]")->AddComponent<RewardManager>();
+        RewardManager::instance();
+      }
       GameGUIManager* hud = GameplayHUD::Build();
       if (hud != nullptr && hud->PlayerBadge) PlayerBadgeView::Build(*hud->PlayerBadge);
     });

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "content/MapsConfig.h"
+#include "economy/RewardManager.h"
+#include "flow/BaseLevel.h"
 #include "flow/LoadScene.h"
 #include "matchmaking/Lobby.h"
 #include "matchmaking/MatchmakingConfig.h"
@@ -20,6 +22,7 @@
 #include "program/GameProgram.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/TutorialAPI.h"
+#include "tests/support/StateReset.h"
 #include "tests/support/config/ScenarioMirror.h"
 #include "tutorial/TutorialStepParts.h"
 #include "ui/GameplayHUD.h"
@@ -147,6 +150,28 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     EXPECT_EQ(engine::FindObjectOfType<GameGUIManager>() != nullptr, c.hud) << c.scene;
     EXPECT_EQ(engine::FindObjectOfType<PlayerBadgeView>(true) != nullptr, c.badge) << c.scene;
   }
+  engine::Debug::SetConsoleOutput(true);
+}
+
+void ForgetRewards() {
+  RewardManager::ResetRun();
+  BaseLevel::RewardQueue = nullptr;
+  BaseLevel::AwardPlayer = nullptr;
+}
+
+TEST_F(ClientProgramScenesTest, TheHomeBaseKeepsOneRewardManagerForTheRunAndItsAwardsQueueThere) {
+  testsupport::StateReset<ForgetRewards> reset;
+  engine::Debug::SetConsoleOutput(false);
+  GameProgram::RegisterScenes(false);
+  for (int visit = 1; visit <= 2; ++visit) {
+    engine::SceneManager::LoadScene("LVL_BASE");
+    StepFrames(2);
+    EXPECT_EQ(engine::FindObjectsOfType<RewardManager>().size(), 1u) << "visit " << visit;
+  }
+  ASSERT_TRUE(BaseLevel::AwardPlayer);
+  BaseLevel::AwardPlayer(PlayerConfig::RewardType::TaskComplete, PlayerConfig::Reward{}, false, -1);
+  EXPECT_EQ(RewardManager::RewardQueue.rewards.size(), 1u);
+  EXPECT_EQ(BaseLevel::RewardQueue, &RewardManager::RewardQueue);
   engine::Debug::SetConsoleOutput(true);
 }
 
