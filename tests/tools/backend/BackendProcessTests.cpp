@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1039,5 +1040,32 @@ INSTANTIATE_TEST_SUITE_P(Lies, TaskRewardAgainLieTest,
                                            AgainLieCase{"NoId", AgainLie::NoId},
                                            AgainLieCase{"IdNotText", AgainLie::IdNotText}),
                          [](const auto& info) { return info.param.name; });
+
+// The reward window lists a level's reward from the client's level table while the backend pays
+// its own: the shipped two must agree on every level the backend's table names.
+TEST(ShippedLevelRewards, TheClientsLevelTableListsWhatTheBackendPays) {
+  const std::filesystem::path assets(TARNBY_ASSETS);
+  std::ifstream titleFile(assets / "backend/title.json");
+  std::ifstream levelsFile(assets / "mirror/tarnby/1.0.0/1/PlayerLevelRewardsConfig.json");
+  ASSERT_TRUE(titleFile && levelsFile);
+  const json title = json::parse(titleFile);
+  const json levels = json::parse(levelsFile);
+  const json& paid = title.at("levelUpRewards");
+  ASSERT_FALSE(paid.empty());
+  for (std::size_t index = 0; index < paid.size(); ++index) {
+    const int level = static_cast<int>(index) + 2;  // the backend's first entry is the second level's
+    auto item =
+        std::find_if(levels.begin(), levels.end(), [&](const json& entry) { return entry.at("level") == level; });
+    ASSERT_NE(item, levels.end()) << "level " << level;
+    const json& rewards = item->at("rewards");
+    int boosters = 0;
+    for (const json& booster : rewards.value("boosters", json::array())) {
+      if (booster.at("type") == "booster_antideath") boosters += booster.at("count").get<int>();
+    }
+    EXPECT_EQ(rewards.value("money", 0), paid[index].value("SC", 0)) << "level " << level;
+    EXPECT_EQ(rewards.value("xp", 0), 0) << "level " << level << ": the backend pays no experience for it";
+    EXPECT_EQ(boosters, paid[index].value("AD", 0)) << "level " << level;
+  }
+}
 
 }  // namespace
