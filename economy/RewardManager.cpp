@@ -39,6 +39,8 @@ void RewardManager::ResetRun() {
   currentReward.reset();
   openWindow = {};
   _opening = engine::CompletedTask();
+  BaseLevel::RewardQueue = nullptr;
+  BaseLevel::AwardPlayer = nullptr;
 }
 
 bool RewardManager::IsIdle() {

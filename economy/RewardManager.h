@@ -35,7 +35,8 @@ class RewardManager : public engine::Component {
   static void AwardPlayer(PlayerConfig::RewardType rewardType, PlayerConfig::Reward reward, bool showLootbox, int id);
   // Points the home base's queue and award at this queue.
   static void Install();
-  // Forgets the queue, the levels shown in this run and the window (tests start a new run).
+  // Forgets the queue, the levels shown in this run and the window, and unhooks the home base
+  // from the queue (tests start a new run).
   static void ResetRun();
 
   // Shows the next reward; a level's reward already shown in this run is taken and dropped.

@@ -120,7 +120,8 @@ void RewardWindow::Awake() {
       if (self) self->ClaimClick();
     });
   }
-  if (_reward->type == PlayerConfig::RewardType::TaskComplete) {
+  // The video pays a task's claim once more: without the backend's payment there is none to pay.
+  if (_reward->type == PlayerConfig::RewardType::TaskComplete && !_reward->reward.paymentId.empty()) {
     if (showAdButton) {
       showAdButton->onClick.AddListener([self] {
         if (self) self->ShowAdClick();
@@ -256,28 +257,24 @@ void RewardWindow::SetReward(PlayerConfig::RewardType type, int levelId, const P
   }
 }
 
-AbstractRewardItem* RewardWindow::CreateMoneyItem(int count) {
-  AbstractRewardItem* item = CreateRewardItem("money");
+AbstractRewardItem* RewardWindow::CreateKindItem(const std::string& key, std::string text) {
+  AbstractRewardItem* item = CreateRewardItem(key);
   if (item == nullptr) return nullptr;
-  const RewardData::RewardItem* data = rewardData.GetRewardItem("money");
-  item->Init(data != nullptr ? data->spriteName : std::string(), Format("+{0}{1}", count, kMoneyColor), {});
+  const RewardData::RewardItem* data = rewardData.GetRewardItem(key);
+  item->Init(data != nullptr ? data->spriteName : std::string(), std::move(text), {});
   return item;
+}
+
+AbstractRewardItem* RewardWindow::CreateMoneyItem(int count) {
+  return CreateKindItem("money", Format("+{0}{1}", count, kMoneyColor));
 }
 
 AbstractRewardItem* RewardWindow::CreateXPItem(int count) {
-  AbstractRewardItem* item = CreateRewardItem("xp");
-  if (item == nullptr) return nullptr;
-  const RewardData::RewardItem* data = rewardData.GetRewardItem("xp");
-  item->Init(data != nullptr ? data->spriteName : std::string(), Format("+{0}{1}", count, kExperienceColor), {});
-  return item;
+  return CreateKindItem("xp", Format("+{0}{1}", count, kExperienceColor));
 }
 
 AbstractRewardItem* RewardWindow::CreateBoosterItem(const PlayerConfig::Booster& booster) {
-  AbstractRewardItem* item = CreateRewardItem(booster.type);
-  if (item == nullptr) return nullptr;
-  const RewardData::RewardItem* data = rewardData.GetRewardItem(booster.type);
-  item->Init(data != nullptr ? data->spriteName : std::string(), Format("+{0}", booster.count), {});
-  return item;
+  return CreateKindItem(booster.type, Format("+{0}", booster.count));
 }
 
 AbstractRewardItem* RewardWindow::CreateMapItem(const PlayerConfig::Map& map) {

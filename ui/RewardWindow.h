@@ -179,6 +179,8 @@ class RewardWindow : public AbstractDialog {
   void RemapReferences(const engine::ObjectRemap& map) override;
 
  private:
+  // A line of the key with the key's sprite of the reward data.
+  AbstractRewardItem* CreateKindItem(const std::string& key, std::string text);
   void AdvertFinished();
   void Close();
 

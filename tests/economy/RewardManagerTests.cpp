@@ -79,8 +79,6 @@ class TestWindows : public AbstractUIManager {
 
 void ResetRewards() {
   RewardManager::ResetRun();
-  BaseLevel::RewardQueue = nullptr;
-  BaseLevel::AwardPlayer = nullptr;
   MatchSelection::LobbyIsActive = false;
 }
 

@@ -153,14 +153,8 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
   engine::Debug::SetConsoleOutput(true);
 }
 
-void ForgetRewards() {
-  RewardManager::ResetRun();
-  BaseLevel::RewardQueue = nullptr;
-  BaseLevel::AwardPlayer = nullptr;
-}
-
 TEST_F(ClientProgramScenesTest, TheHomeBaseKeepsOneRewardManagerForTheRunAndItsAwardsQueueThere) {
-  testsupport::StateReset<ForgetRewards> reset;
+  testsupport::StateReset<RewardManager::ResetRun> reset;
   engine::Debug::SetConsoleOutput(false);
   GameProgram::RegisterScenes(false);
   for (int visit = 1; visit <= 2; ++visit) {

@@ -56,8 +56,6 @@ class RewardStore : public EmptyPlayerDataConroller {
 
 void ResetRewards() {
   RewardManager::ResetRun();
-  BaseLevel::RewardQueue = nullptr;
-  BaseLevel::AwardPlayer = nullptr;
   PlayerBadgePaths::coinsParticlesPathType = ParticlePathType::Other;
   PlayerBadgePaths::experienceParticlesPathType = ParticlePathType::Other;
 }
@@ -272,6 +270,7 @@ TEST_F(RewardWindowTest, AnEmptyRewardShowsOnlyItsCaption) {
     EXPECT_TRUE(window->lines().empty()) << c.name;
     EXPECT_EQ(window->newLevelItem.shown(), c.type == PlayerConfig::RewardType::LevelUp) << c.name;
     EXPECT_EQ(window->rewardsItem.shown(), c.type == PlayerConfig::RewardType::TaskComplete) << c.name;
+    EXPECT_FALSE(Shown(window->showAdButton)) << c.name << ": no payment the video could repeat";
     ASSERT_TRUE(ClientWindows::Press(*window->gameObject(), "CLAIM")) << c.name;
     Frames(2);
   }
