@@ -29,6 +29,7 @@
 #include "seams/TutorialManager.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/StateReset.h"
+#include "tests/ui/ScriptedVideo.h"
 #include "ui/ClientWindows.h"
 #include "ui/MenuWidgets.h"
 #include "ui/UIManager.h"
@@ -190,17 +191,10 @@ void PrintTo(const AdvertCase& c, std::ostream* os) { *os << c.name; }
 
 class RewardAdvertTest : public RewardWindowTest, public ::testing::WithParamInterface<AdvertCase> {
  protected:
-  RewardAdvertTest() : service(std::make_shared<engine::ScriptedAdvertisingService>()) {
-    engine::Advertisement::Install(service);
-    auto* ads = engine::GameObject::Create("AdsManager")->AddComponent<AdsManager>();
-    auto video = std::make_shared<AdsManager::AdsItem>();
-    video->adsPlacement.googlePlay = {"game-1", "rewardedVideo"};
-    ads->ads.push_back(video);
-    Step();
-  }
-  ~RewardAdvertTest() override { engine::Advertisement::Install(nullptr); }
+  RewardAdvertTest() { Step(); }  // the service is initialised
 
-  std::shared_ptr<engine::ScriptedAdvertisingService> service;
+  ScriptedVideo video;
+  std::shared_ptr<engine::ScriptedAdvertisingService>& service = video.service;
 };
 
 TEST_P(RewardAdvertTest, OnlyAFinishedVideoAsksTheBackendToPayTheClaimOnceMore) {
