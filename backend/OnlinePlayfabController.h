@@ -109,6 +109,10 @@ class OnlinePlayfabController : public PlayfabController {
   // balance and the experience follow its answer. True when it paid; a refusal or a failure
   // is logged.
   engine::Task<bool> ClaimTaskReward(std::string taskType, bool advert);
+  // The same, answering the backend's id of the payment ("" when it named none), or none
+  // when it did not pay.
+  engine::Task<std::optional<std::string>> ClaimTaskRewardPayment(std::string taskType, bool advert);
+  engine::Task<bool> ClaimTaskRewardAgain(std::string paymentId) override;
   const std::optional<backend::UserStatistics>& userStatistics() const { return _userStatistics; }
   int GameRate() const override { return _userStatistics ? _userStatistics->GameRate : 0; }
   void SetGameRate(int value) override;

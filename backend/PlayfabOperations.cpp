@@ -122,16 +122,22 @@ void OnlinePlayfabController::ClaimRewardForLevelUp(int level) {
     if (auto found = std::find(rest.begin(), rest.end(), level); found != rest.end()) rest.erase(found);
     PendingRewardLevels.SetValue(std::move(rest));
   }
-  [](int level) -> engine::Task<void> {
+  // The backend pays the level's reward from its own table; the coins and boosters shown follow
+  // its answer, since nothing is added locally for it.
+  [](engine::Ref<OnlinePlayfabController> self, int level) -> engine::Task<void> {
     try {
       engine::Task<std::optional<backend::CloudScriptResult>> run =
           CloudScriptRequest("claimRewardForLevelUp", nlohmann::json{{"value", level}}, kEndlessRetries);
       std::optional<backend::CloudScriptResult> result = co_await run;
-      if (result) WriteLogLines(*result);
+      if (!result) co_return;
+      WriteLogLines(*result);
+      if (!self) co_return;
+      engine::Task<void> reread = RereadInventoryAndRecords(self, "claimRewardForLevelUp");
+      co_await reread;
     } catch (const std::exception& e) {
       Unhandled("claimRewardForLevelUp", e);
     }
-  }(level);
+  }(engine::Ref<OnlinePlayfabController>(this), level);
 }
 
 engine::Task<void> OnlinePlayfabController::LevelComplete(int multiplier) {

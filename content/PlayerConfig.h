@@ -57,6 +57,9 @@ class PlayerConfig : public engine::Component {
     PlayerConfig::Status status;
     std::vector<std::string> features;
     float adMultiplier = 0.f;  // factor of a task reward claimed through an advert
+    // The backend's id of a claimed task's payment, which a rewarded video may have paid once
+    // more; empty for other rewards. Never stored.
+    std::string paymentId;
     TARNBY_JSON_FIELDS(Reward, money, xp, maps, boosters, status, features, adMultiplier)
   };
 

@@ -6,6 +6,7 @@
 
 #include "economy/ExperienceController.h"
 #include "economy/ShopDataFile.h"
+#include "economy/RewardManager.h"
 #include "flow/ClientScenes.h"
 #include "flow/LoadScene.h"
 #include "flow/StartScene.h"
@@ -87,10 +88,17 @@ void GameProgram::RegisterScenes(bool server) {
     GameMode::RegisterTemplate();
     engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
     engine::SceneManager::RegisterScene(LoadScene::LobbyScene, LobbyScene::Build);
+    // The home base and the task engine queue their rewards; the base shows them.
+    RewardManager::Install();
     // The home base and every level's client scene carry the loadout and the gameplay HUD.
     engine::SceneManager::RegisterScene(LoadScene::BaseScene, [](engine::Scene& scene) {
       ClientScenes::BuildBaseScene(scene);
       ClientSceneParts::AddLoadoutAndAdverts();
+      // One manager for the run: the first base's, kept from then on.
+      if (RewardManager::instance() == nullptr) {
+        engine::GameObject::Create("[RewardManager]")->AddComponent<RewardManager>();
+        RewardManager::instance();
+      }
       GameGUIManager* hud = GameplayHUD::Build();
       PlayerBadgeView* badge = hud != nullptr && hud->PlayerBadge ? PlayerBadgeView::Build(*hud->PlayerBadge) : nullptr;
       // The task bar beside the badge, the alert icon on the badge's task button.

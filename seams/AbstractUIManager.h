@@ -90,6 +90,13 @@ class AbstractUIManager : public engine::Component {
   static engine::Task<engine::Ref<AbstractDialog>> MissionsWindow() { return KeptWindow("UI/Missions"); }
   static engine::Task<engine::Ref<AbstractDialog>> GameModeWindow() { return KeptWindow("UI/GameMode"); }
 
+  // The reward window "UI/RewardWindow", showing the reward the reward manager set; completes
+  // when it is closed, or at once where there are no windows.
+  static engine::Task<void> RewardWindow() {
+    engine::Task<void> closed = AbstractInstanse()->InstanseRewardWindow();
+    co_await closed;
+  }
+
   // The welcome window, once a run; completes when it is closed, or at once when it is not shown.
   static engine::Task<void> WelcomeWindow() {
     engine::Task<void> closed = AbstractInstanse()->InstanseWelcomeWindow();
@@ -122,8 +129,9 @@ class AbstractUIManager : public engine::Component {
     return engine::FromResult(engine::Ref<engine::GameObject>(MakeFromTemplate(path.c_str())));
   }
 
-  // Without windows there is nothing to welcome with.
+  // Without windows there is nothing to welcome with, nor to show a reward in.
   virtual engine::Task<void> InstanseWelcomeWindow() { return engine::CompletedTask(); }
+  virtual engine::Task<void> InstanseRewardWindow() { return engine::CompletedTask(); }
   static AbstractUIManager* AbstractInstanse();
   static engine::Task<engine::Ref<AbstractDialog>> KeptWindow(std::string path) {
     engine::Task<engine::Ref<AbstractDialog>> shown = AbstractInstanse()->InstanseKeptWindow(std::move(path));

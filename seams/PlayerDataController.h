@@ -117,6 +117,9 @@ class PlayerDataController : public engine::Component {
   virtual void SubtractAntiDeathBooster(int /*amount*/) {}
   // Claims the reward of a reached level; the level leaves PendingRewardLevels at once.
   virtual void ClaimRewardForLevelUp(int /*level*/) {}
+  // Asks the backend to pay a claimed task's payment (its id) once more, after a rewarded
+  // video; the backend pays what it paid for the claim, once. True when it paid.
+  virtual engine::Task<bool> ClaimTaskRewardAgain(std::string /*paymentId*/) { return engine::FromResult(false); }
   // Books the finished level: the pending coins times `multiplier` move to the coins at once;
   // completes after the backend and the reloads.
   virtual engine::Task<void> LevelComplete(int /*multiplier*/) { return engine::CompletedTask(); }

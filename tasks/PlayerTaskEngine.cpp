@@ -297,16 +297,17 @@ engine::Task<void> PlayerTaskEngine::PayAndSave(std::shared_ptr<ActiveTask> clai
   engine::Ref<PlayerTaskEngine> self(this);
   std::shared_ptr<TaskStore> kept = store;
   ++_claimsInFlight;
-  engine::Task<bool> claim = kept->ClaimTaskReward(claimed->type, advert);
-  const bool paid = co_await claim;
+  engine::Task<std::optional<std::string>> claim = kept->ClaimTaskRewardPayment(claimed->type, advert);
+  const std::optional<std::string> payment = co_await claim;
   if (!self) co_return;
   --self->_claimsInFlight;
-  if (!paid) {
+  if (!payment) {
     // Back on the list with its progress, to be claimed again; the document still holds it.
     Debug::LogError(Format("The reward of task {0} was not paid", claimed->type), self.get());
     self->AddActiveTask(claimed);
   } else {
     self->SaveActiveTasksToPlayfab();
+    shown.paymentId = *payment;  // the reward window's video asks for this payment once more
     if (BaseLevel::AwardPlayer) {
       BaseLevel::AwardPlayer(PlayerConfig::RewardType::TaskComplete, shown, claimed->hasLootboxReward, -1);
     }

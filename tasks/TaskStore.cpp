@@ -30,6 +30,11 @@ class OnlineTaskStore : public TaskStore {
     if (online == nullptr) return engine::FromResult(false);
     return online->ClaimTaskReward(std::move(taskType), advert);
   }
+  engine::Task<std::optional<std::string>> ClaimTaskRewardPayment(std::string taskType, bool advert) override {
+    OnlinePlayfabController* online = Online();
+    if (online == nullptr) return engine::FromResult(std::optional<std::string>());
+    return online->ClaimTaskRewardPayment(std::move(taskType), advert);
+  }
   engine::Task<void> AuthenticatedTask() override { return PlayerDataController::Instanse()->AuthenticatedTask(); }
 
  private:
@@ -41,3 +46,9 @@ class OnlineTaskStore : public TaskStore {
 }  // namespace
 
 std::shared_ptr<TaskStore> TaskStore::Default() { return std::make_shared<OnlineTaskStore>(); }
+
+engine::Task<std::optional<std::string>> TaskStore::ClaimTaskRewardPayment(std::string taskType, bool advert) {
+  engine::Task<bool> claim = ClaimTaskReward(std::move(taskType), advert);
+  const bool paid = co_await claim;
+  co_return paid ? std::optional<std::string>(std::string()) : std::nullopt;
+}

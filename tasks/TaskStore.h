@@ -4,6 +4,7 @@
 // nothing is paid).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class TaskStore {
   virtual void SaveCompletedTutorialTask(const std::string& taskType) = 0;
   // Asks the backend to pay the stored task of that type; true when it paid.
   virtual engine::Task<bool> ClaimTaskReward(std::string taskType, bool advert) = 0;
+  // The same, answering the backend's id of the payment ("" when it named none) or none when it
+  // did not pay; the reward window names the payment for a second one after a video.
+  virtual engine::Task<std::optional<std::string>> ClaimTaskRewardPayment(std::string taskType, bool advert);
   // Completes once the player is logged in.
   virtual engine::Task<void> AuthenticatedTask() = 0;
 

@@ -19,6 +19,7 @@
 #include "ui/PerformanceOptionsDialog.h"
 #include "ui/PlayerProfile.h"
 #include "ui/PlayerWindows.h"
+#include "ui/RewardWindow.h"
 #include "ui/VendingWindows.h"
 #include "ui/WeaponShop.h"
 
@@ -225,4 +226,5 @@ void UIManager::RegisterTemplates() {
   vendingwindows::RegisterTemplates();
   weaponshop::RegisterTemplates();
   engine::Resources::RegisterObject(::PlayerProfile::kTemplatePath, ::PlayerProfile::CreateTemplate());
+  ::RewardWindow::RegisterTemplate();
 }

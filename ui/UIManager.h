@@ -113,6 +113,7 @@ class UIManager final : public AbstractUIManager {
   engine::Task<engine::Ref<AbstractDialog>> InstanseKeptWindow(std::string path) override;
   engine::Task<engine::Ref<engine::GameObject>> InstansePlainWindow(std::string path) override;
   engine::Task<void> InstanseWelcomeWindow() override;
+  engine::Task<void> InstanseRewardWindow() override { return RewardWindow(); }
 
  private:
   // The named opener: reports the event with the player's status and id, then waits for the

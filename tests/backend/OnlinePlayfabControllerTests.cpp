@@ -630,7 +630,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"ClaimTaskReward",
                      [](auto& s) { engine::Task<bool> claim = s.ClaimTaskReward("buy_weapon", true); },
                      "ClaimTaskReward",
-                     {{"TaskType", "buy_weapon"}, {"Advert", true}}}),
+                     {{"TaskType", "buy_weapon"}, {"Advert", true}}},
+        ArgumentCase{"ClaimTaskRewardAgain",
+                     [](auto& s) { engine::Task<bool> claim = s.ClaimTaskRewardAgain("7f3a"); },
+                     "ClaimTaskRewardAgain",
+                     {{"RewardId", "7f3a"}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(OnlineStoreTest, ATaskClaimIsAskedOnceAndSaysWhetherTheBackendPaid) {
@@ -648,6 +652,43 @@ TEST_F(OnlineStoreTest, ATaskClaimIsAskedOnceAndSaysWhetherTheBackendPaid) {
   EXPECT_FALSE(refused.Result());
   EXPECT_EQ(api->Count("Cloud:ClaimTaskReward"), 2) << "a refused claim is not asked again";
   EXPECT_TRUE(HasLog(engine::LogType::Error, "The claim of task buy_weapon"));
+}
+
+TEST_F(OnlineStoreTest, ATaskClaimAnswersTheBackendsPaymentIdWhichASecondPaymentNames) {
+  StartStore();
+  api->cloudResults["ClaimTaskReward"] = {{"Coins", 200}, {"RewardId", "7f3a"}};
+  engine::Task<std::optional<std::string>> paid = store->ClaimTaskRewardPayment("buy_weapon", false);
+  StepFrames(20, 0.1f);
+  ASSERT_TRUE(paid.IsCompleted());
+  EXPECT_EQ(paid.Result(), std::optional<std::string>("7f3a"));
+
+  api->cloudResults["ClaimTaskRewardAgain"] = {{"Coins", 200}};
+  const int inventoryReads = api->Count("GetUserInventory");
+  engine::Task<bool> again = store->ClaimTaskRewardAgain("7f3a");
+  StepFrames(20, 0.1f);
+  ASSERT_TRUE(again.IsCompleted());
+  EXPECT_TRUE(again.Result());
+  EXPECT_GT(api->Count("GetUserInventory"), inventoryReads) << "the balance follows the backend";
+
+  // Without an id there is nothing the backend could pay again: nothing is asked.
+  engine::Task<bool> nameless = store->ClaimTaskRewardAgain("");
+  ASSERT_TRUE(nameless.IsCompleted());
+  EXPECT_FALSE(nameless.Result());
+  api->failures["Cloud"] = {1000};
+  engine::Task<bool> refused = store->ClaimTaskRewardAgain("7f3a");
+  StepFrames(20, 0.1f);
+  ASSERT_TRUE(refused.IsCompleted());
+  EXPECT_FALSE(refused.Result());
+  EXPECT_EQ(api->Count("Cloud:ClaimTaskRewardAgain"), 2) << "asked once each, never repeated";
+}
+
+TEST_F(OnlineStoreTest, AClaimedLevelRewardIsReadBackFromTheBackend) {
+  StartStore();
+  api->cloudResults["claimRewardForLevelUp"] = {{"level", 3}};
+  const int inventoryReads = api->Count("GetUserInventory");
+  store->ClaimRewardForLevelUp(3);
+  StepFrames(20, 0.1f);
+  EXPECT_GT(api->Count("GetUserInventory"), inventoryReads) << "the coins it paid are shown";
 }
 
 TEST_F(OnlineStoreTest, AClaimTakesTheFirstOccurrenceOfItsLevelAndIsSentWithoutAList) {

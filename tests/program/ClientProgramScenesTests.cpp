@@ -15,6 +15,8 @@
 #include "economy/AdsManager.h"
 #include "economy/ExperienceController.h"
 #include "economy/Inventory.h"
+#include "economy/RewardManager.h"
+#include "flow/BaseLevel.h"
 #include "flow/LoadScene.h"
 #include "matchmaking/Lobby.h"
 #include "matchmaking/MatchmakingConfig.h"
@@ -33,6 +35,7 @@
 #include "seams/TutorialAPI.h"
 #include "tasks/PlayerTaskEngine.h"
 #include "tasks/TaskViews.h"
+#include "tests/support/StateReset.h"
 #include "tests/support/config/ScenarioMirror.h"
 #include "tutorial/TutorialStepParts.h"
 #include "ui/BoosterBlock.h"
@@ -302,6 +305,22 @@ TEST_F(ClientProgramScenesTest, TheHomeBasePlacesTheSaveForGoalOnItsHud) {
   ASSERT_NE(hud, nullptr);
   EXPECT_EQ(window->transform()->parent(), hud->transform());
   EXPECT_FALSE(window->loaded()) << "it waits for the login";
+}
+
+TEST_F(ClientProgramScenesTest, TheHomeBaseKeepsOneRewardManagerForTheRunAndItsAwardsQueueThere) {
+  testsupport::StateReset<RewardManager::ResetRun> reset;
+  engine::Debug::SetConsoleOutput(false);
+  GameProgram::RegisterScenes(false);
+  for (int visit = 1; visit <= 2; ++visit) {
+    engine::SceneManager::LoadScene("LVL_BASE");
+    StepFrames(2);
+    EXPECT_EQ(engine::FindObjectsOfType<RewardManager>().size(), 1u) << "visit " << visit;
+  }
+  ASSERT_TRUE(BaseLevel::AwardPlayer);
+  BaseLevel::AwardPlayer(PlayerConfig::RewardType::TaskComplete, PlayerConfig::Reward{}, false, -1);
+  EXPECT_EQ(RewardManager::RewardQueue.rewards.size(), 1u);
+  EXPECT_EQ(BaseLevel::RewardQueue, &RewardManager::RewardQueue);
+  engine::Debug::SetConsoleOutput(true);
 }
 
 // The setting for one test, restored after it.

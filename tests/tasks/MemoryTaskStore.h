@@ -3,6 +3,7 @@
 // for; a claim is answered as `pays` says.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,12 @@ class MemoryTaskStore : public TaskStore {
   engine::Task<bool> ClaimTaskReward(std::string type, bool advert) override {
     claims.emplace_back(type, advert);
     return engine::FromResult(pays);
+  }
+  // The backend names each payment.
+  engine::Task<std::optional<std::string>> ClaimTaskRewardPayment(std::string type, bool advert) override {
+    claims.emplace_back(type, advert);
+    if (!pays) return engine::FromResult(std::optional<std::string>());
+    return engine::FromResult(std::optional<std::string>("payment-" + std::to_string(claims.size())));
   }
   engine::Task<void> AuthenticatedTask() override { return engine::CompletedTask(); }
 };

@@ -332,6 +332,7 @@ TEST_P(TaskClaimTest, ClaimIsPaidByTheBackendAndQueued) {
   EXPECT_EQ(queue.rewards[0].reward.money, c.expectedCoins);
   EXPECT_EQ(queue.rewards[0].reward.xp, c.expectedXp);
   EXPECT_TRUE(queue.rewards[0].showLootbox);
+  EXPECT_EQ(queue.rewards[0].reward.paymentId, "payment-1") << "the window's video names this payment";
   EXPECT_TRUE(store->document.activeTasks.empty());
   EXPECT_FALSE(store->document.completedTutorialTasks->size()) << "a global task is no tutorial task";
 }

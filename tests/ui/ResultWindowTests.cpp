@@ -23,6 +23,7 @@
 #include "seams/TutorialAPI.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/ui/BookingStore.h"
+#include "tests/ui/ScriptedVideo.h"
 #include "ui/ClientWindows.h"
 #include "ui/PlayerWindows.h"
 #include "ui/ResultWindow.h"
@@ -231,17 +232,10 @@ void PrintTo(const MultiplierCase& c, std::ostream* os) { *os << c.name; }
 
 class ResultMultiplier : public ResultWindowTest, public ::testing::WithParamInterface<MultiplierCase> {
  protected:
-  ResultMultiplier() : service(std::make_shared<engine::ScriptedAdvertisingService>()) {
-    engine::Advertisement::Install(service);
-    auto* ads = engine::GameObject::Create("AdsManager")->AddComponent<AdsManager>();
-    auto video = std::make_shared<AdsManager::AdsItem>();
-    video->adsPlacement.googlePlay = {"game-1", "rewardedVideo"};
-    ads->ads.push_back(video);
-    Step();  // the service is initialised
-  }
-  ~ResultMultiplier() override { engine::Advertisement::Install(nullptr); }
+  ResultMultiplier() { Step(); }  // the service is initialised
 
-  std::shared_ptr<engine::ScriptedAdvertisingService> service;
+  ScriptedVideo video;
+  std::shared_ptr<engine::ScriptedAdvertisingService>& service = video.service;
 };
 
 TEST_P(ResultMultiplier, TheStatusOrAWatchedVideoMultipliesTheLocalCoinsAndTheBooking) {

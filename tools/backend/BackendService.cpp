@@ -43,6 +43,10 @@ constexpr int kMaxDisplayName = 25;
 constexpr int kMaxGrant = 1000000;
 constexpr std::size_t kMaxLoggedRequests = 100000;
 constexpr int kFirstGeneratedUserId = 100000;
+// The read-only record of task payments a rewarded video may pay once more; older ones than the
+// newest few are forgotten, since the reward window follows its claim within the session.
+constexpr const char* kTaskPaymentsKey = "TaskRewardPayments";
+constexpr std::size_t kKeptTaskPayments = 32;
 
 // A refusal: the backend's answer with an error code.
 struct Refusal {
@@ -464,6 +468,8 @@ struct BackendService::Impl {
       value = BookLevel(db, playerId, Argument(parameter), name == "LevelComplete");
     } else if (name == "ClaimTaskReward") {
       value = ClaimTaskReward(db, playerId, Argument(parameter), logs);
+    } else if (name == "ClaimTaskRewardAgain") {
+      value = RepeatTaskReward(db, playerId, Argument(parameter), logs);
     } else if (name == "UnfinishedLevelsReward") {
       value = BookPendingCoins(db, playerId, 1, true);
     } else if (name == "resetPlayer") {
@@ -639,7 +645,40 @@ struct BackendService::Impl {
     int balance = Balance(db, playerId, "SC");
     if (coins > 0) balance = AddBalance(db, playerId, "SC", coins);
     if (experience > 0) AddExperience(db, playerId, json{{"value", experience}}, true, logs);
-    return json{{"TaskType", claim->taskType}, {"Coins", coins}, {"Experience", experience}, {"Balance", balance}};
+    // A rewarded video may pay this claim once more, by its id, the amount paid here.
+    const std::string rewardId = RandomHex(16);
+    std::optional<json> payments = Record(db, playerId, kTaskPaymentsKey);
+    WriteData(
+        db, playerId, true, kTaskPaymentsKey,
+        KeepTaskPayment(
+            payments.value_or(json()),
+            TaskPayment{.rewardId = rewardId, .taskType = claim->taskType, .coins = coins, .experience = experience},
+            kKeptTaskPayments)
+            .dump());
+    return json{{"TaskType", claim->taskType},
+                {"Coins", coins},
+                {"Experience", experience},
+                {"Balance", balance},
+                {"RewardId", rewardId}};
+  }
+
+  // Pays a claimed task's payment a second time, once, as much as the claim paid.
+  json RepeatTaskReward(SqliteConnection& db, const std::string& playerId, const json& argument,
+                        std::vector<engine::CloudScriptLogLine>& logs) {
+    std::string refusal;
+    std::optional<std::string> rewardId = ReadRepeatClaim(argument, refusal);
+    if (!rewardId) Refuse(Code::InvalidRequest, refusal);
+    std::optional<json> payments = Record(db, playerId, kTaskPaymentsKey);
+    json record = payments.value_or(json());
+    std::optional<TaskPayment> payment = TakeTaskPayment(record, *rewardId);
+    if (!payment) Refuse(Code::InvalidRequest, "no task payment " + *rewardId + " to pay again");
+    WriteData(db, playerId, true, kTaskPaymentsKey, record.dump());
+    const int coins = static_cast<int>(std::min<long long>(payment->coins, kMaxGrant));
+    const int experience = static_cast<int>(std::min<long long>(payment->experience, kMaxGrant));
+    int balance = Balance(db, playerId, "SC");
+    if (coins > 0) balance = AddBalance(db, playerId, "SC", coins);
+    if (experience > 0) AddExperience(db, playerId, json{{"value", experience}}, true, logs);
+    return json{{"TaskType", payment->taskType}, {"Coins", coins}, {"Experience", experience}, {"Balance", balance}};
   }
 
   // The highest factor of the premium statuses the player holds now, by the level factors or

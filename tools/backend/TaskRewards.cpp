@@ -181,4 +181,43 @@ std::optional<TaskReward> PriceTaskReward(const nlohmann::json& configuration, c
   return std::nullopt;
 }
 
+nlohmann::json KeepTaskPayment(const nlohmann::json& record, const TaskPayment& payment, std::size_t keep) {
+  nlohmann::json kept = record.is_array() ? record : nlohmann::json::array();
+  kept.push_back({{"RewardId", payment.rewardId},
+                  {"TaskType", payment.taskType},
+                  {"Coins", payment.coins},
+                  {"Experience", payment.experience}});
+  while (kept.size() > keep) kept.erase(kept.begin());
+  return kept;
+}
+
+std::optional<TaskPayment> TakeTaskPayment(nlohmann::json& record, const std::string& rewardId) {
+  if (!record.is_array()) return std::nullopt;
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    const nlohmann::json* id = Member(*it, "RewardId");
+    if (id == nullptr || !id->is_string() || id->get<std::string>() != rewardId) continue;
+    const nlohmann::json* type = Member(*it, "TaskType");
+    TaskPayment payment{.rewardId = rewardId,
+                        .taskType = type != nullptr && type->is_string() ? type->get<std::string>() : std::string(),
+                        .coins = std::max(0LL, WholeAt(*it, "Coins").value_or(0)),
+                        .experience = std::max(0LL, WholeAt(*it, "Experience").value_or(0))};
+    record.erase(it);
+    return payment;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadRepeatClaim(const nlohmann::json& argument, std::string& refusal) {
+  const nlohmann::json* id = Member(argument, "RewardId");
+  if (id == nullptr || !id->is_string() || id->get<std::string>().empty() || id->get<std::string>().size() > 100) {
+    refusal = "the argument needs a reward id";
+    return std::nullopt;
+  }
+  if (argument.size() != 1) {
+    refusal = "the argument names more than the reward id: the backend pays what it paid";
+    return std::nullopt;
+  }
+  return id->get<std::string>();
+}
+
 }  // namespace tools

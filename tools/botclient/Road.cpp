@@ -41,6 +41,7 @@
 #include "ui/MissionItem.h"
 #include "ui/MissionsWindow.h"
 #include "ui/ResultWindow.h"
+#include "ui/RewardWindow.h"
 #include "ui/UIManager.h"
 #include "ui/WindowDump.h"
 
@@ -224,8 +225,28 @@ class RoadDriver final : public engine::Component {
            BaseLevel::instance->started().IsCompleted();
   }
 
+  // A reward window is taken as a player takes it: the loot box tapped open, the lines read once
+  // they show, then the claim.
+  void AnswerRewardWindow() {
+    auto* window = ClientWindows::Find<RewardWindow>();
+    if (window == nullptr) return;
+    if (window->lootBoxButton && window->lootBoxButton->gameObject()->activeInHierarchy()) {
+      if (Touch(*window->gameObject(), "OPEN")) Say("opens the loot box");
+      return;
+    }
+    if (!window->claimButton || !window->claimButton->gameObject()->activeInHierarchy()) return;
+    if (window != _rewardRead.get()) {
+      _rewardRead = window;
+      Say(engine::Format("reward: {0} coins {1} xp {2}", window->newLevelItem.shown() ? "LevelUp" : "TaskComplete",
+                         static_cast<long long>(window->ShownCount("money")),
+                         static_cast<long long>(window->ShownCount("xp"))));
+    }
+    Touch(*window->gameObject(), "CLAIM");
+  }
+
   // Every message box is answered once, as a player answers it.
   void AnswerBoxes() {
+    AnswerRewardWindow();
     // The welcome window of the run's start is closed by its back button.
     if (auto* welcome = ClientWindows::Find<WelcomeWindow>(); welcome != nullptr && welcome != _welcomeClosed.get()) {
       if (Touch(*welcome->gameObject(), "Back")) {
@@ -428,6 +449,7 @@ class RoadDriver final : public engine::Component {
   std::string _levelScene;  // the scene of the match under way
   std::string _untouched;
   engine::Ref<WelcomeWindow> _welcomeClosed;
+  engine::Ref<RewardWindow> _rewardRead;
   double _resultAt = 0;
   double _statusAt = 0;
   std::size_t _lobbyPlayers = 0;

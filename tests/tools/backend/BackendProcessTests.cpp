@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -923,5 +924,148 @@ INSTANTIATE_TEST_SUITE_P(
                       TaskLieCase{"MalformedStoredTask", json::array({KillTask({{"reward", {{"money", "lots"}}}})}),
                                   KillClaim(false), false}),
     [](const auto& info) { return info.param.name; });
+
+// ---- A claimed task paid once more after a rewarded video: by the claim's id, what the claim paid ----
+
+class TaskRewardAgainTest : public TaskRewardTest {
+ protected:
+  // Claims the stored kill task and answers the claim's payment id.
+  std::string ClaimKills(bool advert) {
+    StoreTasks(json::array({KillTask()}));
+    auto paid = Cloud("ClaimTaskReward", KillClaim(advert));
+    EXPECT_TRUE(paid.ok()) << (paid.ok() ? "" : paid.error()->Report());
+    if (!paid.ok() || !paid->functionResult.contains("RewardId")) return {};
+    return paid->functionResult.at("RewardId").get<std::string>();
+  }
+  auto Again(json argument) { return Cloud("ClaimTaskRewardAgain", std::move(argument)); }
+  // The experience earned in all, by the title's 100 to leave the first level.
+  static int Earned(const json& record) {
+    return record.at("xp").get<int>() + (record.at("level").get<int>() > 1 ? 100 : 0);
+  }
+};
+
+TEST_F(TaskRewardAgainTest, PaysWhatTheClaimPaidOnceMore) {
+  struct Case {
+    const char* name;
+    bool advert;
+    int coins;
+    int experience;
+  };
+  for (const Case& c : {Case{"a plain claim", false, 100, 20}, Case{"a claim through a video", true, 200, 40}}) {
+    const int coins = Balances().at("SC");
+    const json before = Record("ExperienceData");
+    const std::string id = ClaimKills(c.advert);
+    ASSERT_FALSE(id.empty()) << c.name;
+    auto again = Again(json{{"RewardId", id}});
+    ASSERT_TRUE(again.ok()) << c.name << ": " << again.error()->Report();
+    EXPECT_EQ(again->functionResult.at("Coins"), c.coins) << c.name;
+    EXPECT_EQ(again->functionResult.at("Experience"), c.experience) << c.name;
+    EXPECT_EQ(again->functionResult.at("Balance"), coins + 2 * c.coins) << c.name;
+    EXPECT_EQ(Balances().at("SC"), coins + 2 * c.coins) << c.name;
+    EXPECT_EQ(Earned(Record("ExperienceData")), Earned(before) + 2 * c.experience) << c.name;
+  }
+}
+
+TEST_F(TaskRewardAgainTest, OnlyTheNewestPaymentsWaitForASecondPayment) {
+  const std::string oldest = ClaimKills(false);
+  for (int claim = 0; claim < 32; ++claim) ASSERT_FALSE(ClaimKills(false).empty());
+  const std::string newest = ClaimKills(false);
+  const int coins = Balances().at("SC");
+  EXPECT_EQ(Code(Again(json{{"RewardId", oldest}})), BackendErrorCode::InvalidRequest) << "forgotten";
+  EXPECT_EQ(Balances().at("SC"), coins);
+  ASSERT_TRUE(Again(json{{"RewardId", newest}}).ok());
+  EXPECT_EQ(Balances().at("SC"), coins + 100);
+}
+
+enum class AgainLie { PaidTwice, NeverClaimed, ForgedAmount, ForgedTask, AnotherPlayersClaim, NoId, IdNotText };
+
+struct AgainLieCase {
+  std::string name;
+  AgainLie lie;
+};
+
+class TaskRewardAgainLieTest : public TaskRewardAgainTest, public ::testing::WithParamInterface<AgainLieCase> {};
+
+TEST_P(TaskRewardAgainLieTest, IsRefusedAndTheBalanceStays) {
+  const std::string id = ClaimKills(false);
+  ASSERT_FALSE(id.empty());
+  json argument{{"RewardId", id}};
+  std::unique_ptr<engine::BackendClient> other;
+  switch (GetParam().lie) {
+    case AgainLie::PaidTwice:
+      ASSERT_TRUE(Again(argument).ok());
+      break;
+    case AgainLie::NeverClaimed:
+      argument["RewardId"] = "0123456789abcdef0123456789abcdef";
+      break;
+    case AgainLie::ForgedAmount:
+      argument["Coins"] = 5000;
+      break;
+    case AgainLie::ForgedTask:
+      argument["TaskType"] = "complete_missions";
+      break;
+    case AgainLie::AnotherPlayersClaim:
+      other = Player("device-other");
+      break;
+    case AgainLie::NoId:
+      argument = json::object();
+      break;
+    case AgainLie::IdNotText:
+      argument["RewardId"] = 7;
+      break;
+  }
+  const std::map<std::string, int> before = Balances();
+  const json experience = Record("ExperienceData");
+  const json payments = Record("TaskRewardPayments");
+  auto refused = other ? Await(other->ExecuteCloudScript({.functionName = "ClaimTaskRewardAgain",
+                                                          .functionParameter = argument,
+                                                          .revisionSelection = "Specific",
+                                                          .specificRevision = 3}))
+                       : Again(argument);
+  EXPECT_EQ(Code(refused), BackendErrorCode::InvalidRequest);
+  EXPECT_EQ(Balances(), before);
+  EXPECT_EQ(Record("ExperienceData"), experience);
+  EXPECT_EQ(Record("TaskRewardPayments"), payments) << "a refusal keeps the payment waiting";
+  if (other) {
+    EXPECT_EQ(Inventory(*other).virtualCurrency.at("SC"), before.at("SC") - 100) << "the other player got nothing";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lies, TaskRewardAgainLieTest,
+                         ::testing::Values(AgainLieCase{"PaidTwice", AgainLie::PaidTwice},
+                                           AgainLieCase{"NeverClaimed", AgainLie::NeverClaimed},
+                                           AgainLieCase{"ForgedAmount", AgainLie::ForgedAmount},
+                                           AgainLieCase{"ForgedTask", AgainLie::ForgedTask},
+                                           AgainLieCase{"AnotherPlayersClaim", AgainLie::AnotherPlayersClaim},
+                                           AgainLieCase{"NoId", AgainLie::NoId},
+                                           AgainLieCase{"IdNotText", AgainLie::IdNotText}),
+                         [](const auto& info) { return info.param.name; });
+
+// The reward window lists a level's reward from the client's level table while the backend pays
+// its own: the shipped two must agree on every level the backend's table names.
+TEST(ShippedLevelRewards, TheClientsLevelTableListsWhatTheBackendPays) {
+  const std::filesystem::path assets(TARNBY_ASSETS);
+  std::ifstream titleFile(assets / "backend/title.json");
+  std::ifstream levelsFile(assets / "mirror/tarnby/1.0.0/1/PlayerLevelRewardsConfig.json");
+  ASSERT_TRUE(titleFile && levelsFile);
+  const json title = json::parse(titleFile);
+  const json levels = json::parse(levelsFile);
+  const json& paid = title.at("levelUpRewards");
+  ASSERT_FALSE(paid.empty());
+  for (std::size_t index = 0; index < paid.size(); ++index) {
+    const int level = static_cast<int>(index) + 2;  // the backend's first entry is the second level's
+    auto item =
+        std::find_if(levels.begin(), levels.end(), [&](const json& entry) { return entry.at("level") == level; });
+    ASSERT_NE(item, levels.end()) << "level " << level;
+    const json& rewards = item->at("rewards");
+    int boosters = 0;
+    for (const json& booster : rewards.value("boosters", json::array())) {
+      if (booster.at("type") == "booster_antideath") boosters += booster.at("count").get<int>();
+    }
+    EXPECT_EQ(rewards.value("money", 0), paid[index].value("SC", 0)) << "level " << level;
+    EXPECT_EQ(rewards.value("xp", 0), 0) << "level " << level << ": the backend pays no experience for it";
+    EXPECT_EQ(boosters, paid[index].value("AD", 0)) << "level " << level;
+  }
+}
 
 }  // namespace
