@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "economy/ExperienceController.h"
-#include "economy/ShopDataFile.h"
 #include "economy/RewardManager.h"
+#include "economy/ShopDataFile.h"
 #include "flow/ClientScenes.h"
 #include "flow/LoadScene.h"
 #include "flow/StartScene.h"
