@@ -33,6 +33,7 @@
 #include "tutorial/TutorialTriggersRegistration.h"
 #include "ui/ClientWindows.h"
 #include "ui/GameplayHUD.h"
+#include "ui/HudAlerts.h"
 #include "ui/MissionView.h"
 #include "ui/PlayerBadgeView.h"
 #include "ui/UnitOverlays.h"
@@ -40,6 +41,7 @@
 #include "units/framework/LifeSkills.h"
 #include "units/framework/UnitType.h"
 #include "zombies/AbstractSkin.h"
+#include "zombies/EnemyTemplateDressing.h"
 #include "zombies/LinkUnitType.h"
 #include "zombies/RaceAssets.h"
 #include "zombies/UnitTypeV1.h"
@@ -74,6 +76,9 @@ void GameProgram::RegisterScenes(bool server) {
     }
   });
   if (server) ExperienceController::RegisterExperienceCredit();
+  // An enemy's alert shows its mark on the players' screens; a server's bodies carry none.
+  EnemyTemplateDressing::Set(server ? EnemyTemplateDressing::Dress()
+                                    : [](engine::GameObject& body) { HudAlerts::PlaceExclamation(body); });
   if (!server) {
     ClientWindows::RegisterTemplates();
     UnitOverlays::RegisterTemplates();  // the boss bar
@@ -83,7 +88,7 @@ void GameProgram::RegisterScenes(bool server) {
     // The home base and every level's client scene carry the gameplay HUD.
     engine::SceneManager::RegisterScene(LoadScene::BaseScene, [](engine::Scene& scene) {
       ClientScenes::BuildBaseScene(scene);
-      GameGUIManager* hud = GameplayHUD::Build();
+      GameGUIManager* hud = GameplayHUD::BuildHub();
       if (hud != nullptr && hud->PlayerBadge) PlayerBadgeView::Build(*hud->PlayerBadge);
     });
     // The mission start asks the matchmaking service through this layer.
