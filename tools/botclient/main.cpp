@@ -4,7 +4,7 @@
 // and leaves.
 //
 //   botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]
-//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]
+//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--hold-until-dead]
 //   botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base]
 //
 // --road drives the whole client road instead (see Road.h): the game's own scenes from the
@@ -30,7 +30,11 @@
 // "botclient: result loss"), every 10 s where it stands and what it makes of the enemies it knows
 // of ("botclient: at (x, y, z), N enemies known, ...") with what its HUD shows ("botclient: hud:
 // wave 2, enemies left 5 of 12, ammunition 17/90, health 63"), and leaves a few seconds after the result. --stay is
-// then the longest it plays: leaving without a result exits 1.
+// then the longest it plays: leaving without a result exits 1. When its HUD shows the death
+// screen it says so with the countdown ("botclient: death screen, respawn in 15 s"), and when
+// the screen has closed on the player's respawn, the health the HUD shows ("botclient:
+// respawned, health 100"). --hold-until-dead (with --play) stands still and holds fire until
+// the bot's character has died once, so that the enemies reach it; after the respawn it plays.
 //
 // The level defaults to the test level ("TestLevel", scenario "TestLevel"). When the program has
 // a client scene of the level's name, the bot loads it and joins through its network manager, so
@@ -91,7 +95,7 @@ namespace {
 
 constexpr const char* kUsage =
     "botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]\n"
-    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]\n"
+    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--hold-until-dead]\n"
     "       botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
 
@@ -111,6 +115,7 @@ struct Options {
   bool fire = false;
   bool watch = false;
   bool play = false;
+  bool holdUntilDead = false;
   bool road = false;
   bool windows = false;
   bool toBase = false;
@@ -280,7 +285,23 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     if (options.walk) input.SetAxis(engine::InputAxis::Vertical, 1.f);
     if (options.fire) input.SetKey(engine::KeyCode::Mouse0, true);
     // The aim takes the look and the trigger from here on.
-    if (options.play) gameObject()->AddComponent<BotAim>()->errand().Say = Say;
+    if (options.play && !options.holdUntilDead) Aim();
+  }
+
+  void Aim() {
+    if (GetComponent<BotAim>() == nullptr) gameObject()->AddComponent<BotAim>()->errand().Say = Say;
+  }
+
+  // The death screen and the respawn, as the HUD shows them.
+  void FollowDeath(const GameplayHUD::Reading& screen) {
+    if (screen.deathScreen && !_deathShown) {
+      _deathShown = true;
+      Say("death screen" + (screen.respawnIn ? ", respawn in " + std::to_string(*screen.respawnIn) + " s" : ""));
+    } else if (!screen.deathScreen && _deathShown && screen.health.value_or(0) > 0) {
+      _deathShown = false;
+      Say("respawned, health " + std::to_string(*screen.health));
+      if (options.play && _playing) Aim();
+    }
   }
 
   // The lobby, the waves and the result of the match, as this client sees them.
@@ -306,6 +327,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
       const int location = progress != nullptr ? progress->CurrentLocation() + 1 : 0;
       if (screen.wave && screen.enemies.value_or(0) > 0 && _shownWaves.insert({location, *screen.wave}).second)
         Say("wave " + std::to_string(*screen.wave) + " at location " + std::to_string(location));
+      FollowDeath(screen);
     }
     if (now - _statusAt >= kStatusInterval) {
       _statusAt = now;
@@ -417,6 +439,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   double _connectedAt = -1;
   bool _leaving = false;
   bool _playing = false;
+  bool _deathShown = false;
   std::map<std::string, Seen> _seen;
   double _resultAt = -1;
   double _readyCommandAt = -1e9;
@@ -447,6 +470,10 @@ int main(int argc, char** argv) {
       out = static_cast<double>(n);
       return true;
     };
+    if (arg == "--hold-until-dead") {
+      options.holdUntilDead = true;
+      continue;
+    }
     bool good = (arg == "--matchmaker" && text(options.matchmaker)) || (arg == "--player" && text(options.player)) ||
                 (arg == "--scene" && text(options.scene)) || (arg == "--scenario" && text(options.scenario)) ||
                 (arg == "--stay" && seconds(options.staySeconds)) ||
@@ -465,6 +492,7 @@ int main(int argc, char** argv) {
         {options.player, options.scene, options.timeoutSeconds, options.windows, ArmRig, options.toBase});
   }
   if (options.matchmaker.empty() || options.player.empty()) return Usage("--matchmaker and --player are needed");
+  if (options.holdUntilDead && !options.play) return Usage("--hold-until-dead needs --play");
   if (options.matchmaker.back() != '/') options.matchmaker += '/';  // the player id follows directly
 
   std::signal(SIGINT, OnQuitSignal);
