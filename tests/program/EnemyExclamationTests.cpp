@@ -26,6 +26,7 @@
 #include "platform/net/NetworkServer.h"
 #include "platform/ui/Image.h"
 #include "program/GameProgram.h"
+#include "tests/program/ArenaPeers.h"
 #include "tests/support/EngineFixture.h"
 #include "ui/HudAlerts.h"
 #include "zombies/EnemySpawnTemplates.h"
@@ -36,24 +37,11 @@
 
 namespace {
 
-const std::filesystem::path kAssets = TARNBY_ASSETS;
-
-class EnemyExclamationTest : public testsupport::EngineTest {
+class EnemyExclamationTest : public programtest::ArenaPeersTest {
  protected:
-  EnemyExclamationTest() {
-    engine::Debug::SetConsoleOutput(false);
-    engine::Random::Generator().seed(20261228);
-    previousDataPath = engine::Application::dataPath();
-    engine::Application::SetDataPath(kAssets);
-    engine::Time::SetFixedDeltaTime(0.1f);
-  }
   ~EnemyExclamationTest() override {
-    if (playerTemplate != nullptr) engine::DestroyImmediate(playerTemplate);
     EnemyTemplateDressing::Set({});
     engine::SceneManager::ClearRegisteredScenes();
-    engine::Resources::Clear();
-    engine::Application::SetDataPath(previousDataPath);
-    engine::Debug::SetConsoleOutput(true);
   }
 
   // The program of one side, with the shipped enemies read afresh.
@@ -63,27 +51,6 @@ class EnemyExclamationTest : public testsupport::EngineTest {
     GameProgram::RegisterAssetKinds();
     GameProgram::RegisterScenes(server);
   }
-
-  engine::NetworkManager* MakePeer(const std::string& name) {
-    if (playerTemplate == nullptr) {
-      playerTemplate = engine::GameObject::CreateTemplate("Player");
-      playerTemplate->AddComponent<engine::NetworkIdentity>();
-      playerTemplate->AddComponent<NetworkCommands>();
-    }
-    auto* root = engine::GameObject::Create(name);
-    auto* manager = root->AddComponent<engine::NetworkManager>();
-    manager->worldRoot = root->transform();
-    manager->playerTemplate = playerTemplate;
-    for (engine::GameObject* body : EnemySpawnTemplates()) manager->spawnTemplates.emplace_back(body);
-    manager->networkPort = 0;
-    manager->sendInterval = 0.f;
-    manager->transportFactory = [net = network] { return net->CreateTransport(); };
-    return manager;
-  }
-
-  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
-  std::filesystem::path previousDataPath;
-  engine::GameObject* playerTemplate = nullptr;
 };
 
 class EnemyBodiesTest : public EnemyExclamationTest, public ::testing::WithParamInterface<bool> {};

@@ -5,6 +5,7 @@
 //
 //   botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]
 //             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--hold-until-dead]
+//             [--boosters N]
 //   botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base]
 //
 // --road drives the whole client road instead (see Road.h): the game's own scenes from the
@@ -35,6 +36,9 @@
 // the screen has closed on the player's respawn, the health the HUD shows ("botclient:
 // respawned, health 100"). --hold-until-dead (with --play) stands still and holds fire until
 // the bot's character has died once, so that the enemies reach it; after the respawn it plays.
+// --boosters N gives the bot's player N anti-death boosters: the death screen then offers the
+// booster respawn (", booster respawn offered"), and the bot touches its RESPAWN button
+// ("botclient: touched RESPAWN with 15 s left").
 //
 // The level defaults to the test level ("TestLevel", scenario "TestLevel"). When the program has
 // a client scene of the level's name, the bot loads it and joins through its network manager, so
@@ -48,6 +52,7 @@
 // to that backend by custom id, its --player ("botclient: logged in as <backend id>"), and asks
 // for its match as that player, with its session; a refused login exits 1.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +78,7 @@
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/services/Backend.h"
+#include "platform/ui/EventSystem.h"
 #include "player/FirstPersonRig.h"
 #include "player/FirstPersonState.h"
 #include "player/FirstPersonWeaponController.h"
@@ -89,6 +95,7 @@
 #include "tools/botclient/BotAim.h"
 #include "tools/botclient/Road.h"
 #include "tools/common/ToolMain.h"
+#include "ui/ClientWindows.h"
 #include "ui/GameplayHUD.h"
 
 namespace {
@@ -96,6 +103,7 @@ namespace {
 constexpr const char* kUsage =
     "botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]\n"
     "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--hold-until-dead]\n"
+    "                 [--boosters N]\n"
     "       botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
 
@@ -116,6 +124,7 @@ struct Options {
   bool watch = false;
   bool play = false;
   bool holdUntilDead = false;
+  int boosters = 0;
   bool road = false;
   bool windows = false;
   bool toBase = false;
@@ -152,6 +161,10 @@ class BotPlayerData final : public EmptyPlayerDataConroller {
  public:
   std::string id;
   std::string ID() const override { return id; }
+  // The boosters the bot was given, spent as a store spends them.
+  void SubtractAntiDeathBooster(int amount) override {
+    AntiDeathBooster.SetValue(std::max(AntiDeathBooster.Value() - std::max(amount, 0), 0));
+  }
 };
 
 class BotClient final : public engine::Component, private VornhelmNetworkManager::SceneLoader {
@@ -292,12 +305,27 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     if (GetComponent<BotAim>() == nullptr) gameObject()->AddComponent<BotAim>()->errand().Say = Say;
   }
 
-  // The death screen and the respawn, as the HUD shows them.
-  void FollowDeath(const GameplayHUD::Reading& screen) {
+  // The death screen and the respawn, as the HUD shows them; with a booster the bot touches the
+  // screen's respawn button.
+  void FollowDeath(GameGUIManager& hud, const GameplayHUD::Reading& screen) {
     if (screen.deathScreen && !_deathShown) {
       _deathShown = true;
-      Say("death screen" + (screen.respawnIn ? ", respawn in " + std::to_string(*screen.respawnIn) + " s" : ""));
-    } else if (!screen.deathScreen && _deathShown && screen.health.value_or(0) > 0) {
+      _respawnTouched = false;
+      Say("death screen" + (screen.respawnIn ? ", respawn in " + std::to_string(*screen.respawnIn) + " s" : "") +
+          (screen.respawnButton ? ", booster respawn offered" : ""));
+    }
+    if (screen.deathScreen && screen.respawnButton && options.boosters > 0 && !_respawnTouched && hud.DeathScreen) {
+      engine::Button* button = ClientWindows::FindButton(*hud.DeathScreen->gameObject(), "RESPAWN");
+      if (button != nullptr && ClientWindows::Click(*button)) {
+        _respawnTouched = true;
+        const std::string left = screen.respawnIn ? std::to_string(*screen.respawnIn) : std::string("-");
+        Say("touched RESPAWN with " + left + " s left");
+      } else if (!_respawnUntouchable) {
+        _respawnUntouchable = true;
+        Say("cannot touch RESPAWN yet");
+      }
+    }
+    if (!screen.deathScreen && _deathShown && screen.health.value_or(0) > 0) {
       _deathShown = false;
       Say("respawned, health " + std::to_string(*screen.health));
       if (options.play && _playing) Aim();
@@ -327,7 +355,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
       const int location = progress != nullptr ? progress->CurrentLocation() + 1 : 0;
       if (screen.wave && screen.enemies.value_or(0) > 0 && _shownWaves.insert({location, *screen.wave}).second)
         Say("wave " + std::to_string(*screen.wave) + " at location " + std::to_string(location));
-      FollowDeath(screen);
+      FollowDeath(*hud, screen);
     }
     if (now - _statusAt >= kStatusInterval) {
       _statusAt = now;
@@ -440,6 +468,8 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   bool _leaving = false;
   bool _playing = false;
   bool _deathShown = false;
+  bool _respawnTouched = false;
+  bool _respawnUntouchable = false;  // said once
   std::map<std::string, Seen> _seen;
   double _resultAt = -1;
   double _readyCommandAt = -1e9;
@@ -472,6 +502,12 @@ int main(int argc, char** argv) {
     };
     if (arg == "--hold-until-dead") {
       options.holdUntilDead = true;
+      continue;
+    }
+    if (arg == "--boosters") {
+      if (i + 1 >= argc || !tools::ParseNumber(argv[++i], n) || n > 99)
+        return Usage("bad or incomplete option --boosters");
+      options.boosters = static_cast<int>(n);
       continue;
     }
     bool good = (arg == "--matchmaker" && text(options.matchmaker)) || (arg == "--player" && text(options.player)) ||
@@ -508,8 +544,12 @@ int main(int argc, char** argv) {
   GameMatchServices::Register();
   engine::GameObject* bot = engine::GameObject::Create("[BotClient]");
   engine::DontDestroyOnLoad(bot);
-  bot->AddComponent<BotPlayerData>()->id = options.player;
+  auto* player = bot->AddComponent<BotPlayerData>();
+  player->id = options.player;
+  player->AntiDeathBooster.SetValue(options.boosters);
   bot->AddComponent<MatchmakingConfig>()->MatchmakingHost = options.matchmaker;
+  // Touches reach the HUD's controls through it, as the game's first scene keeps one.
+  bot->AddComponent<engine::EventSystem>();
   // The one input source the rig reads; its fire is the left mouse button.
   bot->AddComponent<PlayerInputController>()->UseMobileInput = false;
   bot->AddComponent<BotClient>()->options = options;
