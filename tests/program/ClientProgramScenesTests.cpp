@@ -23,6 +23,7 @@
 #include "tests/support/config/ScenarioMirror.h"
 #include "tutorial/TutorialStepParts.h"
 #include "ui/GameplayHUD.h"
+#include "ui/HudAlerts.h"
 #include "ui/PlayerBadgeView.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     bool server;
     const char* scene;
     bool hud;
-    bool badge;  // the player's badge, on the home base only
+    bool badge;  // the player's badge and the play button's lock, on the home base only
   };
   const Case cases[] = {{false, "LVL_BASE", true, true},
                         {false, "TestLevel", true, false},
@@ -146,6 +147,7 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     Step();
     EXPECT_EQ(engine::FindObjectOfType<GameGUIManager>() != nullptr, c.hud) << c.scene;
     EXPECT_EQ(engine::FindObjectOfType<PlayerBadgeView>(true) != nullptr, c.badge) << c.scene;
+    EXPECT_EQ(engine::FindObjectOfType<BlockButtonTimerView>(true) != nullptr, c.badge) << c.scene;
   }
   engine::Debug::SetConsoleOutput(true);
 }
