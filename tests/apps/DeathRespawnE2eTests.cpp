@@ -19,11 +19,6 @@ class DeathRespawnStack : public localstack::LocalStack {
  protected:
   DeathRespawnStack() : LocalStack("death", 32000) { env.push_back("TARNBY_DATA_DIR=" + (folder / "data").string()); }
 
-  std::unique_ptr<testsupport::ChildProcess> Bot(const std::string& player, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--matchmaker", url, "--player", player};
-    args.insert(args.end(), more.begin(), more.end());
-    return std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, env);
-  }
   // Lines of the bot that contain `text`.
   static int Count(const testsupport::ChildProcess& bot, const std::string& text) {
     int count = 0;
