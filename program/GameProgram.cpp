@@ -37,6 +37,7 @@
 #include "tutorial/TutorialTriggersRegistration.h"
 #include "ui/ClientWindows.h"
 #include "ui/GameplayHUD.h"
+#include "ui/HudAlerts.h"
 #include "ui/MissionView.h"
 #include "ui/PlayerBadgeView.h"
 #include "ui/SaveForManager.h"
@@ -45,6 +46,7 @@
 #include "units/framework/LifeSkills.h"
 #include "units/framework/UnitType.h"
 #include "zombies/AbstractSkin.h"
+#include "zombies/EnemyTemplateDressing.h"
 #include "zombies/LinkUnitType.h"
 #include "zombies/RaceAssets.h"
 #include "zombies/UnitTypeV1.h"
@@ -81,6 +83,9 @@ void GameProgram::RegisterScenes(bool server) {
     }
   });
   if (server) ExperienceController::RegisterExperienceCredit();
+  // An enemy's alert shows its mark on the players' screens; a server's bodies carry none.
+  EnemyTemplateDressing::Set(server ? EnemyTemplateDressing::Dress()
+                                    : [](engine::GameObject& body) { HudAlerts::PlaceExclamation(body); });
   if (!server) {
     ClientWindows::RegisterTemplates();
     TaskViews::RegisterTemplates();     // the task window
@@ -99,7 +104,7 @@ void GameProgram::RegisterScenes(bool server) {
         engine::GameObject::Create("[RewardManager]")->AddComponent<RewardManager>();
         RewardManager::instance();
       }
-      GameGUIManager* hud = GameplayHUD::Build();
+      GameGUIManager* hud = GameplayHUD::BuildHub();
       PlayerBadgeView* badge = hud != nullptr && hud->PlayerBadge ? PlayerBadgeView::Build(*hud->PlayerBadge) : nullptr;
       // The task bar beside the badge, the alert icon on the badge's task button.
       if (badge != nullptr) {

@@ -151,6 +151,9 @@ class GameplayHUD {
 
   // Builds the HUD in the current scene; its components wake once it is wired.
   static GameGUIManager* Build();
+  // The home base's HUD: its play button stays locked until the player's tutorial is complete
+  // (and, on later visits of the run, a few seconds more).
+  static GameGUIManager* BuildHub();
   // The HUD of the loaded scenes, or null.
   static GameGUIManager* Find();
   // Where the match widgets attach.
@@ -166,6 +169,9 @@ class GameplayHUD {
     std::optional<int> ammoInMag;
     std::optional<int> ammoInPack;
     std::optional<int> health;
+    bool deathScreen = false;
+    std::optional<int> respawnIn;  // the death screen's countdown, in seconds
+    bool respawnButton = false;    // the death screen offers the booster respawn
     std::optional<int> enemiesLeft() const {
       if (!enemies || !killed) return std::nullopt;
       return *enemies - *killed;

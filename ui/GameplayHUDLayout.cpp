@@ -100,6 +100,13 @@ GameplayHUD::Reading GameplayHUD::Read(const GameGUIManager& hud) {
   if (Showing(hud.Ammo.AmmoText.get()))
     std::tie(reading.ammoInMag, reading.ammoInPack) = Fraction(hud.Ammo.AmmoText->text);
   if (hud.HPBar && Showing(hud.HPBar->Text.get())) reading.health = Number(hud.HPBar->Text->text);
+  if (hud.DeathScreen && hud.DeathScreen->gameObject()->activeInHierarchy() && hud.DeathScreen->alpha() > 0.f) {
+    reading.deathScreen = true;
+    if (auto* screen = hud.DeathScreen->GetComponent<DeathScreen>()) {
+      if (Showing(screen->_timer.get())) reading.respawnIn = Number(screen->_timer->text);
+      reading.respawnButton = screen->_respawnButton && screen->_respawnButton->gameObject()->activeInHierarchy();
+    }
+  }
   return reading;
 }
 
@@ -187,6 +194,12 @@ GameGUIManager* GameplayHUD::Build() {
   HudAlerts::Attach(*hud);
 
   root->SetActive(true);
+  return hud;
+}
+
+GameGUIManager* GameplayHUD::BuildHub() {
+  GameGUIManager* hud = Build();
+  HudAlerts::LockButton(*hud->ButtonPlay);
   return hud;
 }
 

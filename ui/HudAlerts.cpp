@@ -30,6 +30,8 @@ constexpr int kExtraLockMinMs = 5000;
 constexpr int kExtraLockEndMs = 7000;  // exclusive
 constexpr int kLockPollMs = 100;
 constexpr float kExclamationSeconds = 2.f;
+// Above the tallest shipped body's head.
+constexpr float kExclamationHeight = 3.5f;
 
 const engine::Color kWhite{1.f, 1.f, 1.f, 1.f};
 
@@ -299,7 +301,21 @@ BlockButtonTimerView* HudAlerts::LockButton(engine::Button& button) {
   engine::GameObject* overlay = windowparts::Child(*button.gameObject(), "Lock");
   windowparts::Stretch(*overlay);
   overlay->AddComponent<engine::Image>()->SetRaycastTarget(false);
+  // Locked from here: the overlay's routine starts only once the button is first shown.
+  button.SetInteractable(false);
   auto* lock = overlay->AddComponent<BlockButtonTimerView>();
   lock->targetButton = engine::Ref<engine::Button>(&button);
   return lock;
+}
+
+GUIExclamation* HudAlerts::PlaceExclamation(engine::GameObject& enemy) {
+  if (auto* placed = enemy.GetComponentInChildren<GUIExclamation>(true)) return placed;
+  engine::GameObject* mark = engine::GameObject::Create("Exclamation", enemy.transform());
+  mark->transform()->SetLocalPosition(engine::Vector3(0.f, kExclamationHeight, 0.f));
+  auto* image = mark->AddComponent<engine::Image>();
+  image->SetRaycastTarget(false);
+  image->SetEnabled(false);  // shown by each alert
+  auto* exclamation = mark->AddComponent<GUIExclamation>();
+  exclamation->_image = engine::Ref<engine::Image>(image);
+  return exclamation;
 }

@@ -5,6 +5,7 @@
 //
 //   HudAlerts::Attach(*hud);              // the HUD's flash, vignette and death screen
 //   hud->ShowAlert("Healing");            // a green flash that fades by itself
+//   HudAlerts::PlaceExclamation(*enemy);  // the mark an enemy's alert shows
 //
 // Main thread only.
 
@@ -140,4 +141,7 @@ class HudAlerts {
   static void Attach(GameGUIManager& hud);
   // A lock overlay over `button` (its child), unlocking as BlockButtonTimerView says.
   static BlockButtonTimerView* LockButton(engine::Button& button);
+  // The hidden exclamation mark over an enemy's head (its child), once: a body that carries one
+  // keeps it.
+  static GUIExclamation* PlaceExclamation(engine::GameObject& enemy);
 };

@@ -16,6 +16,7 @@
 #include "units/Damageable.h"
 #include "units/UnitHitpoints.h"
 #include "zombies/AssetFile.h"
+#include "zombies/EnemyTemplateDressing.h"
 #include "zombies/LinkUnitSkinFiles.h"
 #include "zombies/RagdollZombie.h"
 #include "zombies/SkinExporter.h"
@@ -77,6 +78,7 @@ T* UnitTemplate(const nlohmann::json& document, const std::string& source) {
       meshObject->AddComponent<engine::SkinnedMeshRenderer>();
       meshObject->SetActive(false);
     }
+    EnemyTemplateDressing::Apply(*body);
     return unit;
   }
   if (field == document.end() || !field->is_string()) {
@@ -94,7 +96,10 @@ T* UnitTemplate(const nlohmann::json& document, const std::string& source) {
   if (unit == nullptr) {
     engine::Debug::LogError(
         engine::Format("Skin file {0}: no unit template \"{1}\" of its kind", source, field->get<std::string>()));
+    return nullptr;
   }
+  // Several skins may share it: the dressing adds what it lacks only.
+  EnemyTemplateDressing::Apply(*found);
   return unit;
 }
 

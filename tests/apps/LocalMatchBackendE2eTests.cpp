@@ -100,12 +100,6 @@ class LocalMatchWithBackend : public localstack::BackendStack {
     }
     return account;
   }
-
-  std::unique_ptr<testsupport::ChildProcess> Bot(const std::string& player, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--matchmaker", url, "--player", player};
-    args.insert(args.end(), more.begin(), more.end());
-    return std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, env);
-  }
 };
 
 // The one per-match log in `folder` once it says the server exited; empty once `deadline` has

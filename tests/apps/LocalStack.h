@@ -92,6 +92,15 @@ class LocalStack : public ::testing::Test {
     return true;
   }
 
+  // A bot of the stack's matchmaker playing as `player`, with `more` options. It reads the
+  // game's configuration from the mirror, as a client does: the match's rules on its side (its
+  // goal among them) come from there.
+  std::unique_ptr<testsupport::ChildProcess> Bot(const std::string& player, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--matchmaker", url, "--player", player};
+    args.insert(args.end(), more.begin(), more.end());
+    return std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, env);
+  }
+
   // One bound for all of the test's waits on its processes: a whole match on a loaded machine
   // fits well inside it. kBotSeconds, the longest a test's bot plays or goes on the road, ends
   // a stuck bot before it, so that the bot says where it was.

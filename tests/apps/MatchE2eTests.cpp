@@ -46,14 +46,6 @@ class LocalMatchStack : public localstack::LocalStack {
  protected:
   LocalMatchStack() : LocalStack("stack", 30000) { env.push_back("TARNBY_DATA_DIR=" + (folder / "data").string()); }
 
-  // The bot reads the game's configuration from the mirror, as a client does: the match's rules
-  // on its side (its goal among them) come from there.
-  std::unique_ptr<testsupport::ChildProcess> Bot(const std::string& player, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--matchmaker", url, "--player", player};
-    args.insert(args.end(), more.begin(), more.end());
-    return std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, env);
-  }
-
   // The bot says `lines` in this order by the test's deadline, and then exits 0; a missing line
   // fails with what it said, once.
   void ExpectBotSays(testsupport::ChildProcess& bot, const std::vector<std::string>& lines) {

@@ -40,6 +40,7 @@
 #include "tutorial/TutorialStepParts.h"
 #include "ui/BoosterBlock.h"
 #include "ui/GameplayHUD.h"
+#include "ui/HudAlerts.h"
 #include "ui/HudWeaponSelector.h"
 #include "ui/PiggyBank.h"
 #include "ui/PlayerBadgeView.h"
@@ -160,7 +161,7 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     bool server;
     const char* scene;
     bool hud;
-    bool badge;  // the player's badge and the task views, on the home base only
+    bool badge;  // the player's badge, the task views and the play button's lock, on the home base only
   };
   const Case cases[] = {{false, "LVL_BASE", true, true},
                         {false, "TestLevel", true, false},
@@ -179,6 +180,7 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     EXPECT_EQ(engine::FindObjectOfType<BoosterBlock>(true) != nullptr, c.hud) << c.scene;
     EXPECT_EQ(engine::FindObjectOfType<PlayerTaskBarViewController>(true) != nullptr, c.badge) << c.scene;
     EXPECT_EQ(engine::FindObjectOfType<PlayerTasksAlertView>(true) != nullptr, c.badge) << c.scene;
+    EXPECT_EQ(engine::FindObjectOfType<BlockButtonTimerView>(true) != nullptr, c.badge) << c.scene;
   }
   engine::Debug::SetConsoleOutput(true);
 }

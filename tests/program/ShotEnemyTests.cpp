@@ -25,6 +25,7 @@
 #include "platform/physics/Physics.h"
 #include "player/FirstPersonWeaponController.h"
 #include "program/GameProgram.h"
+#include "tests/program/ArenaPeers.h"
 #include "tests/support/EngineFixture.h"
 #include "units/Damageable.h"
 #include "units/UnitHitpoints.h"
@@ -37,40 +38,12 @@ namespace {
 
 using engine::Vector3;
 
-const std::filesystem::path kAssets = TARNBY_ASSETS;
-
-class ShotEnemyTest : public testsupport::EngineTest {
+class ShotEnemyTest : public programtest::ArenaPeersTest {
  protected:
   ShotEnemyTest() {
-    engine::Debug::SetConsoleOutput(false);
-    engine::Random::Generator().seed(20261227);
-    previousDataPath = engine::Application::dataPath();
-    engine::Application::SetDataPath(kAssets);
-    engine::Time::SetFixedDeltaTime(0.1f);
     GameProgram::RegisterAssetKinds();
     level = engine::LoadLevel("levels/arena");
     walker = engine::Resources::Load<UnitTypeV1>("Zombies/Walker");
-    playerTemplate = engine::GameObject::CreateTemplate("Player");
-    playerTemplate->AddComponent<engine::NetworkIdentity>();
-    playerTemplate->AddComponent<NetworkCommands>();
-  }
-  ~ShotEnemyTest() override {
-    engine::DestroyImmediate(playerTemplate);
-    engine::Resources::Clear();
-    engine::Application::SetDataPath(previousDataPath);
-    engine::Debug::SetConsoleOutput(true);
-  }
-
-  engine::NetworkManager* MakePeer(const std::string& name) {
-    auto* root = engine::GameObject::Create(name);
-    auto* manager = root->AddComponent<engine::NetworkManager>();
-    manager->worldRoot = root->transform();
-    manager->playerTemplate = playerTemplate;
-    for (engine::GameObject* body : EnemySpawnTemplates()) manager->spawnTemplates.emplace_back(body);
-    manager->networkPort = 0;
-    manager->sendInterval = 0.f;
-    manager->transportFactory = [net = network] { return net->CreateTransport(); };
-    return manager;
   }
 
   void Run(float seconds) { StepFrames(static_cast<int>(seconds * 10.f + 0.5f), 0.1f); }
@@ -95,11 +68,8 @@ class ShotEnemyTest : public testsupport::EngineTest {
     return shot;
   }
 
-  std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
-  std::filesystem::path previousDataPath;
   std::optional<engine::LoadedLevel> level;
   UnitTypeV1* walker = nullptr;
-  engine::GameObject* playerTemplate = nullptr;
 };
 
 TEST_F(ShotEnemyTest, AClientsShotsAtAShippedWalkerLowerItsHealthOnTheServerTheHeadshotThreeTimesAsMuch) {

@@ -26,6 +26,7 @@
 #include "tests/support/EngineFixture.h"
 #include "tests/support/player/PlayerState.h"
 #include "tests/ui/HudFixture.h"
+#include "ui/ClientWindows.h"
 #include "ui/GameplayHUD.h"
 #include "ui/HudAlerts.h"
 #include "units/Damageable.h"
@@ -237,12 +238,18 @@ TEST_F(AlertsTest, TheDeathScreenCountsDownAndTheRulesRespawnThePlayer) {
   ASSERT_TRUE(screen->gameObject()->activeInHierarchy());
   EXPECT_EQ(screen->_timer->text, "3");
   EXPECT_FALSE(screen->_respawnButton->gameObject()->activeSelf()) << "no booster, no button";
+  // What a player reads off the screen.
+  GameplayHUD::Reading dead = GameplayHUD::Read(*hud);
+  EXPECT_TRUE(dead.deathScreen);
+  EXPECT_EQ(dead.respawnIn, 3);
+  EXPECT_FALSE(dead.respawnButton);
   screen->OnRespawnClick();
   EXPECT_EQ(hitPoints->HP.Health, 0) << "a click without a booster does nothing";
   EXPECT_EQ(store->subtracted, 0);
 
   StepFrames(12, 0.1f);
   EXPECT_EQ(screen->_timer->text, "2");
+  EXPECT_EQ(GameplayHUD::Read(*hud).respawnIn, 2);
   EXPECT_TRUE(screen->gameObject()->activeSelf());
   EXPECT_FALSE(PlayerInputController::Instance()->CanControl());
   ASSERT_TRUE(StepUntil([&] { return hitPoints->HP.Health > 0; }, 40, 0.1f));
@@ -250,6 +257,11 @@ TEST_F(AlertsTest, TheDeathScreenCountsDownAndTheRulesRespawnThePlayer) {
   EXPECT_TRUE(PlayerInputController::Instance()->CanControl());
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(Reported("GUI.Dead.UseBooster.AntiDeath"));
+  Step();  // the bar hears the health at the rig's next frame
+  const GameplayHUD::Reading respawned = GameplayHUD::Read(*hud);
+  EXPECT_FALSE(respawned.deathScreen);
+  EXPECT_EQ(respawned.respawnIn, std::nullopt);
+  EXPECT_EQ(respawned.health, 100);
 }
 
 TEST_F(AlertsTest, ABoosterRespawnsThePlayerAtOnceAndIsSpent) {
@@ -262,6 +274,7 @@ TEST_F(AlertsTest, ABoosterRespawnsThePlayerAtOnceAndIsSpent) {
   DeathScreen* screen = Find<DeathScreen>();
   ASSERT_TRUE(screen->gameObject()->activeInHierarchy());
   ASSERT_TRUE(screen->_respawnButton->gameObject()->activeSelf());
+  EXPECT_TRUE(GameplayHUD::Read(*hud).respawnButton) << "the screen offers the booster";
   screen->_respawnButton->onClick.Invoke();
   EXPECT_EQ(hitPoints->HP.Health, 100);
   EXPECT_EQ(store->subtracted, 1);
@@ -353,6 +366,46 @@ TEST_F(LockTest, LaterLocksOfTheRunWaitFiveToSevenSecondsMore) {
     EXPECT_GE(after, 5.f - 0.01f);
     EXPECT_LT(after, 7.f + 0.1f);
   }
+}
+
+// The home base's play button, as the player finds it on each visit of the run; a level's HUD
+// locks nothing.
+TEST_F(LockTest, TheHomeBasesPlayButtonOpensOnceTheTutorialIsCompleteAndLaterVisitsWaitLonger) {
+  using Location = PlayerIndicatorsController::TriggerLocationType;
+  hud = GameplayHUD::Build();
+  Step();
+  EXPECT_EQ(hud->ButtonPlay->GetComponentInChildren<BlockButtonTimerView>(true), nullptr) << "a level's HUD";
+  engine::Destroy(hud->gameObject());
+  Step();
+
+  const auto visit = [&] {
+    hud = GameplayHUD::BuildHub();
+    Step();
+    model().CurrentTriggerLocation.SetValue(Location::Base);
+    Step(0.f);
+    button = hud->ButtonPlay.get();
+    EXPECT_TRUE(button->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(ClientWindows::Click(*button)) << "locked";
+  };
+  visit();
+  BlockButtonTimerView* lock = hud->ButtonPlay->GetComponentInChildren<BlockButtonTimerView>(true);
+  ASSERT_NE(lock, nullptr);
+  EXPECT_TRUE(lock->gameObject()->activeInHierarchy()) << "the lock shows over the button";
+  StepFrames(100, 0.1f);
+  EXPECT_FALSE(button->IsInteractable()) << "the tutorial is not complete";
+  store->CompleteTutorial();
+  const float first = UnlockedAfter(1.f);
+  ASSERT_GE(first, 0.f);
+  EXPECT_LE(first, 0.25f);
+  EXPECT_FALSE(lock->gameObject()->activeSelf());
+
+  engine::Destroy(hud->gameObject());
+  model().CurrentTriggerLocation.SetValue(Location::Battlefield);
+  Step();
+  visit();
+  const float later = UnlockedAfter(8.f);
+  EXPECT_GE(later, 5.f - 0.01f);
+  EXPECT_LT(later, 7.f + 0.1f);
 }
 
 // ---- exclamation mark

@@ -167,6 +167,11 @@ void BotAim::Update() {
   const float lowest = _look ? _look->MinimumY : -60.f;
   if (Pitch(toward) < lowest + kBackOffMarginDegrees) {
     engine::Input::Scripted().SetAxis(engine::InputAxis::Vertical, -1.f);
+    // Backed into a wall (a corner, where the bot stood still until it died and the enemies
+    // crowded its body) it would stay on top of them: a sidestep, changing side every two
+    // seconds, slides it along the wall and off them.
+    const bool right = std::fmod(engine::Time::time(), 2.f * kSidestepSeconds) < kSidestepSeconds;
+    engine::Input::Scripted().SetAxis(engine::InputAxis::Horizontal, right ? 1.f : -1.f);
     _walking = true;
   }
   Steer steer = SteerToward(camera->forward(), toward, DegreesPerUnit(false));
@@ -210,7 +215,10 @@ bool BotAim::WalkToward(const engine::Vector3& feet, const engine::Vector3& dest
 }
 
 void BotAim::StopWalking() {
-  if (_walking) engine::Input::Scripted().SetAxis(engine::InputAxis::Vertical, 0.f);
+  if (_walking) {
+    engine::Input::Scripted().SetAxis(engine::InputAxis::Vertical, 0.f);
+    engine::Input::Scripted().SetAxis(engine::InputAxis::Horizontal, 0.f);
+  }
   _walking = false;
   _path.clear();
 }

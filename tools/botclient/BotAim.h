@@ -80,6 +80,7 @@ class BotAim final : public engine::Component {
   // An enemy in sight further below the view than the look's lowest pitch less this margin is
   // under the bot's feet: it backs off.
   static constexpr float kBackOffMarginDegrees = 5.f;
+  static constexpr float kSidestepSeconds = 2.f;
 
   // The first corner of a path (from the feet on) that is farther than the reach from `feet`
   // on the ground plane; none when every corner is reached.

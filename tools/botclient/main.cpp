@@ -4,7 +4,8 @@
 // and leaves.
 //
 //   botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]
-//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]
+//             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--hold-until-dead]
+//             [--boosters N]
 //   botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base]
 //             [--claim-tasks]
 //
@@ -33,7 +34,14 @@
 // "botclient: result loss"), every 10 s where it stands and what it makes of the enemies it knows
 // of ("botclient: at (x, y, z), N enemies known, ...") with what its HUD shows ("botclient: hud:
 // wave 2, enemies left 5 of 12, ammunition 17/90, health 63"), and leaves a few seconds after the result. --stay is
-// then the longest it plays: leaving without a result exits 1.
+// then the longest it plays: leaving without a result exits 1. When its HUD shows the death
+// screen it says so with the countdown ("botclient: death screen, respawn in 15 s"), and when
+// the screen has closed on the player's respawn, the health the HUD shows ("botclient:
+// respawned, health 100"). --hold-until-dead (with --play) stands still and holds fire until
+// the bot's character has died once, so that the enemies reach it; after the respawn it plays.
+// --boosters N gives the bot's player N anti-death boosters: the death screen then offers the
+// booster respawn (", booster respawn offered"), and the bot touches its RESPAWN button
+// ("botclient: touched RESPAWN with 15 s left").
 //
 // The level defaults to the test level ("TestLevel", scenario "TestLevel"). When the program has
 // a client scene of the level's name, the bot loads it and joins through its network manager, so
@@ -47,6 +55,7 @@
 // to that backend by custom id, its --player ("botclient: logged in as <backend id>"), and asks
 // for its match as that player, with its session; a refused login exits 1.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +81,7 @@
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/services/Backend.h"
+#include "platform/ui/EventSystem.h"
 #include "player/FirstPersonRig.h"
 #include "player/FirstPersonState.h"
 #include "player/FirstPersonWeaponController.h"
@@ -88,13 +98,15 @@
 #include "tools/botclient/BotAim.h"
 #include "tools/botclient/Road.h"
 #include "tools/common/ToolMain.h"
+#include "ui/ClientWindows.h"
 #include "ui/GameplayHUD.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]\n"
-    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]\n"
+    "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--hold-until-dead]\n"
+    "                 [--boosters N]\n"
     "       botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base]\n"
     "                 [--claim-tasks]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
@@ -115,6 +127,8 @@ struct Options {
   bool fire = false;
   bool watch = false;
   bool play = false;
+  bool holdUntilDead = false;
+  int boosters = 0;
   bool road = false;
   bool windows = false;
   bool toBase = false;
@@ -152,6 +166,10 @@ class BotPlayerData final : public EmptyPlayerDataConroller {
  public:
   std::string id;
   std::string ID() const override { return id; }
+  // The boosters the bot was given, spent as a store spends them.
+  void SubtractAntiDeathBooster(int amount) override {
+    AntiDeathBooster.SetValue(std::max(AntiDeathBooster.Value() - std::max(amount, 0), 0));
+  }
 };
 
 class BotClient final : public engine::Component, private VornhelmNetworkManager::SceneLoader {
@@ -288,7 +306,38 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
     if (options.walk) input.SetAxis(engine::InputAxis::Vertical, 1.f);
     if (options.fire) input.SetKey(engine::KeyCode::Mouse0, true);
     // The aim takes the look and the trigger from here on.
-    if (options.play) gameObject()->AddComponent<BotAim>()->errand().Say = Say;
+    if (options.play && !options.holdUntilDead) Aim();
+  }
+
+  void Aim() {
+    if (GetComponent<BotAim>() == nullptr) gameObject()->AddComponent<BotAim>()->errand().Say = Say;
+  }
+
+  // The death screen and the respawn, as the HUD shows them; with a booster the bot touches the
+  // screen's respawn button.
+  void FollowDeath(GameGUIManager& hud, const GameplayHUD::Reading& screen) {
+    if (screen.deathScreen && !_deathShown) {
+      _deathShown = true;
+      _respawnTouched = false;
+      Say("death screen" + (screen.respawnIn ? ", respawn in " + std::to_string(*screen.respawnIn) + " s" : "") +
+          (screen.respawnButton ? ", booster respawn offered" : ""));
+    }
+    if (screen.deathScreen && screen.respawnButton && options.boosters > 0 && !_respawnTouched && hud.DeathScreen) {
+      engine::Button* button = ClientWindows::FindButton(*hud.DeathScreen->gameObject(), "RESPAWN");
+      if (button != nullptr && ClientWindows::Click(*button)) {
+        _respawnTouched = true;
+        const std::string left = screen.respawnIn ? std::to_string(*screen.respawnIn) : std::string("-");
+        Say("touched RESPAWN with " + left + " s left");
+      } else if (!_respawnUntouchable) {
+        _respawnUntouchable = true;
+        Say("cannot touch RESPAWN yet");
+      }
+    }
+    if (!screen.deathScreen && _deathShown && screen.health.value_or(0) > 0) {
+      _deathShown = false;
+      Say("respawned, health " + std::to_string(*screen.health));
+      if (options.play && _playing) Aim();
+    }
   }
 
   // The lobby, the waves and the result of the match, as this client sees them.
@@ -314,6 +363,7 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
       const int location = progress != nullptr ? progress->CurrentLocation() + 1 : 0;
       if (screen.wave && screen.enemies.value_or(0) > 0 && _shownWaves.insert({location, *screen.wave}).second)
         Say("wave " + std::to_string(*screen.wave) + " at location " + std::to_string(location));
+      FollowDeath(*hud, screen);
     }
     if (now - _statusAt >= kStatusInterval) {
       _statusAt = now;
@@ -425,6 +475,9 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
   double _connectedAt = -1;
   bool _leaving = false;
   bool _playing = false;
+  bool _deathShown = false;
+  bool _respawnTouched = false;
+  bool _respawnUntouchable = false;  // said once
   std::map<std::string, Seen> _seen;
   double _resultAt = -1;
   double _readyCommandAt = -1e9;
@@ -455,6 +508,16 @@ int main(int argc, char** argv) {
       out = static_cast<double>(n);
       return true;
     };
+    if (arg == "--hold-until-dead") {
+      options.holdUntilDead = true;
+      continue;
+    }
+    if (arg == "--boosters") {
+      if (i + 1 >= argc || !tools::ParseNumber(argv[++i], n) || n > 99)
+        return Usage("bad or incomplete option --boosters");
+      options.boosters = static_cast<int>(n);
+      continue;
+    }
     bool good = (arg == "--matchmaker" && text(options.matchmaker)) || (arg == "--player" && text(options.player)) ||
                 (arg == "--scene" && text(options.scene)) || (arg == "--scenario" && text(options.scenario)) ||
                 (arg == "--stay" && seconds(options.staySeconds)) ||
@@ -474,6 +537,7 @@ int main(int argc, char** argv) {
                                options.toBase, options.claimTasks});
   }
   if (options.matchmaker.empty() || options.player.empty()) return Usage("--matchmaker and --player are needed");
+  if (options.holdUntilDead && !options.play) return Usage("--hold-until-dead needs --play");
   if (options.matchmaker.back() != '/') options.matchmaker += '/';  // the player id follows directly
 
   std::signal(SIGINT, OnQuitSignal);
@@ -489,8 +553,12 @@ int main(int argc, char** argv) {
   GameMatchServices::Register();
   engine::GameObject* bot = engine::GameObject::Create("[BotClient]");
   engine::DontDestroyOnLoad(bot);
-  bot->AddComponent<BotPlayerData>()->id = options.player;
+  auto* player = bot->AddComponent<BotPlayerData>();
+  player->id = options.player;
+  player->AntiDeathBooster.SetValue(options.boosters);
   bot->AddComponent<MatchmakingConfig>()->MatchmakingHost = options.matchmaker;
+  // Touches reach the HUD's controls through it, as the game's first scene keeps one.
+  bot->AddComponent<engine::EventSystem>();
   // The one input source the rig reads; its fire is the left mouse button.
   bot->AddComponent<PlayerInputController>()->UseMobileInput = false;
   bot->AddComponent<BotClient>()->options = options;

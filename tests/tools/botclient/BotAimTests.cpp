@@ -336,6 +336,25 @@ TEST_F(BotAimScene, BacksOffAnEnemyUnderItsFeetUntilTheViewReachesIt) {
   EXPECT_FALSE(aim->walking()) << "it backs on with the enemy in reach";
 }
 
+// The same in the test level's corner where the bot starts, where backing off runs into the
+// west wall: the enemies crowded its body there while it lay dead.
+TEST_F(BotAimLevel, GetsOffAnEnemyUnderItsFeetInACornerWhereItCannotBackOff) {
+  ASSERT_TRUE(level) << "the test level did not load";
+  const Vector3 feet(-11.1f, 0.f, -19.3f);
+  UnitState* under = Enemy("under", feet);
+  engine::GameObject* body = Box("Body", feet + Vector3(0.f, 0.9f, 0.f), {0.8f, 1.8f, 0.8f});
+  body->SetLayer(engine::Layers::kZombies);
+  PlaceRig({-11.5f, 1.8f, -19.5f});
+  StepFrames(4);
+  ASSERT_EQ(aim->target(), under);
+  EXPECT_TRUE(aim->walking()) << "it does not back off";
+  Run(6.f);
+  EXPECT_LT(rig->transform()->position().y, 1.5f) << "it is still on the enemy";
+  EXPECT_LT(OffAim(under), 2.f);
+  EXPECT_TRUE(TriggerHeld());
+  EXPECT_FALSE(aim->walking());
+}
+
 TEST_F(BotAimScene, WithoutARigItHoldsNothing) {
   engine::DestroyImmediate(rig);
   Enemy("open", {0.f, 0.f, 5.f});
