@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,6 +36,7 @@
 #include "server/MatchServerScene.h"
 #include "server/MatchmakingPlayerConroller.h"
 #include "tools/botclient/BotAim.h"
+#include "tools/botclient/BotShop.h"
 #include "ui/ClientWindows.h"
 #include "ui/MessageWindows.h"
 #include "ui/MissionItem.h"
@@ -106,6 +108,12 @@ class RoadDriver final : public engine::Component {
     if (_done) return;
     const double now = engine::Time::realtimeSinceStartup();
     if (now > options.timeoutSeconds) return Fail("stuck at " + std::string(StepName()) + " after the time-out");
+    // The shop reads a refusal's box before it is answered.
+    if (_step == Step::Shop && _shop->Update()) {
+      if (!_shop->failure().empty()) return Fail(_shop->failure());
+      AnswerBoxes();
+      return Finish(0);
+    }
     AnswerBoxes();
     switch (_step) {
       case Step::Base:
@@ -120,6 +128,10 @@ class RoadDriver final : public engine::Component {
         }
         if (AtBase()) {
           Say(engine::Format("home base after {0} ms", static_cast<long long>(now * 1000)));
+          if (options.shop) {
+            _shop = std::make_unique<ShopVisit>(Say);
+            return Advance(Step::Shop);
+          }
           if (options.toBase) return Finish(0);
           Advance(Step::Map);
         }
@@ -172,6 +184,8 @@ class RoadDriver final : public engine::Component {
           Advance(Step::Result);
         }
         break;
+      case Step::Shop:  // above
+        break;
       case Step::Result:
         // The result window's button takes the reward and the player home.
         if (!_left && now - _resultAt >= kResultReadSeconds) {
@@ -191,11 +205,11 @@ class RoadDriver final : public engine::Component {
   }
 
  private:
-  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result };
+  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result, Shop };
 
   const char* StepName() const {
-    constexpr const char* kNames[] = {"the start",   "the home base", "the map",   "the missions",
-                                      "matchmaking", "the lobby",     "the match", "the result"};
+    constexpr const char* kNames[] = {"the start", "the home base", "the map",    "the missions", "matchmaking",
+                                      "the lobby", "the match",     "the result", "the shop"};
     return kNames[static_cast<int>(_step)];
   }
 
@@ -403,6 +417,7 @@ class RoadDriver final : public engine::Component {
   int _sceneLoadedHandler = -1;
   std::vector<engine::Ref<OneButtonDialog>> _seenBoxes;  // answered, or with nothing to press
   std::vector<engine::Ref<OneButtonDialog>> _readBoxes;
+  std::unique_ptr<ShopVisit> _shop;
 };
 
 // Where preferences live, as the program sets it.

@@ -30,6 +30,7 @@ struct RoadOptions {
   // Gives a rig template the bot's rifle (a bot has no loadout); false when it can't.
   std::function<bool(engine::GameObject& rigTemplate)> armRig;
   bool toBase = false;  // end at the first home base, after the tutorial battle if any
+  bool shop = false;    // at the first home base buy at the weapon shop (BotShop.h), and end there
 };
 
 // The scene's loadout (none in a scene without one) carries the weapons of the bot's rig, so

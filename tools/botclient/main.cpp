@@ -5,14 +5,15 @@
 //
 //   botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]
 //             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]
-//   botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base]
+//   botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base] [--shop]
 //
 // --road drives the whole client road instead (see Road.h): the game's own scenes from the
 // first scene to the home base, the map, the mission's Play, the lobby, the match, the result
 // and back; --timeout then bounds the whole road. The game itself finds the matchmaking
 // service there, through the setting TARNBY_MATCHMAKING_HOST, so --matchmaker is refused.
 // --windows prints what the screen shows (windows and their controls) at every step; --to-base
-// ends the road at the first home base (after the tutorial battle a new account plays first).
+// ends the road at the first home base (after the tutorial battle a new account plays first);
+// --shop buys there at the weapon shop first (BotShop.h) and ends the road.
 // With TARNBY_BACKEND_URL the road's player is the game's own online account (Road.h).
 //
 // --walk walks the bot's player forward and --fire holds the trigger of a rifle it is given
@@ -92,7 +93,7 @@ namespace {
 constexpr const char* kUsage =
     "botclient --matchmaker URL --player ID [--scene NAME] [--scenario NAME] [--stay SECONDS]\n"
     "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play]\n"
-    "       botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base]";
+    "       botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base] [--shop]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
 
 void Say(const std::string& line) {
@@ -114,6 +115,7 @@ struct Options {
   bool road = false;
   bool windows = false;
   bool toBase = false;
+  bool shop = false;
 };
 
 // Gives a rig template a shipped rifle: the model under the weapon holder, with its animator, its
@@ -456,7 +458,8 @@ int main(int argc, char** argv) {
                 (arg == "--timeout" && seconds(options.timeoutSeconds)) || (arg == "--walk" && (options.walk = true)) ||
                 (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true)) ||
                 (arg == "--play" && (options.play = true)) || (arg == "--road" && (options.road = true)) ||
-                (arg == "--windows" && (options.windows = true)) || (arg == "--to-base" && (options.toBase = true));
+                (arg == "--windows" && (options.windows = true)) || (arg == "--to-base" && (options.toBase = true)) ||
+                (arg == "--shop" && (options.shop = true));
     if (!good) return Usage(("bad or incomplete option " + arg).c_str());
   }
   if (options.road) {
@@ -465,7 +468,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnQuitSignal);
     std::signal(SIGTERM, OnQuitSignal);
     return botclient::RunRoad(
-        {options.player, options.scene, options.timeoutSeconds, options.windows, ArmRig, options.toBase});
+        {options.player, options.scene, options.timeoutSeconds, options.windows, ArmRig, options.toBase, options.shop});
   }
   if (options.matchmaker.empty() || options.player.empty()) return Usage("--matchmaker and --player are needed");
   if (options.matchmaker.back() != '/') options.matchmaker += '/';  // the player id follows directly
