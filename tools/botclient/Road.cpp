@@ -17,6 +17,7 @@
 #include "flow/BaseLevel.h"
 #include "flow/ClientScenes.h"
 #include "flow/LoadScene.h"
+#include "hud/PlayerIndicatorsController.h"
 #include "match/AtackWavesManager.h"
 #include "matchmaking/Lobby.h"
 #include "net/VornhelmNetworkManager.h"
@@ -33,6 +34,7 @@
 #include "program/GameProgram.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/OneButtonDialog.h"
+#include "seams/PlayerDataController.h"
 #include "server/MatchServerScene.h"
 #include "server/MatchmakingPlayerConroller.h"
 #include "tools/botclient/BotAim.h"
@@ -41,6 +43,8 @@
 #include "ui/MessageWindows.h"
 #include "ui/MissionItem.h"
 #include "ui/MissionsWindow.h"
+#include "ui/PlayerBadgeView.h"
+#include "ui/PlayerWindows.h"
 #include "ui/ResultWindow.h"
 #include "ui/UIManager.h"
 #include "ui/WindowDump.h"
@@ -52,6 +56,10 @@ constexpr int kClientFrameRate = 60;
 constexpr double kStatusSeconds = 10.0;
 // The result shows this long before the player takes the reward.
 constexpr double kResultReadSeconds = 1.0;
+// Back at the home base, the badge's coins count for a few seconds; they are read once they
+// have kept the store's value this long, or as they stand after the longer bound.
+constexpr double kBadgeSettleSeconds = 3.0;
+constexpr double kBadgeReadSeconds = 30.0;
 
 void Say(const std::string& line) {
   std::printf("botclient: road: %s\n", line.c_str());
@@ -197,19 +205,26 @@ class RoadDriver final : public engine::Component {
         }
         if (ActiveScene() == MatchSelection::BaseScene && AtBase()) {
           Say("back at the home base");
-          if (!_tutorial || options.toBase) return Finish(0);
+          if (options.toBase && _tutorial) return Finish(0);
+          if (!_tutorial) {
+            _badgeSince = now;
+            return Advance(Step::Badge);
+          }
           NextMatch();
         }
+        break;
+      case Step::Badge:
+        ReadBadge(now);
         break;
     }
   }
 
  private:
-  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result, Shop };
+  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result, Shop, Badge };
 
   const char* StepName() const {
     constexpr const char* kNames[] = {"the start", "the home base", "the map",    "the missions", "matchmaking",
-                                      "the lobby", "the match",     "the result", "the shop"};
+                                      "the lobby", "the match",     "the result", "the shop",     "the badge"};
     return kNames[static_cast<int>(_step)];
   }
 
@@ -233,6 +248,13 @@ class RoadDriver final : public engine::Component {
       if (Touch(*welcome->gameObject(), "Back")) {
         _welcomeClosed = welcome;
         Say("closes the welcome window");
+      }
+    }
+    // The rating offer after a match is put off.
+    if (auto* rating = ClientWindows::Find<RateGameWindow>(); rating != nullptr && rating != _ratingAnswered.get()) {
+      if (Touch(*rating->gameObject(), "NOT NOW")) {
+        _ratingAnswered = rating;
+        Say("puts off the rating window");
       }
     }
     for (engine::GameObject* window : ClientWindows::Open()) {
@@ -266,6 +288,40 @@ class RoadDriver final : public engine::Component {
     Say(engine::Format("result: {0}, reward {1}", victory ? "victory" : "loss", coins));
     if (auto* aim = GetComponent<BotAim>()) aim->SetEnabled(false);
     return true;
+  }
+
+  // Back from the match: the coins the badge settles on, once it has counted the match's coins
+  // up to the store's value and kept them a while; its label as it stands after a bound (and
+  // the screen).
+  void ReadBadge(double now) {
+    // The badge shows in the hub: the bot stands in the home base's zone, as in the shop's (the
+    // hub has no walkable ground yet).
+    PlayerIndicatorsController* hud = PlayerIndicatorsController::Instance();
+    if (hud->CurrentTriggerLocation.Value() == PlayerIndicatorsController::TriggerLocationType::Battlefield) {
+      hud->CurrentTriggerLocation.SetValue(PlayerIndicatorsController::TriggerLocationType::Base);
+      Say("stands in the home base's zone");
+    }
+    auto* badge = engine::FindObjectOfType<PlayerBadgeView>();
+    PlayerDataController* store = PlayerDataController::Instanse();
+    const std::string shown = badge != nullptr && badge->playerCoins ? badge->playerCoins->text : std::string();
+    if (shown != _badgeCoins) {
+      _badgeCoins = shown;
+      _badgeShownAt = now;
+    }
+    const bool settled = store != nullptr && shown == std::to_string(store->StandardCoins.Value()) &&
+                         now - _badgeShownAt >= kBadgeSettleSeconds;
+    if (settled) {
+      Say("badge: coins " + shown);
+      return Finish(0);
+    }
+    if (now - _badgeSince >= kBadgeReadSeconds) {
+      PlayerInputController* input = PlayerInputController::Instance();
+      Say("badge: coins " + shown + ", unsettled (the store holds " +
+          (store != nullptr ? std::to_string(store->StandardCoins.Value()) : std::string("nothing")) +
+          (input != nullptr && !input->CanControl() ? "; the player has no control" : "") + ")");
+      PrintScreen();
+      Finish(0);
+    }
   }
 
   std::optional<std::string> ChapterOfScene() const {
@@ -411,6 +467,7 @@ class RoadDriver final : public engine::Component {
   std::string _levelScene;  // the scene of the match under way
   std::string _untouched;
   engine::Ref<WelcomeWindow> _welcomeClosed;
+  engine::Ref<RateGameWindow> _ratingAnswered;
   double _resultAt = 0;
   double _statusAt = 0;
   std::size_t _lobbyPlayers = 0;
@@ -418,6 +475,9 @@ class RoadDriver final : public engine::Component {
   std::vector<engine::Ref<OneButtonDialog>> _seenBoxes;  // answered, or with nothing to press
   std::vector<engine::Ref<OneButtonDialog>> _readBoxes;
   std::unique_ptr<ShopVisit> _shop;
+  double _badgeSince = 0;
+  double _badgeShownAt = 0;
+  std::string _badgeCoins;
 };
 
 // Where preferences live, as the program sets it.
