@@ -8,7 +8,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,32 @@
 #include "tests/support/TestCertificates.h"
 
 namespace localstack {
+
+// What the server's grant sender booked, per player id: the coins and experience summed, the
+// last rating, from the server log's lines "Reward sender: booked player "<id>" <amount> <what>".
+struct Booked {
+  long long coins = 0;
+  long long experience = 0;
+  std::optional<long long> rating;
+};
+
+inline std::map<std::string, Booked> BookedIn(const std::string& output) {
+  std::map<std::string, Booked> booked;
+  const std::string marker = "Reward sender: booked player \"";
+  for (std::size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1)) {
+    std::size_t idStart = at + marker.size();
+    std::size_t idEnd = output.find('"', idStart);
+    std::size_t lineEnd = output.find('\n', idEnd);
+    std::string id = output.substr(idStart, idEnd - idStart);
+    std::string rest = output.substr(idEnd + 2, lineEnd - idEnd - 2);
+    long long amount = std::stoll(rest);
+    std::string what = rest.substr(rest.find(' ') + 1);
+    if (what.starts_with("coins")) booked[id].coins += amount;
+    if (what.starts_with("experience")) booked[id].experience += amount;
+    if (what.starts_with("rating")) booked[id].rating = amount;
+  }
+  return booked;
+}
 
 class BackendStack : public LocalStack {
  protected:
@@ -70,6 +98,18 @@ class BackendStack : public LocalStack {
     matchmakerOptions = {"--backend",      backendUrl,     "--server-key",
                          keyFile.string(), "--backend-ca", certificates.caFile.string()};
     return true;
+  }
+
+  // What a player's client on the road is started with: the stack's settings, its phone's own
+  // data folder under the test's folder, and the matchmaking service the game finds by itself.
+  std::vector<std::string> PhoneEnv(const std::string& player) const {
+    std::vector<std::string> phone;
+    for (const std::string& variable : env) {
+      if (!variable.starts_with("TARNBY_DATA_DIR=")) phone.push_back(variable);
+    }
+    phone.push_back("TARNBY_DATA_DIR=" + (folder / player).string());
+    phone.push_back("TARNBY_MATCHMAKING_HOST=" + url);
+    return phone;
   }
 
   // A test control of the backend (with the developer key).

@@ -26,37 +26,13 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using localstack::Booked;
+using localstack::BookedIn;
 using nlohmann::json;
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// What the server's grant sender booked, per player id: the coins and experience summed, the
-// last rating.
-struct Booked {
-  long long coins = 0;
-  long long experience = 0;
-  std::optional<long long> rating;
-};
-
-std::map<std::string, Booked> BookedIn(const std::string& output) {
-  std::map<std::string, Booked> booked;
-  const std::string marker = "Reward sender: booked player \"";
-  for (std::size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1)) {
-    std::size_t idStart = at + marker.size();
-    std::size_t idEnd = output.find('"', idStart);
-    std::size_t lineEnd = output.find('\n', idEnd);
-    std::string id = output.substr(idStart, idEnd - idStart);
-    std::string rest = output.substr(idEnd + 2, lineEnd - idEnd - 2);
-    long long amount = std::stoll(rest);
-    std::string what = rest.substr(rest.find(' ') + 1);
-    if (what.starts_with("coins")) booked[id].coins += amount;
-    if (what.starts_with("experience")) booked[id].experience += amount;
-    if (what.starts_with("rating")) booked[id].rating = amount;
-  }
-  return booked;
 }
 
 class LocalMatchWithBackend : public localstack::BackendStack {

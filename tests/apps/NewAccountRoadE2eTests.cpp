@@ -42,16 +42,10 @@ class NewAccountRoad : public localstack::BackendStack {
   // or on through a mission's match and back.
   testsupport::ChildProcess& Road(const std::string& player, bool toBase = true,
                                   const std::vector<std::string>& options = {}) {
-    std::vector<std::string> clientEnv;
-    for (const std::string& variable : env) {
-      if (!variable.starts_with("TARNBY_DATA_DIR=")) clientEnv.push_back(variable);
-    }
-    clientEnv.push_back("TARNBY_DATA_DIR=" + (folder / player).string());
-    clientEnv.push_back("TARNBY_MATCHMAKING_HOST=" + url);
     std::vector<std::string> args = {"--road", "--player", player, "--timeout", std::to_string(kBotSeconds)};
     if (toBase) args.push_back("--to-base");
     args.insert(args.end(), options.begin(), options.end());
-    clients.push_back(std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, clientEnv));
+    clients.push_back(std::make_unique<testsupport::ChildProcess>(BOTCLIENT_BINARY, args, PhoneEnv(player)));
     return *clients.back();
   }
 

@@ -170,6 +170,8 @@ struct BackendService::Impl {
   std::atomic<int> refuseNext{0};
   std::atomic<int> loseAnswerNext{0};  // booked, then answered as over a broken link
   std::atomic<int> refuseCode{Code::ServiceUnavailable};
+  std::mutex faultsMutex;
+  std::string faultsOnly;  // the one operation the faults are kept for; empty: any
   std::atomic<long long> clockOffsetSeconds{0};
 
   std::mutex logMutex;
@@ -1074,6 +1076,11 @@ struct BackendService::Impl {
                 {"errorMessage", refusal.message}});
   }
 
+  bool FaultsApplyTo(const std::string& operation) {
+    std::lock_guard guard(faultsMutex);
+    return faultsOnly.empty() || faultsOnly == operation;
+  }
+
   // The faults a test asked for; true when this request was answered by one.
   bool InjectFault(httplib::Response& response) {
     for (int left = dropNext.load(); left > 0;) {
@@ -1112,12 +1119,13 @@ struct BackendService::Impl {
              httplib::Response& response) {
     int errorCode = 0;
     try {
-      if (InjectFault(response)) {
+      const bool faulty = FaultsApplyTo(name);
+      if (faulty && InjectFault(response)) {
         Log(name, response.status, response.has_header(kDropHeader) ? 0 : refuseCode.load());
         return;
       }
       Handle(operation, request, response);
-      if (LoseAnswer(response)) {
+      if (faulty && LoseAnswer(response)) {
         Log(name, response.status, 0);
         return;
       }
@@ -1184,6 +1192,10 @@ struct BackendService::Impl {
         refuseNext = body->value("refuseNext", 0);
         loseAnswerNext = body->value("loseAnswerNext", 0);
         refuseCode = body->value("refuseCode", static_cast<int>(Code::ServiceUnavailable));
+        {
+          std::lock_guard guard(faultsMutex);
+          faultsOnly = body->value("only", std::string{});
+        }
         Answer(response, 200, json::object());
       } else if (name == "account-state") {
         auto db = pool->Borrow();

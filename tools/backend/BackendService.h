@@ -11,7 +11,9 @@
 //
 // Besides the SDK's operations it answers, for tests and with the developer key only:
 //   POST /admin/faults         {"dropNext": N, "refuseNext": N, "refuseCode": C, "loseAnswerNext": N}
-//                              (loseAnswerNext: booked, but the answer is lost on the way)
+//                              (loseAnswerNext: booked, but the answer is lost on the way;
+//                              with "only": "client/purchase-item" the faults are kept for
+//                              that operation's requests, the others pass)
 //   POST /admin/account-state  {"playerId": P, "banned": b, "deleted": b}
 //   POST /admin/advance-clock  {"hours": H}
 //   POST /admin/requests       the request log: {"requests": [{"operation", "status", "errorCode"}]}

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "flow/BaseLevel.h"
 #include "flow/ClientScenes.h"
 #include "flow/LoadScene.h"
+#include "hud/PlayerIndicatorsController.h"
 #include "match/AtackWavesManager.h"
 #include "matchmaking/Lobby.h"
 #include "net/VornhelmNetworkManager.h"
@@ -32,14 +34,18 @@
 #include "program/GameProgram.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/OneButtonDialog.h"
+#include "seams/PlayerDataController.h"
 #include "server/MatchServerScene.h"
 #include "server/MatchmakingPlayerConroller.h"
 #include "tools/botclient/BotAim.h"
+#include "tools/botclient/BotShop.h"
 #include "tools/botclient/TaskClaims.h"
 #include "ui/ClientWindows.h"
 #include "ui/MessageWindows.h"
 #include "ui/MissionItem.h"
 #include "ui/MissionsWindow.h"
+#include "ui/PlayerBadgeView.h"
+#include "ui/PlayerWindows.h"
 #include "ui/ResultWindow.h"
 #include "ui/RewardWindow.h"
 #include "ui/UIManager.h"
@@ -52,6 +58,10 @@ constexpr int kClientFrameRate = 60;
 constexpr double kStatusSeconds = 10.0;
 // The result shows this long before the player takes the reward.
 constexpr double kResultReadSeconds = 1.0;
+// Back at the home base, the badge's coins count for a few seconds; they are read once they
+// have kept the store's value this long, or as they stand after the longer bound.
+constexpr double kBadgeSettleSeconds = 3.0;
+constexpr double kBadgeReadSeconds = 30.0;
 
 void Say(const std::string& line) {
   std::printf("botclient: road: %s\n", line.c_str());
@@ -108,6 +118,12 @@ class RoadDriver final : public engine::Component {
     if (_done) return;
     const double now = engine::Time::realtimeSinceStartup();
     if (now > options.timeoutSeconds) return Fail("stuck at " + std::string(StepName()) + " after the time-out");
+    // The shop reads a refusal's box before it is answered.
+    if (_step == Step::Shop && _shop->Update()) {
+      if (!_shop->failure().empty()) return Fail(_shop->failure());
+      AnswerBoxes();
+      return Finish(0);
+    }
     AnswerBoxes();
     switch (_step) {
       case Step::Base:
@@ -185,6 +201,8 @@ class RoadDriver final : public engine::Component {
           Advance(Step::Result);
         }
         break;
+      case Step::Shop:  // above
+        break;
       case Step::Result:
         // The result window's button takes the reward and the player home.
         if (!_left && now - _resultAt >= kResultReadSeconds) {
@@ -200,15 +218,19 @@ class RoadDriver final : public engine::Component {
           AfterBase();
         }
         break;
+      case Step::Badge:
+        ReadBadge(now);
+        break;
     }
   }
 
  private:
-  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result, Tasks };
+  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result, Tasks, Shop, Badge };
 
   const char* StepName() const {
-    constexpr const char* kNames[] = {"the start", "the home base", "the map",    "the missions",   "matchmaking",
-                                      "the lobby", "the match",     "the result", "the task claims"};
+    constexpr const char* kNames[] = {"the start",       "the home base", "the map",   "the missions",
+                                      "matchmaking",     "the lobby",     "the match", "the result",
+                                      "the task claims", "the shop",      "the badge"};
     return kNames[static_cast<int>(_step)];
   }
 
@@ -254,6 +276,13 @@ class RoadDriver final : public engine::Component {
         Say("closes the welcome window");
       }
     }
+    // The rating offer after a match is put off.
+    if (auto* rating = ClientWindows::Find<RateGameWindow>(); rating != nullptr && rating != _ratingAnswered.get()) {
+      if (Touch(*rating->gameObject(), "NOT NOW")) {
+        _ratingAnswered = rating;
+        Say("puts off the rating window");
+      }
+    }
     for (engine::GameObject* window : ClientWindows::Open()) {
       auto* box = window->GetComponent<OneButtonDialog>();
       if (box == nullptr || std::find(_seenBoxes.begin(), _seenBoxes.end(), box) != _seenBoxes.end()) continue;
@@ -285,6 +314,40 @@ class RoadDriver final : public engine::Component {
     Say(engine::Format("result: {0}, reward {1}", victory ? "victory" : "loss", coins));
     if (auto* aim = GetComponent<BotAim>()) aim->SetEnabled(false);
     return true;
+  }
+
+  // Back from the match: the coins the badge settles on, once it has counted the match's coins
+  // up to the store's value and kept them a while; its label as it stands after a bound (and
+  // the screen).
+  void ReadBadge(double now) {
+    // The badge shows in the hub: the bot stands in the home base's zone, as in the shop's (the
+    // hub has no walkable ground yet).
+    PlayerIndicatorsController* hud = PlayerIndicatorsController::Instance();
+    if (hud->CurrentTriggerLocation.Value() == PlayerIndicatorsController::TriggerLocationType::Battlefield) {
+      hud->CurrentTriggerLocation.SetValue(PlayerIndicatorsController::TriggerLocationType::Base);
+      Say("stands in the home base's zone");
+    }
+    auto* badge = engine::FindObjectOfType<PlayerBadgeView>();
+    PlayerDataController* store = PlayerDataController::Instanse();
+    const std::string shown = badge != nullptr && badge->playerCoins ? badge->playerCoins->text : std::string();
+    if (shown != _badgeCoins) {
+      _badgeCoins = shown;
+      _badgeShownAt = now;
+    }
+    const bool settled = store != nullptr && shown == std::to_string(store->StandardCoins.Value()) &&
+                         now - _badgeShownAt >= kBadgeSettleSeconds;
+    if (settled) {
+      Say("badge: coins " + shown);
+      return Finish(0);
+    }
+    if (now - _badgeSince >= kBadgeReadSeconds) {
+      PlayerInputController* input = PlayerInputController::Instance();
+      Say("badge: coins " + shown + ", unsettled (the store holds " +
+          (store != nullptr ? std::to_string(store->StandardCoins.Value()) : std::string("nothing")) +
+          (input != nullptr && !input->CanControl() ? "; the player has no control" : "") + ")");
+      PrintScreen();
+      Finish(0);
+    }
   }
 
   std::optional<std::string> ChapterOfScene() const {
@@ -395,8 +458,16 @@ class RoadDriver final : public engine::Component {
     _tasksClaimed = false;
     if (_returning) {
       _returning = false;
-      if (!_tutorial || options.toBase) return Finish(0);
+      if (options.toBase && _tutorial) return Finish(0);
+      if (!_tutorial) {
+        _badgeSince = engine::Time::realtimeSinceStartup();
+        return Advance(Step::Badge);
+      }
       return NextMatch();
+    }
+    if (options.shop) {
+      _shop = std::make_unique<ShopVisit>(Say);
+      return Advance(Step::Shop);
     }
     if (options.toBase) return Finish(0);
     Advance(Step::Map);
@@ -450,12 +521,17 @@ class RoadDriver final : public engine::Component {
   std::string _untouched;
   engine::Ref<WelcomeWindow> _welcomeClosed;
   engine::Ref<RewardWindow> _rewardRead;
+  engine::Ref<RateGameWindow> _ratingAnswered;
   double _resultAt = 0;
   double _statusAt = 0;
   std::size_t _lobbyPlayers = 0;
   int _sceneLoadedHandler = -1;
   std::vector<engine::Ref<OneButtonDialog>> _seenBoxes;  // answered, or with nothing to press
   std::vector<engine::Ref<OneButtonDialog>> _readBoxes;
+  std::unique_ptr<ShopVisit> _shop;
+  double _badgeSince = 0;
+  double _badgeShownAt = 0;
+  std::string _badgeCoins;
 };
 
 // Where preferences live, as the program sets it.

@@ -2,7 +2,8 @@
 // The whole client road of one player, driven by a bot as a player would drive it: the game's
 // own client scenes, set up as the program sets them up, from the first scene to the home base,
 // the map, a mission's Play, the match from the matchmaking service, the lobby, the match, the
-// result and back to the home base. The game finds the service itself (the setting
+// result and back to the home base, where it reads the coins the player's badge settles on
+// ("botclient: road: badge: coins N"). The game finds the service itself (the setting
 // TARNBY_MATCHMAKING_HOST) and goes home from the result window; the bot only reads what the
 // window manager shows, presses its buttons (and answers its message boxes) as a player would,
 // plays through the player's input, and prints a line per step ("botclient: road: ...").
@@ -31,6 +32,7 @@ struct RoadOptions {
   std::function<bool(engine::GameObject& rigTemplate)> armRig;
   bool toBase = false;      // end at the first home base, after the tutorial battle if any
   bool claimTasks = false;  // at each home base, first claim the finished tasks (TaskClaims.h)
+  bool shop = false;        // at the first home base buy at the weapon shop (BotShop.h), and end there
 };
 
 // The scene's loadout (none in a scene without one) carries the weapons of the bot's rig, so

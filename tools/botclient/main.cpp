@@ -7,7 +7,7 @@
 //             [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--hold-until-dead]
 //             [--boosters N]
 //   botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base]
-//             [--claim-tasks]
+//             [--claim-tasks] [--shop]
 //
 // --road drives the whole client road instead (see Road.h): the game's own scenes from the
 // first scene to the home base, the map, the mission's Play, the lobby, the match, the result
@@ -17,6 +17,7 @@
 // ends the road at the first home base (after the tutorial battle a new account plays first);
 // --claim-tasks claims the player's finished tasks in the task window at each home base first
 // ("botclient: road: task: claimed <type> ...", TaskClaims.h).
+// --shop buys there at the weapon shop first (BotShop.h) and ends the road.
 // With TARNBY_BACKEND_URL the road's player is the game's own online account (Road.h).
 //
 // --walk walks the bot's player forward and --fire holds the trigger of a rifle it is given
@@ -108,7 +109,7 @@ constexpr const char* kUsage =
     "                 [--timeout SECONDS] [--walk] [--fire] [--watch] [--play] [--hold-until-dead]\n"
     "                 [--boosters N]\n"
     "       botclient --road --player ID [--scene NAME] [--timeout SECONDS] [--windows] [--to-base]\n"
-    "                 [--claim-tasks]";
+    "                 [--claim-tasks] [--shop]";
 int Usage(const char* why) { return tools::Usage("botclient", kUsage, why); }
 
 void Say(const std::string& line) {
@@ -133,6 +134,7 @@ struct Options {
   bool windows = false;
   bool toBase = false;
   bool claimTasks = false;
+  bool shop = false;
 };
 
 // Gives a rig template a shipped rifle: the model under the weapon holder, with its animator, its
@@ -525,7 +527,7 @@ int main(int argc, char** argv) {
                 (arg == "--fire" && (options.fire = true)) || (arg == "--watch" && (options.watch = true)) ||
                 (arg == "--play" && (options.play = true)) || (arg == "--road" && (options.road = true)) ||
                 (arg == "--windows" && (options.windows = true)) || (arg == "--to-base" && (options.toBase = true)) ||
-                (arg == "--claim-tasks" && (options.claimTasks = true));
+                (arg == "--claim-tasks" && (options.claimTasks = true)) || (arg == "--shop" && (options.shop = true));
     if (!good) return Usage(("bad or incomplete option " + arg).c_str());
   }
   if (options.road) {
@@ -534,7 +536,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnQuitSignal);
     std::signal(SIGTERM, OnQuitSignal);
     return botclient::RunRoad({options.player, options.scene, options.timeoutSeconds, options.windows, ArmRig,
-                               options.toBase, options.claimTasks});
+                               options.toBase, options.claimTasks, options.shop});
   }
   if (options.matchmaker.empty() || options.player.empty()) return Usage("--matchmaker and --player are needed");
   if (options.holdUntilDead && !options.play) return Usage("--hold-until-dead needs --play");

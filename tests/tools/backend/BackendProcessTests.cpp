@@ -518,6 +518,21 @@ TEST_F(BackendProcessTest, InjectedFaultsAndTheRequestLog) {
   EXPECT_EQ(log[3].at("errorCode"), 1002);
 }
 
+// Faults kept for one operation: the requests of others pass while they wait, and the refused
+// purchase books nothing.
+TEST_F(BackendProcessTest, FaultsKeptForOneOperationLeaveTheOthersAlone) {
+  auto client = Player("device-only");
+  Admin("faults", {{"refuseNext", 1}, {"refuseCode", 1002}, {"only", "client/purchase-item"}});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Await(client->GetUserInventory()).ok()) << i;
+  EXPECT_EQ(Code(Await(client->PurchaseItem({"Medkit", "WeaponsShop", 50, "SC"}))), 1002);
+  auto unchanged = Inventory(*client);
+  EXPECT_EQ(unchanged.virtualCurrency.at("SC"), 500);
+  EXPECT_FALSE(std::ranges::any_of(unchanged.inventory, [](const auto& item) { return item.itemId == "Medkit"; }));
+  // Spent: the next purchase of that operation passes.
+  ASSERT_TRUE(Await(client->PurchaseItem({"Medkit", "WeaponsShop", 50, "SC"})).ok());
+  EXPECT_EQ(Inventory(*client).virtualCurrency.at("SC"), 450);
+}
+
 TEST_F(BackendProcessTest, SecretsNeverReachItsOutput) {
   engine::LoginResult login;
   auto client = Player("device-secret-4711", &login);
