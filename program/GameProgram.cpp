@@ -26,6 +26,7 @@
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
 #include "tasks/PlayerTaskEngine.h"
+#include "tutorial/HomeBaseTutorial.h"
 #include "tutorial/TutorialAPIHooks.h"
 #include "tutorial/TutorialActions.h"
 #include "tutorial/TutorialLevelLoader.h"
@@ -85,6 +86,7 @@ void GameProgram::RegisterScenes(bool server) {
       ClientScenes::BuildBaseScene(scene);
       GameGUIManager* hud = GameplayHUD::Build();
       if (hud != nullptr && hud->PlayerBadge) PlayerBadgeView::Build(*hud->PlayerBadge);
+      tutorial::HomeBaseTutorial::Build();  // after the HUD and the badge, whose buttons it marks
     });
     // The mission start asks the matchmaking service through this layer.
     MissionStartService::Install();
