@@ -33,6 +33,7 @@
 #include "server/MatchServerScene.h"
 #include "server/MatchmakingPlayerConroller.h"
 #include "tools/botclient/BotAim.h"
+#include "tools/botclient/BotTutorial.h"
 #include "ui/ClientWindows.h"
 #include "ui/MessageWindows.h"
 #include "ui/MissionItem.h"
@@ -180,19 +181,29 @@ class RoadDriver final : public engine::Component {
         }
         if (ActiveScene() == MatchSelection::BaseScene && AtBase()) {
           Say("back at the home base");
-          if (!_tutorial || options.toBase) return Finish(0);
-          NextMatch();
+          if (!_tutorial) return Finish(0);
+          Advance(Step::BaseTutorial);  // after the battle, the home base's tutorial
         }
+        break;
+      case Step::BaseTutorial:
+        if (BotTutorial::Done()) {
+          Say("home base tutorial done");
+          if (options.toBase) return Finish(0);
+          NextMatch();
+          break;
+        }
+        _baseTutorial.Follow(now, options.player);
         break;
     }
   }
 
  private:
-  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result };
+  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result, BaseTutorial };
 
   const char* StepName() const {
-    constexpr const char* kNames[] = {"the start",   "the home base", "the map",   "the missions",
-                                      "matchmaking", "the lobby",     "the match", "the result"};
+    constexpr const char* kNames[] = {"the start",    "the home base", "the map",
+                                      "the missions", "matchmaking",   "the lobby",
+                                      "the match",    "the result",    "the home base's tutorial"};
     return kNames[static_cast<int>(_step)];
   }
 
@@ -400,6 +411,7 @@ class RoadDriver final : public engine::Component {
   int _sceneLoadedHandler = -1;
   std::vector<engine::Ref<OneButtonDialog>> _seenBoxes;  // answered, or with nothing to press
   std::vector<engine::Ref<OneButtonDialog>> _readBoxes;
+  BotTutorial _baseTutorial{[](const std::string& line) { Say(line); }};
 };
 
 // Where preferences live, as the program sets it.
