@@ -1,6 +1,7 @@
 #include "economy/CoinShop.h"
 
 #include "analytics/Metrica.h"
+#include "economy/Inventory.h"
 #include "foundations/Localization.h"
 #include "foundations/PremiumStatus.h"
 #include "player/WeaponSettings.h"
@@ -20,6 +21,23 @@ std::optional<unsigned> FindPrice(std::string_view itemId) {
 }
 
 unsigned Price(std::string_view itemId) { return FindPrice(itemId).value_or(0); }
+
+WeaponSettings* CheapestWeaponNotOwned(const Inventory& loadout) {
+  if (!loadout.ShopData) return nullptr;
+  WeaponSettings* cheapest = nullptr;
+  unsigned lowest = 0;
+  for (const engine::Ref<WeaponSettings>& weapon : loadout.ShopData->AllWeapons) {
+    if (!weapon || loadout.IsPurchased(weapon.get())) continue;
+    // A weapon without a price cannot be bought: never the one to offer.
+    std::optional<unsigned> price = FindPrice(weapon->ShopSettings.itemName);
+    if (!price) continue;
+    if (cheapest == nullptr || *price < lowest) {
+      cheapest = weapon.get();
+      lowest = *price;
+    }
+  }
+  return cheapest;
+}
 
 int Balance() {
   PlayerDataController* player = PlayerDataController::Instanse();

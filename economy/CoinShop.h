@@ -13,6 +13,7 @@
 #include "platform/core/Task.h"
 
 struct WeaponSettings;
+class Inventory;
 
 namespace coinshop {
 
@@ -24,6 +25,9 @@ std::string AmmoItem(const WeaponSettings& weapon);
 std::optional<unsigned> FindPrice(std::string_view itemId);
 // The same, 0 for an item the table lacks.
 unsigned Price(std::string_view itemId);
+// The catalogue weapon not owned with a known price that costs least, the earlier one on a tie;
+// null when there is none. The weapon shop opens on it and the save-for goal aims at it.
+WeaponSettings* CheapestWeaponNotOwned(const Inventory& loadout);
 // The coin balance; 0 without a store.
 int Balance();
 // A negative balance buys nothing; one equal to the price buys.

@@ -1,5 +1,7 @@
 #include "levels/GoalLevels.h"
 
+#include <utility>
+
 #include "server/GameServer.h"
 
 #include "levels/ComponentUnitTemplates.h"
@@ -254,15 +256,18 @@ LevelProgressManager* GoalLevels::Build(const LevelPlan& levelPlan, bool server,
   return level;
 }
 
-void GoalLevels::Register(const LevelPlan& plan, bool server) {
+void GoalLevels::Register(const LevelPlan& plan, bool server, Dressing dress) {
   engine::SceneManager::RegisterScene(server ? plan.serverSceneName : plan.sceneName,
-                                      [&plan, server](engine::Scene&) { Build(plan, server); });
+                                      [&plan, server, dress = std::move(dress)](engine::Scene&) {
+                                        LevelProgressManager* level = Build(plan, server);
+                                        if (level != nullptr && dress) dress(plan, server, *level);
+                                      });
   // What the level's arrangement names as its default scenario, for a server told the scene alone.
   if (server) GameServer::SetDefaultScenario(plan.sceneName, plan.scenario);
 }
 
-void GoalLevels::RegisterAll(bool server) {
-  for (const LevelPlan* plan : Levels()) Register(*plan, server);
+void GoalLevels::RegisterAll(bool server, const Dressing& dress) {
+  for (const LevelPlan* plan : Levels()) Register(*plan, server, dress);
 }
 
 void GoalLevelOpening::Update() {

@@ -15,6 +15,7 @@
 // them and carry no network identity.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,12 +102,15 @@ class GoalLevels {
   static LevelProgressManager* Build(bool server, engine::GameObject* rigTemplate = nullptr) {
     return Build(TestLevel(), server, rigTemplate);
   }
-  // Registers the level's server scene (server) or its client scene.
-  static void Register(const LevelPlan& plan, bool server);
+  // What a side adds to a level's built scene (the client's HUD and loadout, the tutorial's
+  // parts): nothing networked, so the scene ids of both peers stay alike.
+  using Dressing = std::function<void(const LevelPlan& plan, bool server, LevelProgressManager& level)>;
+  // Registers the level's server scene (server) or its client scene, built and then dressed.
+  static void Register(const LevelPlan& plan, bool server, Dressing dress = {});
   // Registers "Server.TestLevel" (server) or "TestLevel" (client).
   static void Register(bool server) { Register(TestLevel(), server); }
-  // Registers every level's scene for that side.
-  static void RegisterAll(bool server);
+  // Registers every level's scene for that side, each dressed by `dress`.
+  static void RegisterAll(bool server, const Dressing& dress = {});
 };
 
 // Server: makes the first location current once the match plays, so that its waves start.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "economy/ExperienceController.h"
+#include "economy/ShopDataFile.h"
 #include "flow/ClientScenes.h"
 #include "flow/LoadScene.h"
 #include "flow/StartScene.h"
@@ -23,6 +24,7 @@
 #include "player/WeaponImpacts.h"
 #include "player/WeaponItemAssetList.h"
 #include "player/WeaponSettings.h"
+#include "program/ClientSceneParts.h"
 #include "program/MissionStartService.h"
 #include "server/MatchServerScene.h"
 #include "tasks/PlayerTaskEngine.h"
@@ -36,6 +38,7 @@
 #include "ui/GameplayHUD.h"
 #include "ui/MissionView.h"
 #include "ui/PlayerBadgeView.h"
+#include "ui/SaveForManager.h"
 #include "ui/UnitOverlays.h"
 #include "units/framework/AbstractSMB.h"
 #include "units/framework/LifeSkills.h"
@@ -62,6 +65,8 @@ void GameProgram::RegisterScenes(bool server) {
   engine::SceneManager::RegisterScene("StartScene", [server](engine::Scene& scene) {
     if (!server) {
       ClientScenes::BuildStartScene(scene);
+      // The mission-completed event the task engine counts; with the progression rules above.
+      ClientSceneParts::AddExperienceController();
       // The task engine listens for the progression rules, which load once this scene starts.
       if (PlayerTaskEngine::Engine() == nullptr) {
         engine::GameObject::Create("[PlayerTaskManager]")->AddComponent<PlayerTaskEngine>();
@@ -81,11 +86,13 @@ void GameProgram::RegisterScenes(bool server) {
     GameMode::RegisterTemplate();
     engine::SceneManager::RegisterScene(LoadScene::LoadingScene, ClientScenes::BuildLoadingScene);
     engine::SceneManager::RegisterScene(LoadScene::LobbyScene, LobbyScene::Build);
-    // The home base and every level's client scene carry the gameplay HUD.
+    // The home base and every level's client scene carry the loadout and the gameplay HUD.
     engine::SceneManager::RegisterScene(LoadScene::BaseScene, [](engine::Scene& scene) {
       ClientScenes::BuildBaseScene(scene);
+      ClientSceneParts::AddLoadoutAndAdverts();
       GameGUIManager* hud = GameplayHUD::Build();
       if (hud != nullptr && hud->PlayerBadge) PlayerBadgeView::Build(*hud->PlayerBadge);
+      if (hud != nullptr) SaveForManager::Place(*hud->gameObject());  // after a match: the next weapon's goal
       tutorial::HomeBaseTutorial::Build();  // after the HUD and the badge, whose buttons it marks
     });
     // The mission start asks the matchmaking service through this layer.
@@ -98,17 +105,22 @@ void GameProgram::RegisterScenes(bool server) {
   }
   // The test levels: "Server.<name>" on the dedicated server, the twin "<name>" on clients, for
   // TestLevel, TestDelivery and TestSamples.
-  GoalLevels::RegisterAll(server);
+  GoalLevels::Dressing levelParts;
   if (!server) {
-    for (const GoalLevels::LevelPlan* plan : GoalLevels::Levels()) {
-      engine::SceneManager::RegisterScene(plan->sceneName, [plan](engine::Scene&) {
-        GoalLevels::Build(*plan, false);
-        GameplayHUD::Build();
-      });
-    }
+    levelParts = [](const GoalLevels::LevelPlan&, bool, LevelProgressManager&) {
+      ClientSceneParts::AddLoadoutAndAdverts();
+      GameplayHUD::Build();
+    };
   }
-  // The two multiplayer tutorial battles, "LVL_TUTORIAL_1" and "LVL_TUTORIAL_2", likewise.
-  Tutorial::TutorialLevelScenes::RegisterAll(server);
+  GoalLevels::RegisterAll(server, levelParts);
+  // The two multiplayer tutorial battles, "LVL_TUTORIAL_1" and "LVL_TUTORIAL_2", likewise; their
+  // HUD comes with the tutorial's parts.
+  GoalLevels::Dressing battleParts;
+  if (!server)
+    battleParts = [](const GoalLevels::LevelPlan&, bool, LevelProgressManager&) {
+      ClientSceneParts::AddLoadoutAndAdverts();
+    };
+  Tutorial::TutorialLevelScenes::RegisterAll(server, battleParts);
   // A tutorial scene's quick play and map buttons send the player into those battles first.
   if (!server) Tutorial::TutorialLevelStarter::Install();
 }
@@ -120,6 +132,7 @@ void GameProgram::RegisterAssetKinds() {
   WeaponSettings::RegisterFileLoader();
   WeaponImpacts::RegisterTemplates();  // the effects the definitions name
   WeaponItemAssetList::RegisterFileLoader();
+  ShopDataFile::RegisterFileLoader();      // the loadout's weapon catalogue
   UnitsWeaponAsset::RegisterFileLoader();  // the weapons third-person bodies and soldiers hold
   UnitTypeV1::RegisterKind();              // the older enemy kinds' type files
   LinkUnitType::RegisterKind();

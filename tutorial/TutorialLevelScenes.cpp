@@ -7,8 +7,6 @@
 #include "levels/TutorialLevels.h"
 #include "match/Location.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Scene.h"
-#include "server/GameServer.h"
 #include "tutorial/TutorialBattleBranches.h"
 #include "tutorial/TutorialLevel1.h"
 #include "ui/GameplayHUD.h"
@@ -43,17 +41,13 @@ void TutorialLevelScenes::Dress(const GoalLevels::LevelPlan& plan, bool server, 
   };
 }
 
-void TutorialLevelScenes::RegisterAll(bool server) {
+void TutorialLevelScenes::RegisterAll(bool server, const GoalLevels::Dressing& dress) {
   for (const GoalLevels::LevelPlan* plan : TutorialLevels::Levels()) {
-    engine::SceneManager::RegisterScene(server ? plan->serverSceneName : plan->sceneName,
-                                        [plan, server](engine::Scene&) {
-                                          if (LevelProgressManager* level = GoalLevels::Build(*plan, server)) {
-                                            Dress(*plan, server, *level);
-                                          }
-                                        });
-    // What the battle's arrangement names as its default scenario, for a server told the scene
-    // alone.
-    if (server) GameServer::SetDefaultScenario(plan->sceneName, plan->scenario);
+    GoalLevels::Register(*plan, server,
+                         [dress](const GoalLevels::LevelPlan& built, bool isServer, LevelProgressManager& level) {
+                           Dress(built, isServer, level);
+                           if (dress) dress(built, isServer, level);
+                         });
   }
 }
 

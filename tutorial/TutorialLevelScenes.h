@@ -19,8 +19,8 @@ class TutorialLevelScenes {
   // peers stay alike.
   static void Dress(const GoalLevels::LevelPlan& plan, bool server, LevelProgressManager& level);
 
-  // Registers the battles' scenes for that side, dressed.
-  static void RegisterAll(bool server);
+  // Registers the battles' scenes for that side, dressed, then dressed by `dress` too.
+  static void RegisterAll(bool server, const GoalLevels::Dressing& dress = {});
 };
 
 }  // namespace Tutorial

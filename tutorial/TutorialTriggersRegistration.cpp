@@ -2,6 +2,7 @@
 
 #include "tutorial/TutorialListeners.h"
 #include "tutorial/TutorialStepParts.h"
+#include "tutorial/TutorialTaskTriggers.h"
 #include "tutorial/TutorialTriggers.h"
 
 namespace tutorial {
@@ -17,6 +18,7 @@ void RegisterTriggerAndListenerKinds() {
   Triggers::RegisterKind<FreeStatusNotActivatedTrigger>("FreeStatusNotActivatedTrigger");
   Triggers::RegisterKind<PlayerControlsEnabledTrigger>("PlayerControlsEnabledTrigger");
   Triggers::RegisterKind<PlayerReachLevelTrigger>("PlayerReachLevelTrigger");
+  Triggers::RegisterKind<PlayerTasksCompletedTrigger>("PlayerTasksCompletedTrigger");
   Triggers::RegisterKind<StepCheckTrigger>("StepCheckTrigger");
   Triggers::RegisterKind<TutorialActiveTrigger>("TutorialActiveTrigger");
   Triggers::RegisterKind<LobbyLoadedTrigger>("LobbyLoadedTrigger");

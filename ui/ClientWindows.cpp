@@ -22,6 +22,7 @@
 #include "ui/MissionsWindow.h"
 #include "ui/ResultWindow.h"
 #include "ui/ResultWindowOld.h"
+#include "ui/SaveForManager.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ void ClientWindows::RegisterTemplates() {
   LoadingWindow::RegisterTemplate();
   ResultWindow::RegisterTemplate();
   ResultWindowOld::RegisterTemplates();
+  SaveForManager::RegisterTemplate();
 }
 
 std::vector<engine::GameObject*> ClientWindows::Open() {

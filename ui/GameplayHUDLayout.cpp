@@ -12,10 +12,12 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowParts.h"
+#include "ui/BoosterBlock.h"
 #include "ui/GameplayHUD.h"
 #include "ui/HudAlerts.h"
 #include "ui/HudWeaponSelector.h"
 #include "ui/MatchHudWidgets.h"
+#include "ui/PiggyBank.h"
 
 namespace {
 
@@ -156,6 +158,8 @@ GameGUIManager* GameplayHUD::Build() {
   GameObject* badge = Child(*root, "PlayerBadge");
   Place(*badge, Vector2(0.1f, 0.8f), Vector2(0.f), Vector2(300.f, 100.f));
   hud->PlayerBadge = badge;
+  PiggyBank::Build(*root);
+  BoosterBlock::Build(*root, BoosterBlock::kAntiDeath);
 
   // The weapon buttons in a row above the place buttons.
   for (int slot = 0; slot < kWeaponSlots; ++slot) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "economy/Inventory.h"
 #include "foundations/AppUtilities.h"
 #include "foundations/OwnedListener.h"
 #include "hud/PlayerIndicatorsController.h"
@@ -31,6 +32,11 @@ std::vector<FirstPersonWeaponController*> RigWeapons() {
 }  // namespace
 
 std::vector<const WeaponSettings*> GUISelector::ActiveWeapons() {
+  if (Inventory* loadout = Inventory::Instanse()) {
+    std::vector<const WeaponSettings*> slots;
+    for (const engine::Ref<WeaponSettings>& weapon : loadout->ActiveWeapons) slots.push_back(weapon.get());
+    return slots;
+  }
   std::vector<const WeaponSettings*> slots(10, nullptr);
   for (FirstPersonWeaponController* model : RigWeapons()) {
     const WeaponSettings* weapon = model->WeaponSettings.get();
@@ -132,7 +138,10 @@ void GUISelector::Start() {
     if (_allWeapons.empty()) TakeRigWeapons();  // the rig came after the HUD
     InventoryRefresh();
   });
-  if (RigObject() != nullptr) {
+  if (Inventory* loadout = Inventory::Instanse()) {
+    AddOwnedListener(loadout->OnActiveWeaponsChanged, this, [this] { InventoryRefresh(); });
+  }
+  if (RigObject() != nullptr || Inventory::Instanse() != nullptr) {
     InventoryRefresh();
   } else {
     RereshIcon();  // no loadout yet: nothing to show

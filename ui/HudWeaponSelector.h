@@ -5,7 +5,8 @@
 // Taking a weapon activates its model under the local player's rig and puts every other away;
 // the models report ammunition and the weapon change to the HUD model themselves.
 //
-// The slot's weapon comes from the loadout: the rig's weapon models whose definitions name
+// The slot's weapon comes from the scene's loadout (Inventory), whose changes every selector
+// hears. In a scene without one it comes from the rig's weapon models whose definitions name
 // that slot (the first in hierarchy order), as the player's rig carries them.
 
 #include <vector>
@@ -37,10 +38,10 @@ class GUISelector : public engine::Component {
   AmmoLabel ammoLabel;
   engine::Ref<engine::Text> TextAmmo;
 
-  // The loadout's weapon of each slot (none for an empty slot), read from the rig.
+  // The loadout's weapon of each slot (none for an empty slot); from the rig without a loadout.
   static std::vector<const WeaponSettings*> ActiveWeapons();
-  // Raised when the loadout changes (and when the local player's rig arrives); every selector
-  // refreshes.
+  // Raised when the local player's rig arrives (and when a rig's loadout changes); every
+  // selector refreshes.
   static inline engine::Event<> OnActiveWeaponsChanged;
 
   const WeaponSettings* SelectedWeapon() const { return _selectedWeapon; }

@@ -19,6 +19,7 @@
 #include "platform/ui/WindowParts.h"
 #include "seams/PlayerDataController.h"
 #include "seams/TutorialAPI.h"
+#include "ui/ShopWindowParts.h"
 
 namespace {
 
@@ -39,20 +40,8 @@ bool LoggedIn() {
   return player != nullptr && player->Authenticated();
 }
 
-void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
-  if (object) object->SetActive(shown);
-}
-
-// A window's template: a backdrop that covers the screen and the window's component, tagged
-// with its name.
-template <class Window>
-Window* NewWindow(const char* name) {
-  engine::GameObject* root = engine::GameObject::CreateTemplate(name);
-  windowparts::Backdrop(*root);
-  auto* window = root->AddComponent<Window>();
-  window->windowTag = name;
-  return window;
-}
+using shopwindows::NewWindow;
+using shopwindows::SetShown;
 
 // A star picture of the rating window, kept as a resource beside its template.
 engine::Sprite* StarSprite(const char* name, float x) {

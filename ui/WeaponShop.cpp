@@ -200,20 +200,7 @@ void WeaponShop::SelectCheapestWeapon() { SelectWeapon(GetCheapestWeapon()); }
 WeaponSettings* WeaponShop::GetCheapestWeapon() const {
   Inventory* loadout = Inventory::Instanse();
   if (loadout == nullptr) return nullptr;
-  WeaponSettings* cheapest = nullptr;
-  unsigned lowest = 0;
-  if (loadout->ShopData) {
-    for (const engine::Ref<WeaponSettings>& weapon : loadout->ShopData->AllWeapons) {
-      if (!weapon || loadout->IsPurchased(weapon.get())) continue;
-      // A weapon without a price cannot be bought: never the one to offer.
-      std::optional<unsigned> price = coinshop::FindPrice(weapon->ShopSettings.itemName);
-      if (!price) continue;
-      if (cheapest == nullptr || *price < lowest) {
-        cheapest = weapon.get();
-        lowest = *price;
-      }
-    }
-  }
+  WeaponSettings* cheapest = coinshop::CheapestWeaponNotOwned(*loadout);
   return cheapest != nullptr ? cheapest : loadout->ActiveWeapons[0].get();
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <httplib.h>
+#include <openssl/err.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
@@ -269,8 +271,109 @@ class NoBrokenPipeSignal {
   sigset_t _previous;
 };
 
+// The authorities https connections trust: the system's default authority file plus the extra
+// one, parsed once (reading and parsing the system's bundle takes tens of milliseconds) and
+// shared. After the load the certificates are only read: each connection gets a store of its
+// own holding them, since its context owns its store and httplib adds a folder to it.
+class Authorities {
+ public:
+  Authorities() = default;
+  Authorities(const Authorities&) = delete;
+  Authorities& operator=(const Authorities&) = delete;
+  ~Authorities() {
+    for (X509* certificate : _certificates) X509_free(certificate);
+    for (X509_CRL* revocations : _revocations) X509_CRL_free(revocations);
+  }
+
+  // What `loaded` holds, kept beyond it.
+  void Take(X509_STORE& loaded) {
+    STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(&loaded);
+    for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+      X509_OBJECT* object = sk_X509_OBJECT_value(objects, i);
+      if (X509* certificate = X509_OBJECT_get0_X509(object); certificate != nullptr && X509_up_ref(certificate) == 1) {
+        _certificates.push_back(certificate);
+      } else if (X509_CRL* list = X509_OBJECT_get0_X509_CRL(object); list != nullptr && X509_CRL_up_ref(list) == 1) {
+        _revocations.push_back(list);
+      }
+    }
+  }
+
+  // A new store with these authorities for one connection; null when it can't be made.
+  X509_STORE* NewStore() const {
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr) return nullptr;
+    bool whole = true;
+    for (X509* certificate : _certificates) whole = whole && X509_STORE_add_cert(store, certificate) == 1;
+    for (X509_CRL* list : _revocations) whole = whole && X509_STORE_add_crl(store, list) == 1;
+    if (whole) return store;
+    X509_STORE_free(store);
+    return nullptr;
+  }
+
+ private:
+  std::vector<X509*> _certificates;
+  std::vector<X509_CRL*> _revocations;
+};
+
+// The authorities loaded last and the extra file they were loaded with.
+struct TrustCache {
+  std::mutex mutex;  // one load at a time: requests that start together wait for it
+  std::filesystem::path extra;
+  std::shared_ptr<const Authorities> authorities;
+};
+
+// Never destroyed: OpenSSL cleans itself up at exit, possibly before this file's statics go.
+TrustCache& TheTrustCache() {
+  static auto* cache = new TrustCache;
+  return *cache;
+}
+
+std::atomic<std::uint64_t> g_trustLoads{0};
+
+// OpenSSL's last reason, and the queue cleared for the next caller on this thread.
+std::string OpenSslReason() {
+  unsigned long code = ERR_peek_last_error();
+  ERR_clear_error();
+  if (code == 0) return "no reason given";
+  char text[256];
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
+
+// The authorities for the extra file set now, loaded on first use; null and `error` when the
+// file can't be read. A failure is not kept: the next request tries again.
+std::shared_ptr<const Authorities> TrustedAuthorities(std::string& error) {
+  std::filesystem::path extra = HttpClient::extraTrustedCaFile();
+  TrustCache& cache = TheTrustCache();
+  std::lock_guard lock(cache.mutex);
+  if (cache.authorities != nullptr && cache.extra == extra) return cache.authorities;
+  ++g_trustLoads;
+  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> loaded(X509_STORE_new(), &X509_STORE_free);
+  if (loaded == nullptr || X509_STORE_set_default_paths(loaded.get()) != 1) {
+    error = "can't load the system's certificate authorities: " + OpenSslReason();
+    return nullptr;
+  }
+  if (!extra.empty() && X509_STORE_load_locations(loaded.get(), extra.c_str(), nullptr) != 1) {
+    error = Format("can't read the certificate authority file {0}: {1}", extra.string(), OpenSslReason());
+    return nullptr;
+  }
+  ERR_clear_error();  // a missing default file or folder is not an error: they are optional
+  auto authorities = std::make_shared<Authorities>();
+  authorities->Take(*loaded);
+  cache.extra = std::move(extra);
+  cache.authorities = authorities;
+  return authorities;
+}
+
+// The system's folder of hashed authority files, looked up by need (nothing is read up front).
+std::string SystemAuthorityFolder() {
+  const char* set = std::getenv(X509_get_default_cert_dir_env());
+  return set != nullptr && *set != '\0' ? set : X509_get_default_cert_dir();
+}
+
 // One connection for one hop; certificate checks on for every https address.
-std::unique_ptr<httplib::Client> Connect(const Url& url, double backstopSeconds, Watch& watch) {
+// `trusted` is the connection's own store of authorities for an https address.
+std::unique_ptr<httplib::Client> Connect(const Url& url, double backstopSeconds, Watch& watch, X509_STORE* trusted) {
   auto client = std::make_unique<httplib::Client>(url.origin());
   auto backstop = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(backstopSeconds));
   client->set_connection_timeout(backstop);
@@ -284,16 +387,11 @@ std::unique_ptr<httplib::Client> Connect(const Url& url, double backstopSeconds,
   client->set_socket_options([&watch](socket_t socket) { watch.Adopt(socket); });
   if (url.scheme == "https") {
     client->enable_server_certificate_verification(true);
-    std::filesystem::path extra = HttpClient::extraTrustedCaFile();
-    if (!extra.empty()) {
-      // The system's authorities plus ours; the client's context takes the store over.
-      X509_STORE* store = X509_STORE_new();
-      X509_STORE_set_default_paths(store);
-      if (X509_STORE_load_locations(store, extra.c_str(), nullptr) != 1) {
-        Debug::LogError(Format("Can't read the certificate authority file {0}", extra.string()));
-      }
-      client->set_ca_cert_store(store);
-    }
+    // The client's context takes the store over. With a folder named, httplib loads no default
+    // authorities of its own (the system's bundle again, on every connection); the folder is
+    // the system's, which the default store also looks in.
+    client->set_ca_cert_store(trusted);
+    client->set_ca_cert_path("", SystemAuthorityFolder());
   }
   return client;
 }
@@ -343,13 +441,23 @@ struct Hop {
   httplib::Error error = httplib::Error::Success;
   int status = 0;        // 0 when no answer arrived
   std::string location;  // a redirect's target, as sent
+  std::string failure;   // why nothing was sent
 };
 
 // One exchange with one server; a plain request's body lands in `body`.
-Hop SendOnce(const Url& url, Exchange& exchange, std::string& body, double backstopSeconds, Watch& watch) {
+Hop SendOnce(const Url& url, Exchange& exchange, std::string& body, double backstopSeconds, Watch& watch,
+             const Authorities* authorities) {
   Hop hop;
+  X509_STORE* trusted = nullptr;
+  if (url.scheme == "https") {
+    trusted = authorities->NewStore();
+    if (trusted == nullptr) {
+      hop.failure = "can't make the connection's store of certificate authorities: " + OpenSslReason();
+      return hop;
+    }
+  }
   {
-    std::unique_ptr<httplib::Client> client = Connect(url, backstopSeconds, watch);
+    std::unique_ptr<httplib::Client> client = Connect(url, backstopSeconds, watch, trusted);
     httplib::Request request;
     request.method = exchange.method;
     request.path = url.path;
@@ -396,6 +504,7 @@ Hop SendOnce(const Url& url, Exchange& exchange, std::string& body, double backs
 // Why an answer did not arrive whole.
 std::string Shortfall(const Hop& hop, const Exchange& exchange, const Limits& limits, Verdict verdict) {
   if (verdict != Verdict::None) return Describe(verdict, limits);
+  if (!hop.failure.empty()) return hop.failure;
   if (exchange.writeFailed) return "can't write " + exchange.fileName;
   // A download's failure status: its body was not read.
   if (hop.status != 0 && !Succeeded(hop.status)) return "HTTP " + std::to_string(hop.status);
@@ -429,7 +538,13 @@ HttpResponse Perform(Url url, Exchange& exchange, const Limits& limits, Watch& w
       response.error = Describe(verdict, limits);
       return response;
     }
-    Hop hop = SendOnce(url, exchange, response.body, backstop, watch);
+    // Without its authorities an https request is not sent at all.
+    std::shared_ptr<const Authorities> authorities;
+    if (url.scheme == "https") {
+      authorities = TrustedAuthorities(response.error);
+      if (authorities == nullptr) return response;
+    }
+    Hop hop = SendOnce(url, exchange, response.body, backstop, watch, authorities.get());
     response.status = hop.status;
     if (!hop.location.empty()) {
       response.error = Follow(url, exchange, hop, redirects);
@@ -540,6 +655,8 @@ std::filesystem::path HttpClient::extraTrustedCaFile() {
   std::lock_guard lock(g_caMutex);
   return g_extraCa;
 }
+
+std::uint64_t HttpClient::trustedAuthorityLoads() { return g_trustLoads.load(); }
 
 HttpClient::HttpClient(double timeoutSeconds, double downloadLimitSeconds)
     : _timeoutSeconds(PositiveOr(timeoutSeconds, kDefaultTimeoutSeconds, "time-out")),

@@ -119,8 +119,13 @@ class HttpClient {
                             const std::shared_ptr<DownloadProgress>& progress) const;
 
   // One more certificate authority (PEM file) trusted beside the system's; empty clears it.
+  // The authorities are read from disk on the first https request after the file is set and
+  // kept for the process: a file changed later under the same name is not read again. One that
+  // can't be read fails each https request, naming the file, until it can.
   static void SetExtraTrustedCaFile(std::filesystem::path file);
   static std::filesystem::path extraTrustedCaFile();
+  // How many times this process has read the trusted authorities from disk.
+  static std::uint64_t trustedAuthorityLoads();
 
  private:
   double _timeoutSeconds;

@@ -1,35 +1,58 @@
 // The program's client scenes: the client registers the scenes of its flow (a server none of
 // them), and the lobby scene it builds holds a lobby whose own row and bar are wired, which
-// loads the level behind it and follows it into the level's scene.
+// loads the level behind it and follows it into the level's scene. The home base and the levels'
+// client scenes hold the loadout, the adverts and the HUD; the client's first scene makes the
+// experience controller that the task engine hears.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "content/MapsConfig.h"
+#include "economy/AdsManager.h"
+#include "economy/ExperienceController.h"
+#include "economy/Inventory.h"
 #include "flow/LoadScene.h"
 #include "matchmaking/Lobby.h"
 #include "matchmaking/MatchmakingConfig.h"
 #include "net/VornhelmNetworkManager.h"
+#include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/PlayerPrefs.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Task.h"
+#include "platform/core/Transform.h"
 #include "platform/ui/Text.h"
 #include "program/GameProgram.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/TutorialAPI.h"
+#include "tasks/PlayerTaskEngine.h"
 #include "tests/support/config/ScenarioMirror.h"
 #include "tutorial/TutorialStepParts.h"
+#include "ui/BoosterBlock.h"
 #include "ui/GameplayHUD.h"
+#include "ui/HudWeaponSelector.h"
+#include "ui/PiggyBank.h"
 #include "ui/PlayerBadgeView.h"
+#include "ui/SaveForManager.h"
 
 namespace {
 
 class NamedPlayer : public EmptyPlayerDataConroller {
  public:
   std::string ID() const override { return "alice"; }
+};
+
+// Still logging in: what waits for the login stays as it was placed.
+class LoggingInPlayer : public EmptyPlayerDataConroller {
+ public:
+  engine::TaskCompletionSource<void> login;
+  engine::Task<void> AuthenticatedTask() override { return login.Task(); }
 };
 
 class ClientProgramScenesTest : public testsupport::ScenarioDownloadTest {
@@ -40,6 +63,7 @@ class ClientProgramScenesTest : public testsupport::ScenarioDownloadTest {
     LoadScene::CurrentScene.clear();
   }
   ~ClientProgramScenesTest() override {
+    engine::PlayerPrefs::DeleteKey("LastReward");
     engine::SceneManager::ClearRegisteredScenes();
     LoadScene::CurrentScene.clear();
   }
@@ -146,8 +170,135 @@ TEST_F(ClientProgramScenesTest, TheHomeBaseAndTheLevelsClientScenesCarryTheHudAn
     Step();
     EXPECT_EQ(engine::FindObjectOfType<GameGUIManager>() != nullptr, c.hud) << c.scene;
     EXPECT_EQ(engine::FindObjectOfType<PlayerBadgeView>(true) != nullptr, c.badge) << c.scene;
+    // The pending coins and the boosters show on every HUD.
+    EXPECT_EQ(engine::FindObjectOfType<PiggyBank>(true) != nullptr, c.hud) << c.scene;
+    EXPECT_EQ(engine::FindObjectOfType<BoosterBlock>(true) != nullptr, c.hud) << c.scene;
   }
   engine::Debug::SetConsoleOutput(true);
+}
+
+// The shipped assets (the weapon catalogue and definitions) under the game's own loaders.
+class ShippedAssets {
+ public:
+  ShippedAssets() : _previous(engine::Application::dataPath()) {
+    engine::Application::SetDataPath(TARNBY_ASSETS);
+    GameProgram::RegisterAssetKinds();
+  }
+  ~ShippedAssets() {
+    engine::Resources::Clear();
+    engine::Application::SetDataPath(_previous);
+  }
+
+ private:
+  std::filesystem::path _previous;
+};
+
+// A player who owns the rifle and has it selected in its slot.
+class RiflePlayer : public NamedPlayer {
+ public:
+  RiflePlayer() {
+    PurchasedWeapons.MutableValue().Add("AK47");
+    SelectedWeapons.MutableValue().assign(10, "");
+    SelectedWeapons.MutableValue()[1] = "AK47";
+  }
+};
+
+GUISelector* SelectorOfSlot(int slot) {
+  for (GUISelector* selector : engine::FindObjectsOfType<GUISelector>(true)) {
+    if (selector->SlotID == slot) return selector;
+  }
+  return nullptr;
+}
+
+TEST_F(ClientProgramScenesTest, TheClientsScenesOfPlayHoldTheLoadoutAndTheAdvertsAndTheServersNone) {
+  struct Case {
+    bool server;
+    const char* scene;
+    bool parts;
+  };
+  const Case cases[] = {{false, "LVL_BASE", true},
+                        {false, "TestLevel", true},
+                        {false, "TestUnits", true},
+                        {false, "LVL_TUTORIAL_1", true},
+                        {false, "LVL_TUTORIAL_2", true},
+                        {true, "Server.TestLevel", false},
+                        {true, "Server.LVL_TUTORIAL_1", false}};
+  engine::Debug::SetConsoleOutput(false);
+  if (PlayerDataController* made = PlayerDataController::Instanse()) engine::Destroy(made->gameObject());
+  Step();
+  engine::GameObject* kept = engine::GameObject::Create("Player");
+  engine::DontDestroyOnLoad(kept);
+  kept->AddComponent<RiflePlayer>();
+  ShippedAssets assets;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    // A server's run has none left from the client scenes before it.
+    if (AdsManager* earlier = AdsManager::instance(); earlier != nullptr && c.server) {
+      engine::DestroyImmediate(earlier->gameObject());
+    }
+    engine::SceneManager::ClearRegisteredScenes();
+    GameProgram::RegisterScenes(c.server);
+    engine::SceneManager::LoadScene(c.scene);
+    StepFrames(2);
+    const std::vector<Inventory*> loadouts = engine::FindObjectsOfType<Inventory>(true);
+    ASSERT_EQ(loadouts.size(), c.parts ? 1u : 0u);
+    AdsManager::AdsItem* video = AdsManager::rewardedVideo();
+    EXPECT_EQ(video != nullptr, c.parts);
+    if (!c.parts) continue;
+    // Set up from the shipped catalogue, with the player's rifle in its slot, which the HUD's
+    // button of that slot shows.
+    Inventory* loadout = loadouts.front();
+    EXPECT_EQ(Inventory::Instanse(), loadout);
+    ASSERT_TRUE(loadout->ShopData) << "the catalogue \"ShopData\" was not loaded";
+    WeaponSettings* rifle = loadout->FindWeapon("AK47");
+    ASSERT_NE(rifle, nullptr);
+    EXPECT_EQ(loadout->ActiveWeapons[1].get(), rifle);
+    GUISelector* button = SelectorOfSlot(1);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->SelectedWeapon(), rifle);
+    EXPECT_TRUE(button->gameObject()->activeSelf());
+    // The manager started its rewarded video's placement and lasts for the run: one only.
+    EXPECT_FALSE(video->placementId().empty());
+    EXPECT_EQ(engine::FindObjectsOfType<AdsManager>().size(), 1u);
+  }
+  engine::Debug::SetConsoleOutput(true);
+}
+
+TEST_F(ClientProgramScenesTest, TheClientsFirstSceneMakesTheExperienceControllerThatTheTaskEngineHearsForTheRun) {
+  engine::Debug::SetConsoleOutput(false);
+  GameProgram::RegisterScenes(false);
+  engine::SceneManager::LoadScene("StartScene");
+  StepFrames(2);
+  auto* controller = dynamic_cast<ExperienceController*>(RPGController::instance());
+  ASSERT_NE(controller, nullptr);
+  ASSERT_NE(PlayerTaskEngine::Engine(), nullptr);
+  EXPECT_FALSE(controller->MissionCompleted.Empty()) << "the task engine does not hear the missions";
+  // It lasts for the run: the home base and the first scene again keep the one controller.
+  for (const char* scene : {"LVL_BASE", "StartScene"}) {
+    engine::SceneManager::LoadScene(scene);
+    StepFrames(2);
+    EXPECT_EQ(RPGController::instance(), controller) << scene;
+    EXPECT_EQ(engine::FindObjectsOfType<RPGController>().size(), 1u) << scene;
+  }
+  engine::Debug::SetConsoleOutput(true);
+}
+
+TEST_F(ClientProgramScenesTest, TheHomeBasePlacesTheSaveForGoalOnItsHud) {
+  if (PlayerDataController* made = PlayerDataController::Instanse()) engine::Destroy(made->gameObject());
+  Step();
+  engine::GameObject* kept = engine::GameObject::Create("Player");
+  engine::DontDestroyOnLoad(kept);
+  kept->AddComponent<LoggingInPlayer>();
+  engine::PlayerPrefs::SetInt("LastReward", 30);  // back from a match
+  GameProgram::RegisterScenes(false);
+  engine::SceneManager::LoadScene("LVL_BASE");
+  StepFrames(2);
+  auto* window = engine::FindObjectOfType<SaveForManager>(true);
+  ASSERT_NE(window, nullptr);
+  GameGUIManager* hud = GameplayHUD::Find();
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(window->transform()->parent(), hud->transform());
+  EXPECT_FALSE(window->loaded()) << "it waits for the login";
 }
 
 // The setting for one test, restored after it.

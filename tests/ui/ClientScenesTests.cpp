@@ -36,6 +36,7 @@
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/OneButtonDialog.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/ui/PlatformScope.h"
 #include "tools/mirror/MirrorServer.h"
 #include "ui/ClientWindows.h"
 #include "ui/MissionItem.h"
@@ -56,6 +57,7 @@ constexpr const char* kCatalogue = R"({
     ]}
   ]
 })";
+constexpr const char* kPlatform = "Android";
 constexpr const char* kLevelRewards =
     R"([{"level": 0, "rewards": {"maps": [{"scene": "TestLevel", "gameModes": ["Clearing"]}]}}])";
 
@@ -90,11 +92,11 @@ class ClientScenesTest : public testsupport::EngineTest {
     _oldData = engine::Application::persistentDataPath();
     fs::create_directories(_root / "data");
     engine::Application::SetPersistentDataPath(_root / "data");
-    Write("Android.json", R"({"NeedUpdate": false, "DLCVersion": "A"})");
+    Write(std::string(kPlatform) + ".json", R"({"NeedUpdate": false, "DLCVersion": "A"})");
     Write("A/MapsConfig.json", kCatalogue);
     Write("A/PlayerLevelRewardsConfig.json", kLevelRewards);
     Write("A/PlayerTasksConfig.json", "{}");
-    Write("A/DLCList[Android].json", R"({"DLCList": []})");
+    Write("A/DLCList[" + std::string(kPlatform) + "].json", R"({"DLCList": []})");
     mirror = std::make_unique<tools::MirrorServer>(tools::MirrorOptions{.root = _root});
     EXPECT_TRUE(mirror->Start());
     StartScene::ResetForTests();
@@ -155,6 +157,8 @@ class ClientScenesTest : public testsupport::EngineTest {
   std::vector<std::string> scenes;
 
  private:
+  // The documents are named by the platform: it is set here, whatever a test before left.
+  uitest::PlatformScope _platform{kPlatform};
   fs::path _root;
   int _sceneChanges = 0;
 };

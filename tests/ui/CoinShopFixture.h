@@ -22,6 +22,7 @@
 #include "seams/OneButtonDialog.h"
 #include "tests/support/AnalyticsFixture.h"
 #include "tests/support/backend/FakeBackend.h"
+#include "tests/ui/PlatformScope.h"
 #include "ui/ClientWindows.h"
 #include "ui/UIManager.h"
 
@@ -129,6 +130,7 @@ class CoinShopTest : public testsupport::AnalyticsTest {
   }
 
   std::shared_ptr<FakeBackend> api;
+  uitest::PlatformScope _platform;
   OnlinePlayfabController* store = nullptr;
   std::map<std::string, std::shared_ptr<WeaponSettings>> weapons;
 };

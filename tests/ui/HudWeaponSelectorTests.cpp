@@ -1,6 +1,7 @@
 // The HUD's weapon buttons on the manual clock: a touch or the slot's digit key takes the slot's
 // weapon in hand, an empty slot hides its button, an empty weapon in hand pulses its label in
-// the alert colour, and a loadout that drops the weapon in hand hands over to another slot.
+// the alert colour, and a loadout that drops the weapon in hand hands over to another slot. In a
+// scene with the loadout (Inventory) the buttons show its slots and follow its changes.
 
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "economy/Inventory.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "platform/core/Resources.h"
 #include "platform/input/Input.h"
@@ -149,6 +151,65 @@ TEST_F(SelectorTest, WhenTheLoadoutDropsTheWeaponInHandTheNextSelectorToHearTake
   models[2]->WeaponSettings->ShopSettings.SlotID = 5;
   GUISelector::OnActiveWeaponsChanged.Invoke();
   EXPECT_TRUE(Selector(5)->gameObject()->activeSelf());
+  EXPECT_EQ(InHand(), std::vector<int>{1});
+}
+
+// The scene's loadout holds Gun1 and Gun2 of the rig's three weapons; the rig's Gun3 and two
+// catalogue weapons without a model (Other in slot 2, Spare in slot 6) are not in it yet.
+class LoadoutSelectorTest : public SelectorTest {
+ protected:
+  void SetUp() override {
+    other = weapontest::Definition("Other");
+    other->ShopSettings.SlotID = 2;
+    spare = weapontest::Definition("Spare");
+    spare->ShopSettings.SlotID = 6;
+    auto shop = std::make_shared<ShopData>();
+    for (FirstPersonWeaponController* model : models) shop->AllWeapons.emplace_back(model->WeaponSettings.get());
+    shop->AllWeapons.emplace_back(other.get());
+    shop->AllWeapons.emplace_back(spare.get());
+    engine::Resources::Register(ShopData::kResourcePath, shop);
+    auto* made = GameObject::Create("[Inventory]")->AddComponent<Inventory>();
+    made->_activeWeapons = {"Gun1", "Gun2"};
+    loadout = Inventory::Instanse();
+    ASSERT_EQ(loadout, made);
+    // The HUD of a scene with the loadout.
+    engine::Destroy(hud->gameObject());
+    Frame();
+    hud = GameplayHUD::Build();
+    Frame();
+  }
+
+  std::shared_ptr<WeaponSettings> other;
+  std::shared_ptr<WeaponSettings> spare;
+  Inventory* loadout = nullptr;
+};
+
+TEST_F(LoadoutSelectorTest, TheButtonsShowTheLoadoutsSlotsAndFollowItsChanges) {
+  EXPECT_EQ(Selector(1)->SelectedWeapon(), models[0]->WeaponSettings.get());
+  EXPECT_EQ(Selector(2)->SelectedWeapon(), models[1]->WeaponSettings.get());
+  EXPECT_FALSE(Selector(3)->gameObject()->activeSelf()) << "the rig's Gun3 is not in the loadout";
+  EXPECT_EQ(InHand(), std::vector<int>{1});
+
+  // Gun3 joins the loadout: its button shows it with its ammunition, the weapon in hand stays.
+  loadout->SetActiveWeapon(models[2]->WeaponSettings.get());
+  ASSERT_TRUE(Selector(3)->gameObject()->activeSelf());
+  EXPECT_EQ(Selector(3)->SelectedWeapon(), models[2]->WeaponSettings.get());
+  EXPECT_EQ(Selector(3)->TextAmmo->text, "40");
+  EXPECT_EQ(InHand(), std::vector<int>{1});
+
+  // A weapon the rig has no model of shows the ammunition -1.
+  loadout->TryAddWeapons("Spare");
+  ASSERT_TRUE(Selector(6)->gameObject()->activeSelf());
+  EXPECT_EQ(Selector(6)->TextAmmo->text, "-1");
+}
+
+TEST_F(LoadoutSelectorTest, ALoadoutChangeThatDropsTheWeaponInHandHandsOverToTheFirstFilledSlot) {
+  ASSERT_TRUE(ClientWindows::Click(*Selector(2)->GetComponent<engine::Button>()));
+  ASSERT_EQ(InHand(), std::vector<int>{2});
+  // Other replaces Gun2 in slot 2: the empty slot 0 hears first and puts every weapon away,
+  // then slot 1 finds nothing in hand and takes Gun1.
+  loadout->SetActiveWeapon(other.get());
+  EXPECT_EQ(Selector(2)->SelectedWeapon(), other.get());
   EXPECT_EQ(InHand(), std::vector<int>{1});
 }
 

@@ -33,6 +33,7 @@
 #include "seams/TutorialAPI.h"
 #include "tests/support/AnalyticsFixture.h"
 #include "tests/support/backend/FakeBackend.h"
+#include "tests/ui/PlatformScope.h"
 #include "ui/ClientWindows.h"
 #include "ui/UIManager.h"
 #include "ui/WindowDump.h"
@@ -316,6 +317,7 @@ class RenameTest : public PlayerWindowsTest {
   }
 
   std::shared_ptr<FakeBackend> api;
+  uitest::PlatformScope _platform;
 };
 
 struct RenameCase {

@@ -22,6 +22,7 @@
 #include "seams/TutorialAPI.h"
 #include "seams/TutorialManager.h"
 #include "tests/support/AnalyticsFixture.h"
+#include "tests/ui/PlatformScope.h"
 #include "ui/MessageWindows.h"
 #include "ui/PerformanceOptionsDialog.h"
 #include "ui/ResultWindow.h"
@@ -64,7 +65,6 @@ class UIManagerTest : public testsupport::AnalyticsTest {
   ~UIManagerTest() override {
     engine::Input::Reset();
     engine::Resources::Clear();
-    engine::Application::SetPlatform("LinuxPlayer");
     engine::Debug::SetConsoleOutput(true);
   }
 
@@ -89,6 +89,7 @@ class UIManagerTest : public testsupport::AnalyticsTest {
   engine::EventSystem* events = nullptr;
   PlayerInputController* input = nullptr;
   SilverPlayer* player = nullptr;
+  uitest::PlatformScope _platform;
 };
 
 TEST_F(UIManagerTest, TwoWindowsLockControlEachUnderItsOwnKeyAndCloseInEitherOrder) {

@@ -12,6 +12,7 @@
 #include "backend/OnlineBackendSetup.h"
 #include "config/HTTPConfigsController.h"
 #include "content/MapsConfig.h"
+#include "economy/Inventory.h"
 #include "flow/BaseLevel.h"
 #include "flow/ClientScenes.h"
 #include "flow/LoadScene.h"
@@ -25,6 +26,7 @@
 #include "platform/core/Scene.h"
 #include "player/FirstPersonRig.h"
 #include "player/FirstPersonState.h"
+#include "player/FirstPersonWeaponController.h"
 #include "player/PlayerInputController.h"
 #include "program/GameMatchServices.h"
 #include "program/GameProgram.h"
@@ -98,6 +100,7 @@ class RoadDriver final : public engine::Component {
     auto* manager = engine::FindObjectOfType<VornhelmNetworkManager>();
     engine::GameObject* rig = ArmedRig();
     if (manager != nullptr && rig != nullptr) manager->playerTemplate = MatchServerScene::PlayerTemplate(rig);
+    if (rig != nullptr) CarryRigWeaponsInLoadout(*rig);
   }
 
   void Update() override {
@@ -424,6 +427,20 @@ void ApplyDataFolder() {
 }
 
 }  // namespace
+
+void CarryRigWeaponsInLoadout(const engine::GameObject& rig) {
+  auto* loadout = engine::FindObjectOfType<Inventory>();
+  if (loadout == nullptr) return;
+  for (FirstPersonWeaponController* model : rig.GetComponentsInChildren<FirstPersonWeaponController>(true)) {
+    if (!model->WeaponSettings) continue;
+    const std::string& name = model->WeaponSettings->ShopSettings.itemName;
+    if (loadout->ShopData) {
+      loadout->SetActiveWeapon(loadout->FindWeapon(name));
+    } else {
+      loadout->_activeWeapons.push_back(name);  // a start weapon, placed when it starts
+    }
+  }
+}
 
 int RunRoad(const RoadOptions& options) {
   engine::Engine engine;

@@ -32,6 +32,11 @@ struct RoadOptions {
   bool toBase = false;  // end at the first home base, after the tutorial battle if any
 };
 
+// The scene's loadout (none in a scene without one) carries the weapons of the bot's rig, so
+// that the HUD's weapon buttons keep the bot's rifle in its hands. Call it before the scene's
+// objects start.
+void CarryRigWeaponsInLoadout(const engine::GameObject& rig);
+
 // Runs the road in this process; 0 when the player is back at the home base after a result,
 // 1 when a step failed or the road did not end within the time-out.
 int RunRoad(const RoadOptions& options);

@@ -266,7 +266,10 @@ class BotClient final : public engine::Component, private VornhelmNetworkManager
       Leave(1);
       return;
     }
-    if (_rig != nullptr) manager->playerTemplate = MatchServerScene::PlayerTemplate(_rig);
+    if (_rig != nullptr) {
+      manager->playerTemplate = MatchServerScene::PlayerTemplate(_rig);
+      botclient::CarryRigWeaponsInLoadout(*_rig);
+    }
     _manager = manager;
   }
 

@@ -1,14 +1,19 @@
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "platform/io/HttpClient.h"
 #include "tests/platform/io/HttpTestServers.h"
+#include "tests/support/TempFiles.h"
 #include "tests/support/TestCertificates.h"
 
 using engine::HttpClient;
@@ -245,6 +250,93 @@ TEST_F(HttpClientTest, HttpsValidatesTheServerCertificate) {
     if (c.accepted) {
       EXPECT_EQ(answer.value, "sealed");
     }
+  }
+}
+
+// A TLS stand-in on 127.0.0.1 signed by the tests' authority, counting the requests it answers.
+class TlsStandIn {
+ public:
+  TlsStandIn()
+      : _server(std::make_unique<httplib::SSLServer>(testsupport::TestCertificates::Get().serverCertFile.c_str(),
+                                                     testsupport::TestCertificates::Get().serverKeyFile.c_str())) {
+    _server.routes().Get("/secure", [this](const httplib::Request&, httplib::Response& res) {
+      ++_answered;
+      res.set_content("sealed", "text/plain");
+    });
+    _server.Start();
+  }
+  std::string Url() const { return _server.Url("/secure", "https"); }
+  int answered() const { return _answered.load(); }
+
+ private:
+  std::atomic<int> _answered{0};
+  LocalServer _server;
+};
+
+// A copy of the tests' authority under a name of this test's own, so that it is read afresh.
+fs::path CopyOfTheAuthority(const testsupport::TempFolder& folder, const char* name) {
+  fs::path copy = folder.path() / name;
+  fs::copy_file(testsupport::TestCertificates::Get().caFile, copy, fs::copy_options::overwrite_existing);
+  return copy;
+}
+
+TEST_F(HttpClientTest, TheTrustedAuthoritiesAreReadOnceAndSharedByTheConnectionsAfter) {
+  testsupport::TempFolder folder("http-trust");
+  TlsStandIn server;
+  HttpClient client(10.0);
+  HttpClient::SetExtraTrustedCaFile(CopyOfTheAuthority(folder, "authority.pem"));
+  const std::uint64_t before = HttpClient::trustedAuthorityLoads();
+
+  // Two requests at once: one load, both verified against it.
+  Task<std::string> first = client.GetString(server.Url());
+  Task<std::string> second = client.GetString(server.Url());
+  EXPECT_EQ(Run(std::move(first)).value, "sealed");
+  EXPECT_EQ(Run(std::move(second)).value, "sealed");
+  EXPECT_EQ(HttpClient::trustedAuthorityLoads(), before + 1);
+
+  // Nothing is read again: with the file gone the kept authorities still verify the server.
+  fs::remove(HttpClient::extraTrustedCaFile());
+  EXPECT_EQ(Run(client.GetString(server.Url())).value, "sealed");
+  EXPECT_EQ(HttpClient::trustedAuthorityLoads(), before + 1);
+  EXPECT_EQ(server.answered(), 3);
+
+  // Another file is another set of authorities, read once.
+  HttpClient::SetExtraTrustedCaFile(CopyOfTheAuthority(folder, "again.pem"));
+  EXPECT_EQ(Run(client.GetString(server.Url())).value, "sealed");
+  EXPECT_EQ(Run(client.GetString(server.Url())).value, "sealed");
+  EXPECT_EQ(HttpClient::trustedAuthorityLoads(), before + 2);
+}
+
+TEST_F(HttpClientTest, AnAuthorityFileThatCantBeReadFailsTheRequestNamingItUntilItCan) {
+  testsupport::TempFolder folder("http-trust");
+  HttpClient client(10.0);
+  struct Case {
+    const char* name;
+    const char* text;  // the file's content; null: no file
+  };
+  const Case cases[] = {
+      {"no such file", nullptr},
+      {"not a certificate", "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n"},
+      {"no certificate in it", "just some words\n"},
+  };
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TlsStandIn server;
+    fs::path path = folder.path() / ("authority-" + std::to_string(++file) + ".pem");
+    if (c.text != nullptr) std::ofstream(path) << c.text;
+    HttpClient::SetExtraTrustedCaFile(path);
+
+    auto refused = Run(client.GetString(server.Url()));
+    ASSERT_NE(AsHttpError(refused.error), nullptr);
+    const std::string message = AsHttpError(refused.error)->what();
+    EXPECT_NE(message.find("can't read the certificate authority file " + path.string()), std::string::npos) << message;
+    EXPECT_EQ(server.answered(), 0) << "nothing is sent without the authorities";
+
+    // Readable at last: the next request loads it and goes through.
+    fs::copy_file(testsupport::TestCertificates::Get().caFile, path, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Run(client.GetString(server.Url())).value, "sealed");
+    EXPECT_EQ(server.answered(), 1);
   }
 }
 
