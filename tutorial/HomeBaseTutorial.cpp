@@ -55,6 +55,16 @@ std::function<void(TutorialStep&)> Open(ContainerType type) {
   };
 }
 
+// The weapon shop shows the weapon with that shop item id.
+std::function<void(TutorialStep&)> Select(int shopItemId) {
+  return [shopItemId](TutorialStep& step) {
+    if (auto* select = AddAction<SelectWeaponInWeaponShop>(step, "SelectWeaponInWeaponShop")) {
+      select->weaponsShopNameId = HomeBaseTutorial::kWeaponShop;
+      select->targetWeaponItemId = shopItemId;
+    }
+  };
+}
+
 }  // namespace
 
 void HomeBaseTutorial::MarkWeaponShop(WeaponShop& shop) {
@@ -119,13 +129,7 @@ std::vector<StepPlan> HomeBaseTutorial::MainSteps() {
        .text = "Tutorial.Base.WeaponShop",
        .window = kWeaponShop,
        .autoComplete = 2.f,
-       .parts =
-           [](TutorialStep& step) {
-             if (auto* select = AddAction<SelectWeaponInWeaponShop>(step, "SelectWeaponInWeaponShop")) {
-               select->weaponsShopNameId = kWeaponShop;
-               select->targetWeaponItemId = 3;  // the rifles' slot, on the battle's AK47
-             }
-           }},
+       .parts = Select(3)},  // the rifles' slot, on the battle's AK47
       {.id = 17,
        .text = "Tutorial.Base.Carousel",
        .window = kWeaponShop,
@@ -148,13 +152,7 @@ std::vector<StepPlan> HomeBaseTutorial::MainSteps() {
        .text = "Tutorial.Base.FirstWeapon",
        .window = kWeaponShop,
        .autoComplete = 2.f,
-       .parts =
-           [](TutorialStep& step) {
-             if (auto* select = AddAction<SelectWeaponInWeaponShop>(step, "SelectWeaponInWeaponShop")) {
-               select->weaponsShopNameId = kWeaponShop;
-               select->targetWeaponItemId = kFirstWeaponItemId;
-             }
-           }},
+       .parts = Select(HomeBaseTutorial::kFirstWeaponItemId)},
       {.id = 20, .text = "Tutorial.Base.BuyWeapon", .window = kWeaponShop, .target = kWeaponShopBuy},
       {.id = 21,
        .text = "Tutorial.Base.LeaveWeaponShop",

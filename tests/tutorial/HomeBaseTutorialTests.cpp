@@ -26,6 +26,7 @@
 #include "seams/TutorialAPI.h"
 #include "tests/support/AnalyticsFixture.h"
 #include "tests/support/backend/FakeBackend.h"
+#include "tests/tutorial/TutorialFixture.h"
 #include "tutorial/HomeBaseTutorial.h"
 #include "tutorial/TutorialActions.h"
 #include "tutorial/TutorialTriggersRegistration.h"
@@ -58,17 +59,8 @@ class HomeBaseTutorialTest : public testsupport::AnalyticsTest {
     Localization::Instanse()->Rewrite("Tutorial.Base.Carousel|Swipe to the sniper rifle\n");
 
     // The shop's weapons as the game ships them, by shop item id.
-    auto shop = std::make_shared<ShopData>();
-    for (auto [id, slot, itemId] : {std::tuple{"Machete", 0, 5}, std::tuple{"SVD", 1, 2}, std::tuple{"AK47", 1, 3},
-                                    std::tuple{"Remington870", 2, 4}, std::tuple{"F1Grenade", 4, 6}}) {
-      auto weapon = std::make_shared<WeaponSettings>(id);
-      weapon->ShopSettings.itemName = id;
-      weapon->ShopSettings.SlotID = slot;
-      weapon->ShopSettings.itemID = itemId;
-      weapons.push_back(weapon);
-      shop->AllWeapons.emplace_back(weapon.get());
-    }
-    engine::Resources::Register(ShopData::kResourcePath, shop);
+    weapons = tutorialtest::RegisterCatalogue(
+        {{"Machete", 0, 5}, {"SVD", 1, 2}, {"AK47", 1, 3}, {"Remington870", 2, 4}, {"F1Grenade", 4, 6}});
     api->store = {{"SVD", {{"SC", 2600}}},
                   {"AK47", {{"SC", 1200}}},
                   {"Remington870", {{"SC", 1800}}},

@@ -38,15 +38,7 @@ class FirstBattleBranch : public tutorialtest::TutorialTest, public ::testing::W
     engine::Debug::SetConsoleOutput(false);
     tutorial::RegisterTutorialActions();
     tutorial::RegisterTriggerAndListenerKinds();
-    auto shop = std::make_shared<ShopData>();
-    for (auto [id, slot] : {std::tuple{"Machete", 0}, std::tuple{"AK47", 1}, std::tuple{"Remington870", 2}}) {
-      auto weapon = std::make_shared<WeaponSettings>(id);
-      weapon->ShopSettings.itemName = id;
-      weapon->ShopSettings.SlotID = slot;
-      weapons.push_back(weapon);
-      shop->AllWeapons.emplace_back(weapon.get());
-    }
-    engine::Resources::Register(ShopData::kResourcePath, shop);
+    weapons = tutorialtest::RegisterCatalogue({{"Machete", 0, 0}, {"AK47", 1, 0}, {"Remington870", 2, 0}});
     GameObject::Create("[Player]")->AddComponent<EmptyPlayerDataConroller>();
     loadout = GameObject::Create("Inventory")->AddComponent<Inventory>();
     loadout->_activeWeapons = {"Machete"};

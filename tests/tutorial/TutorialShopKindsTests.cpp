@@ -35,17 +35,7 @@ class ShopKindsTest : public tutorialtest::TutorialTest {
     tutorial::RegisterTutorialActions();
     tutorial::RegisterTriggerAndListenerKinds();
     // Three rifles (shop item ids 21 to 23) and a pistol.
-    auto shop = std::make_shared<ShopData>();
-    for (auto [id, slot, itemId] :
-         {std::tuple{"Pistol", 0, 20}, std::tuple{"AK", 1, 21}, std::tuple{"M4", 1, 22}, std::tuple{"Famas", 1, 23}}) {
-      auto weapon = std::make_shared<WeaponSettings>(id);
-      weapon->ShopSettings.itemName = id;
-      weapon->ShopSettings.SlotID = slot;
-      weapon->ShopSettings.itemID = itemId;
-      weapons.push_back(weapon);
-      shop->AllWeapons.emplace_back(weapon.get());
-    }
-    engine::Resources::Register(ShopData::kResourcePath, shop);
+    weapons = tutorialtest::RegisterCatalogue({{"Pistol", 0, 20}, {"AK", 1, 21}, {"M4", 1, 22}, {"Famas", 1, 23}});
     GameObject::Create("[Player]")->AddComponent<EmptyPlayerDataConroller>();
     auto* loadout = GameObject::Create("Inventory")->AddComponent<Inventory>();
     loadout->_activeWeapons = {"Pistol"};

@@ -8,6 +8,8 @@
 #include "tutorial/TutorialAuthoring.h"
 #include "tutorial/TutorialManager.h"
 #include "ui/ClientWindows.h"
+#include "ui/SaveForManager.h"
+#include "ui/WeaponShop.h"
 
 namespace botclient {
 
@@ -30,6 +32,14 @@ bool BotTutorial::Done() {
 void BotTutorial::Follow(double now, const std::string& name) {
   tutorial::TutorialManager* runner = tutorial::TutorialManager::Instance();
   if (runner == nullptr || !runner->tutorialWindowController) return;
+  // The goal a match leaves over the base is put away first: the tutorial waits behind it.
+  if (auto* goal = ClientWindows::Find<SaveForManager>(); goal != nullptr && goal->loaded() && goal->closeButton) {
+    if (now - _touchedAt >= kAfterTouchSeconds && ClientWindows::Click(*goal->closeButton)) {
+      _touchedAt = now;
+      _say("closed the save-for goal");
+    }
+    return;
+  }
   const tutorial::authoring::WindowReading reading = tutorial::authoring::Read(*runner->tutorialWindowController);
   if (!reading.shown) return;
   if (!reading.text.empty() && reading.text != _lastText) {
@@ -40,6 +50,10 @@ void BotTutorial::Follow(double now, const std::string& name) {
   engine::EventSystem* events = engine::EventSystem::current();
   if (events == nullptr || !events->isActiveAndEnabled()) return;
   _touchedAt = now;
+  // What the shop shows before the touch: a purchase takes its price at once.
+  if (auto* shop = ClientWindows::Find<WeaponShop>(); shop != nullptr && shop->_money) {
+    _say("weapon shop shows " + shop->_money->text + " coins");
+  }
   engine::GameObject* touched = events->PointerDown(*reading.highlight, ClientWindows::kTouchPointer);
   events->PointerUp(ClientWindows::kTouchPointer);
   _say("tutorial: touched " + (touched != nullptr ? touched->name() : std::string("nothing")));

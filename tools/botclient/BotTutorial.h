@@ -1,7 +1,8 @@
 #pragma once
 // The bot follows the scene's tutorial as a player does: it reads the tutorial window, touches
 // the middle of its highlighted hole through the UI event system, types its name into a field
-// that the touch focused, and waits out the bubbles that end by themselves.
+// that the touch focused, and waits out the bubbles that end by themselves. The save-for goal a
+// match leaves over the home base it closes first, as the tutorial waits behind it.
 
 #include <functional>
 #include <string>
