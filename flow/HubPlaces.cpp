@@ -6,6 +6,7 @@
 
 HubPlaces* HubPlaces::Build(engine::GameObject& parent) {
   auto* hub = parent.AddComponent<HubPlaces>();
+  instance = engine::Ref<HubPlaces>(hub);
   const struct {
     const char* name;
     const char* label;

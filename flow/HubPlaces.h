@@ -31,6 +31,9 @@ class HubPlaces : public engine::Component {
   static constexpr const char* kOutside = "OUTSIDE";
   static constexpr float kWalkSeconds = 0.5f;
 
+  // The places of the base built last (a scene being built is not searched yet).
+  static inline engine::Ref<HubPlaces> instance;
+
   std::vector<Place> places;
   engine::Ref<InTriggerController> player;  // the zone tracker of the player at the base
 

@@ -93,7 +93,7 @@ void GameProgram::RegisterScenes(bool server) {
       GameGUIManager* hud = GameplayHUD::Build();
       if (hud != nullptr && hud->PlayerBadge) PlayerBadgeView::Build(*hud->PlayerBadge);
       if (hud != nullptr) SaveForManager::Place(*hud->gameObject());  // after a match: the next weapon's goal
-      tutorial::HomeBaseTutorial::Build();  // after the HUD and the badge, whose buttons it marks
+      tutorial::HomeBaseTutorial::Build(hud);  // after the HUD and the badge, whose buttons it marks
     });
     // The mission start asks the matchmaking service through this layer.
     MissionStartService::Install();

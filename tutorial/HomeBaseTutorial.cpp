@@ -199,8 +199,8 @@ std::vector<StepPlan> HomeBaseTutorial::MainSteps() {
   };
 }
 
-TutorialManager* HomeBaseTutorial::Build() {
-  for (HubPlaces* hub : engine::FindObjectsOfType<HubPlaces>()) {
+TutorialManager* HomeBaseTutorial::Build(GameGUIManager* hud) {
+  if (HubPlaces* hub = HubPlaces::instance.get()) {
     for (const HubPlaces::Place& place : hub->places) {
       const char* nameId = place.location == HubPlaces::Location::WeaponShop ? kWeaponShopPlace
                            : place.location == HubPlaces::Location::MapsShop ? kMapsShopPlace
@@ -209,7 +209,7 @@ TutorialManager* HomeBaseTutorial::Build() {
       if (nameId != nullptr) Mark(ObjectOf(place.button), nameId, true);
     }
   }
-  if (GameGUIManager* hud = GameplayHUD::Find()) {
+  if (hud != nullptr) {
     Mark(ObjectOf(hud->ButtonShop), kHudShopButton, true);
     // The badge is hidden until the player stands in the base.
     auto* badge = hud->PlayerBadge ? hud->PlayerBadge->GetComponentInChildren<PlayerBadgeView>(true) : nullptr;

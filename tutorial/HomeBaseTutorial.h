@@ -4,14 +4,15 @@
 // follows the tutorial battle: the maps shop and its free coins, the weapon shop driven to the
 // player's first weapon and its purchase, the free status, and the player's name.
 //
-//   tutorial::HomeBaseTutorial::Build();  // in the home base's scene, after its HUD and badge
+//   tutorial::HomeBaseTutorial::Build(hud);  // in the home base's scene, after its HUD and badge
 
 #include <vector>
 
 #include "tutorial/TutorialAuthoring.h"
 
-class WeaponShop;
+class GameGUIManager;
 class PlayerProfile;
+class WeaponShop;
 
 namespace tutorial {
 
@@ -52,7 +53,7 @@ class HomeBaseTutorial {
   static std::vector<authoring::StepPlan> MainSteps();
   // Marks the base's places, the HUD's shop button, the badge and the window templates, and adds
   // the runner.
-  static TutorialManager* Build();
+  static TutorialManager* Build(GameGUIManager* hud);
 };
 
 }  // namespace tutorial

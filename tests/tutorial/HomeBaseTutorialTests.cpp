@@ -112,7 +112,7 @@ class HomeBaseTutorialTest : public testsupport::AnalyticsTest {
     GameGUIManager* hud = GameplayHUD::Build();
     ASSERT_NE(hud, nullptr);
     PlayerBadgeView::Build(*hud->PlayerBadge);
-    runner = HomeBaseTutorial::Build();
+    runner = HomeBaseTutorial::Build(hud);
     StepFrames(3);
   }
 
