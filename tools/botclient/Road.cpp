@@ -40,6 +40,7 @@
 #include "ui/MessageWindows.h"
 #include "ui/MissionItem.h"
 #include "ui/MissionsWindow.h"
+#include "ui/PlayerWindows.h"
 #include "ui/ResultWindow.h"
 #include "ui/UIManager.h"
 #include "ui/WindowDump.h"
@@ -181,6 +182,11 @@ class RoadDriver final : public engine::Component {
           if (ClientWindows::FindButton(*window->gameObject(), "GET") == nullptr)
             return Fail("the result window has no reward button");
           _left = Touch(*window->gameObject(), "GET");
+        }
+        // A player who finished the tutorial is asked to rate the game before the home base.
+        if (auto* rate = ClientWindows::Find<RateGameWindow>();
+            rate != nullptr && Touch(*rate->gameObject(), "NOT NOW")) {
+          Say("not rating the game now");
         }
         if (ActiveScene() == MatchSelection::BaseScene && AtBase()) {
           Say("back at the home base");
