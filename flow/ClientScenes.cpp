@@ -11,6 +11,7 @@
 #include "content/MapsConfig.h"
 #include "content/PlayerConfig.h"
 #include "flow/BaseLevel.h"
+#include "flow/HubPlaces.h"
 #include "flow/LoadingSceneProgress.h"
 #include "flow/LoadingSceneWidgets.h"
 #include "flow/StartScene.h"
@@ -97,6 +98,7 @@ void ClientScenes::BuildBaseScene(engine::Scene&) {
   engine::GameObject* root = ScreenCanvas("BaseMenu");
   auto* menu = root->AddComponent<BaseMenu>();
   menu->mapButton = LabelledButton(*root, "Map", "MAP");
+  HubPlaces::Build(*root);
 }
 
 engine::Task<engine::Ref<AbstractDialog>> BaseMenu::OpenMap() {

@@ -16,4 +16,17 @@ const GoalLevels::LevelPlan& TutorialLevels::Second() {
   return plan;
 }
 
-std::vector<const GoalLevels::LevelPlan*> TutorialLevels::Levels() { return {&First(), &Second()}; }
+const GoalLevels::LevelPlan& TutorialLevels::Multiplayer() {
+  static const GoalLevels::LevelPlan plan{kMultiplayerScene,
+                                          "Server.LVL_TUTORIAL_MP",
+                                          "Tutorial",
+                                          "TutorialMP",
+                                          "Tutorial",
+                                          {GoalLevels::YardLocation(), GoalLevels::DepotLocation()},
+                                          {},
+                                          false,
+                                          false};
+  return plan;
+}
+
+std::vector<const GoalLevels::LevelPlan*> TutorialLevels::Levels() { return {&First(), &Second(), &Multiplayer()}; }

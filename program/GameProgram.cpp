@@ -30,6 +30,7 @@
 #include "server/MatchServerScene.h"
 #include "tasks/PlayerTaskEngine.h"
 #include "tasks/TaskViews.h"
+#include "tutorial/HomeBaseTutorial.h"
 #include "tutorial/TutorialAPIHooks.h"
 #include "tutorial/TutorialActions.h"
 #include "tutorial/TutorialLevelLoader.h"
@@ -113,6 +114,7 @@ void GameProgram::RegisterScenes(bool server) {
                                   badge->tasksButton.get());
       }
       if (hud != nullptr) SaveForManager::Place(*hud->gameObject());  // after a match: the next weapon's goal
+      tutorial::HomeBaseTutorial::Build(hud);  // after the HUD and the badge, whose buttons it marks
     });
     // The mission start asks the matchmaking service through this layer.
     MissionStartService::Install();

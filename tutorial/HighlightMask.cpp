@@ -86,7 +86,9 @@ void UIMaskSystem::SetMask(engine::RectTransform* element, MaskType type) {
   mask->SetAnchorMin(element->anchorMin());
   mask->SetOffsetMin(element->offsetMin());
   mask->SetOffsetMax(element->offsetMax());
-  // Every canvas here draws over the screen: the element's world position is its screen point.
+  // Every canvas here draws over the screen: the element's world position is its screen point,
+  // once its layout (and its parents') is up to date.
+  element->Refresh();
   MoveRectTo(*mask, element->transform()->position());
   mask->SetSizeDelta(element->sizeDelta());
   mask->transform()->SetLocalScale(ScaleFittersScale(*element));

@@ -12,11 +12,15 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/tween/Tween.h"
+#include "platform/ui/ScrollRect.h"
+#include "player/WeaponSettings.h"
 #include "seams/TutorialAPI.h"
 #include "tutorial/DemoControls.h"
 #include "tutorial/TutorialCamera.h"
 #include "tutorial/TutorialHighlightTargets.h"
 #include "tutorial/TutorialListeners.h"
+#include "ui/Carousel.h"
+#include "ui/WeaponShop.h"
 #include "units/framework/Unit.h"
 
 namespace tutorial {
@@ -205,6 +209,36 @@ void OpenContainer::Action() {
   engine::Debug::Log(owned ? "Container " + name + "opened" : "Unable to open container " + name);
 }
 
+void SelectWeaponInWeaponShop::Action() {
+  CanvasObject* marker = FindMarker(CanvasObject::all(), weaponsShopNameId);
+  if (marker == nullptr) return;
+  if (auto* shop = marker->GetComponent<WeaponShop>()) shop->SelectWeapon(targetWeaponItemId);
+}
+
+void StopScrollAction::Action() {
+  CanvasObject* marker = FindMarker(CanvasObject::all(), scrollNameId);
+  if (marker == nullptr) return;
+  if (auto* scroll = marker->GetComponent<engine::ScrollRect>()) {
+    scroll->SetEnabled(false);
+    StartRoutine(ScrollOnAfterPause(engine::Ref<engine::ScrollRect>(scroll)));
+  }
+  auto* snap = marker->GetComponent<ScrollRectSnap>();
+  if (snap == nullptr) return;
+  snap->StopDrag();
+  for (CanvasObject* card : CanvasObject::all()) {
+    if (card->nameId != scrollingObjectNameId) continue;
+    auto* item = card->GetComponent<WeaponShopItem>();
+    if (item == nullptr || !item->Weapon || item->Weapon->ShopSettings.itemID != scrollingObjectShopItemId) continue;
+    snap->GoToElement(engine::RectTransform::Ensure(*card->gameObject()));
+    return;
+  }
+}
+
+engine::Routine StopScrollAction::ScrollOnAfterPause(engine::Ref<engine::ScrollRect> scroll) {
+  co_await engine::WaitForSecondsRealtime{kScrollOffSeconds};
+  if (scroll) scroll->SetEnabled(true);
+}
+
 void RegisterTutorialActions() {
   using Kinds = StepPartKinds<AbstractAction>;
   Kinds::RegisterKind<AddWeapon>("AddWeapon");
@@ -219,6 +253,8 @@ void RegisterTutorialActions() {
   Kinds::RegisterKind<LookAtObject>("LookAtObject");
   Kinds::RegisterKind<MethodCall>("MethodCall");
   Kinds::RegisterKind<OpenContainer>("OpenContainer");
+  Kinds::RegisterKind<SelectWeaponInWeaponShop>("SelectWeaponInWeaponShop");
+  Kinds::RegisterKind<StopScrollAction>("StopScrollAction");
 }
 
 }  // namespace tutorial

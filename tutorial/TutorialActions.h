@@ -1,7 +1,8 @@
 #pragma once
 // What tutorial steps do to the game: give weapons, show and hide tutorial objects, drive the
 // tutorial camera and the demo controls, start a location's waves, turn the player towards a
-// marker, call scene-bound methods, open the free tutorial containers and load scenes. Each kind
+// marker, call scene-bound methods, open the free tutorial containers, load scenes and drive the
+// weapon shop's carousel. Each kind
 // acts once, when its step runs it; a name id that matches nothing makes it do nothing.
 //
 //   tutorial::RegisterTutorialActions();  // once at start-up; scenes then name the kinds
@@ -17,7 +18,8 @@
 
 namespace engine {
 class GameObject;
-}
+class ScrollRect;
+}  // namespace engine
 
 namespace tutorial {
 
@@ -138,6 +140,35 @@ class OpenContainer : public AbstractAction {
 
  protected:
   void Action() override;
+};
+
+// Focuses the weapon with the shop item id `targetWeaponItemId` in the weapon shop that carries
+// the UI marker named `weaponsShopNameId`.
+class SelectWeaponInWeaponShop : public AbstractAction {
+ public:
+  std::string weaponsShopNameId;
+  int targetWeaponItemId = 0;
+
+ protected:
+  void Action() override;
+};
+
+// Stops the scroll list on the UI marker named `scrollNameId` (its scroll view is off for one
+// second of real time, which ends a fling) and glides its carousel to the card of the weapon with
+// the shop item id `scrollingObjectShopItemId` among the UI markers named `scrollingObjectNameId`.
+class StopScrollAction : public AbstractAction {
+ public:
+  static constexpr float kScrollOffSeconds = 1.f;
+
+  std::string scrollNameId;
+  std::string scrollingObjectNameId;
+  int scrollingObjectShopItemId = 0;
+
+ protected:
+  void Action() override;
+
+ private:
+  static engine::Routine ScrollOnAfterPause(engine::Ref<engine::ScrollRect> scroll);
 };
 
 // Makes every action kind above known to scenes by its name.

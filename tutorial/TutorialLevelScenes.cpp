@@ -7,15 +7,25 @@
 #include "levels/TutorialLevels.h"
 #include "match/Location.h"
 #include "platform/core/GameObject.h"
+#include "tutorial/TutorialBattleBranches.h"
 #include "tutorial/TutorialLevel1.h"
 #include "ui/GameplayHUD.h"
 
 namespace Tutorial {
 
 void TutorialLevelScenes::Dress(const GoalLevels::LevelPlan& plan, bool server, LevelProgressManager& level) {
-  if (!server) GameplayHUD::Build();  // a battle's client scene carries the HUD like every level's
-  // The server's level progress runs its waves; the recorder is the player's.
-  if (server || std::string_view(plan.sceneName) != TutorialLevels::kFirstScene) return;
+  // The server's level progress runs its waves; the HUD, the recorder and the tutorial's steps
+  // are the player's.
+  if (server) return;
+  GameplayHUD::Build();  // a battle's client scene carries the HUD like every level's
+  const std::string_view scene = plan.sceneName;
+  if (scene == TutorialLevels::kSecondScene) {
+    tutorial::TutorialBattleBranches::BuildSecondBattle();
+  } else if (scene == TutorialLevels::kMultiplayerScene) {
+    tutorial::TutorialBattleBranches::BuildMultiplayerBattle();
+  }
+  if (scene != TutorialLevels::kFirstScene) return;
+  tutorial::TutorialBattleBranches::BuildFirstBattle(kFirstWeapon, kSecondWeapon);
   if (level.ProgressObjects.empty() || !level.ProgressObjects.front().AtackWavesLocation) return;
   engine::GameObject* parts = engine::GameObject::Create("[Tutorial]");
   auto* recorder = parts->AddComponent<TutorialLevel1>();

@@ -1,7 +1,7 @@
 #pragma once
-// The two multiplayer tutorial battles' scenes (levels/TutorialLevels.h) with the tutorial's
-// parts: the first battle's client scene gets its wave recorder; a battle's tutorial runner with
-// its branches is added in Dress too, once the scene has branches to run.
+// The multiplayer tutorial battles' scenes (levels/TutorialLevels.h) with the tutorial's parts:
+// each battle's client scene gets its tutorial runner with its branches, the first battle's its
+// wave recorder too.
 
 #include "levels/GoalLevels.h"
 
@@ -19,7 +19,7 @@ class TutorialLevelScenes {
   // peers stay alike.
   static void Dress(const GoalLevels::LevelPlan& plan, bool server, LevelProgressManager& level);
 
-  // Registers both battles' scenes for that side, dressed, then dressed by `dress` too.
+  // Registers the battles' scenes for that side, dressed, then dressed by `dress` too.
   static void RegisterAll(bool server, const GoalLevels::Dressing& dress = {});
 };
 

@@ -4,8 +4,11 @@
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/InputField.h"
+#include "player/WeaponSettings.h"
 #include "seams/TutorialAPI.h"
 #include "tutorial/TutorialHighlightTargets.h"
+#include "ui/Carousel.h"
+#include "ui/WeaponShop.h"
 
 namespace tutorial {
 
@@ -87,6 +90,24 @@ void NameEditCompleteEventListener::Update() {
   field->onEndEdit.Add([self = engine::Ref<NameEditCompleteEventListener>(this)](const std::string& text) {
     if (self && !text.empty()) self->SetEventCalled();
   });
+}
+
+std::string SelectWeaponInShopEventListener::MissingTarget() const { return _snap ? std::string() : objectNameId; }
+
+void SelectWeaponInShopEventListener::Update() {
+  if (_snap) return;
+  CanvasObject* marker = FindMarker(CanvasObject::all(), objectNameId);
+  if (marker == nullptr) return;
+  auto* snap = marker->GetComponent<ScrollRectSnap>();
+  if (snap == nullptr) return;
+  _snap = engine::Ref<ScrollRectSnap>(snap);
+  snap->onItemObjectFocused.Add(
+      [self = engine::Ref<SelectWeaponInShopEventListener>(this)](engine::GameObject* focused) {
+        if (!self || focused == nullptr) return;
+        auto* item = focused->GetComponent<WeaponShopItem>();
+        if (item != nullptr && item->Weapon && item->Weapon->ShopSettings.itemID == self->shopWeaponId)
+          self->SetEventCalled();
+      });
 }
 
 }  // namespace tutorial

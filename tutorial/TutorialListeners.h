@@ -21,6 +21,7 @@
 namespace engine {
 class InputField;
 }
+class ScrollRectSnap;
 
 namespace tutorial {
 
@@ -131,6 +132,16 @@ class RespawnEventListener : public AbstractEventListener {
 class NameEditCompleteEventListener : public AbstractEventListener {
  public:
   engine::Ref<engine::InputField> _inputField;
+  void Update() override;
+  std::string MissingTarget() const override;
+};
+
+// The weapon with the shop item id `shopWeaponId` was focused in the carousel on the UI marker
+// named objectNameId. Looks for the carousel every frame until it finds one.
+class SelectWeaponInShopEventListener : public AbstractEventListener {
+ public:
+  int shopWeaponId = 0;
+  engine::Ref<ScrollRectSnap> _snap;
   void Update() override;
   std::string MissingTarget() const override;
 };

@@ -43,6 +43,7 @@ void RegisterTriggerAndListenerKinds() {
   Listeners::RegisterKind<ExitTriggerEventListener>("ExitTriggerEventListener");
   Listeners::RegisterKind<RespawnEventListener>("RespawnEventListener");
   Listeners::RegisterKind<NameEditCompleteEventListener>("NameEditCompleteEventListener");
+  Listeners::RegisterKind<SelectWeaponInShopEventListener>("SelectWeaponInShopEventListener");
 }
 
 }  // namespace tutorial

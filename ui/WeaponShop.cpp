@@ -12,12 +12,14 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/physics/PhysicsLayers.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/WindowParts.h"
 #include "player/WeaponItemAssetList.h"
 #include "player/WeaponSettings.h"
 #include "seams/PlayerDataController.h"
 #include "seams/PlayerTaskManager.h"
 #include "seams/TutorialAPI.h"
+#include "ui/Carousel.h"
 #include "ui/ShopTabs.h"
 #include "ui/ShopWindowParts.h"
 #include "ui/UIManager.h"
@@ -68,9 +70,21 @@ void WeaponShopItem::RemapReferences(const engine::ObjectRemap& map) {
 engine::GameObject* WeaponShop::CreateTemplate() {
   auto* window = NewWindow<WeaponShop>("WeaponShop");
   engine::GameObject* root = window->gameObject();
+  // The carousel: the cards stand in its content, and the one over the centre mark is focused.
   engine::GameObject* cards = windowparts::Child(*root, "Cards");
   windowparts::Place(*cards, Vector2(0.5f, 0.55f), Vector2(0.f), Vector2(900.f, 400.f));
-  engine::GameObject* card = windowparts::Child(*cards, "Card");
+  engine::GameObject* content = windowparts::Child(*cards, "Content");
+  engine::RectTransform* contentRect = windowparts::Place(*content, Vector2(0.5f), Vector2(0.f), Vector2(300.f, 380.f));
+  auto* scroll = cards->AddComponent<engine::ScrollRect>();
+  scroll->SetContent(contentRect);
+  scroll->SetVertical(false);
+  scroll->SetMovementType(engine::ScrollRect::MovementType::Unrestricted);
+  auto* carousel = cards->AddComponent<ScrollRectSnap>();
+  carousel->contentPanel = contentRect;
+  carousel->center =
+      windowparts::Place(*windowparts::Child(*cards, "Centre"), Vector2(0.5f), Vector2(0.f), Vector2(0.f));
+  window->_scrollRectSnap = carousel;
+  engine::GameObject* card = windowparts::Child(*content, "Card");
   windowparts::Place(*card, Vector2(0.5f, 0.5f), Vector2(0.f), Vector2(300.f, 380.f));
   auto* item = card->AddComponent<WeaponShopItem>();
   item->_weaponName = windowparts::Label(*card, "Name");
@@ -123,6 +137,12 @@ void WeaponShop::Start() {
 }
 
 void WeaponShop::OnEnable() {
+  if (_scrollRectSnap && _focusListener == 0) {
+    engine::Ref<WeaponShop> self(this);
+    _focusListener = _scrollRectSnap->onItemIdFocused.Add([self](int index) {
+      if (self) self->ItemFocused(index);
+    });
+  }
   if (_listening) return;
   PlayerDataController* player = PlayerDataController::Instanse();
   if (player == nullptr) return;
@@ -134,6 +154,8 @@ void WeaponShop::OnEnable() {
 }
 
 void WeaponShop::OnDisable() {
+  if (_scrollRectSnap && _focusListener != 0) _scrollRectSnap->onItemIdFocused.Remove(_focusListener);
+  _focusListener = 0;
   if (Inventory* loadout = Inventory::Instanse()) loadout->SaveSelectedWeapons();
 }
 
@@ -203,6 +225,14 @@ void WeaponShop::ShowCards(int category, WeaponSettings* focus) {
       if (weapon.get() == focus) start = static_cast<int>(_currentItems.size());
       _currentItems.emplace_back(item);
     }
+  }
+  if (_scrollRectSnap) {
+    std::vector<engine::Ref<engine::RectTransform>> rects;
+    for (const engine::Ref<WeaponShopItem>& item : _currentItems) {
+      rects.emplace_back(engine::RectTransform::Ensure(*item->gameObject()));
+    }
+    _scrollRectSnap->startElementId = start;
+    _scrollRectSnap->AddElementListToScroll(&rects, true);
   }
   ItemFocused(start);
 }
@@ -321,6 +351,7 @@ engine::Task<void> WeaponShop::Purchase() {
 void WeaponShop::RemapReferences(const engine::ObjectRemap& map) {
   map.Remap(shopTabsViewController);
   map.Remap(_shopItemTemplate);
+  map.Remap(_scrollRectSnap);
   for (WeaponSlotsButton& slot : _slotsButtons) map.Remap(slot.Button);
   map.Remap(_backButton);
   map.Remap(_buyButton);

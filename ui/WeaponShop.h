@@ -22,6 +22,7 @@ struct WeaponSettings;
 class WeaponItemAssetList;
 class UIObjectGenerator;
 class ShopTabsViewController;
+class ScrollRectSnap;
 
 // One card of the shop.
 class WeaponShopItem : public engine::Component {
@@ -50,6 +51,7 @@ class WeaponShop : public AbstractDialog {
 
   engine::Ref<ShopTabsViewController> shopTabsViewController;  // may be absent
   engine::Ref<WeaponShopItem> _shopItemTemplate;
+  engine::Ref<ScrollRectSnap> _scrollRectSnap;  // the carousel of the cards
   std::vector<WeaponSlotsButton> _slotsButtons;
   engine::Ref<engine::Button> _backButton;
   engine::Ref<engine::Button> _buyButton;
@@ -95,6 +97,7 @@ class WeaponShop : public AbstractDialog {
   void ShowCards(int category, WeaponSettings* focus);
 
   int _coinsListener = 0;
+  int _focusListener = 0;
   bool _listening = false;
   bool _buying = false;  // one purchase at a time
 };

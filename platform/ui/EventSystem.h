@@ -16,10 +16,12 @@
 // control is left pressed.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Object.h"
 #include "platform/ui/EventHandlers.h"
 
 namespace engine {
@@ -97,17 +99,22 @@ GameObject* GetEventHandler(GameObject* object) {
   return nullptr;
 }
 
+// Every handler on the object that is active and enabled when the event comes takes it, also
+// one that an earlier handler switched off (a button that hides itself on its click); one that
+// an earlier handler destroyed does not.
 template <class Handler, class Call>
 bool Execute(GameObject* object, Call&& call) {
   if (object == nullptr) return false;
-  bool handled = false;
+  std::vector<std::pair<Ref<Component>, Handler*>> takers;
   for (Handler* handler : object->GetComponents<Handler>()) {
     auto* component = dynamic_cast<Component*>(handler);
-    if (component == nullptr || !component->isActiveAndEnabled()) continue;
-    call(*handler);
-    handled = true;
+    if (component != nullptr && component->isActiveAndEnabled())
+      takers.emplace_back(Ref<Component>(component), handler);
   }
-  return handled;
+  for (auto& [component, handler] : takers) {
+    if (component) call(*handler);
+  }
+  return !takers.empty();
 }
 
 template <class Handler, class Call>

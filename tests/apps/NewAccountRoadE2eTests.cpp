@@ -1,12 +1,14 @@
 // A new account's road as processes, against the backend stand-in: the client, in a fresh data
 // folder, logs in as a new player, is sent by its start into the first tutorial battle (a match
 // of the tutorial's players from the matchmaker), plays it to its result and reaches the home
-// base with the tutorial's end saved in the backend. Started again in that folder, the
+// base with the tutorial's end saved in the backend, then follows the home base's tutorial to
+// its first weapon. Started again in that folder, the
 // returning player goes straight to the home base; one who left the battle before its end is
 // sent into it again.
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -73,6 +75,30 @@ class NewAccountRoad : public localstack::BackendStack {
     return currencies.is_object() ? currencies.value("SC", 0) : 0;
   }
 
+  // The account's inventory and coins as the backend holds them.
+  json Inventory(const std::string& player) {
+    std::ifstream in(folder / player / "device-id");
+    std::string deviceId;
+    std::getline(in, deviceId);
+    json login = Call(engine::BackendOperation::LoginWithAndroidDeviceId,
+                      {{"androidDeviceId", deviceId}, {"createAccount", false}}, {});
+    engine::HttpHeaders session = {{engine::kBackendSessionHeader, login.value("sessionTicket", std::string{})}};
+    return Call(engine::BackendOperation::GetUserInventory, json::object(), session);
+  }
+
+  // The number in the last line holding `text` before the first line holding `before`; -1 when
+  // there is none.
+  static long long LastNumberBefore(const testsupport::ChildProcess& client, const std::string& text,
+                                    const std::string& before) {
+    long long number = -1;
+    for (const std::string& line : client.lines()) {
+      if (line.find(before) != std::string::npos) break;
+      const std::size_t at = line.find(text);
+      if (at != std::string::npos) number = std::atoll(line.c_str() + at + text.size());
+    }
+    return number;
+  }
+
   static bool SaidAnywhere(const testsupport::ChildProcess& client, const std::string& text) {
     for (const std::string& line : client.lines()) {
       if (line.find(text) != std::string::npos) return true;
@@ -101,6 +127,38 @@ TEST_F(NewAccountRoad, PlaysTheFirstTutorialBattleThenReturnsStraightToTheHomeBa
   EXPECT_TRUE(again.SaysInOrder({"road: home base after"}, deadline)) << again.Said();
   EXPECT_EQ(again.Wait(deadline), 0) << again.Said();
   EXPECT_FALSE(SaidAnywhere(again, "tutorial battle")) << again.Said();
+}
+
+// After the battle the home base's tutorial takes the new player through the shops: the bot
+// follows it as a player, touching what it highlights, and buys its first weapon in the weapon
+// shop with the coins it holds; the backend then holds the weapon and the coins less its price.
+TEST_F(NewAccountRoad, GoesThroughTheHomeBasesTutorialAndBuysItsFirstWeapon) {
+  ASSERT_TRUE(StartBackend());
+  ASSERT_TRUE(Start());
+
+  testsupport::ChildProcess& road = Road("erin");
+  EXPECT_TRUE(road.SaysInOrder(
+      {"road: tutorial battle LVL_TUTORIAL_1 before the home base", "road: result: victory",
+       "road: back at the home base", "road: tutorial: touched MapsShopPlace",
+       "road: tutorial: touched WeaponShopPlace", "road: tutorial: touched Shop", "road: tutorial: touched Buy",
+       "road: tutorial: touched Back", "road: tutorial: typed the name erin", "road: home base tutorial done"},
+      deadline))
+      << road.Said();
+  ASSERT_EQ(road.Wait(deadline), 0) << road.Said();
+
+  const long long shown = LastNumberBefore(road, "road: weapon shop shows ", "road: tutorial: touched Buy");
+  ASSERT_GT(shown, 900) << "the shop showed too few coins for the grenade:\n" << road.Said();
+  const json inventory = Inventory("erin");
+  bool owned = false;
+  for (const json& item : inventory.value("inventory", json::array())) {
+    owned = owned || item.value("itemId", std::string{}) == "F1Grenade";
+  }
+  EXPECT_TRUE(owned) << inventory.dump();
+  EXPECT_EQ(inventory["virtualCurrency"].value("SC", -1LL), shown - 900) << "the price came off the coins shown";
+  const std::string document = TutorialDocument("erin");
+  for (const char* key : {"Step8Completed", "TutorialWeaponsShopCompleted", "TutorialCompleted"}) {
+    EXPECT_NE(document.find(key), std::string::npos) << key << " in " << document;
+  }
 }
 
 // A player who left the battle after its first wave is still on the tutorial: the next start

@@ -1,5 +1,5 @@
-// The two multiplayer tutorial battles: the maps catalogue's tutorial scenes exist on both
-// peers, built alike, the first battle's client scene carries its wave recorder, and each
+// The multiplayer tutorial battles: the maps catalogue's tutorial scenes exist on both peers,
+// built alike, each battle's client scene carries its tutorial and the first its wave recorder, and each
 // battle's shipped scenario plays on the dedicated server's scene through to its victory.
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "tests/levels/GoalLevelFixture.h"
 #include "tutorial/TutorialLevel1.h"
 #include "tutorial/TutorialLevelScenes.h"
+#include "tutorial/TutorialManager.h"
 #include "units/Unit.h"
 
 namespace {
@@ -47,7 +48,9 @@ TEST_F(TutorialLevelsTest, TheCataloguesTutorialBattlesAreScenesOfBothPeersWithT
   MapsConfig::SystemScenesClass system =
       leveltest::ReadJson(kMirror / "MapsConfig.json").at("SystemScenes").get<MapsConfig::SystemScenesClass>();
   const std::vector<std::pair<MapsConfig::LevelInfo, const GoalLevels::LevelPlan*>> battles = {
-      {system.Tutorial1, &TutorialLevels::First()}, {system.Tutorial2, &TutorialLevels::Second()}};
+      {system.Tutorial1, &TutorialLevels::First()},
+      {system.Tutorial2, &TutorialLevels::Second()},
+      {system.TutorialMP, &TutorialLevels::Multiplayer()}};
   for (const auto& [entry, plan] : battles) {
     SCOPED_TRACE(entry.Scene);
     EXPECT_EQ(entry.Scene, plan->sceneName);
@@ -88,11 +91,20 @@ TEST_F(TutorialLevelsTest, BothPeersBuildEachBattleAlikeAndOnlyTheFirstBattlesCl
     ASSERT_NE(LoadLevel(true, *plan), nullptr);
     std::map<std::string, std::uint32_t> server = leveltest::SceneIds();
     EXPECT_EQ(engine::FindObjectOfType<Tutorial::TutorialLevel1>(true), nullptr) << "the server has no player";
+    EXPECT_EQ(tutorial::TutorialManager::Instance(), nullptr) << "nor a tutorial";
     ASSERT_NE(LoadLevel(false, *plan), nullptr);
     EXPECT_EQ(leveltest::SceneIds(), server);
     EXPECT_TRUE(server.contains("/[GameModeManager]/Tutorial/LevelProgress/Yard"));
     EXPECT_EQ(engine::FindObjectOfType<Arrangement>()->GameMode, "Tutorial");
 
+    // Each battle's client runs its tutorial, the first with its main branch of the arena.
+    auto* runner = tutorial::TutorialManager::Instance();
+    ASSERT_NE(runner, nullptr);
+    EXPECT_FALSE(runner->otherTutorialBranches.empty()) << "the hints";
+    tutorial::TutorialBranch* main = runner->MainBranch();
+    EXPECT_EQ(main != nullptr ? main->steps().size() : 0u, plan == &TutorialLevels::First()         ? 8u
+                                                           : plan == &TutorialLevels::Multiplayer() ? 1u
+                                                                                                    : 0u);
     auto* recorder = engine::FindObjectOfType<Tutorial::TutorialLevel1>(true);
     if (plan != &TutorialLevels::First()) {
       EXPECT_EQ(recorder, nullptr);
@@ -196,7 +208,8 @@ TEST_P(TutorialBattleMatchTest, AMatchOfQuickKillsRunsEveryWaveAndIsWon) {
 
 INSTANTIATE_TEST_SUITE_P(Battles, TutorialBattleMatchTest,
                          ::testing::Values(BattleCase{"First", &TutorialLevels::First, 3},
-                                           BattleCase{"Second", &TutorialLevels::Second, 2}),
+                                           BattleCase{"Second", &TutorialLevels::Second, 2},
+                                           BattleCase{"Multiplayer", &TutorialLevels::Multiplayer, 2}),
                          [](const ::testing::TestParamInfo<BattleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Task.h"
 #include "platform/core/Transform.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "program/GameProgram.h"
 #include "seams/EmptyPlayerDataConroller.h"
@@ -37,6 +38,8 @@
 #include "tasks/TaskViews.h"
 #include "tests/support/StateReset.h"
 #include "tests/support/config/ScenarioMirror.h"
+#include "tutorial/TutorialAuthoring.h"
+#include "tutorial/TutorialManager.h"
 #include "tutorial/TutorialStepParts.h"
 #include "ui/BoosterBlock.h"
 #include "ui/GameplayHUD.h"
@@ -382,6 +385,53 @@ TEST(MatchmakingHostSettingTest, IsAnHttpAddressEndingInTheSlashThePlayerIdNeeds
     HostSetting setting(c.value);
     EXPECT_EQ(MatchmakingConfig::HostFromSettings(), c.host) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Back from the tutorial battle: the arena's keys are held.
+class BackFromTheBattle : public EmptyPlayerDataConroller {
+ public:
+  void Awake() override {
+    EmptyPlayerDataConroller::Awake();
+    for (const char* key : {"Step1Completed", "Wave1Completed", "Step3Completed", "Wave2Completed", "Step5Completed",
+                            "Wave3Completed", "Step8Completed", "TutorialArenaCompleted"}) {
+      TutorialMainState.MutableValue().Add(key);
+    }
+  }
+};
+
+// The home base as the program builds it, back from the tutorial battle: its tutorial's first
+// highlighted place is the one a touch there reaches, above the HUD and the goal the match left.
+TEST_F(ClientProgramScenesTest, TheHomeBasesTutorialHighlightsAPlaceThatATouchReaches) {
+  if (PlayerDataController* made = PlayerDataController::Instanse()) engine::Destroy(made->gameObject());
+  Step();
+  engine::GameObject* kept = engine::GameObject::Create("Player");
+  engine::DontDestroyOnLoad(kept);
+  kept->AddComponent<BackFromTheBattle>();
+  kept->AddComponent<engine::EventSystem>();  // the first scene's
+  engine::PlayerPrefs::SetInt("LastReward", 30);
+  GameProgram::RegisterScenes(false);
+  engine::SceneManager::LoadScene("LVL_BASE");
+  tutorial::TutorialManager* runner = nullptr;
+  std::optional<engine::Vector2> highlight;
+  for (int frame = 0; frame < 400 && !highlight; ++frame) {
+    Step(0.05f);
+    runner = tutorial::TutorialManager::Instance();
+    if (auto* goal = engine::FindObjectOfType<SaveForManager>();
+        goal != nullptr && goal->loaded() && goal->closeButton) {
+      goal->closeButton->Press();
+    }
+    if (runner != nullptr) highlight = tutorial::authoring::Read(*runner->tutorialWindowController).highlight;
+  }
+  ASSERT_TRUE(highlight.has_value()) << "no step highlighted anything";
+  engine::EventSystem* events = engine::EventSystem::current();
+  ASSERT_NE(events, nullptr);
+  engine::RaycastResult hit = events->Raycast(*highlight);
+  ASSERT_NE(hit.gameObject, nullptr);
+  EXPECT_EQ(hit.gameObject->name(), "MapsShopPlace");
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ActionKindTest,
                          ::testing::Values("AddWeapon", "ShowTutorialObject", "DisableTutorialObject",
                                            "EnableTutorialCamera", "DisableTutorialCamera", "TutorialCameraGo",
                                            "ShowTutorialDemoControls", "LaunchZombieWaves", "LoadNewScene",
-                                           "LookAtObject", "MethodCall", "OpenContainer"),
+                                           "LookAtObject", "MethodCall", "OpenContainer", "SelectWeaponInWeaponShop",
+                                           "StopScrollAction"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // ---- weapons

@@ -1,14 +1,18 @@
 #pragma once
 // A scene with a tutorial runner and branches of test step parts, on the manual clock.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "economy/Inventory.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/PlayerPrefs.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Task.h"
+#include "player/WeaponSettings.h"
 #include "seams/AbstractDialog.h"
 #include "seams/EmptyPlayerDataConroller.h"
 #include "seams/PlayerDataController.h"
@@ -83,6 +87,29 @@ class GrantingStore : public EmptyPlayerDataConroller {
     return engine::FromResult(true);
   }
 };
+
+// A weapon of the shop's catalogue: its name, loadout slot and shop item id.
+struct CatalogueWeapon {
+  const char* id;
+  int slot;
+  int itemId;
+};
+// Registers the catalogue the loadout reads, in shop order; the weapons live as long as the
+// returned list.
+inline std::vector<std::shared_ptr<WeaponSettings>> RegisterCatalogue(const std::vector<CatalogueWeapon>& list) {
+  auto shop = std::make_shared<ShopData>();
+  std::vector<std::shared_ptr<WeaponSettings>> weapons;
+  for (const CatalogueWeapon& entry : list) {
+    auto weapon = std::make_shared<WeaponSettings>(entry.id);
+    weapon->ShopSettings.itemName = entry.id;
+    weapon->ShopSettings.SlotID = entry.slot;
+    weapon->ShopSettings.itemID = entry.itemId;
+    weapons.push_back(weapon);
+    shop->AllWeapons.emplace_back(weapon.get());
+  }
+  engine::Resources::Register(ShopData::kResourcePath, shop);
+  return weapons;
+}
 
 // Preferences (the branches' run counters) live in a folder of the test's own; the analytics
 // reach recorders.

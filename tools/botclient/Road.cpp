@@ -39,6 +39,7 @@
 #include "server/MatchmakingPlayerConroller.h"
 #include "tools/botclient/BotAim.h"
 #include "tools/botclient/BotShop.h"
+#include "tools/botclient/BotTutorial.h"
 #include "tools/botclient/TaskClaims.h"
 #include "ui/ClientWindows.h"
 #include "ui/MessageWindows.h"
@@ -212,11 +213,24 @@ class RoadDriver final : public engine::Component {
             return Fail("the result window has no reward button");
           _left = Touch(*window->gameObject(), "GET");
         }
+        // A player who finished the tutorial is asked to rate the game before the home base.
+        if (auto* rate = ClientWindows::Find<RateGameWindow>();
+            rate != nullptr && Touch(*rate->gameObject(), "NOT NOW")) {
+          Say("not rating the game now");
+        }
         if (ActiveScene() == MatchSelection::BaseScene && AtBase()) {
           Say("back at the home base");
           _returning = true;
           AfterBase();
         }
+        break;
+      case Step::BaseTutorial:
+        if (BotTutorial::Done()) {
+          Say("home base tutorial done");
+          AfterBase();
+          break;
+        }
+        _baseTutorial.Follow(now, options.player);
         break;
       case Step::Badge:
         ReadBadge(now);
@@ -225,12 +239,12 @@ class RoadDriver final : public engine::Component {
   }
 
  private:
-  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result, Tasks, Shop, Badge };
+  enum class Step { Base, Map, Chapter, Mission, Matched, Lobby, Match, Result, Tasks, Shop, Badge, BaseTutorial };
 
   const char* StepName() const {
     constexpr const char* kNames[] = {"the start",       "the home base", "the map",   "the missions",
                                       "matchmaking",     "the lobby",     "the match", "the result",
-                                      "the task claims", "the shop",      "the badge"};
+                                      "the task claims", "the shop",      "the badge", "the home base's tutorial"};
     return kNames[static_cast<int>(_step)];
   }
 
@@ -451,6 +465,8 @@ class RoadDriver final : public engine::Component {
 
   // At a home base: the task claims first when asked, then the road's end or its next step.
   void AfterBase() {
+    // Back from the tutorial battle, the home base's tutorial comes first: it holds the screen.
+    if (_returning && _tutorial && !BotTutorial::Done()) return Advance(Step::BaseTutorial);
     if (options.claimTasks && !_tasksClaimed) {
       _claims = TaskClaims();
       return Advance(Step::Tasks);
@@ -458,12 +474,9 @@ class RoadDriver final : public engine::Component {
     _tasksClaimed = false;
     if (_returning) {
       _returning = false;
-      if (options.toBase && _tutorial) return Finish(0);
-      if (!_tutorial) {
-        _badgeSince = engine::Time::realtimeSinceStartup();
-        return Advance(Step::Badge);
-      }
-      return NextMatch();
+      if (_tutorial) return options.toBase ? Finish(0) : NextMatch();
+      _badgeSince = engine::Time::realtimeSinceStartup();
+      return Advance(Step::Badge);
     }
     if (options.shop) {
       _shop = std::make_unique<ShopVisit>(Say);
@@ -532,6 +545,7 @@ class RoadDriver final : public engine::Component {
   double _badgeSince = 0;
   double _badgeShownAt = 0;
   std::string _badgeCoins;
+  BotTutorial _baseTutorial{[](const std::string& line) { Say(line); }};
 };
 
 // Where preferences live, as the program sets it.

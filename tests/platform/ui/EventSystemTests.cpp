@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -90,6 +91,28 @@ TEST_F(EventTest, ClickReachesTheTopmostGraphicOnlyWhereRaysAreCaught) {
     events->Click(c.point);
     EXPECT_EQ(backClicks, c.clicks) << c.what;
   }
+}
+
+// A button that hides itself on its click: the other click handlers on it still take that click.
+TEST_F(EventTest, EveryClickHandlerOnTheObjectTakesTheClickThoughAnEarlierOneSwitchedItOff) {
+  int clicks = 0;
+  Button* button = MakeButton("buy", canvas->transform(), {100.f, 100.f}, {200.f, 200.f}, &clicks);
+  std::vector<std::string> heard;
+  auto* recorder = button->gameObject()->AddComponent<Recorder>();
+  recorder->out = &heard;
+  button->onClick.AddListener([button] { button->gameObject()->SetActive(false); });
+  events->Click({200.f, 200.f});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"buy:down 200,200 d0,0", "buy:up 200,200 d0,0", "buy:click 200,200 d0,0"}));
+
+  // One destroyed by an earlier handler takes nothing.
+  button->gameObject()->SetActive(true);
+  heard.clear();
+  button->onClick.AddListener([recorder] { engine::DestroyImmediate(recorder); });
+  events->Click({200.f, 200.f});
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), "buy:click 200,200 d0,0"), 0);
 }
 
 TEST_F(EventTest, SortingOrderAndSiblingOrderPickTheTopmost) {
