@@ -246,10 +246,15 @@ TEST_F(NewAccountRoad, ClaimsTheTaskItsKillsFinishedAndTheBackendPaysItsReward) 
     std::string type, word;
     int coins = -1;
     words >> type >> word >> coins;
-    ASSERT_TRUE(rewards.contains(type)) << "claimed a task the backend never held: " << line;
-    EXPECT_EQ(coins, rewards[type]) << line;
+    ASSERT_GE(coins, 0) << line;
+    // A task drawn in place of a claimed one may be finished at once (the home base's tutorial
+    // gave a status) and claimed in the same visit; the balance below still holds it to what
+    // the backend paid.
+    if (rewards.contains(type)) {
+      EXPECT_EQ(coins, rewards[type]) << line;
+    }
     EXPECT_TRUE(claimed.insert(type).second) << "claimed twice: " << line;
-    paid += rewards[type];
+    paid += coins;
   }
   EXPECT_TRUE(claimed.contains("complete_zombie_kills")) << claim.Said();
   EXPECT_EQ(Coins("dave"), before + paid) << claim.Said();
