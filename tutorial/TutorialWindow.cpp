@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <utility>
 
+#include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/Text.h"
 #include "tutorial/TutorialHighlightTargets.h"
 #include "tutorial/TutorialStep.h"
+#include "ui/Carousel.h"
 
 namespace tutorial {
 
@@ -243,6 +246,47 @@ void TutorialArrow::Update() {
     _timer = 0.f;
     std::swap(_start, _target);
   }
+}
+
+// ---- the developer's test component
+
+void SetTargetByClick::Awake() {
+  if (setTargetFrameRate) engine::Application::SetTargetFrameRate(frameRate);
+}
+
+void SetTargetByClick::Click() {
+  const std::string text = "mode " + std::to_string(mode);
+  if (uitwc) {
+    switch (mode) {
+      case 0:
+      case 1: {
+        UITutorialWindowController::ShowRequest request;
+        request.target = engine::RectTransform::Ensure(*gameObject());
+        request.showBubble = true;
+        request.text = text;
+        request.maskType = UIMaskSystem::MaskType::Quad;
+        request.useShade = mode == 0;
+        request.screenTouchArea = ScreenTouchArea::TargetObject;
+        request.forceBubbleSide = {};
+        request.useArrow = true;
+        uitwc->ShowTutorialWindow(request);
+        break;
+      }
+      case 2:
+      case 3:
+        uitwc->ShowTutorialWindow(text, true, mode == 2, ScreenTouchArea::TargetObject);
+        break;
+      case 4:
+        uitwc->ResetTutorialWindow();
+        break;
+      case 5:
+        uitwc->HideTutorialWindow();
+        break;
+      default:
+        break;
+    }
+  }
+  if (srs) srs->GoToElement(mode);
 }
 
 }  // namespace tutorial

@@ -19,6 +19,8 @@
 #include "tutorial/HighlightMask.h"
 #include "ui/AbstractViewController.h"
 
+class ScrollRectSnap;
+
 namespace engine {
 class CanvasGroup;
 class GameObject;
@@ -154,6 +156,21 @@ class TutorialArrow : public engine::Component {
   engine::Vector3 _start{0.f};
   engine::Vector3 _target{0.f};
   float _timer = 0.f;
+};
+
+// A developer's test of the window, bound to a control of a test scene: each click shows the
+// window the way its mode says (0, 1: on this object's rect with and without shade; 2, 3: text
+// only; 4: reset; 5: hidden), then scrolls the carousel to the element of that number.
+class SetTargetByClick : public engine::Component {
+ public:
+  engine::Ref<UITutorialWindowController> uitwc;
+  engine::Ref<ScrollRectSnap> srs;
+  int mode = 0;
+  bool setTargetFrameRate = false;
+  int frameRate = 60;
+
+  void Awake() override;
+  void Click();
 };
 
 }  // namespace tutorial

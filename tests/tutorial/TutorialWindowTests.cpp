@@ -1,9 +1,11 @@
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -19,6 +21,7 @@
 #include "tutorial/HighlightMask.h"
 #include "tutorial/TutorialHighlightTargets.h"
 #include "tutorial/TutorialWindow.h"
+#include "ui/Carousel.h"
 #include "ui/LayoutComponents.h"
 
 namespace {
@@ -521,6 +524,85 @@ TEST_F(TutorialWindowTest, TheArrowBobsOneUnitInGameTime) {
   StepFrames(10, 0.1f);  // reaches the bottom, then the timer turns it back up
   StepFrames(5, 0.1f);
   EXPECT_GT(object->transform()->localPosition().y, 4.f);
+}
+
+// ---- the developer's test component
+
+struct ClickCase {
+  const char* name;
+  int mode;
+  const char* text;  // the bubble's text after the click ("" when the window is hidden)
+  int shade;         // the mask's shade after the click (-1: not looked at)
+  bool highlighted;  // only a touch on the component's own rect passes, else the screen is free
+};
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
+class TestComponentTest : public TutorialWindowTest, public ::testing::WithParamInterface<ClickCase> {
+ protected:
+  // A carousel of six elements whose focus the click moves.
+  ScrollRectSnap* Carousel() {
+    GameObject* root = GameObject::Create("Carousel", canvas->transform());
+    RectTransform::Ensure(*root);
+    auto* snap = root->AddComponent<ScrollRectSnap>();
+    snap->contentPanel = RectTransform::Ensure(*GameObject::Create("Content", root->transform()));
+    snap->center = RectTransform::Ensure(*GameObject::Create("Centre", root->transform()));
+    for (int i = 0; i < 6; ++i) {
+      GameObject* item = GameObject::Create("Item" + std::to_string(i), snap->contentPanel->transform());
+      snap->scrollingElements.emplace_back(RectTransform::Ensure(*item));
+    }
+    return snap;
+  }
+};
+
+// The component stands on the element: modes 0 and 1 highlight it, 2 and 3 change the text only
+// (the hole of an earlier show stays), 4 resets and 5 hides; the carousel then goes to the
+// element numbered by the mode.
+TEST_P(TestComponentTest, EachModeShowsTheWindowItsWayAndFocusesTheCarouselsElementOfThatNumber) {
+  const ClickCase& c = GetParam();
+  ScrollRectSnap* snap = Carousel();
+  auto* test = element->gameObject()->AddComponent<tutorial::SetTargetByClick>();
+  test->uitwc = controller;
+  test->srs = snap;
+  StepFrames(1);
+  // An earlier highlight of another place, which the text-only modes keep.
+  controller->ShowTutorialWindow(Request(element));
+  test->mode = c.mode;
+  test->Click();
+  StepFrames(60);
+  windowRect->ApplyLayout();
+  if (c.text[0] != '\0') {
+    EXPECT_EQ(bubbleText->text, c.text);
+  }
+  if (c.shade >= 0) {
+    EXPECT_EQ(maskSystem->shade(), c.shade == 1);
+  }
+  if (c.highlighted) {
+    EXPECT_EQ(HitAt({-500.f, 200.f}), element->gameObject()) << "a touch in the hole reaches the element";
+    EXPECT_NE(HitAt({400.f, -300.f}), background->gameObject()) << "the mask takes the touches outside";
+  } else {
+    EXPECT_EQ(HitAt({400.f, -300.f}), background->gameObject()) << "the screen is free";
+  }
+  EXPECT_EQ(snap->focusedElement(), c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TestComponentTest,
+                         ::testing::Values(ClickCase{"ShadedOnItsRect", 0, "mode 0", 1, true},
+                                           ClickCase{"UnshadedOnItsRect", 1, "mode 1", 0, true},
+                                           ClickCase{"ShadedTextOnly", 2, "mode 2", 1, true},
+                                           ClickCase{"UnshadedTextOnly", 3, "mode 3", 0, true},
+                                           ClickCase{"Reset", 4, "", 0, false}, ClickCase{"Hidden", 5, "", -1, false}),
+                         [](const ::testing::TestParamInfo<ClickCase>& info) { return info.param.name; });
+
+TEST_F(TutorialWindowTest, TheTestComponentSetsTheFrameRateItIsToldWhenItWakes) {
+  GameObject* holder = GameObject::Create("Test");
+  holder->SetActive(false);
+  const int before = engine::Application::targetFrameRate();
+  auto* test = holder->AddComponent<tutorial::SetTargetByClick>();
+  test->setTargetFrameRate = true;
+  test->frameRate = 24;
+  holder->SetActive(true);
+  EXPECT_EQ(engine::Application::targetFrameRate(), 24);
+  engine::Application::SetTargetFrameRate(before);
 }
 
 }  // namespace
