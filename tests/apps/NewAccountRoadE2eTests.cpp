@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +33,10 @@ class NewAccountRoad : public localstack::BackendStack {
   ~NewAccountRoad() override {
     for (auto& client : clients) client->Signal(SIGTERM);
     for (auto& client : clients) client->Wait(testsupport::Deadline(60s));
+  }
+  // A failed road shows what its match servers and the matchmaker made of it.
+  void TearDown() override {
+    if (HasFailure()) std::cout << "The match logs:\n" << localstack::AllLogs(folder / "logs");
   }
 
   // The player's client on the road, with the data folder of its phone: to the first home base,

@@ -174,6 +174,11 @@ MatchConnectionInfo MatchmakerServer::Admit(Match& match, const std::string& cli
     return MatchConnectionInfo::Error(Result::NotFoundMatch, "the match " + match.info.MatchPublicID + " is closed");
   }
   auto known = match.clients.find(clientId);
+  if (known != match.clients.end() && match.checked.erase(clientId) > 0) {
+    // A player coming back: its old connection's key admits nobody more, and that connection's
+    // departure (KickClient with the old key) leaves this admission alone.
+    known->second.AccessKey = NewGuid().ToString();
+  }
   if (known == match.clients.end()) {
     if (static_cast<int>(match.clients.size()) >= match.capacity) {
       return MatchConnectionInfo::Error(Result::RoomIsFull, "the match is full");
@@ -609,6 +614,7 @@ void MatchmakerServer::OnGetClient(Match& match, LinkConnection& c) {
         known->second.AccessKey == key.ToString()) {
       answer = known->second;
       match.server->joined = true;
+      match.checked.insert(clientId);
     }
     AppendLog(match, "GetClient " + clientId + ": " + (answer.ClientID.empty() ? "not admitted" : "admitted"));
   }
@@ -630,6 +636,7 @@ void MatchmakerServer::OnKickClient(Match& match, LinkConnection& c) {
         known->second.AccessKey == key.ToString()) {
       // The player has left the server: its place in the match is free again.
       match.clients.erase(known);
+      match.checked.erase(clientId);
       auto& players = match.info.LobbyInfo.Players;
       std::erase_if(players, [&](const MatchLobbyInfo::PlayerInfo& p) { return p.PublicID == clientId; });
       removed = true;
@@ -641,16 +648,25 @@ void MatchmakerServer::OnKickClient(Match& match, LinkConnection& c) {
 
 void MatchmakerServer::OnStopMatch(Match& match, LinkConnection& c) {
   engine::Guid serverId = c.ReadGuid();
-  bool own = false;
+  bool taken = false;
   {
     std::lock_guard lock(_mutex);
-    own = IsOwnServer(match, serverId, "ServerStopMatch");
-    if (own) {
+    auto onTheWay = std::find_if(match.clients.begin(), match.clients.end(),
+                                 [&](const auto& client) { return !match.checked.contains(client.first); });
+    if (!IsOwnServer(match, serverId, "ServerStopMatch")) {
+      // Not this match's server: nothing is stopped.
+    } else if (onTheWay != match.clients.end() && !match.stopRefused) {
+      // The server emptied while a player it has not seen yet was let in (one coming back
+      // after its old connection left, say): the match waits for that player, once.
+      match.stopRefused = true;
+      AppendLog(match, "ServerStopMatch refused: " + onTheWay->first + " is admitted and on the way");
+    } else {
+      taken = true;
       match.server->stoppedMatch = true;
       Close(match, "stopped by its server");
     }
   }
-  Reply(c, [&](engine::NetworkWriter& w) { w.WriteBool(own); });
+  Reply(c, [&](engine::NetworkWriter& w) { w.WriteBool(taken); });
 }
 
 void MatchmakerServer::OnRemainingWaves(Match& match, LinkConnection& c) {

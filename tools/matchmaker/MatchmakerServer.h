@@ -12,6 +12,11 @@
 // Without a game program it starts nothing: a new match is given the next port from its host's
 // first port, where the caller may start a server.
 //
+// A player who asks again after its server checked its admission is coming back on a new
+// connection: it is let in with a new key, which its old connection's departure cannot revoke.
+// While such a player (or any admitted one) has not reached the server yet, the server's first
+// ServerStopMatch is refused (false) and the match kept for it.
+//
 // Each host runs at most its MaxGameServersCount servers (without a game program: open
 // matches); when every host is full, a new match is refused with CreateMatchError and the
 // host's "ServersLimitExhausted". A scene, game mode, arrangement, scenario or party that begins
@@ -29,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +147,10 @@ class MatchmakerServer {
     int capacity = 0;
     std::size_t host = 0;                           // in _hosts
     std::map<std::string, GameClientInfo> clients;  // by client id
+    // Clients whose present admission the server checked (GetClient): one who asks again after
+    // that comes back on a new connection, with a new key.
+    std::set<std::string> checked;
+    bool stopRefused = false;  // once, for a client admitted and not yet checked
     std::optional<ServerProcessInfo> server;
     std::unique_ptr<Provider> launcher;       // while the server runs
     Clock::time_point startedAt;              // of the server

@@ -321,6 +321,9 @@ TEST_F(LauncherTest, AStoppedMatchAdmitsNobodyMore) {
   ASSERT_TRUE(_started);
   MatchConnectionInfo match = Start("player 1", kCity);
   LocalServerAPIRequester link = Link(match);
+  // The player has reached the server: nobody is on the way.
+  ASSERT_EQ(AwaitValue(link.GetClient(Server(match).serverId, "player 1", *Guid::Parse(match.ClientInfo.AccessKey))),
+            match.ClientInfo);
   EXPECT_FALSE(AwaitValue(link.ServerStopMatch(Guid{})));
   EXPECT_FALSE(Server(match).stoppedMatch);
   EXPECT_TRUE(AwaitValue(link.ServerStopMatch(Server(match).serverId)));
@@ -335,6 +338,46 @@ TEST_F(LauncherTest, AStoppedMatchAdmitsNobodyMore) {
   MatchConnectionInfo next = Start("player 2", kCity);
   EXPECT_EQ(next.MessageResult, Result::Success | Result::CretedNewMatch);
   EXPECT_NE(next.MatchPublicInfo.MatchPublicID, match.MatchPublicInfo.MatchPublicID);
+}
+
+// A player who left its match and asks again before the server has said so is let back in,
+// once: under a new key, which the old connection's departure cannot revoke, and the server's
+// first stop is refused while that player is on the way.
+TEST_F(LauncherTest, APlayerComingBackIsKeptAgainstItsOldConnectionsDeparture) {
+  ASSERT_TRUE(_started);
+  MatchConnectionInfo first = Start("player 1", kCity);
+  ASSERT_TRUE(first.IsSuccess());
+  LocalServerAPIRequester link = Link(first);
+  const Guid server = Server(first).serverId;
+  const Guid oldKey = *Guid::Parse(first.ClientInfo.AccessKey);
+  // Asking again before the server checked the admission keeps it as it is.
+  MatchConnectionInfo retried = Start("player 1", kCity);
+  EXPECT_EQ(retried.MessageResult, Result::Success | Result::JoinedTheMatch);
+  EXPECT_EQ(retried.ClientInfo, first.ClientInfo);
+  ASSERT_EQ(AwaitValue(link.GetClient(server, "player 1", oldKey)), first.ClientInfo);
+
+  // Once it checked it, asking again is a return (the old connection left; the server has not
+  // told its departure yet).
+  MatchConnectionInfo back = Start("player 1", kCity);
+  ASSERT_EQ(back.MessageResult, Result::Success | Result::JoinedTheMatch);
+  EXPECT_EQ(back.MatchPublicInfo.MatchPublicID, first.MatchPublicInfo.MatchPublicID);
+  const Guid newKey = *Guid::Parse(back.ClientInfo.AccessKey);
+  EXPECT_NE(newKey, oldKey);
+  EXPECT_EQ(AwaitValue(link.GetClient(server, "player 1", oldKey)), (GameClientInfo{Guid{}.ToString(), ""}))
+      << "the old key lets in nobody more";
+
+  // The old connection's departure, then the emptied server's stop: neither throws the player out.
+  EXPECT_FALSE(AwaitValue(link.KickClient(server, "player 1", oldKey)));
+  EXPECT_FALSE(AwaitValue(link.ServerStopMatch(server)));
+  EXPECT_FALSE(Server(first).stoppedMatch);
+  EXPECT_TRUE(LogHas(first, "ServerStopMatch refused: player 1 is admitted and on the way\n"));
+  EXPECT_EQ(AwaitValue(link.GetClient(server, "player 1", newKey)), back.ClientInfo);
+  ASSERT_EQ(AwaitValue(link.GetClient(server, "player 1", newKey)), back.ClientInfo) << "checked twice, one admission";
+
+  // A later stop is taken, and the match admits nobody more.
+  EXPECT_TRUE(AwaitValue(link.ServerStopMatch(server)));
+  EXPECT_TRUE(Server(first).stoppedMatch);
+  EXPECT_EQ(Start("player 1", kCity).MessageResult, Result::Success | Result::CretedNewMatch);
 }
 
 TEST_F(LauncherTest, AServerThatEndsClosesItsMatchAndItsLauncherLink) {
