@@ -340,11 +340,11 @@ TEST_F(PlayerControllerTest, AStopTheLauncherRefusesKeepsTheMatchForThePlayerCom
 
   launcher.RefuseStops(1);
   Leave(first);
-  ASSERT_TRUE(Settle([&] {
-    return std::ranges::count(launcher.logLines(),
-                              "The launcher keeps the match for a player on the way; waiting for it") == 1;
-  }));
-  EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
+  ASSERT_TRUE(Settle([&] { return launcher.count(Tag::ServerStopMatch) == 1; }));
+  Drain();
+  EXPECT_EQ(
+      std::ranges::count(launcher.logLines(), "The launcher keeps the match for a player on the way; waiting for it"),
+      1);
   EXPECT_FALSE(GameServer::stopping());
 
   Client back = Join("p1", Credentials("p1", kKeyB));
