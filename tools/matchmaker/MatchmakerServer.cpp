@@ -163,6 +163,8 @@ MatchmakerServer::Match* MatchmakerServer::FindOpen(const MatchmakingRequest::Ma
       continue;
     }
     if (match->clients.contains(clientId)) return match.get();
+    // A match kept only for a player on the way takes nobody new: its server may still end it.
+    if (match->stopRefused) continue;
     if (open == nullptr && static_cast<int>(match->clients.size()) < match->capacity) open = match.get();
   }
   return open;
@@ -174,6 +176,9 @@ MatchConnectionInfo MatchmakerServer::Admit(Match& match, const std::string& cli
     return MatchConnectionInfo::Error(Result::NotFoundMatch, "the match " + match.info.MatchPublicID + " is closed");
   }
   auto known = match.clients.find(clientId);
+  if (known == match.clients.end() && match.stopRefused) {
+    return MatchConnectionInfo::Error(Result::NotFoundMatch, "the match " + match.info.MatchPublicID + " is ending");
+  }
   if (known != match.clients.end() && match.checked.erase(clientId) > 0) {
     // A player coming back: its old connection's key admits nobody more, and that connection's
     // departure (KickClient with the old key) leaves this admission alone.

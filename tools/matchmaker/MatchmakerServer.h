@@ -15,7 +15,7 @@
 // A player who asks again after its server checked its admission is coming back on a new
 // connection: it is let in with a new key, which its old connection's departure cannot revoke.
 // While such a player (or any admitted one) has not reached the server yet, the server's first
-// ServerStopMatch is refused (false) and the match kept for it.
+// ServerStopMatch is refused (false) and the match kept for it alone: nobody new is let in.
 //
 // Each host runs at most its MaxGameServersCount servers (without a game program: open
 // matches); when every host is full, a new match is refused with CreateMatchError and the

@@ -371,13 +371,19 @@ TEST_F(LauncherTest, APlayerComingBackIsKeptAgainstItsOldConnectionsDeparture) {
   EXPECT_FALSE(AwaitValue(link.ServerStopMatch(server)));
   EXPECT_FALSE(Server(first).stoppedMatch);
   EXPECT_TRUE(LogHas(first, "ServerStopMatch refused: player 1 is admitted and on the way\n"));
+  // Kept for that player alone: its server may still end it, so nobody new is let in.
+  MatchConnectionInfo other = Start("player 2", kCity);
+  EXPECT_EQ(other.MessageResult, Result::Success | Result::CretedNewMatch);
+  _player->id = "player 3";
+  EXPECT_EQ(AwaitValue(Matchmaking::JoinGame(*Guid::Parse(first.MatchPublicInfo.MatchPublicID))).MessageResult,
+            Result::NotFoundMatch);
   EXPECT_EQ(AwaitValue(link.GetClient(server, "player 1", newKey)), back.ClientInfo);
   ASSERT_EQ(AwaitValue(link.GetClient(server, "player 1", newKey)), back.ClientInfo) << "checked twice, one admission";
 
   // A later stop is taken, and the match admits nobody more.
   EXPECT_TRUE(AwaitValue(link.ServerStopMatch(server)));
   EXPECT_TRUE(Server(first).stoppedMatch);
-  EXPECT_EQ(Start("player 1", kCity).MessageResult, Result::Success | Result::CretedNewMatch);
+  EXPECT_NE(Start("player 1", kCity).MatchPublicInfo.MatchPublicID, first.MatchPublicInfo.MatchPublicID);
 }
 
 TEST_F(LauncherTest, AServerThatEndsClosesItsMatchAndItsLauncherLink) {
