@@ -140,6 +140,24 @@ class PlayerControllerTest : public ServerTest {
     client.manager->StopClient();
     StepFrames(4, 0.f);
   }
+  // The one verified player, "p1" with key A, leaves a server whose launcher refuses the first
+  // stop (it has let that player in again): the server says it waits and is not stopping.
+  void LeaveWhileTheLauncherKeepsTheMatch(RecordingLauncher& launcher) {
+    launcher.Admit("p1", kKeyA);
+    StartServer(launcher);
+    Client first = Join("p1", Credentials("p1", kKeyA));
+    ASSERT_TRUE(Settle([&] { return MatchmakingPlayerConroller::authenticatedCount() == 1; }));
+    launcher.RefuseStops(1);
+    Leave(first);
+    ASSERT_TRUE(Settle([&] { return launcher.count(Tag::ServerStopMatch) == 1; }));
+    Drain();
+    ASSERT_FALSE(GameServer::stopping());
+    // A log line has no answer: the launcher may read it after the server's side is done.
+    ASSERT_TRUE(Settle([&] {
+      return std::ranges::count(launcher.logLines(),
+                                "The launcher keeps the match for a player on the way; waiting for it") == 1;
+    }));
+  }
 
   std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
   std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>();
@@ -328,24 +346,13 @@ TEST_F(PlayerControllerTest, TwoPlayersLeavingInTurnEndTheServerOnlyWithTheSecon
 }
 
 // The last verified player's connection leaves while the launcher has let that player in again
-// (its client came back): the launcher refuses the stop, and the server keeps the match for the
-// returning player, who is verified and not thrown out; its own departure ends the match.
+// (its client came back): the server keeps the match for the returning player, who is verified
+// and not thrown out; its own departure ends the match.
 TEST_F(PlayerControllerTest, AStopTheLauncherRefusesKeepsTheMatchForThePlayerComingBack) {
   RecordingLauncher launcher;
-  launcher.Admit("p1", kKeyA);
   launcher.Admit("p1", kKeyB);  // the key of its return
-  StartServer(launcher);
-  Client first = Join("p1", Credentials("p1", kKeyA));
-  ASSERT_TRUE(Settle([&] { return MatchmakingPlayerConroller::authenticatedCount() == 1; }));
-
-  launcher.RefuseStops(1);
-  Leave(first);
-  ASSERT_TRUE(Settle([&] { return launcher.count(Tag::ServerStopMatch) == 1; }));
-  Drain();
-  EXPECT_EQ(
-      std::ranges::count(launcher.logLines(), "The launcher keeps the match for a player on the way; waiting for it"),
-      1);
-  EXPECT_FALSE(GameServer::stopping());
+  LeaveWhileTheLauncherKeepsTheMatch(launcher);
+  ASSERT_FALSE(HasFatalFailure());
 
   Client back = Join("p1", Credentials("p1", kKeyB));
   ASSERT_TRUE(Settle([&] { return MatchmakingPlayerConroller::authenticatedCount() == 1; }));
@@ -366,19 +373,12 @@ TEST_F(PlayerControllerTest, AStopTheLauncherRefusesKeepsTheMatchForThePlayerCom
 // Nobody comes for the match the launcher kept: it ends as an empty server does, 10 s later.
 TEST_F(PlayerControllerTest, AKeptMatchNobodyComesForEndsAfterTheEmptyWait) {
   RecordingLauncher launcher;
-  launcher.Admit("p1", kKeyA);
-  StartServer(launcher);
-  Client first = Join("p1", Credentials("p1", kKeyA));
-  ASSERT_TRUE(Settle([&] { return MatchmakingPlayerConroller::authenticatedCount() == 1; }));
-
-  launcher.RefuseStops(1);
-  Leave(first);
-  ASSERT_TRUE(Settle([&] { return launcher.count(Tag::ServerStopMatch) == 1; }));
+  LeaveWhileTheLauncherKeepsTheMatch(launcher);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(Settle([&] {
     return std::ranges::count_if(launcher.logLines(),
                                  [](const std::string& line) { return line.starts_with("1. hist = "); }) == 1;
   }));
-  Drain();
   Advance(9.8);
   EXPECT_FALSE(engine::Application::isQuitting());
   Advance(0.3);
