@@ -162,7 +162,15 @@ MatchmakerServer::Match* MatchmakerServer::FindOpen(const MatchmakingRequest::Ma
           Fits(level.Arrangement, info.Arrangement) && Fits(level.Scenario, info.Scenario))) {
       continue;
     }
-    if (match->clients.contains(clientId)) return match.get();
+    if (match->clients.contains(clientId)) {
+      // Its only player coming back: the server ends that match once it sees the old connection
+      // go, so the player is given another.
+      if (match->checked.contains(clientId) && match->clients.size() == 1) {
+        Close(*match, clientId + ", its only player, asked again: it left");
+        continue;
+      }
+      return match.get();
+    }
     // A match kept only for a player on the way takes nobody new: its server may still end it.
     if (match->stopRefused) continue;
     if (open == nullptr && static_cast<int>(match->clients.size()) < match->capacity) open = match.get();
@@ -645,6 +653,8 @@ void MatchmakerServer::OnKickClient(Match& match, LinkConnection& c) {
       auto& players = match.info.LobbyInfo.Players;
       std::erase_if(players, [&](const MatchLobbyInfo::PlayerInfo& p) { return p.PublicID == clientId; });
       removed = true;
+      // The server ends a match once its last player has left: nobody is sent there any more.
+      if (match.clients.empty()) Close(match, "its last player left");
     }
     AppendLog(match, "KickClient " + clientId + (removed ? ": removed" : ": not admitted"));
   }

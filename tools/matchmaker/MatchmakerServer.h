@@ -13,7 +13,9 @@
 // first port, where the caller may start a server.
 //
 // A player who asks again after its server checked its admission is coming back on a new
-// connection: it is let in with a new key, which its old connection's departure cannot revoke.
+// connection: it is let in with a new key, which its old connection's departure cannot revoke;
+// when it was the match's only player, that match is closed (its server ends it once it sees
+// the old connection go) and the player gets another. A match whose last player left is closed.
 // While such a player (or any admitted one) has not reached the server yet, the server's first
 // ServerStopMatch is refused (false) and the match kept for it alone: nobody new is let in.
 //
