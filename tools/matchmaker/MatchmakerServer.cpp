@@ -166,13 +166,14 @@ MatchmakerServer::Match* MatchmakerServer::FindOpen(const MatchmakingRequest::Ma
       // Its only player coming back: the server ends that match once it sees the old connection
       // go, so the player is given another.
       if (match->checked.contains(clientId) && match->clients.size() == 1) {
-        Close(*match, clientId + ", its only player, asked again: it left");
+        if (!match->noNewcomers) AppendLog(*match, "takes nobody new: " + clientId + ", its only player, asked again");
+        match->noNewcomers = true;
         continue;
       }
       return match.get();
     }
     // A match kept only for a player on the way takes nobody new: its server may still end it.
-    if (match->stopRefused) continue;
+    if (match->stopRefused || match->noNewcomers) continue;
     if (open == nullptr && static_cast<int>(match->clients.size()) < match->capacity) open = match.get();
   }
   return open;
@@ -184,7 +185,7 @@ MatchConnectionInfo MatchmakerServer::Admit(Match& match, const std::string& cli
     return MatchConnectionInfo::Error(Result::NotFoundMatch, "the match " + match.info.MatchPublicID + " is closed");
   }
   auto known = match.clients.find(clientId);
-  if (known == match.clients.end() && match.stopRefused) {
+  if (known == match.clients.end() && (match.stopRefused || match.noNewcomers)) {
     return MatchConnectionInfo::Error(Result::NotFoundMatch, "the match " + match.info.MatchPublicID + " is ending");
   }
   if (known != match.clients.end() && match.checked.erase(clientId) > 0) {
@@ -654,7 +655,10 @@ void MatchmakerServer::OnKickClient(Match& match, LinkConnection& c) {
       std::erase_if(players, [&](const MatchLobbyInfo::PlayerInfo& p) { return p.PublicID == clientId; });
       removed = true;
       // The server ends a match once its last player has left: nobody is sent there any more.
-      if (match.clients.empty()) Close(match, "its last player left");
+      if (match.clients.empty() && !match.noNewcomers) {
+        match.noNewcomers = true;
+        AppendLog(match, "takes nobody new: its last player left");
+      }
     }
     AppendLog(match, "KickClient " + clientId + (removed ? ": removed" : ": not admitted"));
   }

@@ -14,8 +14,8 @@
 //
 // A player who asks again after its server checked its admission is coming back on a new
 // connection: it is let in with a new key, which its old connection's departure cannot revoke;
-// when it was the match's only player, that match is closed (its server ends it once it sees
-// the old connection go) and the player gets another. A match whose last player left is closed.
+// when it was the match's only player, that match takes nobody new (its server ends it once it
+// sees the old connection go) and the player gets another; so does a match whose last player left.
 // While such a player (or any admitted one) has not reached the server yet, the server's first
 // ServerStopMatch is refused (false) and the match kept for it alone: nobody new is let in.
 //
@@ -153,6 +153,9 @@ class MatchmakerServer {
     // that comes back on a new connection, with a new key.
     std::set<std::string> checked;
     bool stopRefused = false;  // once, for a client admitted and not yet checked
+    // Its server is about to end it (its last or only player left): it admits nobody new, and
+    // stays open until the server says so.
+    bool noNewcomers = false;
     std::optional<ServerProcessInfo> server;
     std::unique_ptr<Provider> launcher;       // while the server runs
     Clock::time_point startedAt;              // of the server

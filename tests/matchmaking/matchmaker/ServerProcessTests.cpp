@@ -403,13 +403,13 @@ TEST_F(LauncherTest, AMatchItsOnlyOrLastPlayerLeftTakesNobodyMore) {
   MatchConnectionInfo again = Start("player 1", kCity);
   EXPECT_EQ(again.MessageResult, Result::Success | Result::CretedNewMatch);
   EXPECT_NE(again.MatchPublicInfo.MatchPublicID, alone.MatchPublicInfo.MatchPublicID);
-  EXPECT_TRUE(LogHas(alone, "match closed: player 1, its only player, asked again: it left\n"));
+  EXPECT_TRUE(LogHas(alone, "takes nobody new: player 1, its only player, asked again\n"));
 
   LocalServerAPIRequester link = Link(again);
   const Guid key = *Guid::Parse(again.ClientInfo.AccessKey);
   ASSERT_EQ(AwaitValue(link.GetClient(Server(again).serverId, "player 1", key)), again.ClientInfo);
   EXPECT_TRUE(AwaitValue(link.KickClient(Server(again).serverId, "player 1", key)));
-  EXPECT_TRUE(LogHas(again, "match closed: its last player left\n"));
+  EXPECT_TRUE(LogHas(again, "takes nobody new: its last player left\n"));
   EXPECT_NE(Start("player 2", kCity).MatchPublicInfo.MatchPublicID, again.MatchPublicInfo.MatchPublicID);
 }
 
