@@ -124,6 +124,9 @@ class GameServer : public engine::Component {
     _stopExitCode = exitCode;
     return true;
   }
+  // The stop TryBeginStop began is called off (the launcher would not end the match yet): a
+  // later stop may begin again.
+  static void CancelStop() { _stopping = false; }
 
   // Async-signal-safe: the next frame stops the match and quits with exit code 0, or, when the
   // match is stopped already and the server winds down, quits at once with the stop's code.

@@ -371,6 +371,18 @@ engine::Task<void> Logged(engine::Task<bool> step, const char* what) {
   }
 }
 
+// Whether the launcher took the end of the match. Only its "no" keeps the match: a launcher
+// that fails to answer must not keep an emptied server alive.
+engine::Task<bool> StopTaken(std::shared_ptr<LocalServerAPIRequester> api, engine::Guid serverId) {
+  try {
+    engine::Task<bool> asked = api->ServerStopMatch(serverId);
+    co_return co_await asked;
+  } catch (const std::exception& error) {
+    engine::Debug::LogWarning(engine::Format("Launcher: the end of the match failed: {0}", error.what()));
+  }
+  co_return true;
+}
+
 }  // namespace
 
 // Each launcher step's failure is logged and the next step still runs: a launcher that is down
@@ -387,24 +399,46 @@ engine::Task<void> MatchmakingPlayerConroller::Depart(Departure departure) {
                "the departure of a player");
     co_await told;
     if (!departure.emptied || !GameServer::TryBeginStop()) co_return;
-    engine::Task<void> stopped = Logged(api->ServerStopMatch(departure.serverId), "the end of the match");
-    co_await stopped;
-    // The grants still on their way go out before the process ends, within a bound.
-    engine::Task<bool> sent = ServerRewardController::SendAllHeld(kSendHeldSeconds);
-    co_await sent;
-    engine::Task<void> recount =
-        Logged(WriteClientCount(api, departure.serverId, _clientCount, _authenticatedClients.size()), "a log line");
-    co_await recount;
-    engine::Task<void> quitting = Logged(WriteLine(api, "Application.Quit1"), "a log line");
-    co_await quitting;
-    co_await engine::Delay(kQuitDelaySeconds);
-    if (departure.generation != _generation) co_return;
-    engine::Task<void> completed = Logged(WriteLine(api, "Application.Quit1.Completed"), "a log line");
-    co_await completed;
-    engine::Application::Quit(0);
+    engine::Task<bool> stopped = StopTaken(api, departure.serverId);
+    if (co_await stopped) {
+      engine::Task<void> finished = FinishEmptiedMatch(std::move(departure));
+      co_await finished;
+      co_return;
+    }
+    // The launcher has admitted a player who is still on the way (one coming back, whose old
+    // connection this was): the match waits for it as for any connection.
+    GameServer::CancelStop();
+    engine::Task<void> waits =
+        Logged(WriteLine(api, "The launcher keeps the match for a player on the way; waiting for it"), "a log line");
+    co_await waits;
+    engine::Task<void> waited = WaitForAConnection(std::move(departure));
+    co_await waited;
     co_return;
   }
   if (!departure.lastConnection) co_return;
+  engine::Task<void> waited = WaitForAConnection(std::move(departure));
+  co_await waited;
+}
+
+engine::Task<void> MatchmakingPlayerConroller::FinishEmptiedMatch(Departure departure) {
+  std::shared_ptr<LocalServerAPIRequester> api = departure.api;
+  // The grants still on their way go out before the process ends, within a bound.
+  engine::Task<bool> sent = ServerRewardController::SendAllHeld(kSendHeldSeconds);
+  co_await sent;
+  engine::Task<void> recount =
+      Logged(WriteClientCount(api, departure.serverId, _clientCount, _authenticatedClients.size()), "a log line");
+  co_await recount;
+  engine::Task<void> quitting = Logged(WriteLine(api, "Application.Quit1"), "a log line");
+  co_await quitting;
+  co_await engine::Delay(kQuitDelaySeconds);
+  if (departure.generation != _generation) co_return;
+  engine::Task<void> completed = Logged(WriteLine(api, "Application.Quit1.Completed"), "a log line");
+  co_await completed;
+  engine::Application::Quit(0);
+}
+
+engine::Task<void> MatchmakingPlayerConroller::WaitForAConnection(Departure departure) {
+  std::shared_ptr<LocalServerAPIRequester> api = departure.api;
   engine::Task<void> first = Logged(
       WriteLine(api, engine::Format("1. hist = {0} _clientHistoryIndex = {1}", departure.history, _clientHistoryIndex)),
       "a log line");

@@ -9,6 +9,8 @@
 // record is made (or taken over) only then, under the verified client id; a connection not yet
 // verified, or kicked, has its commands refused (NetworkConnection::verified is the gate other
 // command bodies read). A second connection verified as the same player closes the older one.
+// When the last verified player leaves, the match ends unless the launcher refuses the stop (it
+// has let in a player not here yet): then the server waits for a connection as an empty one does.
 
 #include <cstdint>
 #include <map>
@@ -107,6 +109,9 @@ class MatchmakingPlayerConroller : public engine::NetworkBehaviour {
                                                         Announcement announcement);
   static engine::Task<void> KickSequence();
   static engine::Task<void> Depart(Departure departure);
+  static engine::Task<void> FinishEmptiedMatch(Departure departure);
+  // Stops the match unless somebody connects within kEmptyWaitSeconds.
+  static engine::Task<void> WaitForAConnection(Departure departure);
   static LocalServerAPIRequester& ServerAPI();
   static engine::Task<void> WriteClientCount(std::shared_ptr<LocalServerAPIRequester> api, engine::Guid serverId,
                                              int clients, std::size_t authenticated);

@@ -4,6 +4,7 @@
 // which starts a dedicated server per match). The matchmaker is ended first, by its id: on
 // SIGTERM it ends the servers it started.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -52,6 +53,18 @@ inline std::string LogOfEndedServer(const fs::path& folder, const testsupport::D
     std::this_thread::sleep_for(100ms);  // another process's progress: there is no clock to drive
   }
   return {};
+}
+
+// Every per-match log in `folder` (the matchmaker's of each server and the server's own
+// output), each under its file's name, in name order; empty when there are none.
+inline std::string AllLogs(const fs::path& folder) {
+  std::error_code error;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder, error)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::string text;
+  for (const fs::path& file : files) text += "--- " + file.filename().string() + "\n" + ReadAll(file);
+  return text;
 }
 
 class LocalStack : public ::testing::Test {

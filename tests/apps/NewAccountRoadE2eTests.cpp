@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,6 +39,10 @@ class NewAccountRoad : public localstack::BackendStack {
   ~NewAccountRoad() override {
     for (auto& client : clients) client->Signal(SIGTERM);
     for (auto& client : clients) client->Wait(testsupport::Deadline(60s));
+  }
+  // A failed road shows what its match servers and the matchmaker made of it.
+  void TearDown() override {
+    if (HasFailure()) std::cout << "The match logs:\n" << localstack::AllLogs(folder / "logs");
   }
 
   // The player's client on the road, with the data folder of its phone: to the first home base,

@@ -24,6 +24,7 @@
 #include "player/CharacterHitPoints.h"
 #include "player/RemotePersonConroller.h"
 #include "program/GameMatchServices.h"
+#include "server/GameServer.h"
 #include "server/MatchServerScene.h"
 #include "server/MatchmakingPlayerConroller.h"
 #include "server/ServerRewardController.h"
@@ -138,6 +139,24 @@ class PlayerControllerTest : public ServerTest {
   void Leave(Client& client) {
     client.manager->StopClient();
     StepFrames(4, 0.f);
+  }
+  // The one verified player, "p1" with key A, leaves a server whose launcher refuses the first
+  // stop (it has let that player in again): the server says it waits and is not stopping.
+  void LeaveWhileTheLauncherKeepsTheMatch(RecordingLauncher& launcher) {
+    launcher.Admit("p1", kKeyA);
+    StartServer(launcher);
+    Client first = Join("p1", Credentials("p1", kKeyA));
+    ASSERT_TRUE(Settle([&] { return MatchmakingPlayerConroller::authenticatedCount() == 1; }));
+    launcher.RefuseStops(1);
+    Leave(first);
+    ASSERT_TRUE(Settle([&] { return launcher.count(Tag::ServerStopMatch) == 1; }));
+    Drain();
+    ASSERT_FALSE(GameServer::stopping());
+    // A log line has no answer: the launcher may read it after the server's side is done.
+    ASSERT_TRUE(Settle([&] {
+      return std::ranges::count(launcher.logLines(),
+                                "The launcher keeps the match for a player on the way; waiting for it") == 1;
+    }));
   }
 
   std::shared_ptr<engine::LoopbackNetwork> network = engine::LoopbackNetwork::Create();
@@ -324,6 +343,50 @@ TEST_F(PlayerControllerTest, TwoPlayersLeavingInTurnEndTheServerOnlyWithTheSecon
   EXPECT_EQ(lines, (std::vector<std::string>{id + " clients=0 authenticated=0 ", id + " clients=1 authenticated=1 ",
                                              id + " clients=2 authenticated=2 ", "Application.Quit1",
                                              "Application.Quit1.Completed"}));
+}
+
+// The last verified player's connection leaves while the launcher has let that player in again
+// (its client came back): the server keeps the match for the returning player, who is verified
+// and not thrown out; its own departure ends the match.
+TEST_F(PlayerControllerTest, AStopTheLauncherRefusesKeepsTheMatchForThePlayerComingBack) {
+  RecordingLauncher launcher;
+  launcher.Admit("p1", kKeyB);  // the key of its return
+  LeaveWhileTheLauncherKeepsTheMatch(launcher);
+  ASSERT_FALSE(HasFatalFailure());
+
+  Client back = Join("p1", Credentials("p1", kKeyB));
+  ASSERT_TRUE(Settle([&] { return MatchmakingPlayerConroller::authenticatedCount() == 1; }));
+  Advance(15);
+  EXPECT_EQ(services->kicks, 0) << "the player coming back stays";
+  EXPECT_FALSE(engine::Application::isQuitting());
+  EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 1u);
+
+  Leave(back);
+  ASSERT_TRUE(Settle([&] { return std::ranges::count(launcher.logLines(), "Application.Quit1") == 1; }));
+  EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 2u);
+  Drain();
+  Advance(10.1);
+  ASSERT_TRUE(Settle([&] { return engine::Application::isQuitting(); }));
+  EXPECT_TRUE(Quit(0));
+}
+
+// Nobody comes for the match the launcher kept: it ends as an empty server does, 10 s later.
+TEST_F(PlayerControllerTest, AKeptMatchNobodyComesForEndsAfterTheEmptyWait) {
+  RecordingLauncher launcher;
+  LeaveWhileTheLauncherKeepsTheMatch(launcher);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(Settle([&] {
+    return std::ranges::count_if(launcher.logLines(),
+                                 [](const std::string& line) { return line.starts_with("1. hist = "); }) == 1;
+  }));
+  Advance(9.8);
+  EXPECT_FALSE(engine::Application::isQuitting());
+  Advance(0.3);
+  ASSERT_TRUE(Settle([&] {
+    return engine::Application::isQuitting() && std::ranges::count(launcher.logLines(), "Application.Quit2") == 1;
+  }));
+  EXPECT_TRUE(Quit(0));
+  EXPECT_EQ(launcher.count(Tag::ServerStopMatch), 2u);
 }
 
 // A sender whose client configuration never comes: the rating needs none.

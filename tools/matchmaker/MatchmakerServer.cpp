@@ -162,7 +162,18 @@ MatchmakerServer::Match* MatchmakerServer::FindOpen(const MatchmakingRequest::Ma
           Fits(level.Arrangement, info.Arrangement) && Fits(level.Scenario, info.Scenario))) {
       continue;
     }
-    if (match->clients.contains(clientId)) return match.get();
+    if (match->clients.contains(clientId)) {
+      // Its only player coming back: the server ends that match once it sees the old connection
+      // go, so the player is given another.
+      if (match->checked.contains(clientId) && match->clients.size() == 1) {
+        if (!match->noNewcomers) AppendLog(*match, "takes nobody new: " + clientId + ", its only player, asked again");
+        match->noNewcomers = true;
+        continue;
+      }
+      return match.get();
+    }
+    // A match kept only for a player on the way takes nobody new: its server may still end it.
+    if (match->stopRefused || match->noNewcomers) continue;
     if (open == nullptr && static_cast<int>(match->clients.size()) < match->capacity) open = match.get();
   }
   return open;
@@ -174,6 +185,14 @@ MatchConnectionInfo MatchmakerServer::Admit(Match& match, const std::string& cli
     return MatchConnectionInfo::Error(Result::NotFoundMatch, "the match " + match.info.MatchPublicID + " is closed");
   }
   auto known = match.clients.find(clientId);
+  if (known == match.clients.end() && (match.stopRefused || match.noNewcomers)) {
+    return MatchConnectionInfo::Error(Result::NotFoundMatch, "the match " + match.info.MatchPublicID + " is ending");
+  }
+  if (known != match.clients.end() && match.checked.erase(clientId) > 0) {
+    // A player coming back: its old connection's key admits nobody more, and that connection's
+    // departure (KickClient with the old key) leaves this admission alone.
+    known->second.AccessKey = NewGuid().ToString();
+  }
   if (known == match.clients.end()) {
     if (static_cast<int>(match.clients.size()) >= match.capacity) {
       return MatchConnectionInfo::Error(Result::RoomIsFull, "the match is full");
@@ -609,6 +628,7 @@ void MatchmakerServer::OnGetClient(Match& match, LinkConnection& c) {
         known->second.AccessKey == key.ToString()) {
       answer = known->second;
       match.server->joined = true;
+      match.checked.insert(clientId);
     }
     AppendLog(match, "GetClient " + clientId + ": " + (answer.ClientID.empty() ? "not admitted" : "admitted"));
   }
@@ -630,9 +650,15 @@ void MatchmakerServer::OnKickClient(Match& match, LinkConnection& c) {
         known->second.AccessKey == key.ToString()) {
       // The player has left the server: its place in the match is free again.
       match.clients.erase(known);
+      match.checked.erase(clientId);
       auto& players = match.info.LobbyInfo.Players;
       std::erase_if(players, [&](const MatchLobbyInfo::PlayerInfo& p) { return p.PublicID == clientId; });
       removed = true;
+      // The server ends a match once its last player has left: nobody is sent there any more.
+      if (match.clients.empty() && !match.noNewcomers) {
+        match.noNewcomers = true;
+        AppendLog(match, "takes nobody new: its last player left");
+      }
     }
     AppendLog(match, "KickClient " + clientId + (removed ? ": removed" : ": not admitted"));
   }
@@ -641,16 +667,25 @@ void MatchmakerServer::OnKickClient(Match& match, LinkConnection& c) {
 
 void MatchmakerServer::OnStopMatch(Match& match, LinkConnection& c) {
   engine::Guid serverId = c.ReadGuid();
-  bool own = false;
+  bool taken = false;
   {
     std::lock_guard lock(_mutex);
-    own = IsOwnServer(match, serverId, "ServerStopMatch");
-    if (own) {
+    auto onTheWay = std::find_if(match.clients.begin(), match.clients.end(),
+                                 [&](const auto& client) { return !match.checked.contains(client.first); });
+    if (!IsOwnServer(match, serverId, "ServerStopMatch")) {
+      // Not this match's server: nothing is stopped.
+    } else if (onTheWay != match.clients.end() && !match.stopRefused) {
+      // The server emptied while a player it has not seen yet was let in (one coming back
+      // after its old connection left, say): the match waits for that player, once.
+      match.stopRefused = true;
+      AppendLog(match, "ServerStopMatch refused: " + onTheWay->first + " is admitted and on the way");
+    } else {
+      taken = true;
       match.server->stoppedMatch = true;
       Close(match, "stopped by its server");
     }
   }
-  Reply(c, [&](engine::NetworkWriter& w) { w.WriteBool(own); });
+  Reply(c, [&](engine::NetworkWriter& w) { w.WriteBool(taken); });
 }
 
 void MatchmakerServer::OnRemainingWaves(Match& match, LinkConnection& c) {

@@ -12,6 +12,13 @@
 // Without a game program it starts nothing: a new match is given the next port from its host's
 // first port, where the caller may start a server.
 //
+// A player who asks again after its server checked its admission is coming back on a new
+// connection: it is let in with a new key, which its old connection's departure cannot revoke;
+// when it was the match's only player, that match takes nobody new (its server ends it once it
+// sees the old connection go) and the player gets another; so does a match whose last player left.
+// While such a player (or any admitted one) has not reached the server yet, the server's first
+// ServerStopMatch is refused (false) and the match kept for it alone: nobody new is let in.
+//
 // Each host runs at most its MaxGameServersCount servers (without a game program: open
 // matches); when every host is full, a new match is refused with CreateMatchError and the
 // host's "ServersLimitExhausted". A scene, game mode, arrangement, scenario or party that begins
@@ -29,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +149,13 @@ class MatchmakerServer {
     int capacity = 0;
     std::size_t host = 0;                           // in _hosts
     std::map<std::string, GameClientInfo> clients;  // by client id
+    // Clients whose present admission the server checked (GetClient): one who asks again after
+    // that comes back on a new connection, with a new key.
+    std::set<std::string> checked;
+    bool stopRefused = false;  // once, for a client admitted and not yet checked
+    // Its server is about to end it (its last or only player left): it admits nobody new, and
+    // stays open until the server says so.
+    bool noNewcomers = false;
     std::optional<ServerProcessInfo> server;
     std::unique_ptr<Provider> launcher;       // while the server runs
     Clock::time_point startedAt;              // of the server

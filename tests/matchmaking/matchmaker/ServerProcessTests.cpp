@@ -321,6 +321,9 @@ TEST_F(LauncherTest, AStoppedMatchAdmitsNobodyMore) {
   ASSERT_TRUE(_started);
   MatchConnectionInfo match = Start("player 1", kCity);
   LocalServerAPIRequester link = Link(match);
+  // The player has reached the server: nobody is on the way.
+  ASSERT_EQ(AwaitValue(link.GetClient(Server(match).serverId, "player 1", *Guid::Parse(match.ClientInfo.AccessKey))),
+            match.ClientInfo);
   EXPECT_FALSE(AwaitValue(link.ServerStopMatch(Guid{})));
   EXPECT_FALSE(Server(match).stoppedMatch);
   EXPECT_TRUE(AwaitValue(link.ServerStopMatch(Server(match).serverId)));
@@ -335,6 +338,79 @@ TEST_F(LauncherTest, AStoppedMatchAdmitsNobodyMore) {
   MatchConnectionInfo next = Start("player 2", kCity);
   EXPECT_EQ(next.MessageResult, Result::Success | Result::CretedNewMatch);
   EXPECT_NE(next.MatchPublicInfo.MatchPublicID, match.MatchPublicInfo.MatchPublicID);
+}
+
+// A player who left a match others still play and asks again before the server has said so is
+// let back in, once: under a new key, which the old connection's departure cannot revoke, and
+// the server's first stop is refused while that player is on the way.
+TEST_F(LauncherTest, APlayerComingBackIsKeptAgainstItsOldConnectionsDeparture) {
+  ASSERT_TRUE(_started);
+  MatchConnectionInfo first = Start("player 1", kCity);
+  ASSERT_TRUE(first.IsSuccess());
+  MatchConnectionInfo mate = Start("player 2", kCity);
+  ASSERT_EQ(mate.MatchPublicInfo.MatchPublicID, first.MatchPublicInfo.MatchPublicID);
+  LocalServerAPIRequester link = Link(first);
+  const Guid server = Server(first).serverId;
+  const Guid oldKey = *Guid::Parse(first.ClientInfo.AccessKey);
+  const Guid mateKey = *Guid::Parse(mate.ClientInfo.AccessKey);
+  // Asking again before the server checked the admission keeps it as it is.
+  MatchConnectionInfo retried = Start("player 1", kCity);
+  EXPECT_EQ(retried.MessageResult, Result::Success | Result::JoinedTheMatch);
+  EXPECT_EQ(retried.ClientInfo, first.ClientInfo);
+  ASSERT_EQ(AwaitValue(link.GetClient(server, "player 1", oldKey)), first.ClientInfo);
+  ASSERT_EQ(AwaitValue(link.GetClient(server, "player 2", mateKey)), mate.ClientInfo);
+
+  // Once it checked it, asking again is a return (the old connection left; the server has not
+  // told its departure yet).
+  MatchConnectionInfo back = Start("player 1", kCity);
+  ASSERT_EQ(back.MessageResult, Result::Success | Result::JoinedTheMatch);
+  EXPECT_EQ(back.MatchPublicInfo.MatchPublicID, first.MatchPublicInfo.MatchPublicID);
+  const Guid newKey = *Guid::Parse(back.ClientInfo.AccessKey);
+  EXPECT_NE(newKey, oldKey);
+  EXPECT_EQ(AwaitValue(link.GetClient(server, "player 1", oldKey)), (GameClientInfo{Guid{}.ToString(), ""}))
+      << "the old key lets in nobody more";
+
+  // The old connection's departure, then the mate's and the emptied server's stop: neither
+  // throws the returning player out.
+  EXPECT_FALSE(AwaitValue(link.KickClient(server, "player 1", oldKey)));
+  EXPECT_TRUE(AwaitValue(link.KickClient(server, "player 2", mateKey)));
+  EXPECT_FALSE(AwaitValue(link.ServerStopMatch(server)));
+  EXPECT_FALSE(Server(first).stoppedMatch);
+  EXPECT_TRUE(LogHas(first, "ServerStopMatch refused: player 1 is admitted and on the way\n"));
+  // Kept for that player alone: its server may still end it, so nobody new is let in.
+  MatchConnectionInfo other = Start("player 3", kCity);
+  EXPECT_EQ(other.MessageResult, Result::Success | Result::CretedNewMatch);
+  _player->id = "player 4";
+  EXPECT_EQ(AwaitValue(Matchmaking::JoinGame(*Guid::Parse(first.MatchPublicInfo.MatchPublicID))).MessageResult,
+            Result::NotFoundMatch);
+  EXPECT_EQ(AwaitValue(link.GetClient(server, "player 1", newKey)), back.ClientInfo);
+
+  // A later stop is taken, and the match admits nobody more.
+  EXPECT_TRUE(AwaitValue(link.ServerStopMatch(server)));
+  EXPECT_TRUE(Server(first).stoppedMatch);
+  EXPECT_NE(Start("player 1", kCity).MatchPublicInfo.MatchPublicID, first.MatchPublicInfo.MatchPublicID);
+}
+
+// The only player of a match coming back is given another match: its server ends the one it
+// left as soon as it sees the old connection go. A match whose last player left takes nobody.
+TEST_F(LauncherTest, AMatchItsOnlyOrLastPlayerLeftTakesNobodyMore) {
+  ASSERT_TRUE(_started);
+  MatchConnectionInfo alone = Start("player 1", kCity);
+  ASSERT_TRUE(alone.IsSuccess());
+  ASSERT_EQ(
+      AwaitValue(Link(alone).GetClient(Server(alone).serverId, "player 1", *Guid::Parse(alone.ClientInfo.AccessKey))),
+      alone.ClientInfo);
+  MatchConnectionInfo again = Start("player 1", kCity);
+  EXPECT_EQ(again.MessageResult, Result::Success | Result::CretedNewMatch);
+  EXPECT_NE(again.MatchPublicInfo.MatchPublicID, alone.MatchPublicInfo.MatchPublicID);
+  EXPECT_TRUE(LogHas(alone, "takes nobody new: player 1, its only player, asked again\n"));
+
+  LocalServerAPIRequester link = Link(again);
+  const Guid key = *Guid::Parse(again.ClientInfo.AccessKey);
+  ASSERT_EQ(AwaitValue(link.GetClient(Server(again).serverId, "player 1", key)), again.ClientInfo);
+  EXPECT_TRUE(AwaitValue(link.KickClient(Server(again).serverId, "player 1", key)));
+  EXPECT_TRUE(LogHas(again, "takes nobody new: its last player left\n"));
+  EXPECT_NE(Start("player 2", kCity).MatchPublicInfo.MatchPublicID, again.MatchPublicInfo.MatchPublicID);
 }
 
 TEST_F(LauncherTest, AServerThatEndsClosesItsMatchAndItsLauncherLink) {

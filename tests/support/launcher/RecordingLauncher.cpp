@@ -30,7 +30,7 @@ RecordingLauncher::RecordingLauncher() {
       Keep(heard);
       Hold();
       engine::NetworkWriter reply;
-      reply.WriteBool(true);
+      reply.WriteBool(tag != Tag::ServerStopMatch || _stopsToRefuse.fetch_sub(1) <= 0);
       link.Write(reply.data());
     };
   };

@@ -40,6 +40,8 @@ class RecordingLauncher {
   void Admit(const std::string& clientId, const engine::Guid& key) {
     Admit(clientId, key, {.AccessKey = key.ToString(), .ClientID = clientId});
   }
+  // The next `count` ServerStopMatch requests are answered false (the launcher keeps the match).
+  void RefuseStops(int count) { _stopsToRefuse.store(count); }
   // From now on every request is read and left unanswered until the link's time-out.
   void Stall() { _stalled.store(true); }
   // The requests held meanwhile are answered, and so is every later one.
@@ -60,6 +62,7 @@ class RecordingLauncher {
   std::vector<Heard> _heard;
   std::map<std::pair<std::string, engine::Guid>, GameClientInfo> _admitted;
   std::atomic<bool> _stalled{false};
+  std::atomic<int> _stopsToRefuse{0};
   std::atomic<bool> _stopping{false};
 };
 
