@@ -126,6 +126,7 @@ class RoadDriver final : public engine::Component {
       return Finish(0);
     }
     AnswerBoxes();
+    SayAccount();
     switch (_step) {
       case Step::Base:
         // A new account's start sends it into the first tutorial battle, through the lobby (which
@@ -464,6 +465,16 @@ class RoadDriver final : public engine::Component {
   }
 
   // At a home base: the task claims first when asked, then the road's end or its next step.
+  // The account's id, once the store has one: the run's summary finds the player's grants by it.
+  void SayAccount() {
+    if (_accountSaid) return;
+    auto* store = engine::FindObjectOfType<PlayerDataController>();
+    if (store == nullptr || store->ID().empty()) return;
+    _accountSaid = true;
+    std::printf("botclient: logged in as %s\n", store->ID().c_str());
+    std::fflush(stdout);
+  }
+
   void AfterBase() {
     // Back from the tutorial battle, the home base's tutorial comes first: it holds the screen.
     if (_returning && _tutorial && !BotTutorial::Done()) return Advance(Step::BaseTutorial);
@@ -541,6 +552,7 @@ class RoadDriver final : public engine::Component {
   int _sceneLoadedHandler = -1;
   std::vector<engine::Ref<OneButtonDialog>> _seenBoxes;  // answered, or with nothing to press
   std::vector<engine::Ref<OneButtonDialog>> _readBoxes;
+  bool _accountSaid = false;
   std::unique_ptr<ShopVisit> _shop;
   double _badgeSince = 0;
   double _badgeShownAt = 0;
