@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "flow/HubPlaces.h"
 #include "hud/PlayerIndicatorsController.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Text.h"
@@ -36,6 +37,15 @@ std::string ShopVisit::Screen(const WeaponShop& shop) const {
   return "coins " + coins + ", slot " + std::to_string(_slot) + " holds " + holds;
 }
 
+bool TouchHubPlace(PlayerIndicatorsController::TriggerLocationType location) {
+  HubPlaces* hub = HubPlaces::instance.get();
+  if (hub == nullptr) return false;
+  for (const HubPlaces::Place& place : hub->places) {
+    if (place.location == location && place.button) return ClientWindows::Click(*place.button);
+  }
+  return false;
+}
+
 bool ShopVisit::Update() {
   switch (_stage) {
     case Stage::Zone: {
@@ -44,8 +54,12 @@ bool ShopVisit::Update() {
       if (hud == nullptr || !hud->ButtonShop || store == nullptr) return false;
       PlayerIndicatorsController* model = PlayerIndicatorsController::Instance();
       if (model->CurrentTriggerLocation.Value() != PlayerIndicatorsController::TriggerLocationType::WeaponShop) {
-        model->CurrentTriggerLocation.SetValue(PlayerIndicatorsController::TriggerLocationType::WeaponShop);
-        _say("shop: stands in the weapon shop's zone");
+        // The walk there takes a moment; one touch starts it.
+        if (!_walking && TouchHubPlace(PlayerIndicatorsController::TriggerLocationType::WeaponShop)) {
+          _walking = true;
+          _say("shop: walks to the weapon shop");
+        }
+        return false;
       }
       if (store->WeaponsPrices.empty()) return false;  // the store is still being read
       if (!ClientWindows::Click(*hud->ButtonShop)) {

@@ -1,11 +1,10 @@
 #pragma once
-// The bot's visit to the weapon shop at the home base, as a player makes it: it stands in the
-// shop's zone of the hub (the hub has no walkable ground yet, so the bot puts its player there),
-// touches the HUD's shop button once the store's prices are read, reads the weapon the shop
-// offers first (the cheapest it does not own), touches its buy button and waits for the
-// backend's answer: the game's purchased-weapon event, or the message box of a refusal. It says
-// what the screen shows before and after, from the shop's own labels and the HUD's weapon button
-// of the weapon's slot:
+// The bot's visit to the weapon shop at the home base, as a player makes it: it walks into the
+// shop's zone of the hub by touching the hub's place button for it (HubPlaces), touches the HUD's shop button once the
+// store's prices are read, reads the weapon the shop offers first (the cheapest it does not own), touches its buy
+// button and waits for the backend's answer: the game's purchased-weapon event, or the message box of a refusal. It
+// says what the screen shows before and after, from the shop's own labels and the HUD's weapon button of the weapon's
+// slot:
 //   "shop: offers F1Grenade at "900 £", coins 1700, slot 4 holds nothing"
 //   "shop: bought F1Grenade: coins 800, slot 4 holds F1Grenade"
 //   "shop: refused F1Grenade: coins 1700, slot 4 holds nothing"
@@ -16,9 +15,15 @@
 
 #include "platform/core/Object.h"
 
+#include "hud/PlayerIndicatorsController.h"
+
 class WeaponShop;
 
 namespace botclient {
+
+// Touches the home base's place button that walks the player to `location`; false when the
+// base shows no such button or the touch did not land.
+bool TouchHubPlace(PlayerIndicatorsController::TriggerLocationType location);
 
 class ShopVisit {
  public:
@@ -44,6 +49,7 @@ class ShopVisit {
   bool _granted = false;
   std::string _failure;
   std::string _untouched;
+  bool _walking = false;  // the walk into the shop's zone was started
 };
 
 }  // namespace botclient

@@ -335,12 +335,13 @@ class RoadDriver final : public engine::Component {
   // up to the store's value and kept them a while; its label as it stands after a bound (and
   // the screen).
   void ReadBadge(double now) {
-    // The badge shows in the hub: the bot stands in the home base's zone, as in the shop's (the
-    // hub has no walkable ground yet).
+    // The badge shows in the hub: a player who is not yet in the home base's zone walks there
+    // through the hub's place button.
     PlayerIndicatorsController* hud = PlayerIndicatorsController::Instance();
-    if (hud->CurrentTriggerLocation.Value() == PlayerIndicatorsController::TriggerLocationType::Battlefield) {
-      hud->CurrentTriggerLocation.SetValue(PlayerIndicatorsController::TriggerLocationType::Base);
-      Say("stands in the home base's zone");
+    if (hud->CurrentTriggerLocation.Value() == PlayerIndicatorsController::TriggerLocationType::Battlefield &&
+        !_walkedToBase && TouchHubPlace(PlayerIndicatorsController::TriggerLocationType::Base)) {
+      _walkedToBase = true;
+      Say("walks into the home base's zone");
     }
     auto* badge = engine::FindObjectOfType<PlayerBadgeView>();
     PlayerDataController* store = PlayerDataController::Instanse();
@@ -553,6 +554,7 @@ class RoadDriver final : public engine::Component {
   std::vector<engine::Ref<OneButtonDialog>> _seenBoxes;  // answered, or with nothing to press
   std::vector<engine::Ref<OneButtonDialog>> _readBoxes;
   bool _accountSaid = false;
+  bool _walkedToBase = false;
   std::unique_ptr<ShopVisit> _shop;
   double _badgeSince = 0;
   double _badgeShownAt = 0;
