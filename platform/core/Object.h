@@ -3,20 +3,75 @@
 // `Ref<T>` that reads as null once its object has been destroyed.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace engine {
 
 class Object;
 
 namespace detail {
-// Shared control block: outlives the object so that handles can tell it is gone.
+
+// Handle block: outlives the object so that handles can tell it is gone. The object and every
+// holder (its Refs, the object itself) keep one count each; the block goes back to its store
+// when the last one lets go. Blocks live in a chunked store, side by side in the order their
+// objects were made, so the handles that one frame reads share cache lines.
 struct ObjectHandle {
   Object* object = nullptr;
+  std::atomic<std::uint32_t> holders{0};
 };
+
+ObjectHandle* AcquireHandle(Object* object);
+void ReleaseHandle(ObjectHandle* handle);
+// Blocks the store has made so far and blocks in use now (for tests and benches).
+std::size_t HandleBlocksMade();
+std::size_t HandleBlocksInUse();
+
+// Counted pointer to a handle block.
+class HandlePtr {
+ public:
+  HandlePtr() = default;
+  explicit HandlePtr(ObjectHandle* handle) : _handle(handle) { Hold(); }
+  HandlePtr(const HandlePtr& other) : _handle(other._handle) { Hold(); }
+  HandlePtr(HandlePtr&& other) noexcept : _handle(std::exchange(other._handle, nullptr)) {}
+  HandlePtr& operator=(const HandlePtr& other) {
+    HandlePtr(other).swap(*this);
+    return *this;
+  }
+  HandlePtr& operator=(HandlePtr&& other) noexcept {
+    HandlePtr(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~HandlePtr() { reset(); }
+
+  void reset() {
+    if (_handle != nullptr) {
+      // The last holder frees the block; acq_rel orders every holder's use before the reuse.
+      if (_handle->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseHandle(_handle);
+      _handle = nullptr;
+    }
+  }
+  void swap(HandlePtr& other) noexcept { std::swap(_handle, other._handle); }
+
+  ObjectHandle* get() const { return _handle; }
+  ObjectHandle* operator->() const { return _handle; }
+  explicit operator bool() const { return _handle != nullptr; }
+  long use_count() const { return _handle != nullptr ? _handle->holders.load(std::memory_order_relaxed) : 0; }
+
+  friend bool operator==(const HandlePtr& a, const HandlePtr& b) { return a._handle == b._handle; }
+
+ private:
+  void Hold() {
+    if (_handle != nullptr) _handle->holders.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  ObjectHandle* _handle = nullptr;
+};
+
 }  // namespace detail
 
 class Object {
@@ -32,7 +87,7 @@ class Object {
   void SetName(std::string name) { _name = std::move(name); }
   int GetInstanceID() const { return _instanceId; }
 
-  const std::shared_ptr<detail::ObjectHandle>& handle() const { return _handle; }
+  const detail::HandlePtr& handle() const { return _handle; }
 
  protected:
   // Handles read as null from here on; the memory may still be in use until it is freed.
@@ -42,7 +97,7 @@ class Object {
  private:
   std::string _name;
   int _instanceId;
-  std::shared_ptr<detail::ObjectHandle> _handle;
+  detail::HandlePtr _handle;
 };
 
 // Weak handle to an engine object or to an interface that an engine object implements.
@@ -77,11 +132,11 @@ class Ref {
     _ptr = nullptr;
   }
 
-  // True when both name the same object (or both are null/dead).
+  // True when both name the same object (or both are null/dead). One object has one handle
+  // block, so comparing the live blocks compares the objects, whatever interface each names.
   template <class U>
   bool operator==(const Ref<U>& other) const {
-    return static_cast<const void*>(dynamic_cast<const Object*>(get())) ==
-           static_cast<const void*>(dynamic_cast<const Object*>(other.get()));
+    return LiveBlock() == other.LiveBlock();
   }
   bool operator==(std::nullptr_t) const { return get() == nullptr; }
   bool operator==(const T* other) const { return get() == other; }
@@ -90,7 +145,14 @@ class Ref {
   const void* key() const { return _handle.get(); }
 
  private:
-  std::shared_ptr<detail::ObjectHandle> _handle;
+  template <class U>
+  friend class Ref;
+
+  const detail::ObjectHandle* LiveBlock() const {
+    return (_handle && _handle->object != nullptr) ? _handle.get() : nullptr;
+  }
+
+  detail::HandlePtr _handle;
   T* _ptr = nullptr;
 };
 

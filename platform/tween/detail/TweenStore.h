@@ -52,9 +52,9 @@ struct Record {
   Vector4 from{0.f};
   Vector4 to{0.f};
   bool owned = false;
-  std::shared_ptr<detail::ObjectHandle> owner;
-  std::shared_ptr<detail::ObjectHandle> target;  // the animated object, when it is not the owner
-  Transform* transform = nullptr;                // of the owner, for the transform kinds
+  detail::HandlePtr owner;
+  detail::HandlePtr target;        // the animated object, when it is not the owner
+  Transform* transform = nullptr;  // of the owner, for the transform kinds
   std::function<void(const Vector4&)> set;
   std::function<Vector4()> get;
   std::function<void()> onStart;
