@@ -73,6 +73,10 @@ void UnitState::StartHitPointsSync() {
     empty.DamageArmorK = 0.f;  // an all-zero record, as the server never sent one
     hp->Kill(empty);
   }
+  // From here each state that arrives brings its percentages along; those that came before are
+  // taken now.
+  _receivesHitPoints = true;
+  ApplyReceivedHitPoints();
 }
 
 void UnitState::MirrorHitPoints(AbstractHitPoints::HitPoints h) {
@@ -80,7 +84,15 @@ void UnitState::MirrorHitPoints(AbstractHitPoints::HitPoints h) {
   SetSyncVar(_sync.armor, h.Armor);
 }
 
-void UnitState::Update() {
+void UnitState::OnDeserialize(engine::NetworkReader& reader, bool initialState) {
+  const int health = _sync.health;
+  const int armor = _sync.armor;
+  engine::NetworkBehaviour::OnDeserialize(reader, initialState);
+  // Most states carry only the pose: the hit points are left alone unless the percentages moved.
+  if (_receivesHitPoints && (_sync.health != health || _sync.armor != armor)) ApplyReceivedHitPoints();
+}
+
+void UnitState::ApplyReceivedHitPoints() {
   AbstractHitPoints* hp = _hp.get();
   if (hp == nullptr) return;
   if (hp->HP.Health == _sync.health && hp->HP.Armor == _sync.armor) return;

@@ -1,8 +1,10 @@
 #pragma once
 // The networked state of an enemy of the older kinds. The server alone decides: its AI writes
 // the pose, speed, gait and aim into the synchronised values, and the hit points are mirrored
-// into health and armour (as percentages). Clients only read them; one-shot happenings (death,
-// respawn, a blow, a scream, rifle fire, the alert before a ram) arrive as remote calls.
+// into health and armour (as percentages). Clients only read them, and take the percentages into
+// their copy of the hit points as each state arrives (not every frame: most frames bring none);
+// one-shot happenings (death, respawn, a blow, a scream, rifle fire, the alert before a ram)
+// arrive as remote calls.
 //
 // Wire form: the layer's default (initial state: every value in table order; updates: the
 // packed dirty mask, then the dirty values in bit order). Bits: rotation 0x1, position 0x2,
@@ -87,7 +89,7 @@ class UnitState : public engine::NetworkBehaviour, public IPersonState {
   AbstractHitPoints* GetHitpoints() override;
 
   void Start() override;
-  void Update() override;
+  void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;
 
  protected:
   struct SyncState {
@@ -113,6 +115,8 @@ class UnitState : public engine::NetworkBehaviour, public IPersonState {
   engine::Routine StartUp();
   void StartHitPointsSync();
   void MirrorHitPoints(AbstractHitPoints::HitPoints h);
+  // A client's copy: the hit points take the received percentages, and hear of a change.
+  void ApplyReceivedHitPoints();
   AbstractHitPoints* HitPoints();
 
   void RpcDead(DamageImpact impact);
@@ -131,6 +135,7 @@ class UnitState : public engine::NetworkBehaviour, public IPersonState {
 
   SyncState _sync;
   engine::Ref<AbstractHitPoints> _hp;
+  bool _receivesHitPoints = false;  // a client's copy, once its hit points are found
   bool _shooting = false;
   int _weaponID = 0;
 };

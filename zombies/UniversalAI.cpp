@@ -74,9 +74,9 @@ UniversalAI::UniversalAI(const UniversalAI& other)
       MinCooldown(other.MinCooldown),
       StartPosition(other.StartPosition),
       Passive(other.Passive),
+      _speed(other._speed),
       _atackRadius(other._atackRadius),
-      _damageRadius(other._damageRadius),
-      _speed(other._speed) {}
+      _damageRadius(other._damageRadius) {}
 
 bool UniversalAI::Alive() const {
   AbstractHitPoints* hp = _hitpoints.get();
@@ -95,18 +95,22 @@ void UniversalAI::SetSpeed(float speed) {
 }
 
 Vector3 UniversalAI::AgentPosition() const {
-  engine::NavMeshAgent* agent = _agent.get();
-  return agent != nullptr ? agent->transform()->position() : transform()->position();
+  // The agent's transform is kept beside it: it lives as long as the agent's object.
+  return _agent.get() != nullptr ? _agentTransform->position() : OwnTransform()->position();
 }
 
-Vector3 UniversalAI::OwnPosition() const { return transform()->position(); }
+Vector3 UniversalAI::OwnPosition() const { return OwnTransform()->position(); }
+
+engine::Transform* UniversalAI::OwnTransform() const { return _ownTransform != nullptr ? _ownTransform : transform(); }
 
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
 void UniversalAI::Awake() {
+  _ownTransform = transform();
   engine::NavMeshAgent* agent = GetComponentInChildren<engine::NavMeshAgent>(true);
   _state = GetComponent<UnitState>();
+  _jumping = _state && _state->Jump();
   _damageable = GetComponent<Damageable>();
   _hitpoints = GetComponent<AbstractHitPoints>();
 
@@ -130,6 +134,7 @@ void UniversalAI::Awake() {
       agent->transform()->SetParent(root->transform(), true);
     }
     _agent = agent;
+    _agentTransform = agent->transform();
   } else {
     engine::Debug::LogWarning("UniversalAI: no navigation agent on " + gameObject()->name() + ", it stands still",
                               this);
@@ -165,7 +170,7 @@ void UniversalAI::Start() {
 void UniversalAI::OnRespawn() {
   engine::NavMeshAgent* agent = _agent.get();
   if (StartPosition != Vector3(0.f)) {
-    transform()->SetPosition(StartPosition);
+    OwnTransform()->SetPosition(StartPosition);
     if (agent != nullptr) {
       if (agent->isActiveAndEnabled())
         agent->Warp(StartPosition);
@@ -275,13 +280,17 @@ void UniversalAI::Update() {
 
   // A ram started by the chase owns the agent from here.
   if (_ramingStarted) return;
-  UnitState* state = _state.get();
+  // The jump flag is ours alone to write here, so a copy of it spares the state a read each frame.
   if (agent->isOnOffMeshLink()) {
-    if (state != nullptr) state->SetJump(true);
+    if (UnitState* state = _state.get()) {
+      state->SetJump(true);
+      _jumping = true;
+    }
     SetSpeed(kJumpSpeed);
-  } else if (state != nullptr && state->Jump()) {
+  } else if (_jumping) {
+    _jumping = false;
     MovePause(kLandingPause);
-    state->SetJump(false);
+    if (UnitState* state = _state.get()) state->SetJump(false);
     SetSpeed(_speed);
   }
 
@@ -705,7 +714,7 @@ bool UniversalAI::CheckRaming(Damageable* rammed) {
   if (rammed == nullptr) return false;
   engine::NavMeshAgent* agent = _agent.get();
   const float reach = _speed * engine::Time::deltaTime() + 1.f;
-  Vector3 local = transform()->InverseTransformPoint(AimPoint(*rammed));
+  Vector3 local = OwnTransform()->InverseTransformPoint(AimPoint(*rammed));
   local.y = 0.f;
   if (!(glm::dot(local, local) < reach * reach) || !(engine::math::Angle(engine::math::Forward(), local) < 45.f))
     return false;

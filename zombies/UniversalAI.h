@@ -99,6 +99,8 @@ class UniversalAI : public engine::Component {
   bool ReceiverAlive() const;
   engine::Vector3 AgentPosition() const;
   engine::Vector3 OwnPosition() const;
+  // Before waking (an installer's call) the transform is looked up.
+  engine::Transform* OwnTransform() const;
   // The tilt of the agent: the angle between world up and the ground under it, in degrees.
   float AgentTilt() const;
 
@@ -128,31 +130,37 @@ class UniversalAI : public engine::Component {
   engine::Routine Raming(float sqrDist);
   bool CheckRaming(Damageable* rammed);
 
-  float _atackRadius = 2.5f;
-  float _damageRadius = 3.f;
-  float _speed = 1.5f;
-  engine::Quaternion _oldAgentRotation{0.f, 0.f, 0.f, 0.f};
-  engine::Vector3 _oldAgentPosition{0.f};
-  engine::Ref<Damageable> _target;
+  // What the per-frame step and the pose routine read, kept together: every enemy runs them
+  // each frame from a cold cache.
   engine::Ref<engine::NavMeshAgent> _agent;
+  engine::Transform* _agentTransform = nullptr;  // the agent's, valid while _agent lives
+  engine::Transform* _ownTransform = nullptr;    // set on waking
+  engine::Ref<Damageable> _target;
   engine::Ref<UnitState> _state;
   engine::Ref<Damageable> _damageable;
-  engine::Ref<AbstractHitPoints> _hitpoints;
-  float _oldVelocitySqr = 0.f;
+  engine::Vector3 _oldDestination{3.40282347e38f};
   float _nextAtackTime = 0.f;
-  int _screamIndex = 0;
-  engine::Ref<Damageable> _lastZombieHitTarget;
-  ZombieMetaType _zombieMetaType{};
-  EnemyTypeValues _zombieType;
-  bool _ramAttackEnable = false;
-  const std::vector<Waypoint*>* _waypoints = nullptr;
-  engine::Vector3 _waypointPosition{0.f};
+  float _speed = 1.5f;
+  float _atackRadius = 2.5f;
   bool _ramingStarted = false;
+  bool _jumping = false;  // what the AI last wrote as the state's jump flag
   bool _hasAutoRifle = false;
-  float _rangeAttackRadius = 0.f;
+  bool _ramAttackEnable = false;
   bool _canMeleeAtack = false;
   bool _canRoar = false;
-  engine::Vector3 _oldDestination{3.40282347e38f};
+  engine::Vector3 _waypointPosition{0.f};
+  engine::Quaternion _oldAgentRotation{0.f, 0.f, 0.f, 0.f};
+  engine::Vector3 _oldAgentPosition{0.f};
+  float _oldVelocitySqr = 0.f;
+  engine::Ref<Damageable> _lastZombieHitTarget;
+
+  float _damageRadius = 3.f;
+  engine::Ref<AbstractHitPoints> _hitpoints;
+  int _screamIndex = 0;
+  ZombieMetaType _zombieMetaType{};
+  EnemyTypeValues _zombieType;
+  const std::vector<Waypoint*>* _waypoints = nullptr;
+  float _rangeAttackRadius = 0.f;
 
   int _deadHandler = 0;
   int _respawnHandler = 0;

@@ -100,28 +100,37 @@ class TimedAI final : public UniversalAI {
   }
 };
 
-// A client's copy of an enemy: it reads the states the server sends.
-class ClientEnemyState final : public UnitState {
- public:
-  void Update() override {
-    Timed timed(g_split.clients);
-    UnitState::Update();
-  }
-};
-
-// The dedicated server's follower: the body stands on the synchronised pose.
+// The dedicated server's follower: the body stands on the synchronised pose. The AI writes the
+// pose a few times a second, so most frames there is nothing to move (and nothing for the
+// physics sync to pick up).
 class BodyFollower final : public engine::Component {
  public:
   void LateUpdate() override {
     Timed timed(g_split.movement);
-    if (_state == nullptr) _state = GetComponent<UnitState>();
-    transform()->SetPosition(_state->AgentPosition());
-    engine::Quaternion r = _state->AgentRotation();
-    if (glm::dot(r, r) > 0.5f) transform()->SetRotation(r);
+    if (_state == nullptr) {
+      _state = GetComponent<UnitState>();
+      _body = transform();
+    }
+    const Vector3 p = _state->AgentPosition();
+    if (p != _position || !_placed) {
+      _position = p;
+      _placed = true;
+      _body->SetPosition(p);
+    }
+    const engine::Quaternion r = _state->AgentRotation();
+    if (r != _rotation && glm::dot(r, r) > 0.5f) {
+      _rotation = r;
+      _body->SetRotation(r);
+    }
   }
 
  private:
+  // The enemy's own: they go with it.
   UnitState* _state = nullptr;
+  engine::Transform* _body = nullptr;
+  Vector3 _position{0.f};
+  engine::Quaternion _rotation{0.f, 0.f, 0.f, 0.f};
+  bool _placed = false;
 };
 
 // Brackets of the frame's stages that no component of ours runs in: the physics step (from the
@@ -200,7 +209,8 @@ engine::GameObject* EnemyTemplate(bool server) {
   engine::GameObject* t = engine::GameObject::CreateTemplate("Enemy");
   t->AddComponent<engine::NetworkIdentity>();
   if (!server) {
-    t->AddComponent<ClientEnemyState>();
+    // A client's copy reads the states the server sends, within its network manager's time.
+    t->AddComponent<UnitState>();
     return t;
   }
   t->SetLayer(engine::Layers::kZombies);

@@ -83,6 +83,34 @@ TEST_F(UnitStateNetworkTest, ClientsMirrorTheServersPercentagesAndHearOfEachChan
   EXPECT_TRUE(copy->IsAlive());  // death comes only by its message
 }
 
+// The state a late joiner's copy is made from comes before its hit points are looked up: it must
+// still show the server's percentages, and take each later change as it arrives.
+TEST_F(UnitStateNetworkTest, ALateJoinersCopyTakesThePercentagesOfBeforeAndAfterItJoined) {
+  Peer server = StartServer();
+  engine::GameObject* enemy = SpawnEnemy(server);
+  StepFrames(3);
+  // 150 points: 100 into armour (factor 1), 50 off the 500 of health.
+  enemy->GetComponent<Damageable>()->ApplyDamage(150.f, engine::Vector3(0.f), false, 1.f, false, "");
+  StepFrames(2);
+
+  Peer late = MakePeer("late");
+  late.manager->networkPort = server.manager->server()->port();
+  ASSERT_NE(late.manager->StartClient(), nullptr);
+  ASSERT_TRUE(StepUntil([&] { return late.Copy<UnitHitpoints>(*enemy) != nullptr; }, 30));
+  StepFrames(4);
+  auto* copy = late.Copy<UnitHitpoints>(*enemy);
+  EXPECT_EQ(copy->HP, (AbstractHitPoints::HitPoints{90, 0}));
+  EXPECT_TRUE(copy->IsAlive());
+
+  std::vector<AbstractHitPoints::HitPoints> changes;
+  copy->OnHPChanged.Add([&](AbstractHitPoints::HitPoints h) { changes.push_back(h); });
+  enemy->GetComponent<Damageable>()->ApplyDamage(100.f, engine::Vector3(0.f), false, 1.f, false, "");
+  StepFrames(4);
+  EXPECT_EQ(copy->HP, (AbstractHitPoints::HitPoints{70, 0}));
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0], (AbstractHitPoints::HitPoints{70, 0}));
+}
+
 TEST_F(UnitStateNetworkTest, AClientJoiningAfterTheDeathKillsItsCopyWithAnEmptyImpact) {
   Peer server = StartServer();
   engine::GameObject* enemy = SpawnEnemy(server);

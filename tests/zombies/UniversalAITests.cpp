@@ -36,6 +36,40 @@ TEST_F(ArenaTest, ItsAgentLivesUnderOneAgentsObjectAndGoesWithIt) {
   EXPECT_TRUE(b->agent()->isActiveAndEnabled());
 }
 
+// The agent lives apart from the unit, so it can go first (a scene change takes the agents'
+// object, or the agent alone is removed): the chasing enemy then stands where it was, its pose
+// left as last written, and nothing it kept of the agent is read again.
+TEST_F(ArenaTest, AnAgentThatGoesBeforeItsUnitLeavesTheUnitStandingSafely) {
+  struct Case {
+    const char* what;
+    engine::Object* (*victim)(engine::NavMeshAgent&);
+  };
+  const Case cases[] = {
+      {"the agents' object",
+       [](engine::NavMeshAgent& a) -> engine::Object* { return a.transform()->parent()->gameObject(); }},
+      {"the agent's own object", [](engine::NavMeshAgent& a) -> engine::Object* { return a.gameObject(); }},
+      {"the agent alone", [](engine::NavMeshAgent& a) -> engine::Object* { return &a; }},
+  };
+  MakePlayer({8.f, 0.f, -12.f});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UniversalAI* ai = SpawnAI({-8.f, 0.f, -12.f}, kPlain);
+    ASSERT_TRUE(RunUntil([&] { return ai->target() != nullptr; }, 3.f));
+    Run(0.5f);
+    ASSERT_NE(ai->agent(), nullptr);
+    engine::Destroy(c.victim(*ai->agent()));
+    Run(0.1f);
+    EXPECT_EQ(ai->agent(), nullptr);
+    auto* state = ai->GetComponent<UnitState>();
+    const Vector3 pose = state->AgentPosition();
+    Run(2.f);
+    EXPECT_TRUE(ai->Alive());
+    EXPECT_EQ(state->AgentPosition(), pose);
+    engine::DestroyImmediate(ai->gameObject());
+    Run(0.2f);
+  }
+}
+
 TEST_F(ArenaTest, AnAgentOnTheBodyItselfMovesApartAsACopyOfItsSettings) {
   engine::GameObject* flat = engine::GameObject::CreateTemplate("Flat");
   flat->AddComponent<engine::NetworkIdentity>();
