@@ -54,8 +54,8 @@ BulletWorld::BulletWorld() {
   _dispatcher = std::make_unique<btCollisionDispatcher>(_configuration.get());
   _broadphase = std::make_unique<Broadphase>();
   _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  _dynamics = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
-                                                        _configuration.get());
+  _dynamics =
+      std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _configuration.get());
   _pairFilter = std::make_unique<PairFilter>();
   _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_pairFilter.get());
   // Static objects sleep; whoever moves one updates its box (SyncBody).

@@ -162,6 +162,26 @@ struct ShapePart {
 // `where` (a world point of the result on that shape) tells mesh children apart.
 Collider* Resolve(const btCollisionObject* object, ShapePart at, const btVector3& where, int layerMask);
 
+// Bullet's dynamics world, left to walk only the rigid bodies where it would walk every object.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  void addRigidBody(btRigidBody* body) override;
+  void addRigidBody(btRigidBody* body, int group, int mask) override;
+  void removeRigidBody(btRigidBody* body) override;
+
+ protected:
+  // Only a rigid body can be kinematic: the velocities that kinematic bodies give what they push
+  // come out as Bullet's own walk of every object gives them, without reading each collider.
+  void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  void Listed(btRigidBody* body);
+
+  std::vector<btRigidBody*> _rigidBodies;  // in the order they came
+};
+
 class BulletWorld {
  public:
   BulletWorld();
@@ -253,7 +273,7 @@ class BulletWorld {
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
   std::unique_ptr<Broadphase> _broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> _dynamics;
+  std::unique_ptr<DynamicsWorld> _dynamics;
   std::unique_ptr<btOverlapFilterCallback> _pairFilter;
 
   std::vector<std::unique_ptr<Body>> _bodies;
