@@ -296,7 +296,7 @@ void BulletWorld::SyncBody(Body& body) {
       }
       if (layerBits != body.layerBits) {
         body.layerBits = layerBits;
-        SetLayerBits(*body.object->getBroadphaseHandle(), layerBits);
+        SetLayerBits(*body.proxy, layerBits);
       }
       return;
     }
@@ -339,7 +339,7 @@ void BulletWorld::SyncBody(Body& body) {
     }
     if (layerBits != body.layerBits) {
       body.layerBits = layerBits;
-      SetLayerBits(*body.object->getBroadphaseHandle(), layerBits);
+      SetLayerBits(*body.proxy, layerBits);
     }
     body.syncedVersion = version;
     if (now == body.synced && !offsetMoved) return;
@@ -360,7 +360,7 @@ void BulletWorld::SyncBody(Body& body) {
   if (layerBits != body.layerBits) {
     body.layerBits = layerBits;
     if (body.inWorld) {
-      SetLayerBits(*body.object->getBroadphaseHandle(), layerBits);
+      SetLayerBits(*body.proxy, layerBits);
     }
   }
   std::uint32_t version = body.source->worldPoseVersion();

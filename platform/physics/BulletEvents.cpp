@@ -2,16 +2,43 @@
 
 #include "platform/physics/detail/BulletWorld.h"
 
+#include <algorithm>
+
 namespace engine::physics_detail {
 
 // --- Stepping and events --------------------------------------------------------------------
 
+void DynamicsWorld::addRigidBody(btRigidBody* body) {
+  btDiscreteDynamicsWorld::addRigidBody(body);
+  Listed(body);
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  Listed(body);
+}
+
+void DynamicsWorld::Listed(btRigidBody* body) {
+  // Once, whichever way Bullet adds it.
+  if (std::find(_rigidBodies.begin(), _rigidBodies.end(), body) == _rigidBodies.end()) _rigidBodies.push_back(body);
+}
+
+void DynamicsWorld::removeRigidBody(btRigidBody* body) {
+  btDiscreteDynamicsWorld::removeRigidBody(body);
+  std::erase(_rigidBodies, body);
+}
+
+void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+  for (btRigidBody* body : _rigidBodies) {
+    if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
+  }
+}
+
 std::vector<PhysicsEvent> BulletWorld::Step(float seconds) {
   SyncTransforms(true);
-  for (auto& body : _bodies) {
-    if (body->kind == BodyKind::Rigid) {
-      body->velocityBeforeStep = FromBt(static_cast<const btRigidBody*>(body->object.get())->getLinearVelocity());
-    }
+  // The few rigid bodies, not every body.
+  for (auto& [rigidbody, body] : _rigidBodies) {
+    body->velocityBeforeStep = FromBt(static_cast<const btRigidBody*>(body->object.get())->getLinearVelocity());
   }
   _dynamics->stepSimulation(seconds, 0);
   WriteBack();

@@ -108,6 +108,21 @@ void BulletWorld::BuildSingle(Body& body) {
       break;
   }
   body.object = std::move(object);
+  switch (body.shape.shape->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE:
+    case CAPSULE_SHAPE_PROXYTYPE:
+      body.box = BoxRule::Turning;
+      break;
+    case SPHERE_SHAPE_PROXYTYPE:
+      body.box = BoxRule::Round;
+      break;
+    default:
+      body.box = BoxRule::Shape;
+      break;
+  }
+  btVector3 min, max;
+  body.shape.shape->getAabb(btTransform::getIdentity(), min, max);
+  body.boxHalf = max;
   body.synced = pose;
   body.syncedVersion = body.source->worldPoseVersion();
   body.layerBits = LayerMasks::Of(c.layer());

@@ -54,8 +54,8 @@ BulletWorld::BulletWorld() {
   _dispatcher = std::make_unique<btCollisionDispatcher>(_configuration.get());
   _broadphase = std::make_unique<Broadphase>();
   _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  _dynamics = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
-                                                        _configuration.get());
+  _dynamics =
+      std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _configuration.get());
   _pairFilter = std::make_unique<PairFilter>();
   _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_pairFilter.get());
   // Static objects sleep; whoever moves one updates its box (SyncBody).
@@ -109,6 +109,7 @@ void BulletWorld::InsertObject(Body& body) {
   } else {
     _dynamics->addCollisionObject(body.object.get(), body.layerBits, -1);
   }
+  body.proxy = body.object->getBroadphaseHandle();
   body.inWorld = true;
   body.role = Body::Role{body.kind == BodyKind::Trigger, body.IsMover(), body.IsDynamic()};
   _movers += body.role.mover;
@@ -124,6 +125,7 @@ void BulletWorld::ExtractObject(Body& body) {
   } else {
     _dynamics->removeCollisionObject(body.object.get());
   }
+  body.proxy = nullptr;
   body.inWorld = false;
   _movers -= body.role.mover;
   _triggers -= body.role.trigger;
@@ -143,8 +145,28 @@ bool BulletWorld::Alone(const Body& body) const {
 
 void BulletWorld::UpdateAabb(Body& body) {
   _broadphase->SetAlone(Alone(body));
-  _dynamics->updateSingleAabb(body.object.get());
+  if (body.box == BoxRule::Shape || !ShapeBoxMoved(body)) _dynamics->updateSingleAabb(body.object.get());
   _broadphase->SetAlone(false);
+}
+
+bool BulletWorld::ShapeBoxMoved(Body& body) {
+  // The box Bullet's shapes give (turned half size about the origin) with the contact margin
+  // updateSingleAabb adds, without reading the shape or the rest of the object.
+  const btTransform& pose = body.object->getWorldTransform();
+  btVector3 extent = body.boxHalf;
+  if (body.box == BoxRule::Turning) {
+    btMatrix3x3 turned = pose.getBasis().absolute();
+    extent = body.boxHalf.dot3(turned[0], turned[1], turned[2]);
+  }
+  btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  btVector3 min = pose.getOrigin() - extent;
+  btVector3 max = pose.getOrigin() + extent;
+  min -= margin;
+  max += margin;
+  // Bullet takes a huge moving box for a fault and says so: left to it.
+  if (body.kind != BodyKind::Static && !((max - min).length2() < btScalar(1e12))) return false;
+  _broadphase->setAabb(body.proxy, min, max, _dispatcher.get());
+  return true;
 }
 
 void BulletWorld::SetLayerBits(btBroadphaseProxy& proxy, int layerBits) {

@@ -71,28 +71,16 @@ struct Child {
   std::uint32_t version = 0;  // the collider transform's world pose version at the last sync
 };
 
+// How a move of a Static, Trigger or Controller body gives Bullet its new box.
+enum class BoxRule : std::uint8_t {
+  Shape,    // Bullet asks the shape (meshes)
+  Turning,  // a box or capsule: its half size, turned with the object
+  Round,    // a sphere: its half size, whichever way it turns
+};
+
 struct Body {
+  // What the sync of a moved collider reads comes first, in two cache lines.
   BodyKind kind = BodyKind::Static;
-  Collider* collider = nullptr;               // Static, Trigger, Controller
-  Rigidbody* rigidbody = nullptr;             // Rigid: the body; Trigger: the body it moves with, if any
-  Transform* source = nullptr;                // the transform the object's pose comes from
-  std::unique_ptr<btCollisionObject> object;  // a btRigidBody for Rigid
-  ShapeHolder shape;                          // the collider's shape, or the compound of a Rigid body
-  std::vector<Child> children;                // Rigid: compound child i is children[i]
-  // Rigid: from the object's frame to Bullet's body frame. A body of one collider is that
-  // collider's shape in its own frame (Bullet sweeps fast bodies between steps only when their
-  // shape is convex, never a compound); a compound's frame is the object's.
-  btTransform offset = btTransform::getIdentity();
-  Vector3 velocityBeforeStep{0.f};  // Rigid: for the collisions of the step
-  // Static, Trigger, Controller: what the sync needs of the collider, as its body was built (a
-  // change of shape builds the body again; a collider stays on its object).
-  const GameObject* owner = nullptr;  // whose layer the collider takes
-  Vector3 center{0.f};                // of the collider's shape, in its object's space
-  Pose synced;                        // the pose last passed between the transform and Bullet
-  std::uint32_t syncedVersion = 0;    // `source`'s world pose version when `synced` was taken
-  int layerBits = 0;
-  int depth = 0;          // of `source` in its hierarchy: parents write back first
-  std::size_t index = 0;  // place in BulletWorld's list
   bool inWorld = false;
   // What the pair filter saw in it when it went into the world.
   struct Role {
@@ -100,6 +88,30 @@ struct Body {
     bool mover = false;
     bool dynamic = false;
   } role;
+  BoxRule box = BoxRule::Shape;
+  int layerBits = 0;
+  std::uint32_t syncedVersion = 0;            // `source`'s world pose version when `synced` was taken
+  Transform* source = nullptr;                // the transform the object's pose comes from
+  const GameObject* owner = nullptr;          // Static, Trigger, Controller: whose layer the collider takes
+  std::unique_ptr<btCollisionObject> object;  // a btRigidBody for Rigid
+  btBroadphaseProxy* proxy = nullptr;         // the object's, while in the world
+  Pose synced;                                // the pose last passed between the transform and Bullet
+  // Static, Trigger, Controller: what the sync needs of the collider, as its body was built (a
+  // change of shape builds the body again; a collider stays on its object).
+  Vector3 center{0.f};         // of the collider's shape, in its object's space
+  btVector3 boxHalf{0, 0, 0};  // the shape's box in its own frame (about its origin), for `box`
+
+  Collider* collider = nullptr;    // Static, Trigger, Controller
+  Rigidbody* rigidbody = nullptr;  // Rigid: the body; Trigger: the body it moves with, if any
+  ShapeHolder shape;               // the collider's shape, or the compound of a Rigid body
+  std::vector<Child> children;     // Rigid: compound child i is children[i]
+  // Rigid: from the object's frame to Bullet's body frame. A body of one collider is that
+  // collider's shape in its own frame (Bullet sweeps fast bodies between steps only when their
+  // shape is convex, never a compound); a compound's frame is the object's.
+  btTransform offset = btTransform::getIdentity();
+  Vector3 velocityBeforeStep{0.f};  // Rigid: for the collisions of the step
+  int depth = 0;                    // of `source` in its hierarchy: parents write back first
+  std::size_t index = 0;            // place in BulletWorld's list
 
   bool IsMover() const;
   bool IsDynamic() const;
@@ -161,6 +173,26 @@ struct ShapePart {
 // The collider a result names, on the mask: the object's own, or the compound child it is on;
 // `where` (a world point of the result on that shape) tells mesh children apart.
 Collider* Resolve(const btCollisionObject* object, ShapePart at, const btVector3& where, int layerMask);
+
+// Bullet's dynamics world, left to walk only the rigid bodies where it would walk every object.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  void addRigidBody(btRigidBody* body) override;
+  void addRigidBody(btRigidBody* body, int group, int mask) override;
+  void removeRigidBody(btRigidBody* body) override;
+
+ protected:
+  // Only a rigid body can be kinematic: the velocities that kinematic bodies give what they push
+  // come out as Bullet's own walk of every object gives them, without reading each collider.
+  void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  void Listed(btRigidBody* body);
+
+  std::vector<btRigidBody*> _rigidBodies;  // in the order they came
+};
 
 class BulletWorld {
  public:
@@ -235,6 +267,8 @@ class BulletWorld {
   void RewatchBody(std::size_t index);
   // Bullet's box of the body's object after a move.
   void UpdateAabb(Body& body);
+  // UpdateAabb's work for a body whose box follows its `box` rule; false when it must be Bullet's.
+  bool ShapeBoxMoved(Body& body);
   // The object's collision filter group after its layers changed.
   void SetLayerBits(btBroadphaseProxy& proxy, int layerBits);
   // Whether the pair filter would turn down every pair of the body with what is in the world.
@@ -253,7 +287,7 @@ class BulletWorld {
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
   std::unique_ptr<Broadphase> _broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> _dynamics;
+  std::unique_ptr<DynamicsWorld> _dynamics;
   std::unique_ptr<btOverlapFilterCallback> _pairFilter;
 
   std::vector<std::unique_ptr<Body>> _bodies;
