@@ -80,7 +80,7 @@ void CrowdWorld::AddData(std::shared_ptr<NavMeshData> data) {
   _crowds[type] = std::move(crowd);
   for (auto& state : _agents) {
     if (state->crowd == nullptr && state->agent->agentTypeID() == type) {
-      Place(*state, state->position);
+      Place(*state, state->pose().position);
       if (state->index >= 0) WriteTransform(*state);
     }
   }
@@ -127,8 +127,8 @@ bool CrowdWorld::Resize(Crowd& crowd, int capacity) {
     Changed(*state);
     state->index = -1;
     state->crowd = nullptr;
-    state->link = LinkState::None;
-    Place(*state, state->position);
+    state->pose().link = LinkState::None;
+    Place(*state, state->pose().position);
     if (state->index >= 0) WriteTransform(*state);
   }
   return true;
@@ -202,12 +202,14 @@ void CrowdWorld::AddAgent(NavMeshAgent& agent) {
   if (agent._state != nullptr) return;
   auto state = std::make_unique<AgentState>();
   state->agent = &agent;
-  state->position = agent.transform()->position() - math::Up() * agent.baseOffset();
-  state->yaw = YawOf(agent.transform()->rotation());
+  state->transform = agent.transform();
+  agent._pose = AgentPose{};
+  agent._pose.position = state->transform->position() - math::Up() * agent.baseOffset();
+  agent._pose.yaw = YawOf(state->transform->rotation());
   agent._state = state.get();
   _agents.push_back(std::move(state));
   AgentState& added = *_agents.back();
-  Place(added, added.position);
+  Place(added, added.pose().position);
   if (added.index >= 0) WriteTransform(added);
 }
 
@@ -254,8 +256,8 @@ void CrowdWorld::Place(AgentState& state, const Vector3& position) {
   Changed(state);
   state.crowd = &crowd;
   state.index = index;
-  state.position = nearest->second;
-  state.velocity = Vector3(0.f);
+  state.pose().position = nearest->second;
+  state.pose().velocity = Vector3(0.f);
   if (state.hasDestination) SetDestination(state, state.destination);
 }
 
@@ -285,8 +287,8 @@ void CrowdWorld::Detach(AgentState& state) {
   if (state.crowd != nullptr && state.index >= 0) Release(*state.crowd, state.index);
   state.crowd = nullptr;
   state.index = -1;
-  state.link = LinkState::None;
-  state.velocity = Vector3(0.f);
+  state.pose().link = LinkState::None;
+  state.pose().velocity = Vector3(0.f);
 }
 
 void CrowdWorld::RefreshAgent(NavMeshAgent& agent) {
@@ -295,7 +297,7 @@ void CrowdWorld::RefreshAgent(NavMeshAgent& agent) {
   bool otherType = state->crowd != nullptr && state->crowd->data->agentTypeID() != agent.agentTypeID();
   if (otherType || state->crowd == nullptr) {
     Detach(*state);
-    Place(*state, state->position);
+    Place(*state, state->pose().position);
     if (state->index >= 0) WriteTransform(*state);
     return;
   }
@@ -379,7 +381,7 @@ void CrowdWorld::Stop(AgentState& state, bool stopped) {
 
 void CrowdWorld::Arrive(AgentState& state) {
   Changed(state);
-  state.arrivedStatus = PathStatus(state);
+  state.arrivedStatus = CurrentPathStatus(state);
   state.pathEnd = ToVector(state.crowd->crowd->getAgent(state.index)->corridor.getTarget());
   state.crowd->crowd->resetMoveTarget(state.index);
   state.arrived = true;
@@ -395,7 +397,7 @@ bool CrowdWorld::Warp(AgentState& state, const Vector3& position) {
   }
   Detach(state);
   ResetPath(state);
-  state.position = position;
+  state.pose().position = position;
   Place(state, position);
   if (state.index < 0) return false;
   WriteTransform(state);
@@ -419,7 +421,7 @@ void CrowdWorld::Move(AgentState& state, const Vector3& offset) {
   ag->corridor.movePosition(Ptr(target), &query, filter);
   Changed(state);
   dtVcopy(ag->npos, ag->corridor.getPos());
-  state.position = ToVector(ag->npos);
+  state.pose().position = ToVector(ag->npos);
   WriteTransform(state);
 }
 
@@ -428,20 +430,20 @@ void CrowdWorld::Turn(AgentState& state, const Quaternion& rotation) {
   if (!(std::isfinite(forward.x) && std::isfinite(forward.z)) ||
       glm::length(Vector3(forward.x, 0.f, forward.z)) < 1e-4f)
     return;
-  state.yaw = YawOf(rotation);
-  if (state.link != LinkState::Manual) WriteTransform(state);
+  state.pose().yaw = YawOf(rotation);
+  if (state.pose().link != LinkState::Manual) WriteTransform(state);
 }
 
 void CrowdWorld::CompleteOffMeshLink(AgentState& state) {
-  if (state.link == LinkState::None) return;
+  if (state.pose().link == LinkState::None) return;
   Changed(state);
   Vector3 end = state.linkData.endPos;
   Crowd* crowd = state.crowd;
   if (crowd != nullptr && state.index >= 0) Release(*crowd, state.index);
   state.crowd = nullptr;
   state.index = -1;
-  state.link = LinkState::None;
-  state.position = end;
+  state.pose().link = LinkState::None;
+  state.pose().position = end;
   Place(state, end);
   if (state.index >= 0) WriteTransform(state);
 }
@@ -475,32 +477,33 @@ void CrowdWorld::Update(float seconds) {
 void CrowdWorld::AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std::vector<AgentState*>& waiting) {
   const dtCrowdAgent& ag = *crowd.crowd->getAgent(state.index);
   NavMeshAgent& agent = *state.agent;
+  AgentPose& pose = agent._pose;
   Changed(state);  // the update moved it along its corridor
-  Vector3 before = state.position;
-  state.position = ToVector(ag.npos);
-  state.velocity = ToVector(ag.vel);
+  Vector3 before = pose.position;
+  pose.position = ToVector(ag.npos);
+  pose.velocity = ToVector(ag.vel);
   if (ag.state == DT_CROWDAGENT_STATE_OFFMESH) {
-    if (state.link == LinkState::None) {
+    if (pose.link == LinkState::None) {
       state.linkData = LinkAt(crowd, state.nextLinkRef, before);
-      state.link = agent.autoTraverseOffMeshLink() ? LinkState::Auto : LinkState::Manual;
+      pose.link = agent.autoTraverseOffMeshLink() ? LinkState::Auto : LinkState::Manual;
     }
-    if (state.link == LinkState::Manual) {
-      state.position = before;
-      state.velocity = Vector3(0.f);
+    if (pose.link == LinkState::Manual) {
+      pose.position = before;
+      pose.velocity = Vector3(0.f);
       waiting.push_back(&state);
       return;
     }
   } else {
-    if (state.link == LinkState::Auto) state.link = LinkState::None;
+    if (pose.link == LinkState::Auto) pose.link = LinkState::None;
     bool linkAhead = ag.ncorners > 0 && (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) != 0;
     state.nextLinkRef = linkAhead ? ag.cornerPolys[ag.ncorners - 1] : 0;
     if (state.coasting) {
-      if (glm::dot(state.destination - state.position, state.coastDirection) <= kArrival) Arrive(state);
+      if (glm::dot(state.destination - pose.position, state.coastDirection) <= kArrival) Arrive(state);
     } else if (ag.targetState == DT_CROWDAGENT_TARGET_VALID) {
       if (auto remaining = DistanceToEnd(ag)) {
         // Braking starts where slowing down at its acceleration, one update at a time, ends at
         // its stopping distance.
-        float speed = glm::length(state.velocity);
+        float speed = glm::length(pose.velocity);
         float braking =
             agent.autoBraking()
                 ? std::max(speed * speed / (2.f * std::max(agent.acceleration(), 0.1f)) - speed * seconds * 0.5f, 0.f)
@@ -519,14 +522,17 @@ void CrowdWorld::AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std
     }
   }
   // Turn towards the way it goes, at its angular speed.
-  Vector3 flat(state.velocity.x, 0.f, state.velocity.z);
+  Vector3 flat(pose.velocity.x, 0.f, pose.velocity.z);
   if (glm::length(flat) > 0.05f) {
     float wanted = std::atan2(flat.x, flat.z) * math::Rad2Deg;
-    float delta = std::remainder(wanted - state.yaw, 360.f);
+    float delta = std::remainder(wanted - pose.yaw, 360.f);
     float reach = agent.angularSpeed() * seconds;
-    state.yaw += std::clamp(delta, -reach, reach);
+    pose.yaw += std::clamp(delta, -reach, reach);
   }
   WriteTransform(state);
+  // The game asks every agent's path status every frame: worked out now, while the crowd's record
+  // of the agent is at hand.
+  KeepPathStatus(state);
 }
 
 OffMeshLinkData CrowdWorld::LinkAt(const Crowd& crowd, dtPolyRef ref, const Vector3& from) const {
@@ -552,10 +558,21 @@ OffMeshLinkData CrowdWorld::LinkAt(const Crowd& crowd, dtPolyRef ref, const Vect
   return OffMeshLinkData{true, fromA ? a : b, fromA ? b : a, tile->polys[link->poly].getArea()};
 }
 
-void CrowdWorld::WriteTransform(const AgentState& state) const {
-  NavMeshAgent& agent = *state.agent;
-  agent.transform()->SetPositionAndRotation(state.position + math::Up() * agent.baseOffset(),
-                                            math::Euler(0.f, state.yaw, 0.f));
+void CrowdWorld::WriteTransform(AgentState& state) {
+  const AgentPose& pose = state.pose();
+  const Vector3 position = pose.position + math::Up() * state.agent->baseOffset();
+  Transform& transform = *state.transform;
+  // An agent standing still leaves its transform as the last write left it, unless something
+  // else moved it since (its pose version says so): then the agent's pose drives it again.
+  if (state.written && std::memcmp(&position, &state.writtenPosition, sizeof position) == 0 &&
+      std::memcmp(&pose.yaw, &state.writtenYaw, sizeof pose.yaw) == 0 &&
+      transform.worldPoseVersion() == state.writtenVersion)
+    return;
+  transform.SetPositionAndRotation(position, math::Euler(0.f, pose.yaw, 0.f));
+  state.written = true;
+  state.writtenPosition = position;
+  state.writtenYaw = pose.yaw;
+  state.writtenVersion = transform.worldPoseVersion();
 }
 
 // --- What agents report ---------------------------------------------------------------------
@@ -581,7 +598,7 @@ std::optional<NavMeshPath> CrowdWorld::PathFromStandingPolygon(const AgentState&
   if (ag == nullptr || ag->state != DT_CROWDAGENT_STATE_WALKING || !math::Finite(target)) return std::nullopt;
   if (state.crowd->data != Data(agentTypeID)) return std::nullopt;
   // Moved or warped since the corridor was last kept: its polygon may no longer be under it.
-  if (std::memcmp(&state.position, ag->npos, sizeof state.position) != 0) return std::nullopt;
+  if (std::memcmp(&state.pose().position, ag->npos, sizeof(Vector3)) != 0) return std::nullopt;
   const dtPolyRef ref = ag->corridor.getFirstPoly();
   const MeshImpl& mesh = state.crowd->data->impl();
   const dtMeshTile* tile = nullptr;
@@ -589,7 +606,7 @@ std::optional<NavMeshPath> CrowdWorld::PathFromStandingPolygon(const AgentState&
   if (ref == 0 || dtStatusFailed(mesh.mesh->getTileAndPolyByRef(ref, &tile, &poly))) return std::nullopt;
   const dtQueryFilter query = MakeFilter(areaMask);
   if ((poly->flags & query.getIncludeFlags()) == 0 || (poly->flags & query.getExcludeFlags()) != 0) return std::nullopt;
-  return PathFrom(mesh, ref, state.position, target, query);
+  return PathFrom(mesh, ref, state.pose().position, target, query);
 }
 
 Vector3 CrowdWorld::SurfaceUp(const AgentState& state) const {
@@ -599,7 +616,7 @@ Vector3 CrowdWorld::SurfaceUp(const AgentState& state) const {
   if (const dtCrowdAgent* ag = CrowdAgent(state)) ref = ag->corridor.getFirstPoly();
   if (ref == 0) {
     // Waiting on a link, it stands at one of the link's ends, on a polygon of its own.
-    auto nearest = mesh.Nearest(state.position, mesh.PointExtents(), MakeFilter(state.agent->areaMask()));
+    auto nearest = mesh.Nearest(state.pose().position, mesh.PointExtents(), MakeFilter(state.agent->areaMask()));
     if (!nearest) return math::Up();
     ref = nearest->first;
   }
@@ -619,7 +636,7 @@ Vector3 CrowdWorld::SurfaceUp(const AgentState& state) const {
                                       : &tile->detailVerts[(detail.vertBase + (t[k] - poly->vertCount)) * 3];
       }
       float height = 0.f;
-      if (!dtClosestHeightPointTriangle(Ptr(state.position), v[0], v[1], v[2], height)) continue;
+      if (!dtClosestHeightPointTriangle(Ptr(state.pose().position), v[0], v[1], v[2], height)) continue;
       if (std::optional<Vector3> up = UpNormal(v[0], v[1], v[2])) return *up;
     }
   }
@@ -636,6 +653,18 @@ Vector3 CrowdWorld::SurfaceUp(const AgentState& state) const {
 }
 
 NavMeshPathStatus CrowdWorld::PathStatus(const AgentState& state) const {
+  const AgentPose& pose = state.pose();
+  return pose.statusKnown ? pose.status : KeepPathStatus(state);
+}
+
+NavMeshPathStatus CrowdWorld::KeepPathStatus(const AgentState& state) const {
+  AgentPose& pose = state.pose();
+  pose.status = CurrentPathStatus(state);
+  pose.statusKnown = true;
+  return pose.status;
+}
+
+NavMeshPathStatus CrowdWorld::CurrentPathStatus(const AgentState& state) const {
   if (!state.hasDestination || !state.destinationOnMesh) return NavMeshPathStatus::PathInvalid;
   if (state.arrived) return state.arrivedStatus;
   const dtCrowdAgent* ag = CrowdAgent(state);
@@ -652,12 +681,12 @@ bool CrowdWorld::PathPending(const AgentState& state) const {
 std::size_t CrowdWorld::RestCorners(const AgentState& state, std::array<Vector3, kMaxStraightCorners>& corners) const {
   const dtCrowdAgent* ag = CrowdAgent(state);
   if (ag == nullptr || state.arrived) {
-    corners[0] = state.position;
+    corners[0] = state.pose().position;
     corners[1] = state.arrived ? state.pathEnd : state.destination;
     return 2;
   }
   const dtPathCorridor& corridor = ag->corridor;
-  int count = StraightPath(state.crowd->data->impl(), state.position, ToVector(corridor.getTarget()),
+  int count = StraightPath(state.crowd->data->impl(), state.pose().position, ToVector(corridor.getTarget()),
                            corridor.getPath(), corridor.getPathCount(), corners);
   return static_cast<std::size_t>(count);
 }
@@ -700,7 +729,7 @@ OffMeshLinkData CrowdWorld::NextLink(const AgentState& state) const {
     const dtPoly* poly = nullptr;
     mesh.getTileAndPolyByRefUnsafe(corridor.getPath()[i], &tile, &poly);
     if (poly->getType() == DT_POLYTYPE_OFFMESH_CONNECTION)
-      return LinkAt(*state.crowd, corridor.getPath()[i], state.position);
+      return LinkAt(*state.crowd, corridor.getPath()[i], state.pose().position);
   }
   return {};
 }

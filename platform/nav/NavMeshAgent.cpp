@@ -35,21 +35,21 @@ bool Take(const NavMeshAgent& agent, const char* what, float value, float min, f
 
 NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
     : Component(other),
-      _agentTypeID(other._agentTypeID),
       _baseOffset(other._baseOffset),
       _speed(other._speed),
       _angularSpeed(other._angularSpeed),
       _acceleration(other._acceleration),
       _stoppingDistance(other._stoppingDistance),
-      _autoBraking(other._autoBraking),
       _radius(other._radius),
+      _autoBraking(other._autoBraking),
+      _autoTraverse(other._autoTraverse),
+      _isStopped(other._isStopped),
+      _agentTypeID(other._agentTypeID),
       _height(other._height),
       _avoidance(other._avoidance),
       _avoidanceLimit(other._avoidanceLimit),
       _avoidancePriority(other._avoidancePriority),
-      _areaMask(other._areaMask),
-      _autoTraverse(other._autoTraverse),
-      _isStopped(other._isStopped) {}
+      _areaMask(other._areaMask) {}
 
 NavMeshAgent::~NavMeshAgent() {
   if (_state != nullptr) {
@@ -154,7 +154,7 @@ void NavMeshAgent::ResetPath() {
 
 Vector3 NavMeshAgent::destination() const {
   if (_state == nullptr) return transform()->position();
-  return _state->hasDestination ? _state->destination : _state->position;
+  return _state->hasDestination ? _state->destination : _pose.position;
 }
 
 NavMeshPath NavMeshAgent::CalculatePath(const Vector3& target) const {
@@ -170,7 +170,8 @@ bool NavMeshAgent::hasPath() const { return _state != nullptr && _state->hasDest
 bool NavMeshAgent::pathPending() const { return _state != nullptr && Crowds()->PathPending(*_state); }
 
 NavMeshPathStatus NavMeshAgent::pathStatus() const {
-  return _state != nullptr ? Crowds()->PathStatus(*_state) : NavMeshPathStatus::PathInvalid;
+  if (_state == nullptr) return NavMeshPathStatus::PathInvalid;
+  return _pose.statusKnown ? _pose.status : Crowds()->PathStatus(*_state);
 }
 
 NavMeshPath NavMeshAgent::path() const { return _state != nullptr ? Crowds()->RestOfPath(*_state) : NavMeshPath{}; }
@@ -181,10 +182,10 @@ float NavMeshAgent::remainingDistance() const {
   return Crowds()->RestLength(*_state);
 }
 
-Vector3 NavMeshAgent::velocity() const { return _state != nullptr ? _state->velocity : Vector3(0.f); }
+Vector3 NavMeshAgent::velocity() const { return _state != nullptr ? _pose.velocity : Vector3(0.f); }
 
 Vector3 NavMeshAgent::nextPosition() const {
-  return _state != nullptr ? _state->position : transform()->position() - math::Up() * _baseOffset;
+  return _state != nullptr ? _pose.position : transform()->position() - math::Up() * _baseOffset;
 }
 
 bool NavMeshAgent::Warp(const Vector3& position) {
@@ -201,7 +202,7 @@ void NavMeshAgent::Move(const Vector3& offset) {
 }
 
 Quaternion NavMeshAgent::rotation() const {
-  return _state != nullptr ? math::Euler(0.f, _state->yaw, 0.f) : transform()->rotation();
+  return _state != nullptr ? math::Euler(0.f, _pose.yaw, 0.f) : transform()->rotation();
 }
 
 void NavMeshAgent::SetRotation(const Quaternion& rotation) {
@@ -222,7 +223,7 @@ Quaternion NavMeshAgent::surfaceRotation() const {
 
 bool NavMeshAgent::isOnNavMesh() const { return _state != nullptr && _state->crowd != nullptr; }
 
-bool NavMeshAgent::isOnOffMeshLink() const { return _state != nullptr && _state->link != nav_detail::LinkState::None; }
+bool NavMeshAgent::isOnOffMeshLink() const { return _state != nullptr && _pose.link != nav_detail::LinkState::None; }
 
 OffMeshLinkData NavMeshAgent::currentOffMeshLinkData() const {
   return isOnOffMeshLink() ? _state->linkData : OffMeshLinkData{};

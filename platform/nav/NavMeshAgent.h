@@ -15,9 +15,23 @@
 namespace engine {
 
 class OffMeshLink;
+class Transform;
 namespace nav_detail {
 class CrowdWorld;
 struct AgentState;
+enum class LinkState : std::uint8_t { None, Auto, Manual };
+
+// What the crowd leaves of an agent after each update and each order, kept in the agent itself:
+// the game reads these every frame for every agent, and the crowd's own record of it lies
+// elsewhere in memory.
+struct AgentPose {
+  Vector3 position{0.f};  // its point on the mesh
+  float yaw = 0.f;        // degrees about the vertical, 0 facing +z
+  Vector3 velocity{0.f};
+  LinkState link = LinkState::None;
+  bool statusKnown = false;  // status holds its path status; cleared by every change of it
+  NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
+};
 }  // namespace nav_detail
 
 enum class ObstacleAvoidanceType {
@@ -128,24 +142,28 @@ class NavMeshAgent final : public Component {
 
  private:
   friend class nav_detail::CrowdWorld;
+  friend struct nav_detail::AgentState;
   void Changed();
 
-  int _agentTypeID = NavAgentTypes::kHumanoid;
+  // Read by the crowd's write-back and by the game every frame, so kept together.
+  nav_detail::AgentState* _state = nullptr;  // the crowd's record, while the agent is in it
+  nav_detail::AgentPose _pose;
   float _baseOffset = 0.f;
   float _speed = 3.5f;
   float _angularSpeed = 120.f;
   float _acceleration = 8.f;
   float _stoppingDistance = 0.f;
-  bool _autoBraking = true;
   float _radius = 0.5f;
+  bool _autoBraking = true;
+  bool _autoTraverse = true;
+  bool _isStopped = false;
+
+  int _agentTypeID = NavAgentTypes::kHumanoid;
   float _height = 2.f;
   ObstacleAvoidanceType _avoidance = ObstacleAvoidanceType::HighQualityObstacleAvoidance;
   ObstacleAvoidanceType _avoidanceLimit = ObstacleAvoidanceType::HighQualityObstacleAvoidance;
   int _avoidancePriority = 50;
   int _areaMask = NavAreas::kAllAreas;
-  bool _autoTraverse = true;
-  bool _isStopped = false;
-  nav_detail::AgentState* _state = nullptr;  // the crowd's record, while the agent is in it
 };
 
 }  // namespace engine

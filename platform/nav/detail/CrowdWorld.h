@@ -101,36 +101,41 @@ struct Crowd {
   std::vector<int> ghosts;
 };
 
-enum class LinkState : std::uint8_t { None, Auto, Manual };
-
-// The crowd's record of one agent.
+// The crowd's record of one agent. What the game reads every frame (its point, heading, velocity,
+// link and path status) lies in the agent itself (pose()); the fields the write-back after each
+// update reads come first.
 struct AgentState {
   NavMeshAgent* agent = nullptr;
-  Crowd* crowd = nullptr;  // while it stands on a mesh, in the crowd or waiting on a link
-  int index = -1;          // in the crowd; -1 off the mesh or while waiting on a link
-  Vector3 position{0.f};   // its point on the mesh
-  float yaw = 0.f;         // degrees about the vertical, 0 facing +z
-  Vector3 velocity{0.f};
-
+  Crowd* crowd = nullptr;          // while it stands on a mesh, in the crowd or waiting on a link
+  Transform* transform = nullptr;  // the agent's, which its object keeps for life
+  int index = -1;                  // in the crowd; -1 off the mesh or while waiting on a link
   bool hasDestination = false;
   bool destinationOnMesh = false;
-  Vector3 destination{0.f};
-  dtPolyRef destinationRef = 0;
-  bool arrived = false;  // stopped by its stopping distance (or past the goal, without braking)
-  NavMeshPathStatus arrivedStatus = NavMeshPathStatus::PathComplete;
-  Vector3 pathEnd{0.f};   // where the path it arrived along ends (short of a goal it cannot reach)
-  bool coasting = false;  // without braking, running straight at the goal at full speed
-  Vector3 coastDirection{0.f};
-
-  LinkState link = LinkState::None;
-  OffMeshLinkData linkData;
+  bool arrived = false;       // stopped by its stopping distance (or past the goal, without braking)
+  bool coasting = false;      // without braking, running straight at the goal at full speed
   dtPolyRef nextLinkRef = 0;  // the link its corners last showed ahead
+  Vector3 destination{0.f};
+  Vector3 coastDirection{0.f};
+  // The world pose last written to the transform and the transform's pose version just after:
+  // while neither changed, the transform holds that pose still and needs no write.
+  bool written = false;
+  std::uint32_t writtenVersion = 0;
+  Vector3 writtenPosition{0.f};
+  float writtenYaw = 0.f;
+
+  dtPolyRef destinationRef = 0;
+  NavMeshPathStatus arrivedStatus = NavMeshPathStatus::PathComplete;
+  Vector3 pathEnd{0.f};  // where the path it arrived along ends (short of a goal it cannot reach)
+
+  OffMeshLinkData linkData;
 
   // The rest of its path and its length as last worked out: kept until the agent, its target or
   // its corridor changes (a crowd update, an order, a move), since each takes a straight path
   // through the whole corridor.
   mutable std::optional<NavMeshPath> restOfPath;
   mutable std::optional<float> restLength;
+
+  AgentPose& pose() const { return agent->_pose; }
 };
 
 class CrowdWorld {
@@ -167,7 +172,10 @@ class CrowdWorld {
   void Move(AgentState& state, const Vector3& offset);
   void Turn(AgentState& state, const Quaternion& rotation);
   void CompleteOffMeshLink(AgentState& state);
+  // As kept in the agent since its last change, else worked out (and kept).
   NavMeshPathStatus PathStatus(const AgentState& state) const;
+  // Worked out from the crowd, whatever is kept.
+  NavMeshPathStatus CurrentPathStatus(const AgentState& state) const;
   bool PathPending(const AgentState& state) const;
   NavMeshPath RestOfPath(const AgentState& state) const;
   // The length of RestOfPath.
@@ -182,6 +190,8 @@ class CrowdWorld {
                                                      int areaMask) const;
 
   const dtCrowdAgent* CrowdAgent(const AgentState& state) const;
+  // The crowd's record of `agent`; null while it is in no crowd world.
+  static const AgentState* StateOf(const NavMeshAgent& agent) { return agent._state; }
   const std::map<int, std::unique_ptr<Crowd>>& crowds() const { return _crowds; }
   // Seconds spent in DetourCrowd's own updates so far: what a profile of the frame sets the
   // layer's cost against.
@@ -203,12 +213,15 @@ class CrowdWorld {
   int FilterFor(Crowd& crowd, int areaMask);
   void AfterUpdate(Crowd& crowd, AgentState& state, float seconds, std::vector<AgentState*>& waiting);
   OffMeshLinkData LinkAt(const Crowd& crowd, dtPolyRef ref, const Vector3& from) const;
-  void WriteTransform(const AgentState& state) const;
-  // Its path, target or corridor changed.
+  void WriteTransform(AgentState& state);
+  // Its path, target or corridor changed: what was kept of them goes.
   static void Changed(AgentState& state) {
     state.restOfPath.reset();
     state.restLength.reset();
+    state.pose().statusKnown = false;
   }
+  // PathStatus worked out afresh from the crowd, and kept in the agent.
+  NavMeshPathStatus KeepPathStatus(const AgentState& state) const;
   // Where the rest of its path goes: `count` corners from `corners`.
   std::size_t RestCorners(const AgentState& state, std::array<Vector3, kMaxStraightCorners>& corners) const;
 
