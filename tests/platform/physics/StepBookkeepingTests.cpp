@@ -201,3 +201,95 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MovedShapeBoxTest,
                          ShapeCaseName);
 
 }  // namespace
+
+namespace {
+
+// How a dynamic body came to be in the world, with what else came and went around it.
+struct DynamicCase {
+  std::string name;
+  // Makes the body, a 1 m box at (0, 5, -10), and returns it; `made` collects what else it made.
+  std::function<Rigidbody*(std::vector<GameObject*>& made)> make;
+};
+
+class DynamicBodyStepTest : public StepBookkeepingTest {
+ protected:
+  static Rigidbody* Crate(const std::string& name, const Vector3& at) {
+    return Box(name, at)->AddComponent<Rigidbody>();
+  }
+};
+
+// The simulation moves a dynamic body, updates its box and solves its contacts with the floor and
+// with another body, however it came to be simulated.
+TEST_F(DynamicBodyStepTest, ADynamicBodyFallsRestsAndCarriesAnotherWhereverItCameFrom) {
+  LoadArena();
+  const Vector3 at(0, 5, -10);
+  const std::vector<DynamicCase> cases = {
+      {"dynamic from the start", [&](std::vector<GameObject*>&) { return Crate("Crate", at); }},
+      {"made dynamic in the world",
+       [&](std::vector<GameObject*>&) {
+         Rigidbody* rb = Crate("Crate", at);
+         rb->SetIsKinematic(true);
+         Simulate();
+         rb->SetIsKinematic(false);
+         return rb;
+       }},
+      {"its collider added after it",
+       [&](std::vector<GameObject*>&) {
+         GameObject* go = GameObject::Create("Crate");
+         go->transform()->SetPosition(at);
+         auto* rb = go->AddComponent<Rigidbody>();
+         Simulate();
+         go->AddComponent<engine::BoxCollider>();
+         return rb;
+       }},
+      {"switched off and on",
+       [&](std::vector<GameObject*>&) {
+         Rigidbody* rb = Crate("Crate", at);
+         Simulate();
+         rb->gameObject()->SetActive(false);
+         Simulate();
+         rb->gameObject()->SetActive(true);
+         return rb;
+       }},
+      {"colliders and bodies listed before it gone",
+       [&](std::vector<GameObject*>&) {
+         std::vector<GameObject*> before;
+         for (int i = 0; i < 4; ++i) before.push_back(Box("Before", Vector3(30.f + 3.f * i, 0.5f, 30.f)));
+         before.push_back(Crate("Earlier", Vector3(40, 5, 40))->gameObject());
+         Rigidbody* rb = Crate("Crate", at);
+         Simulate();
+         for (GameObject* go : before) engine::DestroyImmediate(go);
+         return rb;
+       }},
+      {"with a trigger moving with it", [&](std::vector<GameObject*>& made) {
+         Rigidbody* rb = Crate("Crate", at);
+         GameObject* sensor = GameObject::Create("Sensor", rb->transform());
+         auto* sphere = sensor->AddComponent<engine::SphereCollider>();
+         sphere->SetRadius(2.f);
+         sphere->SetIsTrigger(true);
+         made.push_back(Box("Still", Vector3(20, 0.5f, 20)));
+         return rb;
+       }}};
+  for (const DynamicCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<GameObject*> made;
+    Rigidbody* rb = c.make(made);
+    StepFrames(150, 0.02f);
+    EXPECT_NEAR(rb->transform()->position().y, 0.5f, 0.02f);
+    // Where it lies, a ray finds it.
+    auto hit = engine::Physics::Raycast(Vector3(0, 3, -10), Vector3(0, -1, 0), 5.f);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->collider->attachedRigidbody(), rb);
+    // A second body dropped on it comes to rest on top; taken away, the top one falls to the floor.
+    Rigidbody* top = Crate("Top", Vector3(0, 3, -10));
+    StepFrames(150, 0.02f);
+    EXPECT_NEAR(top->transform()->position().y, 1.5f, 0.05f);
+    engine::DestroyImmediate(rb->gameObject());
+    StepFrames(100, 0.02f);
+    EXPECT_NEAR(top->transform()->position().y, 0.5f, 0.02f);
+    engine::DestroyImmediate(top->gameObject());
+    for (GameObject* go : made) engine::DestroyImmediate(go);
+  }
+}
+
+}  // namespace
