@@ -114,6 +114,17 @@ struct ShapeCase {
 std::string ShapeCaseName(const testing::TestParamInfo<ShapeCase>& info) { return info.param.name; }
 void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
+// A capsule along `axis`, `height` metres end to end.
+std::function<engine::Collider*(GameObject&)> Capsule(int axis, float height, bool trigger = false) {
+  return [=](GameObject& go) -> engine::Collider* {
+    auto* capsule = go.AddComponent<engine::CapsuleCollider>();
+    capsule->SetDirection(axis);
+    capsule->SetHeight(height);
+    capsule->SetIsTrigger(trigger);
+    return capsule;
+  };
+}
+
 class MovedShapeBoxTest : public StepBookkeepingTest, public testing::WithParamInterface<ShapeCase> {};
 
 // Where a moved collider's box is in the broadphase: it must hold the shape wherever the shape
@@ -172,28 +183,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MovedShapeBoxTest,
                                                      ball->SetRadius(0.7f);
                                                      return ball;
                                                    }},
-                                         ShapeCase{"capsule_along_x",
-                                                   [](GameObject& go) -> engine::Collider* {
-                                                     auto* capsule = go.AddComponent<engine::CapsuleCollider>();
-                                                     capsule->SetDirection(0);
-                                                     capsule->SetHeight(3.f);
-                                                     return capsule;
-                                                   }},
+                                         ShapeCase{"capsule_along_x", Capsule(0, 3.f)},
                                          ShapeCase{"capsule_along_y_scaled",
-                                                   [](GameObject& go) -> engine::Collider* {
+                                                   [](GameObject& go) {
                                                      go.transform()->SetLocalScale(Vector3(1.5f, 2.f, 0.5f));
-                                                     auto* capsule = go.AddComponent<engine::CapsuleCollider>();
-                                                     capsule->SetHeight(2.f);
-                                                     return capsule;
+                                                     return Capsule(1, 2.f)(go);
                                                    }},
-                                         ShapeCase{"trigger_capsule_along_z",
-                                                   [](GameObject& go) -> engine::Collider* {
-                                                     auto* capsule = go.AddComponent<engine::CapsuleCollider>();
-                                                     capsule->SetDirection(2);
-                                                     capsule->SetHeight(4.f);
-                                                     capsule->SetIsTrigger(true);
-                                                     return capsule;
-                                                   }},
+                                         ShapeCase{"trigger_capsule_along_z", Capsule(2, 4.f, true)},
                                          ShapeCase{"character_controller",
                                                    [](GameObject& go) -> engine::Collider* {
                                                      return go.AddComponent<engine::CharacterController>();
