@@ -26,6 +26,14 @@ class StepBookkeepingTest : public PhysicsTest {
  protected:
   static void Simulate() { PhysicsWorld::Peek()->Simulate(Time::fixedDeltaTime()); }
   static btRigidBody* Native(const Rigidbody& rb) { return PhysicsWorld::Peek()->bullet().NativeBody(rb); }
+  // Out of the world for a step, and back.
+  static Rigidbody* SwitchedOffAndOn(Rigidbody* rb) {
+    Simulate();
+    rb->gameObject()->SetActive(false);
+    Simulate();
+    rb->gameObject()->SetActive(true);
+    return rb;
+  }
 };
 
 // How a kinematic body came to be kinematic and in the world.
@@ -62,15 +70,7 @@ TEST_F(StepBookkeepingTest, AKinematicBodyMovedByItsTransformHasTheVelocityOfThe
          go->AddComponent<engine::BoxCollider>();
          return rb;
        }},
-      {"kinematic, switched off and on",
-       [&] {
-         Rigidbody* rb = paddle(true);
-         Simulate();
-         rb->gameObject()->SetActive(false);
-         Simulate();
-         rb->gameObject()->SetActive(true);
-         return rb;
-       }},
+      {"kinematic, switched off and on", [&] { return SwitchedOffAndOn(paddle(true)); }},
       {"kinematic, its mass changed",
        [&] {
          Rigidbody* rb = paddle(true);
@@ -238,15 +238,7 @@ TEST_F(DynamicBodyStepTest, ADynamicBodyFallsRestsAndCarriesAnotherWhereverItCam
          go->AddComponent<engine::BoxCollider>();
          return rb;
        }},
-      {"switched off and on",
-       [&](std::vector<GameObject*>&) {
-         Rigidbody* rb = Crate("Crate", at);
-         Simulate();
-         rb->gameObject()->SetActive(false);
-         Simulate();
-         rb->gameObject()->SetActive(true);
-         return rb;
-       }},
+      {"switched off and on", [&](std::vector<GameObject*>&) { return SwitchedOffAndOn(Crate("Crate", at)); }},
       {"colliders and bodies listed before it gone",
        [&](std::vector<GameObject*>&) {
          std::vector<GameObject*> before;
