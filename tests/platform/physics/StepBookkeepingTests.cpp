@@ -4,6 +4,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -278,6 +279,50 @@ TEST_F(DynamicBodyStepTest, ADynamicBodyFallsRestsAndCarriesAnotherWhereverItCam
     engine::DestroyImmediate(top->gameObject());
     for (GameObject* go : made) engine::DestroyImmediate(go);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `act` at the first trigger enter it hears.
+struct OnFirstEnter : engine::Component, engine::ITriggerListener {
+  explicit OnFirstEnter(std::function<void()> act = {}) : act(std::move(act)) {}
+  void OnTriggerEnter(engine::Collider&) override {
+    if (act) std::exchange(act, {})();
+  }
+  std::function<void()> act;
+};
+
+// Bodies made and destroyed by a listener while the step's events are told are simulated from the
+// next step on, and the others with them.
+TEST_F(DynamicBodyStepTest, BodiesMadeAndDestroyedWhileEventsAreToldAreSimulatedFromTheNextStep) {
+  LoadArena();
+  Rigidbody* doomed = Crate("Doomed", Vector3(-3, 5, -10));
+  Rigidbody* stays = Crate("Stays", Vector3(3, 5, -10));
+  Rigidbody* crate = nullptr;
+  Box("Post", Vector3(10, 20, -10));
+  Box("Gate", Vector3(0, 10, 10));
+  GameObject* mover = Ball("Mover", Vector3(0, 10, 13), 0.5f);
+  mover->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  mover->GetComponent<engine::SphereCollider>()->SetIsTrigger(true);
+  mover->AddComponent<OnFirstEnter>([&] {
+    engine::DestroyImmediate(doomed->gameObject());
+    crate = Crate("Crate", Vector3(0, 5, -10));
+    // A moving sensor that already overlaps the post.
+    GameObject* sensor = Ball("Sensor", Vector3(10, 20, -10), 1.f);
+    sensor->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    sensor->GetComponent<engine::SphereCollider>()->SetIsTrigger(true);
+    sensor->AddComponent<physicstest::Listener>(&calls(), "sensor");
+  });
+  Simulate();
+  mover->transform()->SetPosition(Vector3(0, 10, 10));
+  Simulate();
+  ASSERT_NE(crate, nullptr);
+  StepFrames(150, 0.02f);
+  EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(stays->transform()->position().y, 0.5f, 0.02f);
+  EXPECT_EQ(calls(), std::vector<std::string>({"sensor enter Post"}));
 }
 
 }  // namespace
