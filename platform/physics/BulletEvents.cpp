@@ -3,10 +3,58 @@
 #include "platform/physics/detail/BulletWorld.h"
 
 #include <algorithm>
+#include <new>
+
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 namespace engine::physics_detail {
 
 // --- Stepping and events --------------------------------------------------------------------
+
+// Bullet's island passes over the awake objects alone: each does to an object what Bullet's walk
+// of every object does to it, and numbers the simulated bodies in the same order.
+class DynamicsWorld::Islands final : public btSimulationIslandManager {
+ public:
+  explicit Islands(DynamicsWorld& world) : _world(world) {}
+
+  void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+    int index = 0;
+    for (btCollisionObject* object : _world.SortedAwake()) {
+      if (!object->isStaticOrKinematicObject()) object->setIslandTag(index++);
+      object->setCompanionId(-1);
+      object->setHitFraction(btScalar(1.));
+    }
+    initUnionFind(index);
+    findUnions(dispatcher, world);
+  }
+
+  void storeIslandActivationState(btCollisionWorld*) override {
+    int index = 0;
+    for (btCollisionObject* object : _world.SortedAwake()) {
+      if (!object->isStaticOrKinematicObject()) {
+        object->setIslandTag(getUnionFind().find(index));
+        getUnionFind().getElement(index).m_sz = object->getWorldArrayIndex();
+        object->setCompanionId(-1);
+        ++index;
+      } else {
+        object->setIslandTag(-1);
+        object->setCompanionId(-2);
+      }
+    }
+  }
+
+ private:
+  DynamicsWorld& _world;
+};
+
+DynamicsWorld::DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                             btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {
+  // Made and freed the way Bullet makes and frees its own (the world still owns it).
+  m_islandManager->~btSimulationIslandManager();
+  btAlignedFree(m_islandManager);
+  m_islandManager = new (btAlignedAlloc(sizeof(Islands), 16)) Islands(*this);
+}
 
 void DynamicsWorld::addRigidBody(btRigidBody* body) {
   btDiscreteDynamicsWorld::addRigidBody(body);
@@ -21,11 +69,36 @@ void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
 void DynamicsWorld::Listed(btRigidBody* body) {
   // Once, whichever way Bullet adds it.
   if (std::find(_rigidBodies.begin(), _rigidBodies.end(), body) == _rigidBodies.end()) _rigidBodies.push_back(body);
+  Awake(body);
 }
 
 void DynamicsWorld::removeRigidBody(btRigidBody* body) {
   btDiscreteDynamicsWorld::removeRigidBody(body);
   std::erase(_rigidBodies, body);
+  Asleep(body);
+}
+
+void DynamicsWorld::Awake(btCollisionObject* object) {
+  if (std::find(_awake.begin(), _awake.end(), object) == _awake.end()) _awake.push_back(object);
+}
+
+void DynamicsWorld::Asleep(btCollisionObject* object) { std::erase(_awake, object); }
+
+const std::vector<btCollisionObject*>& DynamicsWorld::SortedAwake() {
+  std::sort(_awake.begin(), _awake.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+    return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+  });
+  return _awake;
+}
+
+void DynamicsWorld::updateAabbs() {
+  if (m_forceUpdateAllAabbs) {
+    btDiscreteDynamicsWorld::updateAabbs();
+    return;
+  }
+  for (btCollisionObject* object : SortedAwake()) {
+    if (object->isActive()) updateSingleAabb(object);
+  }
 }
 
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {

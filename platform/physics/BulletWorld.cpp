@@ -108,6 +108,7 @@ void BulletWorld::InsertObject(Body& body) {
     _dynamics->addRigidBody(static_cast<btRigidBody*>(body.object.get()), body.layerBits, -1);
   } else {
     _dynamics->addCollisionObject(body.object.get(), body.layerBits, -1);
+    if (body.kind != BodyKind::Static) _dynamics->Awake(body.object.get());
   }
   body.proxy = body.object->getBroadphaseHandle();
   body.inWorld = true;
@@ -123,6 +124,7 @@ void BulletWorld::ExtractObject(Body& body) {
   if (body.kind == BodyKind::Rigid) {
     _dynamics->removeRigidBody(static_cast<btRigidBody*>(body.object.get()));
   } else {
+    _dynamics->Asleep(body.object.get());
     _dynamics->removeCollisionObject(body.object.get());
   }
   body.proxy = nullptr;

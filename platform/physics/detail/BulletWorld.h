@@ -174,14 +174,24 @@ struct ShapePart {
 // `where` (a world point of the result on that shape) tells mesh children apart.
 Collider* Resolve(const btCollisionObject* object, ShapePart at, const btVector3& where, int layerMask);
 
-// Bullet's dynamics world, left to walk only the rigid bodies where it would walk every object.
+// Bullet's dynamics world, left to walk only the objects that can have work in a step where it
+// would walk every object. A collider without a body is a static object that sleeps for good
+// (nothing wakes a static object unless forced, and nothing here forces one): Bullet's box update
+// skips it, the islands leave it out (its island tag and companion stay at their first -1), and
+// it is never kinematic. Only the others, the awake ones, are listed and walked, in Bullet's order.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* configuration);
 
   void addRigidBody(btRigidBody* body) override;
   void addRigidBody(btRigidBody* body, int group, int mask) override;
   void removeRigidBody(btRigidBody* body) override;
+  // An object that can wake (a trigger, a controller, a rigid body) joins and leaves the awake list.
+  void Awake(btCollisionObject* object);
+  void Asleep(btCollisionObject* object);
+
+  void updateAabbs() override;
 
  protected:
   // Only a rigid body can be kinematic: the velocities that kinematic bodies give what they push
@@ -189,9 +199,14 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   void saveKinematicState(btScalar timeStep) override;
 
  private:
+  class Islands;
+
   void Listed(btRigidBody* body);
+  // The awake list in Bullet's order of the objects (a removal moves the last object).
+  const std::vector<btCollisionObject*>& SortedAwake();
 
   std::vector<btRigidBody*> _rigidBodies;  // in the order they came
+  std::vector<btCollisionObject*> _awake;
 };
 
 class BulletWorld {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,14 @@ class StepBookkeepingTest : public PhysicsTest {
  protected:
   static void Simulate() { PhysicsWorld::Peek()->Simulate(Time::fixedDeltaTime()); }
   static btRigidBody* Native(const Rigidbody& rb) { return PhysicsWorld::Peek()->bullet().NativeBody(rb); }
+  // Out of the world for a step, and back.
+  static Rigidbody* SwitchedOffAndOn(Rigidbody* rb) {
+    Simulate();
+    rb->gameObject()->SetActive(false);
+    Simulate();
+    rb->gameObject()->SetActive(true);
+    return rb;
+  }
 };
 
 // How a kinematic body came to be kinematic and in the world.
@@ -62,15 +71,7 @@ TEST_F(StepBookkeepingTest, AKinematicBodyMovedByItsTransformHasTheVelocityOfThe
          go->AddComponent<engine::BoxCollider>();
          return rb;
        }},
-      {"kinematic, switched off and on",
-       [&] {
-         Rigidbody* rb = paddle(true);
-         Simulate();
-         rb->gameObject()->SetActive(false);
-         Simulate();
-         rb->gameObject()->SetActive(true);
-         return rb;
-       }},
+      {"kinematic, switched off and on", [&] { return SwitchedOffAndOn(paddle(true)); }},
       {"kinematic, its mass changed",
        [&] {
          Rigidbody* rb = paddle(true);
@@ -113,6 +114,17 @@ struct ShapeCase {
 
 std::string ShapeCaseName(const testing::TestParamInfo<ShapeCase>& info) { return info.param.name; }
 void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+// A capsule along `axis`, `height` metres end to end.
+std::function<engine::Collider*(GameObject&)> Capsule(int axis, float height, bool trigger = false) {
+  return [=](GameObject& go) -> engine::Collider* {
+    auto* capsule = go.AddComponent<engine::CapsuleCollider>();
+    capsule->SetDirection(axis);
+    capsule->SetHeight(height);
+    capsule->SetIsTrigger(trigger);
+    return capsule;
+  };
+}
 
 class MovedShapeBoxTest : public StepBookkeepingTest, public testing::WithParamInterface<ShapeCase> {};
 
@@ -172,32 +184,145 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MovedShapeBoxTest,
                                                      ball->SetRadius(0.7f);
                                                      return ball;
                                                    }},
-                                         ShapeCase{"capsule_along_x",
-                                                   [](GameObject& go) -> engine::Collider* {
-                                                     auto* capsule = go.AddComponent<engine::CapsuleCollider>();
-                                                     capsule->SetDirection(0);
-                                                     capsule->SetHeight(3.f);
-                                                     return capsule;
-                                                   }},
+                                         ShapeCase{"capsule_along_x", Capsule(0, 3.f)},
                                          ShapeCase{"capsule_along_y_scaled",
-                                                   [](GameObject& go) -> engine::Collider* {
+                                                   [](GameObject& go) {
                                                      go.transform()->SetLocalScale(Vector3(1.5f, 2.f, 0.5f));
-                                                     auto* capsule = go.AddComponent<engine::CapsuleCollider>();
-                                                     capsule->SetHeight(2.f);
-                                                     return capsule;
+                                                     return Capsule(1, 2.f)(go);
                                                    }},
-                                         ShapeCase{"trigger_capsule_along_z",
-                                                   [](GameObject& go) -> engine::Collider* {
-                                                     auto* capsule = go.AddComponent<engine::CapsuleCollider>();
-                                                     capsule->SetDirection(2);
-                                                     capsule->SetHeight(4.f);
-                                                     capsule->SetIsTrigger(true);
-                                                     return capsule;
-                                                   }},
+                                         ShapeCase{"trigger_capsule_along_z", Capsule(2, 4.f, true)},
                                          ShapeCase{"character_controller",
                                                    [](GameObject& go) -> engine::Collider* {
                                                      return go.AddComponent<engine::CharacterController>();
                                                    }}),
                          ShapeCaseName);
+
+}  // namespace
+
+namespace {
+
+// How a dynamic body came to be in the world, with what else came and went around it.
+struct DynamicCase {
+  std::string name;
+  // Makes the body, a 1 m box at (0, 5, -10), and returns it; `made` collects what else it made.
+  std::function<Rigidbody*(std::vector<GameObject*>& made)> make;
+};
+
+class DynamicBodyStepTest : public StepBookkeepingTest {
+ protected:
+  static Rigidbody* Crate(const std::string& name, const Vector3& at) {
+    return Box(name, at)->AddComponent<Rigidbody>();
+  }
+};
+
+// The simulation moves a dynamic body, updates its box and solves its contacts with the floor and
+// with another body, however it came to be simulated.
+TEST_F(DynamicBodyStepTest, ADynamicBodyFallsRestsAndCarriesAnotherWhereverItCameFrom) {
+  LoadArena();
+  const Vector3 at(0, 5, -10);
+  const std::vector<DynamicCase> cases = {
+      {"dynamic from the start", [&](std::vector<GameObject*>&) { return Crate("Crate", at); }},
+      {"made dynamic in the world",
+       [&](std::vector<GameObject*>&) {
+         Rigidbody* rb = Crate("Crate", at);
+         rb->SetIsKinematic(true);
+         Simulate();
+         rb->SetIsKinematic(false);
+         return rb;
+       }},
+      {"its collider added after it",
+       [&](std::vector<GameObject*>&) {
+         GameObject* go = GameObject::Create("Crate");
+         go->transform()->SetPosition(at);
+         auto* rb = go->AddComponent<Rigidbody>();
+         Simulate();
+         go->AddComponent<engine::BoxCollider>();
+         return rb;
+       }},
+      {"switched off and on", [&](std::vector<GameObject*>&) { return SwitchedOffAndOn(Crate("Crate", at)); }},
+      {"colliders and bodies listed before it gone",
+       [&](std::vector<GameObject*>&) {
+         std::vector<GameObject*> before;
+         for (int i = 0; i < 4; ++i) before.push_back(Box("Before", Vector3(30.f + 3.f * i, 0.5f, 30.f)));
+         before.push_back(Crate("Earlier", Vector3(40, 5, 40))->gameObject());
+         Rigidbody* rb = Crate("Crate", at);
+         Simulate();
+         for (GameObject* go : before) engine::DestroyImmediate(go);
+         return rb;
+       }},
+      {"with a trigger moving with it", [&](std::vector<GameObject*>& made) {
+         Rigidbody* rb = Crate("Crate", at);
+         GameObject* sensor = GameObject::Create("Sensor", rb->transform());
+         auto* sphere = sensor->AddComponent<engine::SphereCollider>();
+         sphere->SetRadius(2.f);
+         sphere->SetIsTrigger(true);
+         made.push_back(Box("Still", Vector3(20, 0.5f, 20)));
+         return rb;
+       }}};
+  for (const DynamicCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<GameObject*> made;
+    Rigidbody* rb = c.make(made);
+    StepFrames(150, 0.02f);
+    EXPECT_NEAR(rb->transform()->position().y, 0.5f, 0.02f);
+    // Where it lies, a ray finds it.
+    auto hit = engine::Physics::Raycast(Vector3(0, 3, -10), Vector3(0, -1, 0), 5.f);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->collider->attachedRigidbody(), rb);
+    // A second body dropped on it comes to rest on top; taken away, the top one falls to the floor.
+    Rigidbody* top = Crate("Top", Vector3(0, 3, -10));
+    StepFrames(150, 0.02f);
+    EXPECT_NEAR(top->transform()->position().y, 1.5f, 0.05f);
+    engine::DestroyImmediate(rb->gameObject());
+    StepFrames(100, 0.02f);
+    EXPECT_NEAR(top->transform()->position().y, 0.5f, 0.02f);
+    engine::DestroyImmediate(top->gameObject());
+    for (GameObject* go : made) engine::DestroyImmediate(go);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `act` at the first trigger enter it hears.
+struct OnFirstEnter : engine::Component, engine::ITriggerListener {
+  explicit OnFirstEnter(std::function<void()> act = {}) : act(std::move(act)) {}
+  void OnTriggerEnter(engine::Collider&) override {
+    if (act) std::exchange(act, {})();
+  }
+  std::function<void()> act;
+};
+
+// Bodies made and destroyed by a listener while the step's events are told are simulated from the
+// next step on, and the others with them.
+TEST_F(DynamicBodyStepTest, BodiesMadeAndDestroyedWhileEventsAreToldAreSimulatedFromTheNextStep) {
+  LoadArena();
+  Rigidbody* doomed = Crate("Doomed", Vector3(-3, 5, -10));
+  Rigidbody* stays = Crate("Stays", Vector3(3, 5, -10));
+  Rigidbody* crate = nullptr;
+  Box("Post", Vector3(10, 20, -10));
+  Box("Gate", Vector3(0, 10, 10));
+  GameObject* mover = Ball("Mover", Vector3(0, 10, 13), 0.5f);
+  mover->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  mover->GetComponent<engine::SphereCollider>()->SetIsTrigger(true);
+  mover->AddComponent<OnFirstEnter>([&] {
+    engine::DestroyImmediate(doomed->gameObject());
+    crate = Crate("Crate", Vector3(0, 5, -10));
+    // A moving sensor that already overlaps the post.
+    GameObject* sensor = Ball("Sensor", Vector3(10, 20, -10), 1.f);
+    sensor->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    sensor->GetComponent<engine::SphereCollider>()->SetIsTrigger(true);
+    sensor->AddComponent<physicstest::Listener>(&calls(), "sensor");
+  });
+  Simulate();
+  mover->transform()->SetPosition(Vector3(0, 10, 10));
+  Simulate();
+  ASSERT_NE(crate, nullptr);
+  StepFrames(150, 0.02f);
+  EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(stays->transform()->position().y, 0.5f, 0.02f);
+  EXPECT_EQ(calls(), std::vector<std::string>({"sensor enter Post"}));
+}
 
 }  // namespace
