@@ -8,26 +8,19 @@
 namespace engine {
 
 namespace {
-detail::SimpleWait Wait(detail::RoutinePromise& promise, detail::WaitKind kind) {
-  detail::RoutineState* s = promise.state;
-  s->wait = kind;
-  s->waitFrame = Time::frameCount();
-  s->waitFixedStep = detail::RoutineScheduler::Current().fixedStepCount();
-  s->predicate = nullptr;
+detail::SimpleWait Wait(detail::RoutinePromise& promise, detail::WaitKind kind, double until = 0.0,
+                        std::function<bool()> predicate = nullptr) {
+  detail::RoutineScheduler::Current().BeginWait(*promise.state, kind, until, std::move(predicate));
   return detail::SimpleWait{};
 }
 }  // namespace
 
 detail::SimpleWait detail::RoutinePromise::await_transform(WaitForSeconds wait) {
-  auto w = Wait(*this, detail::WaitKind::Seconds);
-  state->until = static_cast<double>(Time::time()) + wait.seconds;
-  return w;
+  return Wait(*this, detail::WaitKind::Seconds, static_cast<double>(Time::time()) + wait.seconds);
 }
 
 detail::SimpleWait detail::RoutinePromise::await_transform(WaitForSecondsRealtime wait) {
-  auto w = Wait(*this, detail::WaitKind::Realtime);
-  state->until = Time::realtimeSinceStartup() + wait.seconds;
-  return w;
+  return Wait(*this, detail::WaitKind::Realtime, Time::realtimeSinceStartup() + wait.seconds);
 }
 
 detail::SimpleWait detail::RoutinePromise::await_transform(NextFrame) { return Wait(*this, detail::WaitKind::Frame); }
@@ -37,15 +30,11 @@ detail::SimpleWait detail::RoutinePromise::await_transform(WaitForFixedUpdate) {
 }
 
 detail::SimpleWait detail::RoutinePromise::await_transform(WaitUntil wait) {
-  auto w = Wait(*this, detail::WaitKind::Until);
-  state->predicate = std::move(wait.predicate);
-  return w;
+  return Wait(*this, detail::WaitKind::Until, 0.0, std::move(wait.predicate));
 }
 
 detail::SimpleWait detail::RoutinePromise::await_transform(WaitWhile wait) {
-  auto w = Wait(*this, detail::WaitKind::While);
-  state->predicate = std::move(wait.predicate);
-  return w;
+  return Wait(*this, detail::WaitKind::While, 0.0, std::move(wait.predicate));
 }
 
 std::coroutine_handle<> detail::NestedWait::await_suspend(std::coroutine_handle<RoutinePromise> parent) noexcept {
@@ -65,7 +54,6 @@ std::coroutine_handle<> detail::RoutinePromise::FinalAwaiter::await_suspend(
     return p.parent;
   }
   s->finished = true;
-  s->wait = detail::WaitKind::Done;
   return std::noop_coroutine();
 }
 
@@ -114,17 +102,26 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   s.owner = &owner;
   s.root = handle;
   s.leaf = handle;
+  s.slot = _states.size();
   handle.promise().state = &s;
   _states.push_back(std::move(state));
+  _waits.emplace_back();
   s.ownerSlot = owner._routines.size();
   owner._routines.push_back(&s);
   Resume(s);
   return RoutineHandle{s.id};
 }
 
+void RoutineScheduler::BeginWait(RoutineState& s, WaitKind kind, double until, std::function<bool()> predicate) {
+  _waits[s.slot] = RoutineWait{until, Time::frameCount(), kind};
+  s.waitFixedStep = _fixedSteps;
+  s.predicate = std::move(predicate);
+  if (kind == WaitKind::Fixed) _fixedWaiters.push_back(s.slot);
+}
+
 void RoutineScheduler::Resume(RoutineState& s) {
   s.running = true;
-  s.wait = WaitKind::None;
+  _waits[s.slot].kind = WaitKind::None;
   s.leaf.resume();
   s.running = false;
   if (s.finished || s.stopRequested) Kill(s);
@@ -132,8 +129,9 @@ void RoutineScheduler::Resume(RoutineState& s) {
 
 void RoutineScheduler::Kill(RoutineState& s) {
   if (!s.root) return;
-  if (s.running) {
-    // Destroying a running frame is not possible; it ends at its next wait.
+  if (s.running || _asking == &s) {
+    // Destroying a running frame is not possible; it ends at its next wait. A predicate that
+    // stops its own routine lives in that frame: the routine ends once the predicate returns.
     s.stopRequested = true;
     return;
   }
@@ -141,7 +139,9 @@ void RoutineScheduler::Kill(RoutineState& s) {
   auto root = std::exchange(s.root, {});
   s.leaf = {};
   s.finished = true;
-  _dirty = true;
+  s.predicate = nullptr;
+  _waits[s.slot].kind = WaitKind::Done;
+  ++_gone;
   root.destroy();  // nested routines are destroyed with the frames that await them
 }
 
@@ -174,51 +174,95 @@ void RoutineScheduler::RunFrame() {
   int frame = Time::frameCount();
   double gameTime = Time::time();
   double realtime = Time::realtimeSinceStartup();
-  std::size_t n = _states.size();
+  // Routines started during the pass wait for the next one.
+  std::size_t n = _waits.size();
   for (std::size_t i = 0; i < n; ++i) {
-    RoutineState& s = *_states[i];
-    if (!s.root || s.finished || s.running || s.waitFrame >= frame) continue;
+    // A copy: a predicate or a resumed routine may start others and grow the list.
+    const RoutineWait wait = _waits[i];
+    if (wait.frame >= frame) continue;
     bool ready = false;
-    switch (s.wait) {
+    switch (wait.kind) {
       case WaitKind::Frame:
         ready = true;
         break;
       case WaitKind::Seconds:
-        ready = gameTime >= s.until;
+        ready = gameTime >= wait.until;
         break;
       case WaitKind::Realtime:
-        ready = realtime >= s.until;
+        ready = realtime >= wait.until;
         break;
       case WaitKind::Until:
-        ready = !s.predicate || s.predicate();
-        break;
       case WaitKind::While:
-        ready = !s.predicate || !s.predicate();
+        ready = Ask(*_states[i], wait.kind);
         break;
       default:
         break;
     }
+    if (!ready) continue;
+    RoutineState& s = *_states[i];
     // The predicate may have stopped this very routine.
-    if (ready && s.root && !s.stopRequested) Resume(s);
+    if (s.root && !s.stopRequested && !s.running) Resume(s);
   }
   Compact();
+}
+
+bool RoutineScheduler::Ask(RoutineState& s, WaitKind kind) {
+  if (!s.predicate) return true;
+  bool value = false;
+  {
+    struct Asking {
+      RoutineState*& asking;
+      ~Asking() { asking = nullptr; }
+    } asking{_asking = &s};
+    value = s.predicate();
+  }
+  if (s.stopRequested) {
+    Kill(s);
+    return false;
+  }
+  return kind == WaitKind::Until ? value : !value;
 }
 
 void RoutineScheduler::RunFixedStep() {
   ++_fixedSteps;
-  std::size_t n = _states.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    RoutineState& s = *_states[i];
-    if (!s.root || s.finished || s.running || s.wait != WaitKind::Fixed || s.waitFixedStep >= _fixedSteps) continue;
+  // Only the fixed-step waiters are visited, in start order; those that begin a fixed wait during
+  // the pass join the list for the next step.
+  _fixedDue.swap(_fixedWaiters);
+  _fixedWaiters.clear();
+  std::sort(_fixedDue.begin(), _fixedDue.end());
+  _fixedDue.erase(std::unique(_fixedDue.begin(), _fixedDue.end()), _fixedDue.end());
+  for (std::size_t slot : _fixedDue) {
+    if (_waits[slot].kind != WaitKind::Fixed) continue;  // ended or stopped since
+    RoutineState& s = *_states[slot];
+    if (!s.root || s.running || s.stopRequested || s.waitFixedStep >= _fixedSteps) {
+      if (s.root) _fixedWaiters.push_back(slot);
+      continue;
+    }
     Resume(s);
   }
+  _fixedDue.clear();
   Compact();
 }
 
 void RoutineScheduler::Compact() {
-  if (!_dirty) return;
-  std::erase_if(_states, [](const std::unique_ptr<RoutineState>& s) { return !s->root && !s->running; });
-  _dirty = false;
+  // Ended routines cost the scan one small entry each, so they are swept out only once they are
+  // a quarter of the list: moving the others rewrites their states' slots.
+  if (_gone == 0 || _gone * 4 < _states.size()) return;
+  std::size_t out = 0;
+  _fixedWaiters.clear();
+  for (std::size_t i = 0; i < _states.size(); ++i) {
+    if (_waits[i].kind == WaitKind::Done) continue;
+    if (out != i) {
+      _states[out] = std::move(_states[i]);
+      _waits[out] = _waits[i];
+      _states[out]->slot = out;
+    }
+    if (_waits[out].kind == WaitKind::Fixed) _fixedWaiters.push_back(out);
+    ++out;
+  }
+  _states.resize(out);
+  _waits.resize(out);
+  _gone = 0;
 }
 
 void RoutineScheduler::Clear() {
@@ -227,6 +271,9 @@ void RoutineScheduler::Clear() {
     Kill(*s);
   }
   _states.clear();
+  _waits.clear();
+  _fixedWaiters.clear();
+  _gone = 0;
 }
 
 }  // namespace detail

@@ -57,16 +57,22 @@ struct RoutineState {
   int id = 0;
   Component* owner = nullptr;
   std::size_t ownerSlot = 0;     // index in the owner's list of routines
+  std::size_t slot = 0;          // index in the scheduler's lists, in start order
   std::coroutine_handle<> root;  // owned
   std::coroutine_handle<> leaf;  // the innermost nested routine, the one to resume
-  WaitKind wait = WaitKind::None;
-  int waitFrame = 0;  // the wait started in this frame
-  long long waitFixedStep = 0;
-  double until = 0.0;
+  long long waitFixedStep = 0;   // the wait started after this fixed step
   std::function<bool()> predicate;
   bool running = false;
   bool finished = false;
   bool stopRequested = false;
+};
+
+// What the frame scan reads of one routine, kept apart from its state so that the scan walks one
+// dense array and touches a state only to resume it or to ask its predicate.
+struct RoutineWait {
+  double until = 0.0;
+  int frame = 0;                   // the wait started in this frame
+  WaitKind kind = WaitKind::None;  // None while it runs, Done once it is gone
 };
 
 class RoutineScheduler {
@@ -85,15 +91,25 @@ class RoutineScheduler {
   long long fixedStepCount() const { return _fixedSteps; }
   std::size_t count() const;
   void Clear();
+  // Called by a routine as it suspends on a wait.
+  void BeginWait(RoutineState& state, WaitKind kind, double until = 0.0, std::function<bool()> predicate = nullptr);
 
  private:
   void Resume(RoutineState& state);
   void Kill(RoutineState& state);
+  // Whether a WaitUntil/WaitWhile is over.
+  bool Ask(RoutineState& state, WaitKind kind);
   void Compact();
   static void Detach(RoutineState& state);
 
+  // Parallel lists in start order: _waits[i] belongs to *_states[i].
   std::vector<std::unique_ptr<RoutineState>> _states;
-  bool _dirty = false;
+  std::vector<RoutineWait> _waits;
+  // Slots of the routines that wait for the fixed step (any order; stale entries are skipped).
+  std::vector<std::size_t> _fixedWaiters;
+  std::vector<std::size_t> _fixedDue;
+  RoutineState* _asking = nullptr;  // the routine whose predicate is being called
+  std::size_t _gone = 0;            // ended routines still in the lists
   int _nextId = 1;
   long long _fixedSteps = 0;
 };
