@@ -24,7 +24,6 @@ Component::~Component() {
   }
 }
 
-Transform* Component::transform() const { return _gameObject->transform(); }
 const std::string& Component::tag() const { return _gameObject->tag(); }
 bool Component::CompareTag(std::string_view tag) const { return _gameObject->CompareTag(tag); }
 

@@ -49,7 +49,7 @@ class Component : public Object {
   ~Component() override;
 
   GameObject* gameObject() const { return _gameObject; }
-  Transform* transform() const;
+  Transform* transform() const { return _transform; }
   const std::string& tag() const;
   bool CompareTag(std::string_view tag) const;
 
@@ -100,6 +100,7 @@ class Component : public Object {
   using Cloner = std::unique_ptr<Component> (*)(const Component&);
 
   GameObject* _gameObject = nullptr;
+  Transform* _transform = nullptr;  // its object's, kept beside it: per-frame code reads it often
   bool _enabled = true;
   bool _awoken = false;
   bool _started = false;

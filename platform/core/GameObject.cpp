@@ -28,6 +28,7 @@ GameObject::GameObject(std::string name) : Object(std::move(name)) {
   auto transform = std::make_unique<Transform>();
   _transform = transform.get();
   transform->_gameObject = this;
+  transform->_transform = _transform;
   transform->SetName(this->name());
   _components.push_back(std::move(transform));
 }
@@ -76,6 +77,7 @@ void GameObject::SetActive(bool active) { detail::Lifecycle::SetActive(*this, ac
 Component* GameObject::Attach(std::unique_ptr<Component> component, std::uint8_t phaseMask, Component::Cloner cloner) {
   Component* raw = component.get();
   raw->_gameObject = this;
+  raw->_transform = _transform;
   raw->_phaseMask = phaseMask;
   raw->_cloner = cloner;
   raw->SetName(name());

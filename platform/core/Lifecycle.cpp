@@ -186,15 +186,14 @@ void Lifecycle::DestroyNow(GameObject& root) {
   // Detach the root from its parent or its scene.
   Transform* t = root._transform;
   if (t->_parent != nullptr) {
-    std::erase(t->_parent->_children, t);
-    t->_parent = nullptr;
+    t->LeaveParent();
   } else if (root._scene != nullptr) {
     std::erase(root._scene->_roots, &root);
   }
   // Free children before parents so no pointer into freed memory is followed.
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
     GameObject* go = *it;
-    go->_transform->_children.clear();
+    go->_transform->ForgetChildren();
     if (go->_isTemplate) {
       auto& store = TemplateStore();
       auto found = std::find_if(store.begin(), store.end(), [&](auto& p) { return p.get() == go; });
@@ -242,6 +241,7 @@ GameObject* Lifecycle::CloneTree(const GameObject& original, Scene* scene, bool 
     auto clone = c->_cloner(*c);
     Component* raw = clone.get();
     raw->_gameObject = copy;
+    raw->_transform = copy->_transform;
     raw->_phaseMask = c->_phaseMask;
     raw->_cloner = c->_cloner;
     raw->SetName(copy->name());

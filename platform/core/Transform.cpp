@@ -14,10 +14,23 @@ void Transform::MarkWorldDirty() {
   _worldDirty = true;
   _matrixDirty = true;
   ++_worldVersion;
-  for (Transform* child : _children) child->MarkWorldDirty();
+  for (Transform* child : _keptChildren) {
+    child->_listedAsKept = false;
+    child->MarkWorldDirty();
+  }
+  _keptChildren.clear();
+}
+
+void Transform::LeaveParent() {
+  if (_parent == nullptr) return;
+  std::erase(_parent->_children, this);
+  if (_listedAsKept) std::erase(_parent->_keptChildren, this);
+  _listedAsKept = false;
+  _parent = nullptr;
 }
 
 void Transform::UpdatePose() const {
+  ListAsKept();
   if (_parent == nullptr) {
     _position = _localPosition;
     _rotation = _localRotation;
@@ -34,6 +47,7 @@ void Transform::UpdatePose() const {
 }
 
 void Transform::UpdateMatrix() const {
+  ListAsKept();
   Matrix4x4 local = glm::translate(Matrix4x4(1.f), _localPosition) * glm::mat4_cast(_localRotation) *
                     glm::scale(Matrix4x4(1.f), _localScale);
   if (_parent == nullptr) {
@@ -204,7 +218,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
   Scene* oldScene = self->scene();
   if (_parent != nullptr) {
-    std::erase(_parent->_children, this);
+    LeaveParent();
   } else if (oldScene != nullptr) {
     std::erase(oldScene->_roots, self);
   }

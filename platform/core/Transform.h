@@ -90,8 +90,23 @@ class Transform final : public Component {
   }
   // Its world pose and those of its whole subtree are stale. A transform whose pose and matrix
   // are both stale has a wholly stale subtree already (a child's pose is made from its parent's
-  // pose and matrix, its matrix from its parent's), so the walk stops there.
+  // pose and matrix, its matrix from its parent's), so the walk stops there; and it walks only the
+  // children that kept something since the last mark, so a moving object whose children nobody
+  // reads touches none of them.
   void MarkWorldDirty();
+  // Puts it on its parent's list of children that keep something (before it makes any of it).
+  void ListAsKept() const {
+    if (_listedAsKept || _parent == nullptr) return;
+    _parent->_keptChildren.push_back(const_cast<Transform*>(this));
+    _listedAsKept = true;
+  }
+  // Off its parent's lists: the parent forgets it, its own pose is left as it was.
+  void LeaveParent();
+  // Its child lists emptied, as its subtree is freed.
+  void ForgetChildren() {
+    _children.clear();
+    _keptChildren.clear();
+  }
   // Its world position, rotation and scale, or its matrix, from its parent's, with the very
   // operations of a walk up the hierarchy, so that both give the same numbers to the last bit.
   void UpdatePose() const;
@@ -102,6 +117,9 @@ class Transform final : public Component {
   Vector3 _localScale{1.f};
   Transform* _parent = nullptr;
   std::vector<Transform*> _children;
+  // The children that may keep a pose or a matrix, each once; every other child has a wholly
+  // stale subtree. A mark walks these and empties the list.
+  std::vector<Transform*> _keptChildren;
 
   // The world position, rotation and scale, valid while _worldDirty is false; the matrix, valid
   // while _matrixDirty is false; the inverse matrix is made on demand. A new
@@ -115,6 +133,7 @@ class Transform final : public Component {
   mutable bool _worldDirty = true;
   mutable bool _matrixDirty = true;
   mutable bool _worldToLocalDirty = true;
+  mutable bool _listedAsKept = false;  // on its parent's _keptChildren
   std::uint32_t _worldVersion = 0;
 };
 

@@ -33,6 +33,29 @@ TEST_F(HierarchyTest, EulerRotationsFollowTheEngineConvention) {
   }
 }
 
+// A component's transform is its own object's, however the component came to be: added, on a
+// clone of a live object or of a template (children too), and the transform's own.
+TEST_F(HierarchyTest, EveryComponentsTransformIsItsObjects) {
+  struct Probe : engine::Component {};
+  GameObject* live = GameObject::Create("live");
+  live->AddComponent<Probe>();
+  GameObject::Create("child", live->transform())->AddComponent<Probe>();
+  GameObject* kept = GameObject::CreateTemplate("kept");
+  kept->AddComponent<Probe>();
+  GameObject::Create("child", kept->transform())->AddComponent<Probe>();
+  for (GameObject* original : {live, kept}) {
+    for (GameObject* go : {original, engine::Instantiate(original)}) {
+      SCOPED_TRACE(go->name());
+      for (GameObject* each : {go, go->transform()->GetChild(0)->gameObject()}) {
+        ASSERT_NE(each->GetComponent<Probe>(), nullptr);
+        EXPECT_EQ(each->GetComponent<Probe>()->transform(), each->transform());
+        EXPECT_EQ(each->transform()->transform(), each->transform());
+      }
+    }
+  }
+  engine::DestroyImmediate(kept);
+}
+
 TEST_F(HierarchyTest, ReparentingKeepsTheWorldPoseOrTheLocalPose) {
   GameObject* parent = GameObject::Create("p");
   parent->transform()->SetPosition({10, 0, 0});

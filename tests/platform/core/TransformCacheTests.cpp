@@ -211,6 +211,45 @@ TEST_F(TransformCacheTest, ACloneUnderAParentTakesThatParentsPose) {
   ExpectWalked(*clone->transform()->GetChild(0));
 }
 
+// A move reaches only the children read since the last one: a child never read still follows at
+// its first read, and a child read and then moved elsewhere or destroyed is not reached again.
+TEST_F(TransformCacheTest, AMoveReachesTheChildrenReadSinceAndNoneThatLeft) {
+  Rig rig;
+  Transform* idle = GameObject::Create("Idle", rig.root)->transform();
+  Transform* leaving = GameObject::Create("Leaving", rig.root)->transform();
+  leaving->SetLocalPosition({0.f, 0.f, 2.f});
+  GameObject* doomed = GameObject::Create("Doomed", rig.root);
+  Transform* doomedChild = GameObject::Create("DoomedChild", doomed->transform())->transform();
+  auto moveRoot = [&] { rig.root->SetPosition(rig.root->position() + Vector3(1.f, 0.5f, 0.f)); };
+  for (int round = 0; round < 3; ++round) {
+    std::uint32_t handVersion = rig.hand->worldPoseVersion();
+    ExpectWalked(*rig.hand);
+    ExpectWalked(*leaving);
+    ExpectWalked(*doomedChild);
+    moveRoot();
+    EXPECT_NE(rig.hand->worldPoseVersion(), handVersion);
+  }
+  ExpectWalked(*idle);
+
+  leaving->SetParent(rig.other);
+  ExpectWalked(*leaving);
+  engine::DestroyImmediate(doomed);
+  std::uint32_t leavingVersion = leaving->worldPoseVersion();
+  moveRoot();
+  EXPECT_EQ(leaving->worldPoseVersion(), leavingVersion);
+  for (Transform* t : {rig.root, rig.arm, rig.hand, idle, leaving}) ExpectWalked(*t);
+  rig.other->SetPosition({3.f, 1.f, -2.f});
+  EXPECT_NE(leaving->worldPoseVersion(), leavingVersion);
+  ExpectWalked(*leaving);
+  // Back under the root, it follows the root again.
+  leaving->SetParent(rig.root, false);
+  ExpectWalked(*leaving);
+  leavingVersion = leaving->worldPoseVersion();
+  moveRoot();
+  EXPECT_NE(leaving->worldPoseVersion(), leavingVersion);
+  for (Transform* t : {rig.root, rig.arm, rig.hand, idle, leaving}) ExpectWalked(*t);
+}
+
 // A transform read only for its position, rotation, scale or version has its matrix still to make;
 // whatever was read first, an ancestor's later move, turn or rescale reaches the child below it.
 struct PartialRead {
