@@ -105,9 +105,12 @@ float NetworkBehaviour::GetNetworkSendInterval() const {
 
 void NetworkBehaviour::SetDirtyBit(std::uint32_t bits) {
   _dirtyBits |= bits;
+  if (_queued) return;  // its object's next send takes this change along
   NetworkIdentity* identity = netIdentity();
-  if (identity != nullptr && identity->server() != nullptr && identity->netId() != 0)
-    identity->server()->MarkDirty(*identity);
+  if (identity != nullptr && identity->server() != nullptr && identity->netId() != 0) {
+    identity->server()->MarkDirty(*identity, _index);
+    _queued = _index >= 0;
+  }
 }
 
 void NetworkBehaviour::MarkFieldDirty(const void* field) {

@@ -154,4 +154,69 @@ TEST_F(StateStreamTest, AScriptedSceneGivesEveryClientTheSameBytes) {
   EXPECT_EQ(Fnv1a(late), 15878471757220196844ull);
 }
 
+// A crate whose updates are too large for a message while it is held.
+class HeldCrate : public TestCrate {
+ public:
+  bool held = false;
+  bool OnSerialize(engine::NetworkWriter& writer, bool initialState) override {
+    if (held && !initialState) {
+      writer.WriteBytes(std::vector<std::uint8_t>(70000));
+      return true;
+    }
+    return TestCrate::OnSerialize(writer, initialState);
+  }
+};
+
+// A component whose state could not be written stays dirty; the object's next send tries it
+// again, also when only another of the object's components changed since.
+TEST_F(StateStreamTest, AComponentThatFailedIsTriedAgainWhenAnotherComponentOfItsObjectChanges) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "clientA");
+  engine::GameObject* made =
+      engine::Instantiate(MakeTemplate<HeldCrate, TestCrate>("HeldPair", {server, client}), server.root->transform());
+  ASSERT_TRUE(server.server()->Spawn(made));
+  Settle();
+  auto* held = made->GetComponent<HeldCrate>();
+  TestCrate* other = made->GetComponents<TestCrate>()[1];
+  std::uint32_t netId = held->netId();
+
+  held->held = true;
+  held->SetCount(7);
+  Settle();
+  EXPECT_EQ(CountOn(client, netId, 0), 0);
+  EXPECT_EQ(held->syncVarDirtyBits(), 1u);
+
+  held->held = false;  // writable again, with no change of its own
+  other->SetCount(3);
+  Settle();
+  EXPECT_EQ(CountOn(client, netId, 0), 7);
+  EXPECT_EQ(CountOn(client, netId, 1), 3);
+  EXPECT_EQ(held->syncVarDirtyBits(), 0u);
+}
+
+// Past the first 63 networked components of an object the send reads every later one.
+TEST_F(StateStreamTest, ChangesOfComponentsOfAnObjectWithManyReachTheClient) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "clientA");
+  engine::GameObject* many = engine::GameObject::CreateTemplate("ManyCrates");
+  many->AddComponent<engine::NetworkIdentity>();
+  for (int i = 0; i < 70; ++i) many->AddComponent<TestCrate>();
+  for (const Peer* peer : {&server, &client}) peer->manager->spawnTemplates.push_back(many);
+  engine::GameObject* made = engine::Instantiate(many, server.root->transform());
+  ASSERT_TRUE(server.server()->Spawn(made));
+  Settle();
+  std::vector<TestCrate*> crates = made->GetComponents<TestCrate>();
+  std::uint32_t netId = crates[0]->netId();
+
+  for (int index : {2, 62, 63, 69}) crates[index]->SetCount(index);
+  crates[2]->SetCount(-2);  // marked twice
+  Settle();
+  for (int index : {0, 2, 62, 63, 64, 69}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(CountOn(client, netId, index), index == 2 ? -2 : index == 0 || index == 64 ? 0 : index);
+  }
+  engine::DestroyImmediate(made);
+  engine::DestroyImmediate(many);
+}
+
 }  // namespace
