@@ -66,6 +66,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "units/Damageable.h"
+#include "units/Unit.h"
 #include "units/UnitsPool.h"
 #include "units/framework/ConfigLoader.h"
 #include "units/framework/Unit.h"
@@ -101,6 +102,22 @@ class ClientUnitState final : public UniUnit::UnitState {
     Timed timed(g_split.clients);
     UniUnit::UnitState::Update();
   }
+};
+
+// A client's copy of the unit's networked base: it reads the unit's type name, so that the copy
+// has the server's networked components in the server's order (a spawn with another count is
+// refused). It stays out of the registry of units the server's match code walks.
+class ClientUnit final : public ::Unit {
+ public:
+  bool Initialized() const override { return true; }
+  bool Alive() const override { return false; }
+  void Awaken() override {}
+  void Activate(Vector3, engine::Quaternion, bool) override {}
+  void Deactivate() override {}
+
+ protected:
+  void OnEnable() override {}
+  void OnDisable() override {}
 };
 
 // The units' own AI, its frame timed apart. The assembly adds it through the AI's factory.
@@ -177,6 +194,7 @@ class Match {
       // The same name gives the same asset id: the clients make these instead.
       engine::GameObject* copy = engine::GameObject::CreateTemplate(made->name());
       copy->AddComponent<engine::NetworkIdentity>();
+      copy->AddComponent<ClientUnit>();
       copy->AddComponent<ClientUnitState>();
       _clientTemplates.push_back(copy);
     }

@@ -81,19 +81,22 @@ void NetworkBehaviour::OnDeserialize(NetworkReader& reader, bool initialState) {
     else if (identity->server() != nullptr)
       context.objects = identity->server()->objects();
   }
-  // Read into copies and keep them only when the whole message read well.
-  std::vector<SyncVars::Scratch> copies;
-  copies.reserve(vars.blocks().size());
+  // The whole message is read once to check it and only then into the values, so that one
+  // that does not read well changes nothing (and needs no copy of the state to read into).
+  NetworkReader check = reader;
   for (const SyncVars::Block& block : vars.blocks()) {
-    std::uint32_t blockBits = KnownBits(block.count) << block.firstBit;
-    copies.push_back((mask & blockBits) != 0 ? block.copy(block.state) : SyncVars::Scratch(nullptr, [](void*) {}));
     for (int i = 0; i < block.count; ++i) {
-      if (mask & (1u << (block.firstBit + i))) block.read(block.table, i, reader, copies.back().get(), context);
+      if (mask & (1u << (block.firstBit + i))) block.skip(block.table, i, check, context);
     }
   }
-  if (reader.failed()) return;
-  for (std::size_t b = 0; b < copies.size(); ++b) {
-    if (copies[b]) vars.blocks()[b].commit(vars.blocks()[b].state, copies[b]);
+  if (check.failed()) {
+    reader.Fail();
+    return;
+  }
+  for (const SyncVars::Block& block : vars.blocks()) {
+    for (int i = 0; i < block.count; ++i) {
+      if (mask & (1u << (block.firstBit + i))) block.read(block.table, i, reader, block.state, context);
+    }
   }
 }
 
@@ -105,9 +108,12 @@ float NetworkBehaviour::GetNetworkSendInterval() const {
 
 void NetworkBehaviour::SetDirtyBit(std::uint32_t bits) {
   _dirtyBits |= bits;
+  if (_queued) return;  // its object's next send takes this change along
   NetworkIdentity* identity = netIdentity();
-  if (identity != nullptr && identity->server() != nullptr && identity->netId() != 0)
-    identity->server()->MarkDirty(*identity);
+  if (identity != nullptr && identity->server() != nullptr && identity->netId() != 0) {
+    identity->server()->MarkDirty(*identity, _index);
+    _queued = _index >= 0;
+  }
 }
 
 void NetworkBehaviour::MarkFieldDirty(const void* field) {

@@ -107,6 +107,7 @@ class NetworkBehaviour : public Component {
  private:
   friend class NetworkServer;
   friend class NetworkClient;
+  friend class NetworkIdentity;
 
   enum class Route { Drop, Send, RunHere, SendAndRunHere };
 
@@ -123,12 +124,18 @@ class NetworkBehaviour : public Component {
   template <class Class, class F>
   void RunHere(Class* self, NetworkConnection* sender, const char* name, F&& run);
 
+  // What a change reads and writes, kept together: the mask, the sync blocks that find a
+  // field's bit, and whether the server already has this component's change on its list.
   std::uint32_t _dirtyBits = 0;
-  bool _stateWriteFailed = false;  // its last update could not be written (and was logged)
+  // Marked on its identity, which waits in the server's list of changed objects: a further
+  // change of this component until that send needs no other record.
+  bool _queued = false;
+  bool _stateWriteFailed = false;             // its last update could not be written (and was logged)
+  int _index = -1;                            // its place among its identity's networked components
+  mutable std::optional<SyncVars> _syncVars;  // described once, on first use
+  mutable Ref<NetworkIdentity> _identity;
   NetworkConnection* _commandSender = nullptr;
   const char* _commandName = nullptr;
-  mutable Ref<NetworkIdentity> _identity;
-  mutable std::optional<SyncVars> _syncVars;  // described once, on first use
 };
 
 // ---------------------------------------------------------------------------------------------

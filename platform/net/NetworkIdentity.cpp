@@ -52,8 +52,10 @@ void NetworkIdentity::OnDestroy() {
 
 void NetworkIdentity::CollectBehaviours() {
   _behaviours.clear();
-  for (NetworkBehaviour* behaviour : gameObject()->GetComponents<NetworkBehaviour>())
+  for (NetworkBehaviour* behaviour : gameObject()->GetComponents<NetworkBehaviour>()) {
+    behaviour->_index = static_cast<int>(_behaviours.size());
     _behaviours.emplace_back(behaviour);
+  }
 }
 
 void NetworkIdentity::Notify(void (NetworkBehaviour::*notice)()) {
@@ -76,6 +78,10 @@ void NetworkIdentity::ResetServerSide() {
   _server = nullptr;
   _connectionToClient = nullptr;
   _dirtyQueued = false;
+  _changedBehaviours = 0;
+  for (const auto& behaviour : _behaviours) {
+    if (NetworkBehaviour* live = behaviour.get()) live->_queued = false;
+  }
   _lastSendTime = -1e9;
   if (_client == nullptr) {
     _netId = 0;

@@ -3,6 +3,7 @@
 // connection that owns it, and its role on this peer. The networked components of the object
 // (NetworkBehaviour) sit beside it on the same object.
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,14 @@ class NetworkIdentity final : public Component {
   friend class NetworkClient;
 
   void CollectBehaviours();
+  // Notes that the networked component at `index` changed since the object's last send (bit 63
+  // stands for every component from index 63 on); a negative index notes none.
+  void MarkBehaviour(int index) {
+    if (index >= 0) _changedBehaviours |= std::uint64_t{1} << (index < 63 ? index : 63);
+  }
+  // Calls `visit(index, behaviour)` for each live networked component in `marked`, in order.
+  template <class Visit>
+  void ForEachMarked(std::uint64_t marked, Visit&& visit) const;
   // Calls a notice on each networked component that is still there.
   void Notify(void (NetworkBehaviour::*notice)());
   // The object leaves one side of a peer: its components hear OnNetworkDestroy, its network
@@ -84,12 +93,29 @@ class NetworkIdentity final : public Component {
   short _playerControllerId = kNoPlayerController;
   bool _isLocalPlayer = false;
   bool _hasAuthority = false;
-  bool _dirtyQueued = false;    // waiting in the server's list of changed objects
+  bool _dirtyQueued = false;  // waiting in the server's list of changed objects
+  // The networked components marked since the last send (MarkBehaviour): the send reads these
+  // and no others.
+  std::uint64_t _changedBehaviours = 0;
   double _lastSendTime = -1e9;  // engine time of the last state update sent
   NetworkServer* _server = nullptr;
   NetworkClient* _client = nullptr;
   NetworkConnection* _connectionToClient = nullptr;
   std::vector<Ref<NetworkBehaviour>> _behaviours;
 };
+
+template <class Visit>
+void NetworkIdentity::ForEachMarked(std::uint64_t marked, Visit&& visit) const {
+  std::size_t count = _behaviours.size();
+  for (std::uint64_t low = marked & ~(std::uint64_t{1} << 63); low != 0; low &= low - 1) {
+    auto index = static_cast<std::size_t>(std::countr_zero(low));
+    if (index >= count) break;
+    if (NetworkBehaviour* behaviour = _behaviours[index].get()) visit(index, *behaviour);
+  }
+  if ((marked >> 63) == 0) return;
+  for (std::size_t index = 63; index < count; ++index) {
+    if (NetworkBehaviour* behaviour = _behaviours[index].get()) visit(index, *behaviour);
+  }
+}
 
 }  // namespace engine

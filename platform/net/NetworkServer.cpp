@@ -455,7 +455,8 @@ void NetworkServer::Unspawn(NetworkIdentity& identity, bool sendDestroy) {
 
 void NetworkServer::OnIdentityDestroyed(NetworkIdentity& identity) { Unspawn(identity, true); }
 
-void NetworkServer::MarkDirty(NetworkIdentity& identity) {
+void NetworkServer::MarkDirty(NetworkIdentity& identity, int behaviour) {
+  identity.MarkBehaviour(behaviour);
   if (identity._dirtyQueued) return;
   identity._dirtyQueued = true;
   _dirty.emplace_back(&identity);
@@ -472,22 +473,26 @@ void NetworkServer::SendState() {
   for (const Ref<NetworkIdentity>& ref : std::exchange(_dirty, {})) {
     NetworkIdentity* identity = ref.get();
     if (identity == nullptr || identity->_server != this) continue;
+    // Only the components marked since the last send can have changed state.
+    std::uint64_t marked = identity->_changedBehaviours;
     float interval = -1.f;
-    for (const auto& behaviour : identity->_behaviours) {
-      if (behaviour && behaviour->_dirtyBits != 0) {
-        float own = behaviour->GetNetworkSendInterval();
+    identity->ForEachMarked(marked, [&](std::size_t, NetworkBehaviour& behaviour) {
+      if (behaviour._dirtyBits != 0) {
+        float own = behaviour.GetNetworkSendInterval();
         interval = interval < 0 ? own : std::min(interval, own);
       }
-    }
+    });
     if (now - identity->_lastSendTime + kSendIntervalSlack < interval) {
       waiting.push_back(ref);
       continue;
     }
     identity->_dirtyQueued = false;
+    identity->_changedBehaviours = 0;
     identity->_lastSendTime = now;
-    for (std::size_t i = 0; i < identity->_behaviours.size(); ++i) {
-      NetworkBehaviour* behaviour = identity->_behaviours[i].get();
-      if (behaviour == nullptr || behaviour->_dirtyBits == 0) continue;
+    identity->ForEachMarked(marked, [&](std::size_t i, NetworkBehaviour& live) {
+      NetworkBehaviour* behaviour = &live;
+      behaviour->_queued = false;
+      if (behaviour->_dirtyBits == 0) return;
       segment.Clear();
       bool wrote = false;
       try {
@@ -504,14 +509,16 @@ void NetworkServer::SendState() {
                                  netlog::Object(identity), i, why),
                           behaviour);
         }
-        continue;
+        // Read again with the object's next send, whichever of its components is changed then.
+        identity->MarkBehaviour(static_cast<int>(i));
+        return;
       }
       behaviour->_stateWriteFailed = false;
       behaviour->ClearAllDirtyBits();
-      if (!wrote) continue;
+      if (!wrote) return;
       _updates.push_back({identity->netId(), static_cast<std::uint32_t>(i), _updateStates.size(), segment.size()});
       _updateStates.WriteBytes(segment.data());
-    }
+    });
   }
   for (Ref<NetworkIdentity>& ref : waiting) _dirty.push_back(std::move(ref));
   SendUpdates();

@@ -82,7 +82,9 @@ class NetworkServer {
   void Flush();
 
   // For the layer's own classes.
-  void MarkDirty(NetworkIdentity& identity);
+  // The networked component at `behaviour` of `identity` changed (a negative index: one the
+  // object did not have when it was spawned).
+  void MarkDirty(NetworkIdentity& identity, int behaviour);
   void SendCall(std::span<const std::uint8_t> payload, NetworkConnection* only);
   void OnIdentityDestroyed(NetworkIdentity& identity);
 

@@ -1,25 +1,54 @@
 #include "platform/net/SpawnedObjects.h"
 
+#include <algorithm>
+
 #include "platform/net/NetworkIdentity.h"
 
 namespace engine {
 
+namespace {
+template <class Entries>
+auto FirstNotBelow(Entries& entries, std::uint32_t netId) {
+  return std::lower_bound(entries.begin(), entries.end(), netId,
+                          [](const auto& entry, std::uint32_t id) { return entry.netId < id; });
+}
+}  // namespace
+
+const SpawnedObjects::Entry* SpawnedObjects::Lookup(std::uint32_t netId) const {
+  if (_objects.empty() || netId < _objects.front().netId || netId > _objects.back().netId) return nullptr;
+  // With no gaps below it, the id's entry sits at its distance from the first.
+  std::size_t guess = netId - _objects.front().netId;
+  if (guess < _objects.size() && _objects[guess].netId == netId) return &_objects[guess];
+  auto it = FirstNotBelow(_objects, netId);
+  return it != _objects.end() && it->netId == netId ? &*it : nullptr;
+}
+
 NetworkIdentity* SpawnedObjects::Find(std::uint32_t netId) const {
-  auto it = _objects.find(netId);
-  return it == _objects.end() ? nullptr : it->second.get();
+  const Entry* entry = Lookup(netId);
+  return entry != nullptr ? entry->identity.get() : nullptr;
 }
 
 void SpawnedObjects::Add(std::uint32_t netId, NetworkIdentity* identity) {
-  _objects[netId] = Ref<NetworkIdentity>(identity);
+  if (_objects.empty() || _objects.back().netId < netId) {
+    _objects.push_back({netId, Ref<NetworkIdentity>(identity)});
+    return;
+  }
+  auto it = FirstNotBelow(_objects, netId);
+  if (it != _objects.end() && it->netId == netId)
+    it->identity = Ref<NetworkIdentity>(identity);
+  else
+    _objects.insert(it, {netId, Ref<NetworkIdentity>(identity)});
 }
 
-void SpawnedObjects::Remove(std::uint32_t netId) { _objects.erase(netId); }
+void SpawnedObjects::Remove(std::uint32_t netId) {
+  if (const Entry* entry = Lookup(netId)) _objects.erase(_objects.begin() + (entry - _objects.data()));
+}
 
 std::vector<NetworkIdentity*> SpawnedObjects::All() const {
   std::vector<NetworkIdentity*> live;
   live.reserve(_objects.size());
-  for (const auto& [id, ref] : _objects) {
-    if (NetworkIdentity* identity = ref.get()) live.push_back(identity);
+  for (const Entry& entry : _objects) {
+    if (NetworkIdentity* identity = entry.identity.get()) live.push_back(identity);
   }
   return live;
 }

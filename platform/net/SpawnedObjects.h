@@ -7,7 +7,6 @@
 // one process, on the one engine, each with its own objects.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -24,13 +23,21 @@ class SpawnedObjects {
   void Add(std::uint32_t netId, NetworkIdentity* identity);
   void Remove(std::uint32_t netId);
   // True while the id is registered, also for an object in the middle of being destroyed.
-  bool Contains(std::uint32_t netId) const { return _objects.contains(netId); }
+  bool Contains(std::uint32_t netId) const { return Lookup(netId) != nullptr; }
   // The live objects in net id order (the order in which the server spawned them).
   std::vector<NetworkIdentity*> All() const;
   std::size_t size() const { return _objects.size(); }
 
  private:
-  std::map<std::uint32_t, Ref<NetworkIdentity>> _objects;
+  struct Entry {
+    std::uint32_t netId = 0;
+    Ref<NetworkIdentity> identity;
+  };
+  const Entry* Lookup(std::uint32_t netId) const;
+
+  // In net id order, flat: a client looks up every object of every update. A server gives ids
+  // in rising order, so an object usually joins at the end and sits near its id's place.
+  std::vector<Entry> _objects;
 };
 
 // A synchronised reference to a networked object. It keeps the net id and resolves it on the

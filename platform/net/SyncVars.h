@@ -201,6 +201,8 @@ struct SyncField {
   SyncWire wire;
   void (*write)(NetworkWriter&, const S&);
   void (*read)(NetworkReader&, S&, const SyncContext&);
+  // Reads one value and drops it: the check of a whole message before any of it is kept.
+  void (*skip)(NetworkReader&, const SyncContext&);
   const void* (*address)(const S&);
 };
 
@@ -215,6 +217,10 @@ constexpr SyncField<typename detail::MemberTraits<decltype(Member)>::Struct> Syn
       Wire,
       [](NetworkWriter& w, const S& s) { detail::WriteValue(w, Wire, s.*Member); },
       [](NetworkReader& r, S& s, const SyncContext& c) { detail::ReadValue(r, Wire, s.*Member, c); },
+      [](NetworkReader& r, const SyncContext& c) {
+        T value{};
+        detail::ReadValue(r, Wire, value, c);
+      },
       [](const S& s) -> const void* { return &(s.*Member); },
   };
 }
@@ -239,8 +245,6 @@ class SyncVars {
   template <class S, std::size_t N>
   void Add(S& state, const SyncTable<S, N>& table);
 
-  using Scratch = std::unique_ptr<void, void (*)(void*)>;
-
   struct Block {
     void* state = nullptr;
     std::size_t size = 0;
@@ -249,10 +253,8 @@ class SyncVars {
     const void* table = nullptr;
     void (*write)(const void* table, int field, NetworkWriter&, const void* state) = nullptr;
     void (*read)(const void* table, int field, NetworkReader&, void* state, const SyncContext&) = nullptr;
+    void (*skip)(const void* table, int field, NetworkReader&, const SyncContext&) = nullptr;
     const void* (*address)(const void* table, int field, const void* state) = nullptr;
-    // A copy of the state to read into, and its commit (moved back into the state).
-    Scratch (*copy)(const void* state) = nullptr;
-    void (*commit)(void* state, Scratch& copy) = nullptr;
     // Field addresses of a fresh struct, for the order check.
     std::vector<std::ptrdiff_t> (*offsets)(const void* table) = nullptr;
   };
@@ -294,14 +296,12 @@ void SyncVars::Add(S& state, const SyncTable<S, N>& table) {
   block.read = [](const void* t, int i, NetworkReader& r, void* s, const SyncContext& c) {
     static_cast<const Table*>(t)->fields[i].read(r, *static_cast<S*>(s), c);
   };
+  block.skip = [](const void* t, int i, NetworkReader& r, const SyncContext& c) {
+    static_cast<const Table*>(t)->fields[i].skip(r, c);
+  };
   block.address = [](const void* t, int i, const void* s) {
     return static_cast<const Table*>(t)->fields[i].address(*static_cast<const S*>(s));
   };
-  block.copy = [](const void* s) {
-    return Scratch(std::make_unique<S>(*static_cast<const S*>(s)).release(),
-                   [](void* p) { std::unique_ptr<S> owned(static_cast<S*>(p)); });
-  };
-  block.commit = [](void* s, Scratch& c) { *static_cast<S*>(s) = std::move(*static_cast<S*>(c.get())); };
   block.offsets = [](const void* t) {
     S fresh{};
     std::vector<std::ptrdiff_t> result;
