@@ -171,7 +171,7 @@ bool NavMeshAgent::pathPending() const { return _state != nullptr && Crowds()->P
 
 NavMeshPathStatus NavMeshAgent::pathStatus() const {
   if (_state == nullptr) return NavMeshPathStatus::PathInvalid;
-  return _pose.statusKnown ? _pose.status : Crowds()->PathStatus(*_state);
+  return _pose.statusKnown ? static_cast<NavMeshPathStatus>(_pose.status) : Crowds()->PathStatus(*_state);
 }
 
 NavMeshPath NavMeshAgent::path() const { return _state != nullptr ? Crowds()->RestOfPath(*_state) : NavMeshPath{}; }
