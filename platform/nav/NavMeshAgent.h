@@ -154,10 +154,11 @@ class alignas(64) NavMeshAgent final : public Component {
   float _angularSpeed = 120.f;
   float _acceleration = 8.f;
   float _stoppingDistance = 0.f;
-  float _radius = 0.5f;
   bool _autoBraking = true;
   bool _autoTraverse = true;
   bool _isStopped = false;
+
+  float _radius = 0.5f;
 
   int _agentTypeID = NavAgentTypes::kHumanoid;
   float _height = 2.f;
