@@ -654,14 +654,15 @@ Vector3 CrowdWorld::SurfaceUp(const AgentState& state) const {
 
 NavMeshPathStatus CrowdWorld::PathStatus(const AgentState& state) const {
   const AgentPose& pose = state.pose();
-  return pose.statusKnown ? pose.status : KeepPathStatus(state);
+  return pose.statusKnown ? static_cast<NavMeshPathStatus>(pose.status) : KeepPathStatus(state);
 }
 
 NavMeshPathStatus CrowdWorld::KeepPathStatus(const AgentState& state) const {
   AgentPose& pose = state.pose();
-  pose.status = CurrentPathStatus(state);
+  const NavMeshPathStatus status = CurrentPathStatus(state);
+  pose.status = static_cast<std::uint8_t>(status);
   pose.statusKnown = true;
-  return pose.status;
+  return status;
 }
 
 NavMeshPathStatus CrowdWorld::CurrentPathStatus(const AgentState& state) const {
@@ -693,6 +694,7 @@ std::size_t CrowdWorld::RestCorners(const AgentState& state, std::array<Vector3,
 
 NavMeshPath CrowdWorld::RestOfPath(const AgentState& state) const {
   if (!state.restOfPath) {
+    state.restKept = true;
     NavMeshPath& path = state.restOfPath.emplace();
     if (state.hasDestination && state.destinationOnMesh) {
       path.status = PathStatus(state);
@@ -706,6 +708,7 @@ NavMeshPath CrowdWorld::RestOfPath(const AgentState& state) const {
 
 float CrowdWorld::RestLength(const AgentState& state) const {
   if (!state.restLength) {
+    state.restKept = true;
     if (state.restOfPath) {
       state.restLength = state.restOfPath->Length();
     } else if (!state.hasDestination || !state.destinationOnMesh) {

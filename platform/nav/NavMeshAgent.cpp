@@ -40,10 +40,10 @@ NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
       _angularSpeed(other._angularSpeed),
       _acceleration(other._acceleration),
       _stoppingDistance(other._stoppingDistance),
-      _radius(other._radius),
       _autoBraking(other._autoBraking),
       _autoTraverse(other._autoTraverse),
       _isStopped(other._isStopped),
+      _radius(other._radius),
       _agentTypeID(other._agentTypeID),
       _height(other._height),
       _avoidance(other._avoidance),
@@ -171,7 +171,7 @@ bool NavMeshAgent::pathPending() const { return _state != nullptr && Crowds()->P
 
 NavMeshPathStatus NavMeshAgent::pathStatus() const {
   if (_state == nullptr) return NavMeshPathStatus::PathInvalid;
-  return _pose.statusKnown ? _pose.status : Crowds()->PathStatus(*_state);
+  return _pose.statusKnown ? static_cast<NavMeshPathStatus>(_pose.status) : Crowds()->PathStatus(*_state);
 }
 
 NavMeshPath NavMeshAgent::path() const { return _state != nullptr ? Crowds()->RestOfPath(*_state) : NavMeshPath{}; }

@@ -30,7 +30,7 @@ struct AgentPose {
   Vector3 velocity{0.f};
   LinkState link = LinkState::None;
   bool statusKnown = false;  // status holds its path status; cleared by every change of it
-  NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
+  std::uint8_t status = 0;   // a NavMeshPathStatus
 };
 }  // namespace nav_detail
 
@@ -49,7 +49,8 @@ struct OffMeshLinkData {
   int area = NavAreas::kJump;
 };
 
-class NavMeshAgent final : public Component {
+// Aligned so that what the crowd and the game read every frame shares one cache line.
+class alignas(64) NavMeshAgent final : public Component {
  public:
   NavMeshAgent() = default;
   NavMeshAgent(const NavMeshAgent& other);  // the settings only
@@ -153,10 +154,11 @@ class NavMeshAgent final : public Component {
   float _angularSpeed = 120.f;
   float _acceleration = 8.f;
   float _stoppingDistance = 0.f;
-  float _radius = 0.5f;
   bool _autoBraking = true;
   bool _autoTraverse = true;
   bool _isStopped = false;
+
+  float _radius = 0.5f;
 
   int _agentTypeID = NavAgentTypes::kHumanoid;
   float _height = 2.f;

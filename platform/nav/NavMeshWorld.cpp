@@ -24,6 +24,8 @@ void NavMeshWorld::UpdateAgents(float seconds) { _crowds->Update(seconds); }
 
 void NavMeshWorld::ReserveAgents(int agents) { _crowds->ReserveAgents(agents); }
 
+int NavMeshWorld::reservedAgents() const { return _crowds->reservedAgents(); }
+
 void NavMeshWorld::OnEnable() {
   for (NavMeshAgent* agent : LiveRegistry<NavMeshAgent>::Snapshot()) _crowds->AddAgent(*agent);
   StartRoutine(EachFrame([this] { UpdateAgents(Time::deltaTime()); }));

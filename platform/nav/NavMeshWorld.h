@@ -38,6 +38,8 @@ class NavMeshWorld final : public Component {
   // plays, so that a crowd need not grow in the middle of a match (a crowd that fills grows all
   // the same, with a line).
   void ReserveAgents(int agents);
+  // The agents each crowd holds at least.
+  int reservedAgents() const;
 
   void OnEnable() override;
   void OnDisable() override;

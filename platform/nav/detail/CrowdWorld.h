@@ -103,8 +103,8 @@ struct Crowd {
 
 // The crowd's record of one agent. What the game reads every frame (its point, heading, velocity,
 // link and path status) lies in the agent itself (pose()); the fields the write-back after each
-// update reads come first.
-struct AgentState {
+// update reads come first, in one cache line.
+struct alignas(64) AgentState {
   NavMeshAgent* agent = nullptr;
   Crowd* crowd = nullptr;          // while it stands on a mesh, in the crowd or waiting on a link
   Transform* transform = nullptr;  // the agent's, which its object keeps for life
@@ -114,8 +114,8 @@ struct AgentState {
   bool arrived = false;       // stopped by its stopping distance (or past the goal, without braking)
   bool coasting = false;      // without braking, running straight at the goal at full speed
   dtPolyRef nextLinkRef = 0;  // the link its corners last showed ahead
-  Vector3 destination{0.f};
-  Vector3 coastDirection{0.f};
+  // restOfPath or restLength holds something: a change need not look at them otherwise.
+  mutable bool restKept = false;
   // The world pose last written to the transform and the transform's pose version just after:
   // while neither changed, the transform holds that pose still and needs no write.
   bool written = false;
@@ -123,6 +123,8 @@ struct AgentState {
   Vector3 writtenPosition{0.f};
   float writtenYaw = 0.f;
 
+  Vector3 destination{0.f};
+  Vector3 coastDirection{0.f};
   dtPolyRef destinationRef = 0;
   NavMeshPathStatus arrivedStatus = NavMeshPathStatus::PathComplete;
   Vector3 pathEnd{0.f};  // where the path it arrived along ends (short of a goal it cannot reach)
@@ -216,8 +218,11 @@ class CrowdWorld {
   void WriteTransform(AgentState& state);
   // Its path, target or corridor changed: what was kept of them goes.
   static void Changed(AgentState& state) {
-    state.restOfPath.reset();
-    state.restLength.reset();
+    if (state.restKept) {
+      state.restOfPath.reset();
+      state.restLength.reset();
+      state.restKept = false;
+    }
     state.pose().statusKnown = false;
   }
   // PathStatus worked out afresh from the crowd, and kept in the agent.
