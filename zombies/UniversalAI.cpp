@@ -69,11 +69,11 @@ bool ActiveAndEnabled(const engine::NavMeshAgent* agent) { return agent != nullp
 
 UniversalAI::UniversalAI(const UniversalAI& other)
     : engine::Component(other),
-      CanChangeCrawl(other.CanChangeCrawl),
       MaxCooldown(other.MaxCooldown),
       MinCooldown(other.MinCooldown),
       StartPosition(other.StartPosition),
       Passive(other.Passive),
+      CanChangeCrawl(other.CanChangeCrawl),
       _speed(other._speed),
       _atackRadius(other._atackRadius),
       _damageRadius(other._damageRadius) {}
@@ -84,6 +84,9 @@ bool UniversalAI::Alive() const {
 }
 
 bool UniversalAI::ReceiverAlive() const {
+  // A kept "alive" is the answer; a "dead" may be stale (the hit points or the receiver may
+  // have left since), so it is asked again the long way.
+  if (_aliveKept && _alive) return true;
   Damageable* own = _damageable.get();
   return own != nullptr ? own->IsAlive() : Alive();
 }
@@ -142,19 +145,31 @@ void UniversalAI::Awake() {
 
   if (AbstractHitPoints* hp = _hitpoints.get()) {
     engine::Ref<UniversalAI> self(this);
+    _alive = hp->IsAlive();
+    _changeHandler = hp->OnHPChanged.Add([self](AbstractHitPoints::HitPoints h) {
+      if (UniversalAI* ai = self.get()) ai->_alive = h.Health > 0;
+    });
     _deadHandler = hp->OnDead.Add([self](const DamageImpact&) {
       UniversalAI* ai = self.get();
       if (ai == nullptr) return;
+      ai->_alive = false;
       if (engine::NavMeshAgent* a = ai->_agent.get()) a->SetEnabled(false);
     });
     _respawnHandler = hp->OnRespawn.Add([self] {
-      if (UniversalAI* ai = self.get()) ai->OnRespawn();
+      UniversalAI* ai = self.get();
+      if (ai == nullptr) return;
+      if (AbstractHitPoints* points = ai->_hitpoints.get()) ai->_alive = points->IsAlive();
+      ai->OnRespawn();
     });
   }
   SynTransform();
 }
 
 void UniversalAI::Start() {
+  // The receiver has taken its hit points by now: only when they are the ones heard here does
+  // the kept answer stand for the receiver's.
+  Damageable* own = _damageable.get();
+  _aliveKept = own != nullptr && _hitpoints && own->HitPoints.get() == _hitpoints.get();
   if (AbstractHitPoints* hp = _hitpoints.get()) {
     hp->Respawn();
   } else {
@@ -194,6 +209,7 @@ void UniversalAI::OnDisable() {
 
 void UniversalAI::OnDestroy() {
   if (AbstractHitPoints* hp = _hitpoints.get()) {
+    hp->OnHPChanged.Remove(_changeHandler);
     hp->OnDead.Remove(_deadHandler);
     hp->OnRespawn.Remove(_respawnHandler);
   }
@@ -486,10 +502,10 @@ engine::Routine UniversalAI::UpdateAgentTransform() {
   }
 }
 
-void UniversalAI::SynTransform() {
+void UniversalAI::SynTransform(const Damageable* facing) {
   engine::NavMeshAgent* agent = _agent.get();
   if (agent == nullptr) return;
-  if (Damageable* facing = _lastZombieHitTarget.get()) {
+  if (facing != nullptr) {
     Vector3 local = glm::inverse(agent->rotation()) * (AimPoint(*facing) - AgentPosition());
     local.y = 0.f;
     if (auto turn = FacingOf(agent->rotation() * local)) agent->SetRotation(*turn);
@@ -543,15 +559,15 @@ void UniversalAI::TryAttack() {
   Damageable* nearest = FindNearestComponent(bodies, from);
   if (nearest == nullptr) return;
 
-  _lastZombieHitTarget = nearest;
-  SynTransform();
+  // Held across the blow's message, whose listeners run here on a host.
+  const engine::Ref<Damageable> struck(nearest);
+  SynTransform(nearest);
   if (UnitState* state = _state.get()) state->Attack();
-  ZombieTryLocalDammage();
+  ZombieTryLocalDammage(struck.get());
   MovePause(cooldown);
 }
 
-void UniversalAI::ZombieTryLocalDammage() {
-  Damageable* body = _lastZombieHitTarget.get();
+void UniversalAI::ZombieTryLocalDammage(Damageable* body) {
   engine::NavMeshAgent* agent = _agent.get();
   if (body == nullptr) return;
   // Players are struck by the contact attacker on their own client, not from here.
@@ -563,7 +579,6 @@ void UniversalAI::ZombieTryLocalDammage() {
         engine::math::Angle(engine::math::Forward(), local) < 90.f)
       body->ApplyDamage(_zombieType.DamageValue, false, std::string());
   }
-  _lastZombieHitTarget.reset();
 }
 
 void UniversalAI::TryScream() {

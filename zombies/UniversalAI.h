@@ -62,12 +62,9 @@ class UniversalAI : public engine::Component {
   // ones; null for none.
   static Damageable* FindNearestComponent(const std::vector<Damageable*>& components, const engine::Vector3& position);
 
-  bool CanChangeCrawl = true;
   float MaxCooldown = 2.f;
   float MinCooldown = 0.5f;
   engine::Vector3 StartPosition{0.f};
-  // Stands still until woken: no move, attack or search (linked units start so).
-  bool Passive = false;
 
   // Read-outs for the server's own tools and tests.
   Damageable* target() const { return _target.get(); }
@@ -89,11 +86,6 @@ class UniversalAI : public engine::Component {
   void Update() override;
   void OnDisable() override;
   void OnDestroy() override;
-
- protected:
-  // The far-destination rule measures from where the agent stood at the last order, not from
-  // that order's destination (the linked units' rule).
-  bool _destinationFromAgent = false;
 
  private:
   bool ReceiverAlive() const;
@@ -119,40 +111,58 @@ class UniversalAI : public engine::Component {
   engine::Routine UpdateTarget();
   engine::Routine UpdateAgentTransform();
   engine::Routine TimeOutCallback(float interval);
-  void SynTransform();
+  // The pose into the unit state; `facing`, when given, turns the agent to it first.
+  void SynTransform(const Damageable* facing = nullptr);
   void SynVelocity();
 
   void TryAttack();
-  void ZombieTryLocalDammage();
+  void ZombieTryLocalDammage(Damageable* body);
   void TryScream();
   void RifleBranch(Damageable& target, float sqrDist);
   engine::Routine TryRangeAttack(engine::Vector3 startPoint, float sqrDist, engine::Ref<Damageable> target);
   engine::Routine Raming(float sqrDist);
   bool CheckRaming(Damageable* rammed);
 
-  // What the per-frame step and the pose routine read, kept together: every enemy runs them
-  // each frame from a cold cache.
-  engine::Ref<engine::NavMeshAgent> _agent;
-  engine::Transform* _agentTransform = nullptr;  // the agent's, valid while _agent lives
-  engine::Transform* _ownTransform = nullptr;    // set on waking
-  engine::Ref<Damageable> _target;
-  engine::Ref<UnitState> _state;
-  engine::Ref<Damageable> _damageable;
-  engine::Vector3 _oldDestination{3.40282347e38f};
-  float _nextAtackTime = 0.f;
-  float _speed = 1.5f;
-  float _atackRadius = 2.5f;
+  // What the per-frame step and the pose routine read, kept together in two cache lines of
+  // their own (the first for the step, the second for the chase and the pose): every enemy
+  // runs them each frame from a cold cache.
+ public:
+  // Stands still until woken: no move, attack or search (linked units start so).
+  alignas(64) bool Passive = false;
+  bool CanChangeCrawl = true;
+
+ protected:
+  // The far-destination rule measures from where the agent stood at the last order, not from
+  // that order's destination (the linked units' rule).
+  bool _destinationFromAgent = false;
+
+ private:
+  // The own receiver's life as its hit points last announced it (change, death, respawn), so
+  // the per-frame step need not follow receiver -> hit points. Only a "dead" is checked again.
+  bool _alive = true;
+  bool _aliveKept = false;  // the receiver reads the hit points this AI listens to
   bool _ramingStarted = false;
   bool _jumping = false;  // what the AI last wrote as the state's jump flag
   bool _hasAutoRifle = false;
   bool _ramAttackEnable = false;
   bool _canMeleeAtack = false;
   bool _canRoar = false;
-  engine::Vector3 _waypointPosition{0.f};
+  float _nextAtackTime = 0.f;
+  float _speed = 1.5f;
+  float _atackRadius = 2.5f;
+  engine::Vector3 _oldDestination{3.40282347e38f};
+  engine::Ref<engine::NavMeshAgent> _agent;
+  engine::Transform* _agentTransform = nullptr;  // the agent's, valid while _agent lives
+
+  engine::Ref<Damageable> _target;
+  engine::Ref<UnitState> _state;
   engine::Quaternion _oldAgentRotation{0.f, 0.f, 0.f, 0.f};
   engine::Vector3 _oldAgentPosition{0.f};
   float _oldVelocitySqr = 0.f;
-  engine::Ref<Damageable> _lastZombieHitTarget;
+
+  engine::Transform* _ownTransform = nullptr;  // set on waking
+  engine::Ref<Damageable> _damageable;
+  engine::Vector3 _waypointPosition{0.f};
 
   float _damageRadius = 3.f;
   engine::Ref<AbstractHitPoints> _hitpoints;
@@ -164,6 +174,7 @@ class UniversalAI : public engine::Component {
 
   int _deadHandler = 0;
   int _respawnHandler = 0;
+  int _changeHandler = 0;
 
   // The target search's candidates, kept between searches for their room.
   struct Candidate {

@@ -500,4 +500,42 @@ TEST_F(ArenaTest, ADeadEnemyStopsItsAgentAndItsPoseAndARespawnBringsItBackToItsS
   EXPECT_TRUE(RunUntil([&] { return Flat(ai->agent()->transform()->position(), {8.f, 0.f, -10.f}) < 1.5f; }, 8.f));
 }
 
+// The own hit points' announcements reach the per-frame step in the frame they are made: a
+// health announced as zero stops the chase's orders at once, and the way back (health again,
+// or the hit points leaving the unit, which leaves nothing to be dead) restarts them at once.
+TEST_F(ArenaTest, AnAnnouncedDeathStopsTheOrdersAtOnceAndTheWayBackRestartsThem) {
+  struct Case {
+    const char* what;
+    bool removeHitPoints;  // else the health is announced again
+  };
+  for (const Case& c : {Case{"health again", false}, Case{"hit points removed", true}}) {
+    SCOPED_TRACE(c.what);
+    Player player = MakePlayer({8.f, 0.f, -10.f});
+    UniversalAI* ai = SpawnAI({-8.f, 0.f, -10.f}, kPlain);
+    ASSERT_TRUE(RunUntil([&] { return ai->target() == player.body; }, 3.f));
+    auto* hp = ai->GetComponent<UnitHitpoints>();
+    hp->HP.Health = 0;
+    hp->OnHPChanged.Invoke(hp->HP);  // a change alone, no death message: the agent stays on
+    Step(1.f / 60.f);
+    EXPECT_FALSE(ai->Alive());
+    const Vector3 before = ai->agent()->destination();
+    player.MoveTo({8.f, 0.f, 10.f});
+    Step(1.f / 60.f);
+    EXPECT_EQ(ai->agent()->destination(), before) << "a dead enemy gave an order";
+
+    if (c.removeHitPoints) {
+      engine::DestroyImmediate(hp);
+    } else {
+      hp->HP.Health = 100;
+      hp->OnHPChanged.Invoke(hp->HP);
+    }
+    Step(1.f / 60.f);
+    // The order goes to the mesh's nearest point to the player, far from the one before.
+    EXPECT_LT(Flat(ai->agent()->destination(), {8.f, 0.f, 10.f}), 2.f) << "the chase did not resume at once";
+    engine::DestroyImmediate(ai->gameObject());
+    engine::DestroyImmediate(player.go());
+    Run(0.2f);
+  }
+}
+
 }  // namespace
