@@ -49,8 +49,7 @@ struct OffMeshLinkData {
   int area = NavAreas::kJump;
 };
 
-// Aligned so that what the crowd and the game read every frame shares one cache line.
-class alignas(64) NavMeshAgent final : public Component {
+class NavMeshAgent final : public Component {
  public:
   NavMeshAgent() = default;
   NavMeshAgent(const NavMeshAgent& other);  // the settings only

@@ -103,8 +103,8 @@ struct Crowd {
 
 // The crowd's record of one agent. What the game reads every frame (its point, heading, velocity,
 // link and path status) lies in the agent itself (pose()); the fields the write-back after each
-// update reads come first, in one cache line.
-struct alignas(64) AgentState {
+// update reads come first.
+struct AgentState {
   NavMeshAgent* agent = nullptr;
   Crowd* crowd = nullptr;          // while it stands on a mesh, in the crowd or waiting on a link
   Transform* transform = nullptr;  // the agent's, which its object keeps for life
