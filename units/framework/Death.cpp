@@ -70,7 +70,11 @@ void Death::OnActivateSkill() {
 }
 
 void Death::UpdateSkill() {
-  if (_maxLifeTime <= 0.f || _lifeTimerFired) return;
+  if (_maxLifeTime <= 0.f || _lifeTimerFired) {
+    // Only SetLifeTime or parking arms the timer again.
+    SleepUntilWoken();
+    return;
+  }
   _lifeTime -= engine::Time::deltaTime();
   if (_lifeTime < 0.f) {
     _lifeTimerFired = true;
@@ -79,7 +83,7 @@ void Death::UpdateSkill() {
 }
 
 void Death::OnDisable() {
-  Skill::OnDisable();
+  Skill::OnDisable();  // wakes the step
   _lifeTime = _maxLifeTime;
   _lifeTimerFired = false;
 }

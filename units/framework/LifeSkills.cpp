@@ -100,7 +100,11 @@ void BornScale::Init() {
 }
 
 void BornScale::UpdateSkill() {
-  if (!isReady) return;
+  if (!isReady) {
+    // Only the common set-up or parking makes the skill ready again.
+    SleepUntilWoken();
+    return;
+  }
   _durTime += engine::Time::deltaTime();
   // A first step longer than the whole birth must not end it before the growth starts: the
   // growth would then hold the unit in a birth that nothing ends.

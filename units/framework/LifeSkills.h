@@ -92,6 +92,7 @@ class Death : public Skill {
   void SetLifeTime(float time) {
     _lifeTime = _maxLifeTime = time;
     _lifeTimerFired = false;
+    Wake();
   }
   void SetImpact(const DamageImpact& impact) { _impact = impact; }
   // Kills the unit through its hit points, whatever its armour.

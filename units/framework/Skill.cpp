@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeName.h"
+#include "units/framework/SkillsController.h"
 #include "units/framework/Unit.h"
 
 namespace UniUnit {
@@ -34,7 +35,18 @@ SkillConfig Skill::Config() {
   return SkillConfig(owner->unitName(), skillName);
 }
 
+bool Skill::asleep() const {
+  SkillsController* controller = _controller.get();
+  return controller != nullptr && controller->IsAsleep(*this);
+}
+
+void Skill::Wake() {
+  _sleepAsked = false;
+  if (SkillsController* controller = _controller.get()) controller->Wake(*this);
+}
+
 void Skill::Init() {
+  Wake();
   activeNow = false;
   isReady = true;
   _cdTime = cullDownTime;
@@ -53,12 +65,14 @@ void Skill::UpdateSkill() {
 }
 
 void Skill::OnDeactivateSkill() {
+  Wake();
   activeNow = false;
   _cdTime = 0.f;
   onActionComplete.Invoke(this);
 }
 
 void Skill::ActivateSkill() {
+  Wake();
   activeNow = true;
   _durTime = 0.f;
   isReady = false;
@@ -72,6 +86,7 @@ Skill* Skill::AddNewOfClassTo(engine::GameObject& /*target*/) const {
 }
 
 void Skill::OnDisable() {
+  Wake();
   OnDeactivateSkill();
   isReady = true;
 }

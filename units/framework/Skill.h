@@ -22,6 +22,7 @@ class GameObject;
 namespace UniUnit {
 
 class Unit;
+class SkillsController;
 
 class Skill : public engine::Component {
  public:
@@ -41,7 +42,7 @@ class Skill : public engine::Component {
   bool isReady = false;               // the AI may choose the skill
 
   // True on the peer that runs the unit as server; the controller sets it from the unit when it
-  // adds the skill and again before every step.
+  // adds the skill and again whenever the unit's role has changed, before the next step.
   bool serverMode() const { return _serverMode; }
   void SetServerMode(bool serverMode) { _serverMode = serverMode; }
   // The owning unit: found on first use on the skill's object or its parents, then kept.
@@ -76,7 +77,20 @@ class Skill : public engine::Component {
   // and leaves the skill ready.
   void OnDisable() override;
 
+  // The controller passes over a skill that is asleep: its step asked for it (SleepUntilWoken)
+  // and nothing has changed its state since.
+  bool asleep() const;
+
  protected:
+  // Called from a step that found nothing to do and will find nothing until the skill's own state
+  // changes: the controller stops stepping it until Wake. Only a step that does all of the class's
+  // per-frame work may ask, so a class that adds work to an inherited step overrides the step;
+  // one that replaces the step without asking is stepped every frame.
+  void SleepUntilWoken() { _sleepAsked = true; }
+  // Steps the skill again from the controller's next turn on (this frame's, if still to come).
+  // Every change of the state a sleeping step looks at calls it.
+  void Wake();
+
   // This skill's section of its unit's document; fails (logged) without a unit.
   SkillConfig Config();
   // The shared keys, each into its field.
@@ -89,8 +103,14 @@ class Skill : public engine::Component {
   bool _isInitialized = false;
 
  private:
+  friend class SkillsController;
+
   bool _serverMode = true;
+  bool _sleepAsked = false;  // set by the step, taken by the controller right after it
   engine::Ref<Unit> _unit;
+  // The controller that steps the skill, and the skill's place in its list.
+  engine::Ref<SkillsController> _controller;
+  int _slot = -1;
 };
 
 }  // namespace UniUnit

@@ -18,9 +18,11 @@ namespace UniUnit {
 SkillsController::SkillsController(const SkillsController& other)
     : engine::Component(other),
       _skillsList(other._skillsList),
+      _asleep(other._asleep),
       _unit(other._unit),
       _active(other._active),
-      _skillsAdded(other._skillsAdded) {}
+      _skillsAdded(other._skillsAdded),
+      _serverMode(other._serverMode) {}
 
 void SkillsController::Init(Unit* unit, UnitSkillList* unitSkillList) {
   _unit = unit;
@@ -54,11 +56,14 @@ void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitS
           // The role is known now: a client's skill must not take itself for the server in its
           // set-up, which runs before its first step.
           if (_unit) skill->SetServerMode(_unit->unitServer);
+          Link(*skill, _skillsList.size());
           _skillsList.emplace_back(skill);
+          _asleep.push_back(false);
         }
       }
     }
   }
+  if (_unit) _serverMode = _unit->unitServer;
   // Active before the event: the rest of the unit's assembly runs inside it and may switch the
   // skills off again (a unit parked at the end of it). The assembly waits for the event, so it
   // is raised even when nothing could be added.
@@ -87,17 +92,60 @@ void SkillsController::SendSkillsLoaded() {
 void SkillsController::Update() {
   if (!_active) return;
   Unit* owner = _unit.get();
-  for (const engine::Ref<Skill>& ref : _skillsList) {
-    Skill* skill = ref.get();
+  // By index: a step may add to the list or wake a later skill.
+  for (std::size_t i = 0; i < _skillsList.size(); ++i) {
+    if (_asleep[i]) continue;
+    Skill* skill = _skillsList[i].get();
     if (skill == nullptr) continue;
-    if (owner != nullptr) skill->SetServerMode(owner->unitServer);
+    if (owner != nullptr && owner->unitServer != _serverMode) PushServerMode(owner->unitServer);
     skill->UpdateSkill();
+    // The step may have destroyed the skill.
+    skill = _skillsList[i].get();
+    if (skill != nullptr && skill->_sleepAsked) {
+      skill->_sleepAsked = false;
+      // A skill shared with another controller could not be woken here.
+      if (OwnsSlot(*skill)) _asleep[i] = true;
+    }
   }
+}
+
+void SkillsController::PushServerMode(bool serverMode) {
+  _serverMode = serverMode;
+  for (const engine::Ref<Skill>& ref : _skillsList) {
+    if (Skill* skill = ref.get()) skill->SetServerMode(serverMode);
+  }
+}
+
+bool SkillsController::OwnsSlot(const Skill& skill) const {
+  return skill._controller.get() == this && skill._slot >= 0 &&
+         static_cast<std::size_t>(skill._slot) < _skillsList.size() && _skillsList[skill._slot].get() == &skill;
+}
+
+bool SkillsController::IsAsleep(const Skill& skill) const { return OwnsSlot(skill) && _asleep[skill._slot]; }
+
+void SkillsController::Wake(const Skill& skill) {
+  if (OwnsSlot(skill)) _asleep[skill._slot] = false;
+}
+
+void SkillsController::Link(Skill& skill, std::size_t slot) {
+  skill._controller = this;
+  skill._slot = static_cast<int>(slot);
 }
 
 void SkillsController::RemapReferences(const engine::ObjectRemap& map) {
   map.Remap(_unit);
-  for (engine::Ref<Skill>& skill : _skillsList) map.Remap(skill);
+  for (std::size_t i = 0; i < _skillsList.size(); ++i) {
+    engine::Ref<Skill>& ref = _skillsList[i];
+    map.Remap(ref);
+    // A clone's own skills have no controller yet; a skill left shared with the original stays
+    // the original controller's, and is never asleep here.
+    Skill* skill = ref.get();
+    if (skill != nullptr && !skill->_controller) {
+      Link(*skill, i);
+    } else if (skill == nullptr || !OwnsSlot(*skill)) {
+      _asleep[i] = false;
+    }
+  }
 }
 
 }  // namespace UniUnit

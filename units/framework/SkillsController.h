@@ -2,8 +2,10 @@
 // The skills of one component unit: added to the scripts root from the unit skill list by the
 // names in the unit's document, then stepped every frame while the controller is active. A
 // parked unit's scripts root is off, so its skills cost nothing then; an inactive controller
-// (a dead unit) skips the step, so every skill clock stands still.
+// (a dead unit) skips the step, so every skill clock stands still. A skill whose step has
+// asked to sleep is passed over, without being read, until something changes its state.
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -45,17 +47,30 @@ class SkillsController : public engine::Component {
   const std::vector<engine::Ref<Skill>>& skillsList() const { return _skillsList; }
   Unit* unit() const { return _unit.get(); }
 
-  // Each skill in list order: its serverMode from the unit, then its step.
+  // Each skill in list order that is not asleep: its serverMode from the unit when the unit's role
+  // has changed, then its step.
   void Update() override;
   void RemapReferences(const engine::ObjectRemap& map) override;
 
+  // Whether `skill`, one of this controller's, is passed over until woken.
+  bool IsAsleep(const Skill& skill) const;
+  void Wake(const Skill& skill);
+
  private:
   Skill* AddSkillLike(const Skill& skillTemplate);
+  // Links `skill` to its place in the list, so that it can wake itself.
+  void Link(Skill& skill, std::size_t slot);
+  bool OwnsSlot(const Skill& skill) const;
+  void PushServerMode(bool serverMode);
 
   std::vector<engine::Ref<Skill>> _skillsList;
+  // One for each skill of the list: its step asked to sleep and nothing has woken it since. Kept
+  // here, apart from the skills, so that passing a sleeping skill over reads none of its memory.
+  std::vector<bool> _asleep;
   engine::Ref<Unit> _unit;
   bool _active = false;
   bool _skillsAdded = false;
+  bool _serverMode = true;  // the role last handed to every skill
 };
 
 }  // namespace UniUnit
