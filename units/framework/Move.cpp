@@ -158,29 +158,48 @@ Move::Move(const Move& other)
       _offsetTime(other._offsetTime) {}
 
 engine::NavMeshAgent* Move::agent() {
+  if (engine::NavMeshAgent* found = _found.agent.get()) return found;
   Unit* owner = unit();
-  return owner != nullptr ? owner->agent.get() : nullptr;
+  engine::NavMeshAgent* navAgent = owner != nullptr ? owner->agent.get() : nullptr;
+  if (navAgent != nullptr) _found.agent = navAgent;
+  return navAgent;
 }
 
 UnitAnimationController* Move::animationController() {
+  if (UnitAnimationController* found = _found.animation.get()) return found;
   Unit* owner = unit();
-  return owner != nullptr ? owner->animationController() : nullptr;
+  UnitAnimationController* animation = owner != nullptr ? owner->animationController() : nullptr;
+  if (animation != nullptr) _found.animation = animation;
+  return animation;
 }
 
 engine::Transform* Move::body() const {
+  if (engine::Transform* found = _found.body.get()) return found;
   Unit* owner = const_cast<Move*>(this)->unit();
-  return owner != nullptr ? owner->transform() : nullptr;
+  engine::Transform* self = owner != nullptr ? owner->transform() : nullptr;
+  if (self != nullptr) _found.body = self;
+  return self;
+}
+
+UnitAI* Move::ai() const {
+  if (UnitAI* found = _found.ai.get()) return found;
+  Unit* owner = const_cast<Move*>(this)->unit();
+  UnitAI* unitAI = owner != nullptr ? owner->unitAI() : nullptr;
+  if (unitAI != nullptr) _found.ai = unitAI;
+  return unitAI;
 }
 
 engine::Vector3 Move::TargetPoint() const {
-  Unit* owner = const_cast<Move*>(this)->unit();
-  UnitAI* ai = owner != nullptr ? owner->unitAI() : nullptr;
-  return ai != nullptr ? ai->targetPos : engine::Vector3{0.f};
+  UnitAI* unitAI = ai();
+  return unitAI != nullptr ? unitAI->targetPos : engine::Vector3{0.f};
 }
 
 void Move::SetActive(bool active) {
   activeNow = active;
-  if (active) return;
+  if (active) {
+    Wake();
+    return;
+  }
   if (engine::NavMeshAgent* navAgent = agent()) SetDestinationPoint(navAgent->nextPosition());
 }
 
@@ -401,6 +420,7 @@ void Move::OnDisable() {
   EndInterruptedJump();
   engine::NavMeshAgent* navAgent = agent();
   if (navAgent != nullptr && navAgent->isOnOffMeshLink()) navAgent->CompleteOffMeshLink();
+  _found = {};
 }
 
 void Move::EndInterruptedJump() {

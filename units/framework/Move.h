@@ -25,6 +25,7 @@ class Transform;
 
 namespace UniUnit {
 
+class UnitAI;
 class UnitAnimationController;
 
 class Move : public Skill {
@@ -48,7 +49,7 @@ class Move : public Skill {
 
   virtual Kind kind() const { return Kind::Other; }
 
-  // Switching off parks the destination at the agent's next position.
+  // Switching off parks the destination at the agent's next position; switching on wakes the step.
   virtual void SetActive(bool active);
   virtual void SetAim(bool aim) { _aim = aim; }
   // Every frame, with the synchronised jump flag: shown while the main animator runs.
@@ -88,6 +89,9 @@ class Move : public Skill {
   float jumpSpeed() const { return _jumpSpeed; }
   // A jump runs.
   bool jumping() const { return static_cast<bool>(_inAirCor); }
+  // The unit's agent, animation controller, body and AI: each found through the unit on first use
+  // and kept for the unit's life (until it is parked) or until it is destroyed, so that a step
+  // does not go through the unit to each of them.
   engine::NavMeshAgent* agent();
   UnitAnimationController* animationController();
 
@@ -98,7 +102,7 @@ class Move : public Skill {
   void OnActivateSkill() override {}
   void OnDeactivateSkill() override {}
   // Parked or killed mid-jump: the jump ends here and the link is completed, so a unit used
-  // again can jump (and its AI decide) again.
+  // again can jump (and its AI decide) again. The next life finds its parts again.
   void OnDisable() override;
 
  protected:
@@ -132,6 +136,16 @@ class Move : public Skill {
   float _offsetTime = 0.f;  // seconds to the next side point
 
  private:
+  // What agent(), animationController(), body() and ai() found; never copied.
+  struct Found {
+    engine::Ref<engine::NavMeshAgent> agent;
+    engine::Ref<UnitAnimationController> animation;
+    engine::Ref<engine::Transform> body;
+    engine::Ref<UnitAI> ai;
+  };
+  mutable Found _found;
+
+  UnitAI* ai() const;
   void TurnBody(float dt);
   // Ends a jump cut short: its routine, the networked flag, the link.
   void EndInterruptedJump();

@@ -32,7 +32,10 @@ void BrakeOnArrival(engine::NavMeshAgent* agent) {
 void Follow::Init() { ReadWalkKeys(*this, Config()); }
 
 void Follow::UpdateSkill() {
-  if (!activeNow) return;
+  if (!activeNow) {
+    SleepUntilWoken();  // until SetActive or an action switches it on
+    return;
+  }
   Move::UpdateSkill();
   BrakeOnArrival(agent());
   MoveTo(_destinationPoint);
@@ -49,7 +52,10 @@ bool Strafe::CanStrafe() {
 void Strafe::Init() { ReadWalkKeys(*this, Config()); }
 
 void Strafe::UpdateSkill() {
-  if (!activeNow) return;
+  if (!activeNow) {
+    SleepUntilWoken();  // until SetActive or an action switches it on
+    return;
+  }
   Move::UpdateSkill();
   BrakeOnArrival(agent());
   if (CanStrafe()) StrafeAnimation();
@@ -68,7 +74,10 @@ void RamMove::Init() {
 }
 
 void RamMove::UpdateSkill() {
-  if (!activeNow) return;
+  if (!activeNow) {
+    SleepUntilWoken();  // until SetActive or an action switches it on
+    return;
+  }
   Move::UpdateSkill();
   const float dt = engine::Time::deltaTime();
   // A client's agent is switched off and off the mesh: the push is the server's.
@@ -88,7 +97,10 @@ void Stay::Init() {
 }
 
 void Stay::UpdateSkill() {
-  if (!activeNow) return;
+  if (!activeNow) {
+    SleepUntilWoken();  // until SetActive or an action switches it on
+    return;
+  }
   Move::UpdateSkill();
   BrakeOnArrival(agent());
 }

@@ -22,7 +22,8 @@ Skill::Skill(const Skill& other)
       _cdTime(other._cdTime),
       _durTime(other._durTime),
       _isInitialized(other._isInitialized),
-      _serverMode(other._serverMode) {}
+      _serverMode(other._serverMode),
+      _asleep(other._asleep) {}
 
 Unit* Skill::unit() {
   if (!_unit && gameObject() != nullptr) _unit = GetComponentInParent<Unit>(true);
@@ -35,14 +36,12 @@ SkillConfig Skill::Config() {
   return SkillConfig(owner->unitName(), skillName);
 }
 
-bool Skill::asleep() const {
-  SkillsController* controller = _controller.get();
-  return controller != nullptr && controller->IsAsleep(*this);
-}
-
 void Skill::Wake() {
   _sleepAsked = false;
-  if (SkillsController* controller = _controller.get()) controller->Wake(*this);
+  if (!_asleep) return;
+  _asleep = false;
+  // The controller adds its skills to its own object.
+  if (SkillsController* controller = GetComponent<SkillsController>()) controller->Wake(*this);
 }
 
 void Skill::Init() {

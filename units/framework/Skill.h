@@ -79,7 +79,7 @@ class Skill : public engine::Component {
 
   // The controller passes over a skill that is asleep: its step asked for it (SleepUntilWoken)
   // and nothing has changed its state since.
-  bool asleep() const;
+  bool asleep() const { return _asleep; }
 
  protected:
   // Called from a step that found nothing to do and will find nothing until the skill's own state
@@ -107,10 +107,9 @@ class Skill : public engine::Component {
 
   bool _serverMode = true;
   bool _sleepAsked = false;  // set by the step, taken by the controller right after it
+  // The controller's own flag, mirrored here so that waking an awake skill costs nothing.
+  bool _asleep = false;
   engine::Ref<Unit> _unit;
-  // The controller that steps the skill, and the skill's place in its list.
-  engine::Ref<SkillsController> _controller;
-  int _slot = -1;
 };
 
 }  // namespace UniUnit

@@ -56,7 +56,6 @@ void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitS
           // The role is known now: a client's skill must not take itself for the server in its
           // set-up, which runs before its first step.
           if (_unit) skill->SetServerMode(_unit->unitServer);
-          Link(*skill, _skillsList.size());
           _skillsList.emplace_back(skill);
           _asleep.push_back(false);
         }
@@ -103,8 +102,8 @@ void SkillsController::Update() {
     skill = _skillsList[i].get();
     if (skill != nullptr && skill->_sleepAsked) {
       skill->_sleepAsked = false;
-      // A skill shared with another controller could not be woken here.
-      if (OwnsSlot(*skill)) _asleep[i] = true;
+      skill->_asleep = true;
+      _asleep[i] = true;
     }
   }
 }
@@ -116,36 +115,15 @@ void SkillsController::PushServerMode(bool serverMode) {
   }
 }
 
-bool SkillsController::OwnsSlot(const Skill& skill) const {
-  return skill._controller.get() == this && skill._slot >= 0 &&
-         static_cast<std::size_t>(skill._slot) < _skillsList.size() && _skillsList[skill._slot].get() == &skill;
-}
-
-bool SkillsController::IsAsleep(const Skill& skill) const { return OwnsSlot(skill) && _asleep[skill._slot]; }
-
 void SkillsController::Wake(const Skill& skill) {
-  if (OwnsSlot(skill)) _asleep[skill._slot] = false;
-}
-
-void SkillsController::Link(Skill& skill, std::size_t slot) {
-  skill._controller = this;
-  skill._slot = static_cast<int>(slot);
+  for (std::size_t i = 0; i < _skillsList.size(); ++i) {
+    if (_skillsList[i].get() == &skill) _asleep[i] = false;
+  }
 }
 
 void SkillsController::RemapReferences(const engine::ObjectRemap& map) {
   map.Remap(_unit);
-  for (std::size_t i = 0; i < _skillsList.size(); ++i) {
-    engine::Ref<Skill>& ref = _skillsList[i];
-    map.Remap(ref);
-    // A clone's own skills have no controller yet; a skill left shared with the original stays
-    // the original controller's, and is never asleep here.
-    Skill* skill = ref.get();
-    if (skill != nullptr && !skill->_controller) {
-      Link(*skill, i);
-    } else if (skill == nullptr || !OwnsSlot(*skill)) {
-      _asleep[i] = false;
-    }
-  }
+  for (engine::Ref<Skill>& skill : _skillsList) map.Remap(skill);
 }
 
 }  // namespace UniUnit

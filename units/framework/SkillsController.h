@@ -52,20 +52,17 @@ class SkillsController : public engine::Component {
   void Update() override;
   void RemapReferences(const engine::ObjectRemap& map) override;
 
-  // Whether `skill`, one of this controller's, is passed over until woken.
-  bool IsAsleep(const Skill& skill) const;
+  // Steps `skill` again if it is one of this controller's.
   void Wake(const Skill& skill);
 
  private:
   Skill* AddSkillLike(const Skill& skillTemplate);
-  // Links `skill` to its place in the list, so that it can wake itself.
-  void Link(Skill& skill, std::size_t slot);
-  bool OwnsSlot(const Skill& skill) const;
   void PushServerMode(bool serverMode);
 
   std::vector<engine::Ref<Skill>> _skillsList;
   // One for each skill of the list: its step asked to sleep and nothing has woken it since. Kept
-  // here, apart from the skills, so that passing a sleeping skill over reads none of its memory.
+  // here, apart from the skills, so that passing a sleeping skill over reads none of its memory;
+  // the skill keeps a copy (Skill::asleep).
   std::vector<bool> _asleep;
   engine::Ref<Unit> _unit;
   bool _active = false;

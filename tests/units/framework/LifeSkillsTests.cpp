@@ -300,6 +300,33 @@ TEST_F(LifeSkillsTest, AUnitBackFromThePoolDoesNotGrowAgain) {
   }
 }
 
+// A birth that is over is passed over; parking wakes it, and the next life's first step ends the
+// birth again at once, as it did when every step ran.
+TEST_F(LifeSkillsTest, AnEndedBirthSleepsUntilParkedAndEachLifeEndsItOnItsFirstStep) {
+  StoreUnit(Json::array({BornEntry(), {{"name", "Death"}}}));
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnAssembled();
+  ASSERT_NE(unit, nullptr);
+  auto* born = SkillOf<UniUnit::BornScale>(*unit);
+  ASSERT_NE(born, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return !born->canBorn(); }, 4, kFrame));
+  ASSERT_TRUE(StepUntil([&] { return !born->inBornNow(); }, 20, kFrame));
+  StepFrames(1, kFrame);
+  EXPECT_TRUE(born->asleep());
+  EXPECT_FALSE(born->isReady);
+
+  unit->Deactivate();
+  StepFrames(2, kFrame);
+  EXPECT_FALSE(born->asleep());
+  EXPECT_TRUE(born->isReady);
+  const int ends = logs().Count(engine::LogType::Log, "Born end");
+  unit->Activate({1.f, 0.f, 1.f}, engine::math::Identity(), true);
+  ASSERT_TRUE(StepUntil([&] { return !born->isReady; }, 4, kFrame));
+  EXPECT_EQ(logs().Count(engine::LogType::Log, "Born end"), ends + 1);
+  StepFrames(1, kFrame);
+  EXPECT_TRUE(born->asleep());
+}
+
 TEST_F(LifeSkillsTest, AFirstStepLongerThanTheWholeBirthStillEndsIt) {
   Json entry = BornEntry();
   entry["duration"] = 0.25;
@@ -472,6 +499,30 @@ TEST_F(LifeSkillsTest, TheLifeTimeCarriesTheDeathOutOnceAndEveryLifeGetsItWhole)
   ASSERT_TRUE(StepUntil([&] { return *deaths == 2; }, 4, kFrame));
   StepFrames(12, kFrame);
   EXPECT_EQ(*deaths, 2);
+}
+
+// A death with nothing to time is passed over by the skills' step; arming it between two frames
+// counts its life time from the next frame, as if it had been stepped all along.
+TEST_F(LifeSkillsTest, ALifeTimeArmedOnAnIdleDeathCountsFromTheNextFrame) {
+  StoreUnit(Json::array({{{"name", "Death"}}}));
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnAssembled();
+  ASSERT_NE(unit, nullptr);
+  auto* death = SkillOf<UniUnit::Death_Animated>(*unit);
+  ASSERT_NE(death, nullptr);
+  auto deaths = Counter();
+  death->onDeath.Add([deaths] { ++*deaths; });
+  ASSERT_TRUE(StepUntil([&] { return death->asleep(); }, 8, kFrame));
+
+  death->SetLifeTime(1.f);
+  EXPECT_FALSE(death->asleep());
+  StepFrames(4, kFrame);  // exactly 1 s: not past it yet
+  EXPECT_EQ(*deaths, 0);
+  EXPECT_FLOAT_EQ(death->lifeTime(), 0.f);
+  StepFrames(1, kFrame);
+  EXPECT_EQ(*deaths, 1);
+  StepFrames(1, kFrame);
+  EXPECT_TRUE(death->asleep()) << "fired: nothing to time until the next life";
 }
 
 TEST_F(LifeSkillsTest, ADeathWithoutLifeTimeWaitsForTheKillAndABadLifeTimeStopsItsSetUp) {

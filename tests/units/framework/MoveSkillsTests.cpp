@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -397,6 +398,93 @@ TEST_F(MoveSkillsTest, AFollowingUnitWalksToItsDestinationAndItsBodyFollowsTheAg
   // Switched off, it parks its destination where its agent is.
   follow->SetActive(false);
   EXPECT_EQ(follow->destinationPoint(), unit->agent->nextPosition());
+}
+
+// How a movement skill that was off is switched on between two frames.
+struct SwitchOnCase {
+  const char* name;
+  void (*switchOn)(UniUnit::Move&);
+};
+
+void PrintTo(const SwitchOnCase& c, std::ostream* out) { *out << c.name; }
+
+class MoveSwitchedOn : public MoveSkillsTest, public ::testing::WithParamInterface<SwitchOnCase> {};
+
+// While off, a movement skill is passed over; switched on, its first step is the next frame's.
+TEST_P(MoveSwitchedOn, StepsFromTheNextFrameOnAndNotWhileOff) {
+  BuildFloor();
+  UseDocument();
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnPlaced({0.f, 0.f, 0.f});
+  ASSERT_NE(unit, nullptr);
+  auto* strafe = MoveOf<UniUnit::Strafe>(*unit);
+  ASSERT_NE(strafe, nullptr);
+  StepFrames(2, kFrame);
+  EXPECT_TRUE(strafe->asleep());
+  const float countdown = strafe->offsetCountdown();
+  StepFrames(3, kFrame);
+  EXPECT_EQ(strafe->offsetCountdown(), countdown) << "off: not stepped";
+
+  GetParam().switchOn(*strafe);
+  EXPECT_FALSE(strafe->asleep());
+  StepFrames(1, kFrame);
+  // The first step takes a side point at once (its countdown was never started)...
+  const float first = strafe->offsetCountdown();
+  EXPECT_FLOAT_EQ(first, strafe->offsetChangeTime);
+  StepFrames(2, kFrame);
+  // ...and each step after it counts one frame down.
+  EXPECT_FLOAT_EQ(strafe->offsetCountdown(), first - 2.f * kFrame);
+
+  strafe->SetActive(false);
+  StepFrames(1, kFrame);
+  EXPECT_TRUE(strafe->asleep());
+  const float stopped = strafe->offsetCountdown();
+  StepFrames(3, kFrame);
+  EXPECT_EQ(strafe->offsetCountdown(), stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MoveSwitchedOn,
+                         ::testing::Values(SwitchOnCase{"ByTheAI", [](UniUnit::Move& m) { m.SetActive(true); }},
+                                           SwitchOnCase{"ByAnAction", [](UniUnit::Move& m) { m.ActivateSkill(); }}),
+                         [](const ::testing::TestParamInfo<SwitchOnCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The skill keeps the parts it found for the unit's life; one that is destroyed is looked up
+// again, and parking makes the next life look them all up again.
+TEST_F(MoveSkillsTest, AMovementFindsItsUnitsAgentAgainOnceItIsGoneAndInEachNewLife) {
+  BuildFloor();
+  UseDocument();
+  [[maybe_unused]] Peer server = StartServer();
+  CountingUnit* unit = SpawnPlaced({0.f, 0.f, 0.f});
+  ASSERT_NE(unit, nullptr);
+  auto* follow = Drive<UniUnit::Follow>(*unit, {10.f, 0.f, 0.f});
+  ASSERT_NE(follow, nullptr);
+  StepFrames(2, kFrame);
+  ASSERT_EQ(follow->agent(), unit->agent.get());
+
+  // Its agent destroyed: the steps go on without one, and take the unit's next one at once.
+  engine::Destroy(unit->agent->gameObject());
+  StepFrames(2, kFrame);
+  EXPECT_EQ(follow->agent(), nullptr);
+  auto* second = engine::GameObject::Create("Second agent")->AddComponent<engine::NavMeshAgent>();
+  unit->agent = second;
+  EXPECT_EQ(follow->agent(), second);
+  StepFrames(1, kFrame);
+  EXPECT_FLOAT_EQ(second->speed(), 3.f) << "the step drives the agent it found";
+
+  // Parked, given another agent, and used again: the next life drives that one.
+  unit->Deactivate();
+  StepFrames(2, kFrame);
+  auto* third = engine::GameObject::Create("Third agent")->AddComponent<engine::NavMeshAgent>();
+  unit->agent = third;
+  second->SetSpeed(1.f);
+  unit->Activate({1.f, 0.f, 1.f}, engine::math::Identity(), true);
+  follow->SetActive(true);
+  StepFrames(2, kFrame);
+  EXPECT_EQ(follow->agent(), third);
+  EXPECT_FLOAT_EQ(third->speed(), 3.f);
+  EXPECT_FLOAT_EQ(second->speed(), 1.f) << "the last life's agent is left alone";
 }
 
 TEST_F(MoveSkillsTest, AimTurnsTheBodyToTheTargetWhileTheAgentWalksElsewhere) {
