@@ -114,6 +114,9 @@ void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controlle
 }
 
 void Animator::Install(RuntimeAnimatorController* controller) {
+  // One counter for every animator, so that no two layouts anywhere share a number.
+  static std::uint64_t layouts = 0;
+  _layout = ++layouts;
   _definition.reset();
   _clips.clear();
   _layers.clear();
@@ -542,15 +545,19 @@ void Animator::ReportOnce(char kind, std::string_view name, std::string_view mes
   Debug::LogWarning(message, gameObject());
 }
 
-void Animator::SetFloat(std::string_view name, float value) {
-  if (Value* v = FindValue(name, Type::Float)) {
-    Assign(v->f, value);
-    v->velocity = 0.f;
-  }
-}
+void Animator::SetFloat(std::string_view name, float value) { SetFloatOf(FindValue(name, Type::Float), value); }
 
 void Animator::SetFloat(std::string_view name, float target, float dampTime, float deltaTime) {
-  Value* v = FindValue(name, Type::Float);
+  SetFloatOf(FindValue(name, Type::Float), target, dampTime, deltaTime);
+}
+
+void Animator::SetFloatOf(Value* v, float value) {
+  if (v == nullptr) return;
+  Assign(v->f, value);
+  v->velocity = 0.f;
+}
+
+void Animator::SetFloatOf(Value* v, float target, float dampTime, float deltaTime) {
   if (v == nullptr || !(deltaTime > 0.f)) return;
   if (!(dampTime > 0.f)) {
     Assign(v->f, target);
@@ -606,6 +613,40 @@ void Animator::SetTrigger(std::string_view name) {
 
 void Animator::ResetTrigger(std::string_view name) {
   if (Value* v = FindValue(name, Type::Trigger)) Assign(v->b, false);
+}
+
+int Animator::ParameterIndex(std::string_view name, Type type) const {
+  const Value* v = FindValue(name, type);
+  return v != nullptr ? static_cast<int>(v - _values.data()) : -1;
+}
+
+void Animator::SetFloatAt(int index, float value) { SetFloatOf(ValueAt(index), value); }
+
+void Animator::SetFloatAt(int index, float value, float dampTime, float deltaTime) {
+  SetFloatOf(ValueAt(index), value, dampTime, deltaTime);
+}
+
+void Animator::SetIntegerAt(int index, int value) {
+  if (Value* v = ValueAt(index)) Assign(v->i, value);
+}
+
+void Animator::SetBoolAt(int index, bool value) {
+  if (Value* v = ValueAt(index)) Assign(v->b, value);
+}
+
+float Animator::GetFloatAt(int index) const {
+  const Value* v = ValueAt(index);
+  return v != nullptr ? v->f : 0.f;
+}
+
+int Animator::GetIntegerAt(int index) const {
+  const Value* v = ValueAt(index);
+  return v != nullptr ? v->i : 0;
+}
+
+bool Animator::GetBoolAt(int index) const {
+  const Value* v = ValueAt(index);
+  return v != nullptr && v->b;
 }
 
 }  // namespace engine

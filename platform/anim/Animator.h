@@ -26,6 +26,7 @@
 // parameters at their defaults, each layer in its default state. Root motion is never applied:
 // the animator moves no transform.
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -114,6 +115,22 @@ class Animator final : public Component {
   void SetTrigger(std::string_view name);
   void ResetTrigger(std::string_view name);
 
+  // Parameters by index, for code that sets the same ones every frame without a name search.
+  // ParameterIndex finds a parameter of that name and type once (-1, logged as above, when the
+  // controller has none); the index holds while parameterLayout() stays the same, and that
+  // changes with every controller installed (never to a value it had before, on any animator),
+  // so a caller keeps the layout beside its indices and looks the names up again when it moved.
+  // An index of -1 or out of range changes nothing and reads as 0/false.
+  int ParameterIndex(std::string_view name, AnimatorControllerParameterType type) const;
+  std::uint64_t parameterLayout() const { return _layout; }
+  void SetFloatAt(int index, float value);
+  void SetFloatAt(int index, float value, float dampTime, float deltaTime);
+  void SetIntegerAt(int index, int value);
+  void SetBoolAt(int index, bool value);
+  float GetFloatAt(int index) const;
+  int GetIntegerAt(int index) const;
+  bool GetBoolAt(int index) const;
+
   // The behaviours of the installed controller's states that are T.
   template <class T>
   std::vector<T*> GetBehaviours() const {
@@ -172,6 +189,14 @@ class Animator final : public Component {
   double NextPoint(int layer) const;
   void Notify(int layer, Callback callback);
   AnimatorStateInfo InfoOf(int layer) const;
+  Value* ValueAt(int index) {
+    return index >= 0 && index < static_cast<int>(_values.size()) ? &_values[index] : nullptr;
+  }
+  const Value* ValueAt(int index) const {
+    return index >= 0 && index < static_cast<int>(_values.size()) ? &_values[index] : nullptr;
+  }
+  void SetFloatOf(Value* v, float value);
+  void SetFloatOf(Value* v, float target, float dampTime, float deltaTime);
   Value* FindValue(std::string_view name, AnimatorControllerParameterType type, bool orTrigger = false);
   const Value* FindValue(std::string_view name, AnimatorControllerParameterType type, bool orTrigger = false) const;
   template <class T>
@@ -182,6 +207,7 @@ class Animator final : public Component {
   std::shared_ptr<const anim_detail::ControllerDefinition> _definition;
   std::vector<std::shared_ptr<const AnimationClip>> _clips;  // played for each clip of the definition
   std::vector<LayerState> _layers;
+  std::uint64_t _layout = 0;  // of _values: a new one with every install
   std::vector<Value> _values;
   std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> _behaviours;  // per state
   mutable std::vector<std::pair<char, std::string>> _reported;                   // lines logged once

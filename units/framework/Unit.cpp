@@ -69,8 +69,8 @@ Unit::Unit() = default;
 // A clone takes the template's references and settings, never its parts or listeners.
 Unit::Unit(const Unit& other)
     : ::Unit(other),
-      scriptRoot(other.scriptRoot),
       agent(other.agent),
+      scriptRoot(other.scriptRoot),
       unitCommonData(other.unitCommonData),
       unitServer(other.unitServer),
       killRewards(other.killRewards) {}

@@ -46,6 +46,17 @@ class Skill;
 inline constexpr engine::Vector3 kParkedPosition{0.f, -999.f, 0.f};
 
 class Unit : public ::Unit {
+ private:
+  // What the frame reads (the unit's own pass and its state's), kept in one or two cache lines
+  // with the agent below.
+  bool _initialized = false;
+  bool _prevActive = false;
+  bool _peerIsServer = false;
+  bool _peerIsClient = false;
+  engine::Ref<UnitState> _unitState;
+  engine::Ref<UnitAI> _unitAI;
+  engine::Ref<UnitAnimationController> _animationController;
+
  public:
   struct KillRewards {
     int xp = 0;  // experience for the killer
@@ -76,10 +87,10 @@ class Unit : public ::Unit {
   static inline bool isServerMode = false;
   static inline bool isClientMode = false;
 
+  engine::Ref<engine::NavMeshAgent> agent;
   engine::Ref<engine::GameObject> scriptRoot;  // the behaviour parts; off while parked
   engine::Event<> onUnitLoaded;                // once, when the assembly is complete
   engine::Event<> onCanUsedAgain;              // when the unit was killed
-  engine::Ref<engine::NavMeshAgent> agent;
   engine::Ref<UnitCommonData> unitCommonData;
   bool unitServer = false;  // this peer runs the unit's server side
   KillRewards killRewards;
@@ -165,28 +176,21 @@ class Unit : public ::Unit {
   void SettleWaiters();
 
   std::string _unitName;
-  engine::Ref<UnitAnimationController> _animationController;
   engine::Ref<UnitSoundController> _unitSoundController;
   engine::Ref<EquipmentController> _equipmentController;
   engine::Ref<UnitHealthController> _healthController;
   engine::Ref<Damageable> _damageable;
-  engine::Ref<UnitState> _unitState;
   engine::Ref<SkillsController> _skillsController;
   engine::Ref<SkinController> _skinController;
-  engine::Ref<UnitAI> _unitAI;
   engine::Ref<IKHandler> _ikHandler;
   std::vector<engine::Ref<UnitItemPlacement>> _placementList;
   engine::Ref<Skill> _bornSkill;
-  bool _initialized = false;
-  bool _prevActive = false;
   Step _step = Step::Waiting;
   int _documentWait = 0;  // the listener on the document store while the unit's document is missing
   bool _healthLoaded = false;
   std::string _failure;
   bool _serverRole = false;
   bool _clientRole = false;
-  bool _peerIsServer = false;
-  bool _peerIsClient = false;
   bool _inAll = false;
   std::function<void()> _stopWaiting;  // unhooks the pending chain step from the part it waits for
   std::vector<engine::TaskCompletionSource<void>> _loadWaiters;

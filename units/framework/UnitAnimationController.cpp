@@ -173,41 +173,73 @@ void UnitAnimationController::Follow(float speed, float maxSpeed) {
   if (main == nullptr) return;
   speed = Finite(speed);
   maxSpeed = Finite(maxSpeed);
-  main->SetBool("Ram", false);
-  main->SetFloat("MoveType", std::clamp(Finite(_moveType, 1.f), 1.f, 3.f), 1.f, engine::Time::deltaTime());
-  main->SetBool("Strafe", false);
+  main->SetBoolAt(Index(*main, kRam), false);
+  main->SetFloatAt(Index(*main, kMoveType), std::clamp(Finite(_moveType, 1.f), 1.f, 3.f), 1.f,
+                   engine::Time::deltaTime());
+  main->SetBoolAt(Index(*main, kStrafe), false);
   if (!_walk.available) return;
-  main->SetBool("Walk", speed > 0.01f);
-  main->SetFloat("WalkSpeed", std::max(_walk.speedMultiplier * speed, 0.01f));
+  main->SetBoolAt(Index(*main, kWalk), speed > 0.01f);
+  main->SetFloatAt(Index(*main, kWalkSpeed), std::max(_walk.speedMultiplier * speed, 0.01f));
   // The agent's real speed (10 × speed) above half the configured one.
-  main->SetBool("Run", 10.f * speed > 0.5f * maxSpeed && _run.available);
-  main->SetFloat("RunSpeed", _run.speedMultiplier * speed);
+  main->SetBoolAt(Index(*main, kRun), 10.f * speed > 0.5f * maxSpeed && _run.available);
+  main->SetFloatAt(Index(*main, kRunSpeed), _run.speedMultiplier * speed);
 }
 
 void UnitAnimationController::Ram(float speed, float /*maxSpeed*/) {
   engine::Animator* main = animator();
   if (main == nullptr) return;
-  main->SetBool("Strafe", false);
-  main->SetBool("Walk", false);
-  main->SetBool("Run", false);
+  main->SetBoolAt(Index(*main, kStrafe), false);
+  main->SetBoolAt(Index(*main, kWalk), false);
+  main->SetBoolAt(Index(*main, kRun), false);
   if (!_ram.available) return;
-  main->SetBool("Ram", true);
-  main->SetFloat("RamSpeed", std::max(_ram.speedMultiplier * Finite(speed), _ram.speedMultiplier));
+  main->SetBoolAt(Index(*main, kRam), true);
+  main->SetFloatAt(Index(*main, kRamSpeed), std::max(_ram.speedMultiplier * Finite(speed), _ram.speedMultiplier));
 }
 
 void UnitAnimationController::Strafe(float vertical, float horizontal) {
   engine::Animator* main = animator();
   if (main == nullptr || !_strafe.available) return;
-  main->SetBool("Ram", false);
-  main->SetFloat("StrafeSpeed", _strafe.speedMultiplier);
-  main->SetBool("Strafe", true);
-  main->SetFloat("Vertical", Finite(vertical), 0.5f, engine::Time::deltaTime());
-  main->SetFloat("Horizontal", Finite(horizontal), 0.5f, engine::Time::deltaTime());
+  main->SetBoolAt(Index(*main, kRam), false);
+  main->SetFloatAt(Index(*main, kStrafeSpeed), _strafe.speedMultiplier);
+  main->SetBoolAt(Index(*main, kStrafe), true);
+  main->SetFloatAt(Index(*main, kVertical), Finite(vertical), 0.5f, engine::Time::deltaTime());
+  main->SetFloatAt(Index(*main, kHorizontal), Finite(horizontal), 0.5f, engine::Time::deltaTime());
 }
 
 bool UnitAnimationController::playsMoments() const {
   engine::Animator* main = animator();
   return main != nullptr && main->runtimeAnimatorController() != nullptr;
+}
+
+int UnitAnimationController::Index(engine::Animator& main, FrameParameter parameter) {
+  using Type = engine::AnimatorControllerParameterType;
+  struct Named {
+    const char* name;
+    Type type;
+  };
+  static constexpr std::array<Named, kFrameParameterCount> kNames{{{"Ram", Type::Bool},
+                                                                   {"MoveType", Type::Float},
+                                                                   {"Strafe", Type::Bool},
+                                                                   {"Walk", Type::Bool},
+                                                                   {"WalkSpeed", Type::Float},
+                                                                   {"Run", Type::Bool},
+                                                                   {"RunSpeed", Type::Float},
+                                                                   {"RamSpeed", Type::Float},
+                                                                   {"StrafeSpeed", Type::Float},
+                                                                   {"Vertical", Type::Float},
+                                                                   {"Horizontal", Type::Float},
+                                                                   {"Jump", Type::Bool},
+                                                                   {"JumpType", Type::Int}}};
+  constexpr std::int16_t kUnknown = -2;
+  if (_frame.animator != &main || _frame.layout != main.parameterLayout()) {
+    _frame.animator = &main;
+    _frame.layout = main.parameterLayout();
+    _frame.at.fill(kUnknown);
+  }
+  std::int16_t& at = _frame.at[parameter];
+  if (at == kUnknown)
+    at = static_cast<std::int16_t>(main.ParameterIndex(kNames[parameter].name, kNames[parameter].type));
+  return at;
 }
 
 void UnitAnimationController::Attack(std::string_view animationState) {
@@ -238,11 +270,11 @@ void UnitAnimationController::Death() {
 }
 
 void UnitAnimationController::Jump(bool jump) {
-  if (engine::Animator* main = animator()) main->SetBool("Jump", jump);
+  if (engine::Animator* main = animator()) main->SetBoolAt(Index(*main, kJump), jump);
 }
 
 void UnitAnimationController::SetJumpType(int jumpType) {
-  if (engine::Animator* main = animator()) main->SetInteger("JumpType", jumpType);
+  if (engine::Animator* main = animator()) main->SetIntegerAt(Index(*main, kJumpType), jumpType);
 }
 
 void UnitAnimationController::Damage() {

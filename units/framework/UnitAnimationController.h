@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,33 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   // An animator to write to, or null.
   engine::Animator* animator() const { return mainAnimator.get(); }
 
+  // The parameters set every frame, found by name once per animator and controller layout.
+  enum FrameParameter : int {
+    kRam,
+    kMoveType,
+    kStrafe,
+    kWalk,
+    kWalkSpeed,
+    kRun,
+    kRunSpeed,
+    kRamSpeed,
+    kStrafeSpeed,
+    kVertical,
+    kHorizontal,
+    kJump,
+    kJumpType,
+    kFrameParameterCount
+  };
+  // Its index in `main`, looked up on first use after the layout moved (so a controller that
+  // lacks one logs it as the name would, when it is first set).
+  int Index(engine::Animator& main, FrameParameter parameter);
+
+  struct FrameIndices {
+    const engine::Animator* animator = nullptr;
+    std::uint64_t layout = 0;
+    std::array<std::int16_t, kFrameParameterCount> at{};
+  };
+  FrameIndices _frame;
   StateParam _walk;
   StateParam _run;
   StateParam _ram;

@@ -150,14 +150,16 @@ void UnitState::Init() {
 }
 
 void UnitState::MirrorHitPoints(AbstractHitPoints::HitPoints hp) {
-  SetSyncVar(_sync.health, hp.Health);
-  SetSyncVar(_sync.armor, hp.Armor);
+  SetSynced(_sync.health, hp.Health, kHealthBit);
+  SetSynced(_sync.armor, hp.Armor, kArmorBit);
 }
 
 void UnitState::Update() {
   if (!_initialized) return;
+  // The role is asked once a frame: each ask goes through the identity.
+  const bool server = ServerSide();
   if (AbstractHitPoints* hp = _hp.get()) {
-    if (ServerSide()) {
+    if (server) {
       // The server's hit points are the truth: a change they did not announce is published,
       // never overwritten with the older percentages.
       MirrorHitPoints(hp->HP);
@@ -171,37 +173,36 @@ void UnitState::Update() {
   UnitAI* ai = owner != nullptr ? owner->unitAI() : nullptr;
   // A parked unit has nothing to show: it costs no synchronisation and, since its variety
   // values stay put, nothing on the wire.
-  if (_sync.active && ai != nullptr && ai->isInitialized()) Synchronize();
+  if (_sync.active && ai != nullptr && ai->isInitialized()) Synchronize(*owner, *ai, server);
 }
 
-void UnitState::Synchronize() {
-  Unit& owner = *unit();
-  UnitAI& ai = *owner.unitAI();
+void UnitState::Synchronize(Unit& owner, UnitAI& ai, bool server) {
   const std::vector<engine::Ref<Move>>& moves = ai.moveSkills();
-  const bool server = ServerSide();
 
-  SyncAgent(moves);
-  SyncTarget(ai);
+  SyncAgent(owner, moves, server);
+  SyncTarget(ai, server);
   if (!server) {
     ai.SetAim(_sync.aim);
     for (const engine::Ref<Move>& move : moves) {
       if (Move* m = move.get()) m->SetActive(m->skillName == _sync.activeMoveSkill);
     }
   }
-  SyncMoveType(owner);
-  SyncJumpType(owner);
+  UnitAnimationController* animation = owner.animationController();
+  SyncMoveType(animation, server);
+  SyncJumpType(animation, server);
   for (const engine::Ref<Move>& move : moves) {
     if (Move* m = move.get()) m->SetJump(_sync.jump);
   }
 }
 
-void UnitState::SyncAgent(const std::vector<engine::Ref<Move>>& moves) {
-  if (ServerSide()) {
-    engine::NavMeshAgent* agent = unit()->agent.get();
+void UnitState::SyncAgent(Unit& owner, const std::vector<engine::Ref<Move>>& moves, bool server) {
+  if (server) {
+    engine::NavMeshAgent* agent = owner.agent.get();
     if (agent == nullptr) return;
-    SetSyncVar(_sync.agentPosition, agent->transform()->position());
-    SetSyncVar(_sync.agentRotation, agent->transform()->rotation());
-    SetSyncVar(_sync.agentVelocity, agent->velocity());
+    const engine::Transform* at = agent->transform();
+    SetSynced(_sync.agentPosition, at->position(), kAgentPositionBit);
+    SetSynced(_sync.agentRotation, at->rotation(), kAgentRotationBit);
+    SetSynced(_sync.agentVelocity, agent->velocity(), kAgentVelocityBit);
     return;
   }
   for (const engine::Ref<Move>& move : moves) {
@@ -213,34 +214,32 @@ void UnitState::SyncAgent(const std::vector<engine::Ref<Move>>& moves) {
   }
 }
 
-void UnitState::SyncTarget(UnitAI& ai) {
-  if (ServerSide()) {
+void UnitState::SyncTarget(UnitAI& ai, bool server) {
+  if (server) {
     ai.SetTarget(ai.targetEnemy());
-    SetSyncVar(_sync.targetPosition, ai.targetPos);
+    SetSynced(_sync.targetPosition, ai.targetPos, kTargetPositionBit);
   } else {
     ai.targetPos = _sync.targetPosition;
   }
 }
 
-void UnitState::SyncMoveType(Unit& owner) {
-  if (ServerSide()) {
+void UnitState::SyncMoveType(UnitAnimationController* animation, bool server) {
+  if (server) {
     _moveTypeTime -= engine::Time::deltaTime();
     if (_moveTypeTime < 0.f) {
-      SetSyncVar(_sync.moveType, static_cast<float>(NextVariety()));
+      SetSynced(_sync.moveType, static_cast<float>(NextVariety()), kMoveTypeBit);
       _moveTypeTime = NextVarietyTime();
     }
   }
-  UnitAnimationController* animation = owner.animationController();
   if (AnimatorEnabled(animation)) animation->_moveType = _sync.moveType;
 }
 
-void UnitState::SyncJumpType(Unit& owner) {
-  UnitAnimationController* animation = owner.animationController();
-  if (ServerSide()) {
+void UnitState::SyncJumpType(UnitAnimationController* animation, bool server) {
+  if (server) {
     _jumpTypeTime -= engine::Time::deltaTime();
     if (_jumpTypeTime < 0.f) {
       int jumpType = animation != nullptr && animation->mayFall() ? NextVariety() : 1;
-      SetSyncVar(_sync.jumpType, jumpType);
+      SetSynced(_sync.jumpType, jumpType, kJumpTypeBit);
       _jumpTypeTime = NextVarietyTime();
     }
   }

@@ -26,8 +26,44 @@ namespace UniUnit {
 
 class Unit;
 class Move;
+class UnitAnimationController;
 
 class UnitState : public engine::NetworkBehaviour {
+ public:
+  // The layer wants the fields in the table's (the wire's) order; what the server's frame writes
+  // is the tail, and the frame's own fields follow it.
+  struct SyncState {
+    bool active = false;
+    engine::Vector3 activatePosition{0.f};
+    engine::Quaternion activateRotation{0.f, 0.f, 0.f, 0.f};  // w, x, y, z: all four 0
+    bool awakened = false;
+    std::optional<std::string> unitName;
+    std::optional<std::string> unitIcon;
+    AIState aiState = AIState::Idle;
+    std::string activeMoveSkill;
+    std::string activeAttackSkill;
+    engine::Vector3 agentPosition{0.f};
+    engine::Quaternion agentRotation{1.f, 0.f, 0.f, 0.f};  // identity
+    engine::Vector3 agentVelocity{0.f};
+    engine::Vector3 targetPosition{0.f};
+    engine::Vector3 moveOffsetDirection{0.f};
+    bool aim = false;
+    int health = 100;
+    int armor = 100;
+    float moveType = 0.f;
+    bool jump = false;
+    int jumpType = 0;
+  };
+
+ private:
+  // What the frame reads, right after the layer's fields and ahead of the events.
+  SyncState _sync;
+  bool _initialized = false;
+  float _moveTypeTime = 0.f;
+  float _jumpTypeTime = 0.f;
+  engine::Ref<AbstractHitPoints> _hp;
+  engine::Ref<Unit> _unit;
+
  public:
   using StringEvent = engine::Event<const std::string&>;
   using DamageImpactEvent = engine::Event<const DamageImpact&>;
@@ -124,29 +160,6 @@ class UnitState : public engine::NetworkBehaviour {
   static constexpr std::uint32_t kRpcDefendHash = 0xE9D07D32u;
   static constexpr std::uint32_t kRpcDieHash = 0xE46A4384u;
 
-  struct SyncState {
-    bool active = false;
-    engine::Vector3 activatePosition{0.f};
-    engine::Quaternion activateRotation{0.f, 0.f, 0.f, 0.f};  // w, x, y, z: all four 0
-    bool awakened = false;
-    std::optional<std::string> unitName;
-    std::optional<std::string> unitIcon;
-    AIState aiState = AIState::Idle;
-    std::string activeMoveSkill;
-    std::string activeAttackSkill;
-    engine::Vector3 agentPosition{0.f};
-    engine::Quaternion agentRotation{1.f, 0.f, 0.f, 0.f};  // identity
-    engine::Vector3 agentVelocity{0.f};
-    engine::Vector3 targetPosition{0.f};
-    engine::Vector3 moveOffsetDirection{0.f};
-    bool aim = false;
-    int health = 100;
-    int armor = 100;
-    float moveType = 0.f;
-    bool jump = false;
-    int jumpType = 0;
-  };
-
  protected:
   // The unit's name and icon travel as strings; a missing one is written as the empty string
   // and an empty one reads back as missing (the layer's nullable string form).
@@ -167,13 +180,20 @@ class UnitState : public engine::NetworkBehaviour {
   // of a remote server follows.
   bool ServerSide() const;
   engine::Routine IESyncCheck();
-  void Synchronize();
+  void Synchronize(Unit& owner, UnitAI& ai, bool server);
   // The AI's movement skills are read where they are kept: copying their references every frame
   // costs the reference counts of every unit's skills.
-  void SyncAgent(const std::vector<engine::Ref<Move>>& moves);
-  void SyncTarget(UnitAI& ai);
-  void SyncMoveType(Unit& owner);
-  void SyncJumpType(Unit& owner);
+  void SyncAgent(Unit& owner, const std::vector<engine::Ref<Move>>& moves, bool server);
+  void SyncTarget(UnitAI& ai, bool server);
+  void SyncMoveType(UnitAnimationController* animation, bool server);
+  void SyncJumpType(UnitAnimationController* animation, bool server);
+  // SetSyncVar with the field's bit known here: the frame's writes need not search the table.
+  template <class T, class V>
+  void SetSynced(T& field, const V& value, std::uint32_t bit) {
+    if (field == value) return;
+    field = value;
+    SetDirtyBit(bit);
+  }
   void MirrorHitPoints(AbstractHitPoints::HitPoints hp);
 
   void RpcAttack(std::string skillName);
@@ -183,13 +203,6 @@ class UnitState : public engine::NetworkBehaviour {
   static inline const engine::ClientRpc<&UnitState::RpcAttack> kRpcAttack{"Rpc_Attack", kRpcAttackHash};
   static inline const engine::ClientRpc<&UnitState::RpcDefend> kRpcDefend{"Rpc_Defend", kRpcDefendHash};
   static inline const engine::ClientRpc<&UnitState::RpcDie> kRpcDie{"Rpc_Die", kRpcDieHash};
-
-  SyncState _sync;
-  engine::Ref<AbstractHitPoints> _hp;
-  engine::Ref<Unit> _unit;
-  float _moveTypeTime = 0.f;
-  float _jumpTypeTime = 0.f;
-  bool _initialized = false;
 };
 
 }  // namespace UniUnit
