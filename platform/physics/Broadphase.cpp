@@ -236,12 +236,16 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/, b
     return btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, enter, 0.f,
                       rayCallback.m_lambda_max);
   };
+  // A leaf's box is grown so that small moves do not reshape the trees (by half a metre in the
+  // still tree); the object's own box, kept in its proxy, holds its shape as closely as Bullet
+  // makes it. An object whose own box the ray misses cannot be hit, and is not read.
+  auto take = [&](btBroadphaseProxy* proxy) {
+    btScalar enter = 0.f;
+    if (meets(proxy->m_aabbMin, proxy->m_aabbMax, enter)) rayCallback.process(proxy);
+  };
   if (FewOnQueryLayers()) {
-    ForEachOnQueryLayers([&](btBroadphaseProxy* proxy) {
-      const btDbvtVolume& volume = static_cast<btDbvtProxy*>(proxy)->leaf->volume;
-      btScalar enter = 0.f;
-      if (meets(volume.Mins(), volume.Maxs(), enter)) rayCallback.process(proxy);
-    });
+    // The leaf's box holds the object's own: a ray that meets the one meets the other.
+    ForEachOnQueryLayers(take);
     return;
   }
   // A ray pays for a copy of the trees only when its layers leave out many of the objects: for one
@@ -264,7 +268,7 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/, b
             two[1] = node->childs[1];
             return true;
           },
-          [&](const btDbvtNode* node) { rayCallback.process(static_cast<btBroadphaseProxy*>(node->data)); });
+          [&](const btDbvtNode* node) { take(static_cast<btBroadphaseProxy*>(node->data)); });
     }
     return;
   }
@@ -285,7 +289,7 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/, b
           two[1] = node.children[1];
           return true;
         },
-        [&](int index) { rayCallback.process(_nodes[static_cast<std::size_t>(index)].proxy); });
+        [&](int index) { take(_nodes[static_cast<std::size_t>(index)].proxy); });
   }
 }
 
