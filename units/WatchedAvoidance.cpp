@@ -16,7 +16,8 @@ bool PlayerNear(const engine::Vector3& position, float speed) {
 }
 
 void Update(engine::NavMeshAgent& agent, bool seesAnEnemy) {
-  const bool watched = seesAnEnemy || PlayerNear(agent.transform()->position(), agent.speed());
+  const bool watched =
+      seesAnEnemy || (!Damageable::Players().empty() && PlayerNear(agent.transform()->position(), agent.speed()));
   agent.SetAvoidanceQualityLimit(watched ? engine::ObstacleAvoidanceType::HighQualityObstacleAvoidance
                                          : engine::ObstacleAvoidanceType::LowQualityObstacleAvoidance);
 }

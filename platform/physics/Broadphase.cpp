@@ -1,6 +1,8 @@
 #include "platform/physics/detail/Broadphase.h"
 
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace engine::physics_detail {
 
@@ -54,14 +56,15 @@ void Broadphase::LeaveLayers(btBroadphaseProxy* proxy, int group) {
   }
 }
 
-bool Broadphase::FewOnQueryLayers() const {
-  if (_queryLayers == ~0) return false;
+std::size_t Broadphase::OnQueryLayers() const {
   std::size_t count = 0;
   for (unsigned bit = 0; bit < 32; ++bit) {
     if ((static_cast<unsigned>(_queryLayers) & (1u << bit)) != 0) count += _byLayer[bit].size();
   }
-  return count <= kFewOnLayers;
+  return count;
 }
+
+bool Broadphase::FewOnQueryLayers() const { return _queryLayers != ~0 && OnQueryLayers() <= kFewOnLayers; }
 
 template <class Visit>
 void Broadphase::ForEachOnQueryLayers(Visit&& visit) {
@@ -188,47 +191,106 @@ void Broadphase::WalkCopies(Enters&& enters, Visit&& visit) {
   }
 }
 
+namespace {
+
+// A ray's walk of one tree, nearest box first: of two children the ray meets, the one it enters
+// first is walked first (the later child on a tie, as Bullet walks them), so a callback of the
+// nearest hit lowers its reach early and the boxes beyond it are left. `meets(node, enter)` tests
+// a node's box at the reach of the moment, giving where the ray enters it; `children(node, two)`
+// gives an internal node's children; `leaf(node)` takes a leaf. A box met earlier is left when the
+// reach has since fallen to where the ray enters it, as a test of the box then would leave it.
+template <class Handle, class Meets, class Children, class Leaf>
+void WalkNearFirst(std::vector<std::pair<Handle, btScalar>>& stack, Handle root, const btScalar& reach, Meets&& meets,
+                   Children&& children, Leaf&& leaf) {
+  btScalar enter = 0.f;
+  if (!meets(root, enter)) return;
+  stack.assign(1, {root, enter});
+  while (!stack.empty()) {
+    auto [node, at] = stack.back();
+    stack.pop_back();
+    if (!(at < reach)) continue;
+    Handle two[2];
+    if (!children(node, two)) {
+      leaf(node);
+      continue;
+    }
+    btScalar enters[2] = {0.f, 0.f};
+    const bool met[2] = {meets(two[0], enters[0]), meets(two[1], enters[1])};
+    // The one walked first goes on last.
+    const int first = met[0] && met[1] && enters[0] < enters[1] ? 0 : 1;
+    if (met[1 - first]) stack.emplace_back(two[1 - first], enters[1 - first]);
+    if (met[first]) stack.emplace_back(two[first], enters[first]);
+  }
+}
+
+}  // namespace
+
 void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/, btBroadphaseRayCallback& rayCallback,
                          const btVector3& aabbMin, const btVector3& aabbMax) {
   // Bullet's test (btDbvt::rayTestInternal): the ray against the box grown by the caster's.
   btVector3 bounds[2];
-  auto meets = [&](const btVector3& mins, const btVector3& maxs) {
+  auto meets = [&](const btVector3& mins, const btVector3& maxs, btScalar& enter) {
     bounds[0] = mins - aabbMax;
     bounds[1] = maxs - aabbMin;
-    btScalar tmin = 1.f;
-    return btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, tmin, 0.f,
+    enter = 1.f;
+    return btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, enter, 0.f,
                       rayCallback.m_lambda_max);
   };
+  // A leaf's box is grown so that small moves do not reshape the trees (by half a metre in the
+  // still tree); the object's own box, kept in its proxy, holds its shape as closely as Bullet
+  // makes it. An object whose own box the ray misses cannot be hit, and is not read.
+  auto take = [&](btBroadphaseProxy* proxy) {
+    btScalar enter = 0.f;
+    if (meets(proxy->m_aabbMin, proxy->m_aabbMax, enter)) rayCallback.process(proxy);
+  };
   if (FewOnQueryLayers()) {
-    ForEachOnQueryLayers([&](btBroadphaseProxy* proxy) {
-      const btDbvtVolume& volume = static_cast<btDbvtProxy*>(proxy)->leaf->volume;
-      if (meets(volume.Mins(), volume.Maxs())) rayCallback.process(proxy);
-    });
+    // The leaf's box holds the object's own: a ray that meets the one meets the other.
+    ForEachOnQueryLayers(take);
     return;
   }
-  if (_queryLayers == ~0 || !CopyReady(1)) {
-    // Bullet's own walk of the trees (btDbvt::rayTestInternal, the moving tree, then the still one),
-    // but with the ray's reach read at each box: a callback of the nearest hit lowers it.
+  // A ray pays for a copy of the trees only when its layers leave out many of the objects: for one
+  // that looks for nearly everything the copy cuts few branches, while the trees, reshaped between
+  // two rays by the bodies that moved, would be copied again and again.
+  const auto objects = static_cast<std::size_t>(m_sets[DYNAMIC_SET].m_leaves + m_sets[FIXED_SET].m_leaves);
+  if (_queryLayers == ~0 || !(_copied || (4 * OnQueryLayers() < 3 * objects && CopyReady(1)))) {
+    // The trees themselves, the moving one, then the still one.
     for (int set : {DYNAMIC_SET, FIXED_SET}) {
       const btDbvtNode* root = m_sets[set].m_root;
       if (root == nullptr) continue;
-      _liveStack.assign(1, root);
-      while (!_liveStack.empty()) {
-        const btDbvtNode* node = _liveStack.back();
-        _liveStack.pop_back();
-        if (!meets(node->volume.Mins(), node->volume.Maxs())) continue;
-        if (node->isinternal()) {
-          _liveStack.push_back(node->childs[0]);
-          _liveStack.push_back(node->childs[1]);
-        } else {
-          rayCallback.process(static_cast<btBroadphaseProxy*>(node->data));
-        }
-      }
+      WalkNearFirst(
+          _liveStack, root, rayCallback.m_lambda_max,
+          [&](const btDbvtNode* node, btScalar& enter) {
+            return meets(node->volume.Mins(), node->volume.Maxs(), enter);
+          },
+          [](const btDbvtNode* node, const btDbvtNode* two[2]) {
+            if (node->isleaf()) return false;
+            two[0] = node->childs[0];
+            two[1] = node->childs[1];
+            return true;
+          },
+          [&](const btDbvtNode* node) { take(static_cast<btBroadphaseProxy*>(node->data)); });
     }
     return;
   }
-  WalkCopies([&](const Node& node) { return meets(node.mins, node.maxs); },
-             [&](btBroadphaseProxy* proxy) { rayCallback.process(proxy); });
+  // The copies, less the branches without the query's layers.
+  for (int root : _roots) {
+    if (root < 0) continue;
+    WalkNearFirst(
+        _rayStack, root, rayCallback.m_lambda_max,
+        [&](int index, btScalar& enter) {
+          const Node& node = _nodes[static_cast<std::size_t>(index)];
+          return ((_queryTriggers ? node.layers : node.solidLayers) & _queryLayers) != 0 &&
+                 meets(node.mins, node.maxs, enter);
+        },
+        [&](int index, int two[2]) {
+          const Node& node = _nodes[static_cast<std::size_t>(index)];
+          if (node.proxy != nullptr) return false;
+          two[0] = node.children[0];
+          two[1] = node.children[1];
+          return true;
+        },
+        [&](int index) { take(_nodes[static_cast<std::size_t>(index)].proxy); });
+  }
 }
 
 void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {

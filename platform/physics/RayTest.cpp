@@ -169,8 +169,9 @@ class RayWalk final : public btBroadphaseRayCallback {
   bool process(const btBroadphaseProxy* proxy) override {
     // Nothing comes nearer than a hit at the start.
     if (_result.m_closestHitFraction == 0.f) return false;
+    // The object's own handle is the proxy: an object the filter turns down is not read.
+    if (!_result.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (!_result.needsCollision(object->getBroadphaseHandle())) return true;
     const btCollisionShape* shape = object->getCollisionShape();
     const btTransform& pose = object->getWorldTransform();
     if (HasClosedForm(*shape)) {

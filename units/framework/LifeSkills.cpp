@@ -227,6 +227,8 @@ Skill* SearchEnemy_MinHP::AddNewOfClassTo(engine::GameObject& target) const {
 
 std::vector<Damageable*> SearchEnemy_Nearest::GetEnemySortedList() {
   std::vector<Damageable*> enemies = FindEnemies();
+  // Nothing to sort: the unit's own position is not read.
+  if (enemies.size() < 2) return enemies;
   Unit* owner = unit();
   const engine::Vector3 from = owner != nullptr ? owner->transform()->position() : transform()->position();
   ExchangeSort(enemies,

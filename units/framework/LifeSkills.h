@@ -291,6 +291,7 @@ class SearchEnemy_Nearest : public SearchEnemy {
 
 template <class Key>
 void SearchEnemy::ExchangeSort(std::vector<Damageable*>& list, Key key) {
+  if (list.size() < 2) return;
   // Each key once, swapped along with its enemy: the comparisons only read them.
   std::vector<decltype(key(list.front()))> keys;
   keys.reserve(list.size());

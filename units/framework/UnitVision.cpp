@@ -58,7 +58,8 @@ void UnitVision::Init(float viewDistance, float viewAngle) {
 }
 
 bool UnitVision::IsSeeEnemy(const engine::GameObject* enemy) const {
-  if (_eyesList.empty()) return true;
+  // No eye sees no enemy: the eyes are not asked.
+  if (_eyesList.empty() || enemy == nullptr) return _eyesList.empty();
   // The first eye that sees answers: the others cast no rays.
   for (const engine::Ref<UnitEye>& eye : _eyesList) {
     if (const UnitEye* e = eye.get(); e != nullptr && e->IsSeeEnemy(enemy)) return true;

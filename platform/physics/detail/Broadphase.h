@@ -4,18 +4,22 @@
 //   - the layers the ray test or overlap under way looks for, and whether it counts triggers: a
 //     branch of either tree with no object on one of them is not walked, since the query's filter
 //     would turn down every object in it (a copy of the trees holds the layers under each node,
-//     made again after the trees change, once a few queries of the same trees have paid for it);
+//     made again after the trees change, once a few queries of the same trees have paid for it; a
+//     ray pays for it only when its layers leave out many of the objects);
 //     a query on layers that hold only a few objects (the level's pieces or the players' bodies,
 //     beside a crowd of enemies) tests those objects' leaves alone, from lists kept by layer, and
 //     walks no tree;
 //   - that the boxes it updates next belong to a body nothing in the world can pair with: Bullet
 //     then does not search the trees for its new pairs, which the pair filter would turn down.
-// Queries and pairs come out as they would without it: the branches left are walked in Bullet's
-// own order; from the lists, a query meets the very leaves a walk would, in the order the objects
-// came (an overlap's results are sorted after; a ray's nearest hit is the same unless two
-// objects are hit at the very same distance).
+// Queries and pairs come out as they would without it: an overlap walks the branches left in
+// Bullet's own order; a ray walks them nearest box first, so that a callback of the nearest hit
+// lowers its reach early and leaves the boxes beyond; from the lists, a query meets the very
+// leaves a walk would, in the order the objects came. An overlap's results are sorted after; a
+// ray's nearest hit is the one Bullet's walk finds unless two objects are hit at the very same
+// distance, and a ray of every hit meets every object Bullet's walk would.
 
 #include <array>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -25,7 +29,7 @@ namespace engine::physics_detail {
 
 class Broadphase final : public btDbvtBroadphase {
  public:
-  // ~0 (every layer): Bullet's own overlap, and a ray walk of the trees themselves in its order.
+  // ~0 (every layer): Bullet's own overlap, and a ray walk of the trees themselves.
   void SetQueryLayers(int layerMask, bool triggers) {
     _queryLayers = layerMask;
     _queryTriggers = triggers;
@@ -75,6 +79,8 @@ class Broadphase final : public btDbvtBroadphase {
   // Whether the query under way looks for layers that hold only a few objects (counted once for
   // each of their layers), and those objects, each once.
   bool FewOnQueryLayers() const;
+  // The objects on the query's layers, counted once for each of their layers.
+  std::size_t OnQueryLayers() const;
   template <class Visit>
   void ForEachOnQueryLayers(Visit&& visit);
 
@@ -88,7 +94,10 @@ class Broadphase final : public btDbvtBroadphase {
   std::vector<std::pair<const btDbvtNode*, int>> _pending;
   std::array<std::vector<btBroadphaseProxy*>, 32> _byLayer;  // the objects on each layer bit
   std::vector<int> _stack;
-  std::vector<const btDbvtNode*> _liveStack;  // a ray's walk of the trees themselves
+  // A ray's walks, nearest box first: of the trees themselves, of the copies; each box with where
+  // the ray enters it.
+  std::vector<std::pair<const btDbvtNode*, btScalar>> _liveStack;
+  std::vector<std::pair<int, btScalar>> _rayStack;
 };
 
 // The layers the ray tests and overlaps of its lifetime look for, and whether they count triggers.
