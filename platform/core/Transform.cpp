@@ -14,17 +14,26 @@ void Transform::MarkWorldDirty() {
   _worldDirty = true;
   _matrixDirty = true;
   ++_worldVersion;
-  for (Transform* child : _keptChildren) {
+  Transform* child = _firstKept;
+  _firstKept = nullptr;
+  while (child != nullptr) {
+    Transform* next = child->_nextKept;
     child->_listedAsKept = false;
+    child->_nextKept = nullptr;
     child->MarkWorldDirty();
+    child = next;
   }
-  _keptChildren.clear();
 }
 
 void Transform::LeaveParent() {
   if (_parent == nullptr) return;
   std::erase(_parent->_children, this);
-  if (_listedAsKept) std::erase(_parent->_keptChildren, this);
+  if (_listedAsKept) {
+    Transform** link = &_parent->_firstKept;
+    while (*link != this) link = &(*link)->_nextKept;
+    *link = _nextKept;
+  }
+  _nextKept = nullptr;
   _listedAsKept = false;
   _parent = nullptr;
 }

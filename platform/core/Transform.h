@@ -97,7 +97,8 @@ class Transform final : public Component {
   // Puts it on its parent's list of children that keep something (before it makes any of it).
   void ListAsKept() const {
     if (_listedAsKept || _parent == nullptr) return;
-    _parent->_keptChildren.push_back(const_cast<Transform*>(this));
+    _nextKept = _parent->_firstKept;
+    _parent->_firstKept = const_cast<Transform*>(this);
     _listedAsKept = true;
   }
   // Off its parent's lists: the parent forgets it, its own pose is left as it was.
@@ -105,36 +106,42 @@ class Transform final : public Component {
   // Its child lists emptied, as its subtree is freed.
   void ForgetChildren() {
     _children.clear();
-    _keptChildren.clear();
+    _firstKept = nullptr;
   }
   // Its world position, rotation and scale, or its matrix, from its parent's, with the very
   // operations of a walk up the hierarchy, so that both give the same numbers to the last bit.
   void UpdatePose() const;
   void UpdateMatrix() const;
 
-  Vector3 _localPosition{0.f};
-  Quaternion _localRotation = math::Identity();
-  Vector3 _localScale{1.f};
-  Transform* _parent = nullptr;
-  std::vector<Transform*> _children;
-  // The children that may keep a pose or a matrix, each once; every other child has a wholly
-  // stale subtree. A mark walks these and empties the list.
-  std::vector<Transform*> _keptChildren;
-
+  // Laid out by cache line, as the passes over many objects read them: a mark walks the first
+  // line of each object it reaches; a reader of the world pose (or of whether it moved) reads the
+  // first line alone; the world pose is made from the second line and the parent's first line
+  // and matrix. A new transform starts stale, so the object code that links new clones and
+  // children to their parents directly needs no mark.
+  //
   // The world position, rotation and scale, valid while _worldDirty is false; the matrix, valid
-  // while _matrixDirty is false; the inverse matrix is made on demand. A new
-  // transform starts stale, so the object code that links new clones and children to their
-  // parents directly needs no mark.
-  mutable Matrix4x4 _localToWorld{1.f};
-  mutable Matrix4x4 _worldToLocal{1.f};
+  // while _matrixDirty is false; the inverse matrix is made on demand.
+  alignas(64) mutable bool _worldDirty = true;
+  mutable bool _matrixDirty = true;
+  mutable bool _worldToLocalDirty = true;
+  mutable bool _listedAsKept = false;  // on its parent's list of kept children
+  std::uint32_t _worldVersion = 0;
   mutable Vector3 _position{0.f};
   mutable Quaternion _rotation = math::Identity();
   mutable Vector3 _lossyScale{1.f};
-  mutable bool _worldDirty = true;
-  mutable bool _matrixDirty = true;
-  mutable bool _worldToLocalDirty = true;
-  mutable bool _listedAsKept = false;  // on its parent's _keptChildren
-  std::uint32_t _worldVersion = 0;
+  // The children that may keep a pose or a matrix, each once, linked through them; every other
+  // child has a wholly stale subtree. A mark walks these and empties the list.
+  mutable Transform* _firstKept = nullptr;
+  mutable Transform* _nextKept = nullptr;  // the next one on its parent's list
+
+  alignas(64) Transform* _parent = nullptr;
+  Vector3 _localPosition{0.f};
+  Quaternion _localRotation = math::Identity();
+  Vector3 _localScale{1.f};
+
+  alignas(64) mutable Matrix4x4 _localToWorld{1.f};
+  mutable Matrix4x4 _worldToLocal{1.f};
+  std::vector<Transform*> _children;
 };
 
 }  // namespace engine

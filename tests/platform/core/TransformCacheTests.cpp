@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -307,5 +308,76 @@ INSTANTIATE_TEST_SUITE_P(ReadsAndEdits, ChildFollowsAncestorTest,
                          [](const ::testing::TestParamInfo<FollowCase>& info) {
                            return std::string(std::get<0>(info.param).name) + "Then" + std::get<1>(info.param).name;
                          });
+
+// A parent keeps the children read since its last move as a list; any one of them leaving it (the
+// first read, the last or one between, moved away or destroyed) leaves the others on it, so that
+// the parent's next move still reaches every one of them and never the one that left.
+struct Leave {
+  const char* name;
+  std::function<void(Transform& child, Transform& elsewhere)> apply;
+  bool destroys;
+};
+void PrintTo(const Leave& leave, std::ostream* out) { *out << leave.name; }
+using LeaveCase = std::tuple<int, Leave>;
+
+class KeptSiblingLeavesTest : public TransformCacheTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(KeptSiblingLeavesTest, TheParentsNextMoveReachesTheSiblingsLeft) {
+  const auto& [leaving, leave] = GetParam();
+  Rig rig;
+  std::vector<Transform*> siblings;
+  for (int i = 0; i < 4; ++i) {
+    Transform* child = GameObject::Create("Sibling" + std::to_string(i), rig.arm)->transform();
+    child->SetLocalPosition({static_cast<float>(i), 0.f, 1.f});
+    siblings.push_back(child);
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (Transform* child : siblings) ExpectWalked(*child);  // read in this order: each joins the list
+    Transform* gone = siblings[static_cast<std::size_t>(leaving)];
+    std::uint32_t goneVersion = gone->worldPoseVersion();
+    leave.apply(*gone, *rig.other);
+    std::vector<Transform*> left = siblings;
+    std::erase(left, gone);
+    std::map<Transform*, std::uint32_t> before;
+    for (Transform* child : left) before[child] = child->worldPoseVersion();
+    if (!leave.destroys) goneVersion = gone->worldPoseVersion();
+    rig.root->SetPosition(rig.root->position() + Vector3(0.f, 1.f, -0.5f));
+    for (Transform* child : left) {
+      EXPECT_NE(child->worldPoseVersion(), before[child]) << child->gameObject()->name();
+      ExpectWalked(*child);
+    }
+    if (!leave.destroys) {
+      EXPECT_EQ(gone->worldPoseVersion(), goneVersion);
+      ExpectWalked(*gone);
+      // Back under the arm at the end of its children, it follows the arm's moves again.
+      gone->SetParent(rig.arm, false);
+      ExpectWalked(*gone);
+      goneVersion = gone->worldPoseVersion();
+      rig.arm->SetLocalPosition(rig.arm->localPosition() + Vector3(0.25f, 0.f, 0.f));
+      EXPECT_NE(gone->worldPoseVersion(), goneVersion);
+      ExpectWalked(*gone);
+      std::erase(siblings, gone);
+      siblings.push_back(gone);
+    } else {
+      siblings = left;
+      siblings.push_back(GameObject::Create("Newcomer", rig.arm)->transform());
+    }
+  }
+}
+
+const Leave kLeaves[] = {
+    {"Reparented", [](Transform& child, Transform& elsewhere) { child.SetParent(&elsewhere); }, false},
+    {"ToTheRoots", [](Transform& child, Transform&) { child.SetParent(nullptr, false); }, false},
+    {"Destroyed", [](Transform& child, Transform&) { engine::DestroyImmediate(child.gameObject()); }, true},
+};
+
+std::string LeaveCaseName(const ::testing::TestParamInfo<LeaveCase>& info) {
+  const int place = std::get<0>(info.param);
+  const char* where = place == 0 ? "FirstRead" : place == 3 ? "LastRead" : "ReadBetween";
+  return std::string(where) + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPlace, KeptSiblingLeavesTest,
+                         ::testing::Combine(::testing::Values(0, 1, 3), ::testing::ValuesIn(kLeaves)), LeaveCaseName);
 
 }  // namespace
