@@ -21,6 +21,11 @@
 //                  sight, state choice) and per-frame countdown, not the skills they drive
 //   detour         the navigation crowd's own update (DetourCrowd)
 //   networking     the server's network manager: reading the clients, writing every change
+//   skills, unit_state, unit_frame   the units' skills controllers', states' and own frames
+//   physics        the physics world's fixed step (the bodies' sync with it)
+//   animators      the animator world's frame
+//   navigation     the crowd's routine less DetourCrowd: the write-back to the agents, upkeep
+//   rest           what is left: other components, routines, starts and destroys
 //   clients        the clients' work, left out of server_frame
 //   down_bytes_per_client_s / up_bytes_per_client_s   what each client receives and sends a
 //                  second, with the layer's framing
@@ -40,15 +45,18 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "bench/support/FrameReport.h"
 #include "bench/support/FrameTiming.h"
 #include "levels/ComponentUnitTemplates.h"
+#include "platform/anim/AnimatorWorld.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
+#include "platform/core/FrameProbe.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Task.h"
@@ -65,10 +73,12 @@
 #include "platform/net/NetworkServer.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsLayers.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "units/Damageable.h"
 #include "units/Unit.h"
 #include "units/UnitsPool.h"
 #include "units/framework/ConfigLoader.h"
+#include "units/framework/SkillsController.h"
 #include "units/framework/Unit.h"
 #include "units/framework/UnitAI.h"
 #include "units/framework/UnitState.h"
@@ -90,8 +100,12 @@ using benchsupport::Timed;
 using benchsupport::TimedNetworkManager;
 using engine::Vector3;
 
+// The stages of the server's frame the engine's probe times, by the class doing the work.
+enum Stage { kSkills, kUnitState, kUnitFrame, kPhysics, kAnimators, kNavigation, kStageCount };
+
 struct Split {
   double networking = 0.0, clients = 0.0, ai = 0.0;
+  double stages[kStageCount] = {};
 };
 Split g_split;
 
@@ -127,6 +141,60 @@ class TimedAI final : public UniUnit::UnitAI {
     Timed timed(g_split.ai);
     UniUnit::UnitAI::Update();
   }
+};
+
+// Times the engine's per-frame calls for the classes of the stages: the units' skills frame
+// (their skills controller), their state's and their own frame, and the engine's physics step,
+// animators and navigation (the crowd's routine; DetourCrowd's share is taken out of it). A call
+// made inside another timed one counts to the outer one. The classes timed by their own scopes
+// (the AI, the network managers, the clients' copies) are left to them.
+class StageProbe final : public engine::FrameProbe {
+ public:
+  StageProbe() { engine::SetFrameProbe(this); }
+  ~StageProbe() override { engine::SetFrameProbe(nullptr); }
+  StageProbe(const StageProbe&) = delete;
+  StageProbe& operator=(const StageProbe&) = delete;
+
+  int Enter(const engine::Component& component) override {
+    const int stage = StageOf(component);
+    if (stage < 0) return -1;
+    if (_depth++ == 0) _start = Clock::now();
+    return stage;
+  }
+  void Leave(int stage) override {
+    if (--_depth == 0) g_split.stages[stage] += Since(_start);
+  }
+
+ private:
+  // The stage of a class, found once per class (a small table keyed by its type).
+  int StageOf(const engine::Component& component) {
+    const std::type_info* type = &typeid(component);
+    Entry& entry = _known[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kKnown];
+    if (entry.type != type) entry = Entry{type, Classify(component)};
+    return entry.stage;
+  }
+  template <class T>
+  static bool Is(const engine::Component& component) {
+    return dynamic_cast<const T*>(&component) != nullptr;
+  }
+  static int Classify(const engine::Component& component) {
+    if (Is<ClientUnitState>(component) || Is<TimedAI>(component) || Is<TimedNetworkManager>(component)) return -1;
+    if (Is<UniUnit::SkillsController>(component)) return kSkills;
+    if (Is<UniUnit::UnitState>(component)) return kUnitState;
+    if (Is<UniUnit::Unit>(component)) return kUnitFrame;
+    if (Is<engine::PhysicsWorld>(component)) return kPhysics;
+    if (Is<engine::AnimatorWorld>(component)) return kAnimators;
+    if (Is<engine::NavMeshWorld>(component)) return kNavigation;
+    return -1;
+  }
+  struct Entry {
+    const std::type_info* type = nullptr;
+    int stage = -1;
+  };
+  static constexpr std::size_t kKnown = 64;
+  Entry _known[kKnown];
+  int _depth = 0;
+  Clock::time_point _start = 0;
 };
 
 // The unit kinds the bench holds, half of the units each: their documents ship in the mirror.
@@ -264,8 +332,17 @@ class Match {
     _state.counters["ai"] = PerFrame(g_split.ai);
     _state.counters["detour"] = PerFrame(CrowdSeconds() - crowdBefore);
     _state.counters["networking"] = PerFrame(g_split.networking);
-    _state.counters["rest"] =
-        PerFrame(frames - g_split.clients - g_split.ai - g_split.networking - (CrowdSeconds() - crowdBefore));
+    const double crowd = CrowdSeconds() - crowdBefore;
+    double staged = 0.0;
+    for (double stage : g_split.stages) staged += stage;
+    _state.counters["skills"] = PerFrame(g_split.stages[kSkills]);
+    _state.counters["unit_state"] = PerFrame(g_split.stages[kUnitState]);
+    _state.counters["unit_frame"] = PerFrame(g_split.stages[kUnitFrame]);
+    _state.counters["physics"] = PerFrame(g_split.stages[kPhysics]);
+    _state.counters["animators"] = PerFrame(g_split.stages[kAnimators]);
+    // The crowd's routine holds DetourCrowd's update: the rest of it is the write-back and upkeep.
+    _state.counters["navigation"] = PerFrame(g_split.stages[kNavigation] - crowd);
+    _state.counters["rest"] = PerFrame(frames - g_split.clients - g_split.ai - g_split.networking - staged);
     _state.counters["clients"] = PerFrame(g_split.clients);
     _state.counters["down_bytes_per_client_s"] =
         static_cast<double>(Bytes(true) - receivedBefore) / seconds / static_cast<double>(_players);
@@ -320,6 +397,7 @@ class Match {
   int _players = kPlayers;
   double _loadBefore = -1.0;
   engine::Engine _engine{std::make_unique<engine::ManualClock>()};
+  StageProbe _probe;
   std::shared_ptr<engine::LoopbackNetwork> _network = engine::LoopbackNetwork::Create();
   std::vector<engine::GameObject*> _clientTemplates;
   engine::GameObject* _player = nullptr;
@@ -470,7 +548,13 @@ int main(int argc, char** argv) {
        {"ai", "AI: the units' decisions (target search, sight, state choice)", "AI", 1},
        {"detour", "DetourCrowd's own update", "DetourCrowd", 1},
        {"networking", "networking: the server's side", "networking", 1},
-       {"rest", "the rest: skills, states, bodies, physics, upkeep", "the rest", 1}},
+       {"skills", "skills: the units' skills controllers' frame", "skills", 1},
+       {"unit_state", "unit state: the units' state's frame", "unit state", 1},
+       {"unit_frame", "unit: the units' own frame", "unit", 1},
+       {"physics", "physics: the fixed step, bodies' sync included", "physics", 1},
+       {"animators", "animators", "animators", 1},
+       {"navigation", "navigation: the crowd's write-back and upkeep", "navigation", 1},
+       {"rest", "the rest: other components, routines, starts, destroys", "the rest", 1}},
       {{"down_bytes_per_client_s", "bytes a second each client receives"},
        {"up_bytes_per_client_s", "bytes a second each client sends"},
        {"in_play", "units in play"},

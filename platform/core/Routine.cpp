@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FrameProbe.h"
 #include "platform/core/GameObject.h"
 
 namespace engine {
@@ -122,7 +123,12 @@ void RoutineScheduler::BeginWait(RoutineState& s, WaitKind kind, double until, s
 void RoutineScheduler::Resume(RoutineState& s) {
   s.running = true;
   _waits[s.slot].kind = WaitKind::None;
-  s.leaf.resume();
+  if (s.owner != nullptr) {
+    ProbeScope probe(*s.owner);
+    s.leaf.resume();
+  } else {
+    s.leaf.resume();
+  }
   s.running = false;
   if (s.finished || s.stopRequested) Kill(s);
 }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/core/Debug.h"
+#include "platform/core/FrameProbe.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/detail/Lifecycle.h"
 
@@ -11,7 +12,7 @@ namespace engine::detail {
 
 namespace {
 World* g_world = nullptr;
-}
+}  // namespace
 
 World::World() {
   g_world = this;
@@ -81,6 +82,7 @@ void World::RunPhase(Phase phase) {
     Component* c = list[i];
     if (c == nullptr) continue;
     try {
+      ProbeScope probe(*c);
       switch (phase) {
         case kFixedUpdate:
           c->FixedUpdate();

@@ -15,6 +15,11 @@ NetworkIdentity::NetworkIdentity(const NetworkIdentity& other) : Component(other
   if (_assetId == 0 && source != nullptr && source->isTemplate()) _assetId = NetworkManager::AssetIdOf(*source);
 }
 
+NetworkIdentity::~NetworkIdentity() {
+  // Also one never woken (so never told OnDestroy) may wait among the server's changed objects.
+  if (_dirtyQueued && _server != nullptr) _server->ForgetDirty(*this);
+}
+
 std::uint32_t NetworkIdentity::AssignSceneIds(Transform& root, std::uint32_t first) {
   std::uint32_t next = first;
   std::vector<Transform*> stack{&root};
@@ -47,6 +52,8 @@ int NetworkIdentity::IndexOf(const NetworkBehaviour* behaviour) const {
 
 void NetworkIdentity::OnDestroy() {
   if (_server != nullptr) _server->OnIdentityDestroyed(*this);
+  // The server's list of changed objects holds it by a plain pointer.
+  if (_dirtyQueued && _server != nullptr) _server->ForgetDirty(*this);
   if (_client != nullptr) _client->OnIdentityDestroyed(*this);
 }
 
@@ -75,6 +82,7 @@ void NetworkIdentity::Leave(bool serverSide, bool keepSceneObject) {
 }
 
 void NetworkIdentity::ResetServerSide() {
+  if (_dirtyQueued && _server != nullptr) _server->ForgetDirty(*this);
   _server = nullptr;
   _connectionToClient = nullptr;
   _dirtyQueued = false;

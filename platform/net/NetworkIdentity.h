@@ -26,6 +26,7 @@ class NetworkIdentity final : public Component {
   NetworkIdentity() = default;
   // A clone (from a spawn template) keeps the template's asset id and nothing else.
   NetworkIdentity(const NetworkIdentity& other);
+  ~NetworkIdentity() override;
 
   // 0 until spawned; the same on every peer.
   std::uint32_t netId() const { return _netId; }
@@ -93,7 +94,8 @@ class NetworkIdentity final : public Component {
   short _playerControllerId = kNoPlayerController;
   bool _isLocalPlayer = false;
   bool _hasAuthority = false;
-  bool _dirtyQueued = false;  // waiting in the server's list of changed objects
+  bool _dirtyQueued = false;     // waiting in the server's list of changed objects
+  std::uint32_t _dirtySlot = 0;  // its place there, while it waits
   // The networked components marked since the last send (MarkBehaviour): the send reads these
   // and no others.
   std::uint64_t _changedBehaviours = 0;

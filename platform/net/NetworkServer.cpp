@@ -458,21 +458,42 @@ void NetworkServer::OnIdentityDestroyed(NetworkIdentity& identity) { Unspawn(ide
 void NetworkServer::MarkDirty(NetworkIdentity& identity, int behaviour) {
   identity.MarkBehaviour(behaviour);
   if (identity._dirtyQueued) return;
+  QueueDirty(identity);
+}
+
+void NetworkServer::QueueDirty(NetworkIdentity& identity) {
   identity._dirtyQueued = true;
-  _dirty.emplace_back(&identity);
+  identity._dirtySlot = static_cast<std::uint32_t>(_dirty.size());
+  _dirty.push_back(&identity);
+}
+
+void NetworkServer::ForgetDirty(NetworkIdentity& identity) {
+  for (std::vector<NetworkIdentity*>* list : {&_dirty, &_sending}) {
+    if (identity._dirtySlot < list->size() && (*list)[identity._dirtySlot] == &identity) {
+      (*list)[identity._dirtySlot] = nullptr;
+    }
+  }
+  identity._dirtyQueued = false;
 }
 
 void NetworkServer::SendState() {
   if (_dirty.empty()) return;
   double now = Time::realtimeSinceStartup();  // unscaled: a paused game still sends
-  std::vector<Ref<NetworkIdentity>> waiting;
   _updates.clear();
   _updateStates.Clear();
   NetworkWriter segment;
   segment.SetQuiet(true);  // a failed state is logged here, once while it keeps failing
-  for (const Ref<NetworkIdentity>& ref : std::exchange(_dirty, {})) {
-    NetworkIdentity* identity = ref.get();
-    if (identity == nullptr || identity->_server != this) continue;
+  // Changes made while it sends (a serialiser that sets a value) wait in a fresh list.
+  _sending.swap(_dirty);
+  _dirty.clear();
+  for (std::size_t slot = 0; slot < _sending.size(); ++slot) {
+    NetworkIdentity* identity = _sending[slot];
+    if (identity == nullptr) continue;
+    if (identity->_server != this) {
+      _sending[slot] = nullptr;
+      identity->_dirtyQueued = false;
+      continue;
+    }
     // Only the components marked since the last send can have changed state.
     std::uint64_t marked = identity->_changedBehaviours;
     float interval = -1.f;
@@ -482,10 +503,9 @@ void NetworkServer::SendState() {
         interval = interval < 0 ? own : std::min(interval, own);
       }
     });
-    if (now - identity->_lastSendTime + kSendIntervalSlack < interval) {
-      waiting.push_back(ref);
-      continue;
-    }
+    // Not due yet: it stays listed (and is moved to the next send's list below).
+    if (now - identity->_lastSendTime + kSendIntervalSlack < interval) continue;
+    _sending[slot] = nullptr;
     identity->_dirtyQueued = false;
     identity->_changedBehaviours = 0;
     identity->_lastSendTime = now;
@@ -520,7 +540,12 @@ void NetworkServer::SendState() {
       _updateStates.WriteBytes(segment.data());
     });
   }
-  for (Ref<NetworkIdentity>& ref : waiting) _dirty.push_back(std::move(ref));
+  // Those not due yet follow the ones changed during the send; the ones that left meanwhile
+  // took themselves off.
+  for (NetworkIdentity* identity : _sending) {
+    if (identity != nullptr) QueueDirty(*identity);
+  }
+  _sending.clear();
   SendUpdates();
 }
 

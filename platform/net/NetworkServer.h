@@ -87,6 +87,8 @@ class NetworkServer {
   void MarkDirty(NetworkIdentity& identity, int behaviour);
   void SendCall(std::span<const std::uint8_t> payload, NetworkConnection* only);
   void OnIdentityDestroyed(NetworkIdentity& identity);
+  // Takes a listed object off the lists of changed objects (it leaves the server or goes).
+  void ForgetDirty(NetworkIdentity& identity);
 
   // Host migration (NetworkMigration.cpp). Tells every connected client the match's peers.
   void SendPeers();
@@ -115,6 +117,8 @@ class NetworkServer {
   void SendSpawn(NetworkIdentity& identity, const std::vector<std::uint8_t>& state, NetworkConnection& connection);
   std::vector<std::uint8_t> InitialState(NetworkIdentity& identity, bool clearDirty);
   void Unspawn(NetworkIdentity& identity, bool sendDestroy);
+  // Queues a changed object for the next send.
+  void QueueDirty(NetworkIdentity& identity);
   // Sends this frame's component states, in as few UpdateVars messages as they fit.
   void SendUpdates();
 
@@ -136,9 +140,13 @@ class NetworkServer {
   NetworkClient* _localClient = nullptr;
   std::shared_ptr<SpawnedObjects> _objects = std::make_shared<SpawnedObjects>();
   std::uint32_t _nextNetId = 1;
-  std::vector<Ref<NetworkIdentity>> _dirty;  // objects with a changed value, in order of change
-  std::vector<int> _closing;                 // connections we closed, let go in the next Receive
-  netlog::CountedLine _admissionLine;        // connections let go to make room
+  // Objects with a changed value, in order of change, and while a send walks them, those it
+  // walks. Plain pointers: a send reads no object's handle. An object that leaves the server (or
+  // is destroyed) while listed takes itself off (ForgetDirty), leaving a null.
+  std::vector<NetworkIdentity*> _dirty;
+  std::vector<NetworkIdentity*> _sending;
+  std::vector<int> _closing;           // connections we closed, let go in the next Receive
+  netlog::CountedLine _admissionLine;  // connections let go to make room
   std::vector<TransportEvent> _events;
   std::vector<Update> _updates;
   NetworkWriter _updateStates;

@@ -3,10 +3,12 @@
 // spawned, destroyed or left waiting between two sends, a late joiner's full state).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -192,6 +194,62 @@ TEST_F(StateStreamTest, AComponentThatFailedIsTriedAgainWhenAnotherComponentOfIt
   EXPECT_EQ(CountOn(client, netId, 0), 7);
   EXPECT_EQ(CountOn(client, netId, 1), 3);
   EXPECT_EQ(held->syncVarDirtyBits(), 0u);
+}
+
+// A crate that does something to other objects while its update is written.
+class MeddlingCrate : public TestCrate {
+ public:
+  std::function<void()> whileWritten;
+  bool OnSerialize(engine::NetworkWriter& writer, bool initialState) override {
+    if (!initialState && whileWritten) std::exchange(whileWritten, nullptr)();
+    return TestCrate::OnSerialize(writer, initialState);
+  }
+};
+
+// The list of changed objects holds them by plain pointers: objects that leave it while they
+// wait (destroyed during the send, before their turn, or while held back by the send interval),
+// and changes made during the send, must all come out right.
+TEST_F(StateStreamTest, ObjectsDestroyedOrChangedWhileTheyWaitToBeSent) {
+  Peer server = StartServer();
+  Peer client = StartClient(server, "clientA");
+  engine::GameObject* meddlerTemplate = MakeTemplate<MeddlingCrate>("Meddler", {server, client});
+  engine::GameObject* made = engine::Instantiate(meddlerTemplate, server.root->transform());
+  ASSERT_TRUE(server.server()->Spawn(made));
+  auto* meddler = made->GetComponent<MeddlingCrate>();
+  std::vector<TestCrate*> crates;
+  for (int i = 0; i < 3; ++i) crates.push_back(SpawnCrate(server, i));
+  Settle();
+  const std::uint32_t later = crates[1]->netId();
+  const std::uint32_t earlier = crates[0]->netId();
+
+  // Changed before the meddler (sent before it), after it (destroyed before its turn), and
+  // changed again by the meddler once sent (goes with the next send).
+  crates[0]->SetCount(1);
+  meddler->SetCount(2);
+  crates[1]->SetCount(3);
+  crates[2]->SetCount(7);  // sent now, so that its next change waits for the interval below
+  meddler->whileWritten = [&] {
+    crates[0]->SetCount(4);
+    engine::DestroyImmediate(crates[1]->gameObject());
+  };
+  Step(1.f / 60.f);
+  Settle();
+  EXPECT_EQ(CountOn(client, earlier), 4);
+  EXPECT_EQ(CountOn(client, meddler->netId()), 2);
+  EXPECT_EQ(client.Find(later), nullptr);
+
+  // Held back by the send interval, then destroyed while it waits; another one waits and is sent.
+  server.manager->sendInterval = 10.f;
+  crates[2]->SetCount(5);
+  crates[0]->SetCount(6);
+  Step(1.f / 60.f);
+  const std::uint32_t waiting = crates[2]->netId();
+  engine::DestroyImmediate(crates[2]->gameObject());
+  Step(1.f / 60.f);
+  server.manager->sendInterval = 0.f;
+  Settle();
+  EXPECT_EQ(client.Find(waiting), nullptr);
+  EXPECT_EQ(CountOn(client, earlier), 6);
 }
 
 // Past the first 63 networked components of an object the send reads every later one.
