@@ -152,7 +152,6 @@ Move::Move(const Move& other)
       _jumpSpeed(other._jumpSpeed),
       _destinationPoint(other._destinationPoint),
       _aim(other._aim),
-      _targetRotation(other._targetRotation),
       _time(other._time),
       _maxTime(other._maxTime),
       _offsetTime(other._offsetTime) {}
@@ -328,14 +327,12 @@ void Move::TurnBody(float dt) {
   if (self == nullptr) return;
   float current = Heading(self->rotation());
   float target = Heading(_agentRotation);
-  _targetRotation = _agentRotation;
   if (_aim) {
     engine::Vector3 toTarget = TargetPoint() - self->position();
     toTarget.y = 0.f;
     // A target straight above or below gives no heading: keep the one the body has.
     target =
         toTarget.x == 0.f && toTarget.z == 0.f ? current : std::atan2(toTarget.x, toTarget.z) * engine::math::Rad2Deg;
-    _targetRotation = engine::math::Euler(0.f, target, 0.f);
   }
   self->SetRotation(engine::math::Euler(0.f, LerpAngle(current, target, dt * kFollowRate), 0.f));
 }

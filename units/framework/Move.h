@@ -130,7 +130,6 @@ class Move : public Skill {
   engine::Vector3 _destinationPoint{std::numeric_limits<float>::max()};
   engine::RoutineHandle _inAirCor;
   bool _aim = false;
-  engine::Quaternion _targetRotation = engine::math::Identity();
   float _time = 0.f;  // unscaled seconds to the next path calculation
   float _maxTime = kPathInterval;
   float _offsetTime = 0.f;  // seconds to the next side point

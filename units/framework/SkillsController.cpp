@@ -15,14 +15,20 @@
 
 namespace UniUnit {
 
+namespace {
+
+constexpr std::size_t kSleepSlots = 64;  // the width of the asleep mask
+
+}  // namespace
+
 SkillsController::SkillsController(const SkillsController& other)
     : engine::Component(other),
       _skillsList(other._skillsList),
-      _asleep(other._asleep),
       _unit(other._unit),
+      _asleep(other._asleep),
       _active(other._active),
-      _skillsAdded(other._skillsAdded),
-      _serverMode(other._serverMode) {}
+      _serverMode(other._serverMode),
+      _skillsAdded(other._skillsAdded) {}
 
 void SkillsController::Init(Unit* unit, UnitSkillList* unitSkillList) {
   _unit = unit;
@@ -57,7 +63,6 @@ void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitS
           // set-up, which runs before its first step.
           if (_unit) skill->SetServerMode(_unit->unitServer);
           _skillsList.emplace_back(skill);
-          _asleep.push_back(false);
         }
       }
     }
@@ -93,7 +98,7 @@ void SkillsController::Update() {
   Unit* owner = _unit.get();
   // By index: a step may add to the list or wake a later skill.
   for (std::size_t i = 0; i < _skillsList.size(); ++i) {
-    if (_asleep[i]) continue;
+    if (i < kSleepSlots && (_asleep >> i & 1u) != 0) continue;
     Skill* skill = _skillsList[i].get();
     if (skill == nullptr) continue;
     if (owner != nullptr && owner->unitServer != _serverMode) PushServerMode(owner->unitServer);
@@ -102,8 +107,10 @@ void SkillsController::Update() {
     skill = _skillsList[i].get();
     if (skill != nullptr && skill->_sleepAsked) {
       skill->_sleepAsked = false;
-      skill->_asleep = true;
-      _asleep[i] = true;
+      if (i < kSleepSlots) {
+        skill->_asleep = true;
+        _asleep |= std::uint64_t{1} << i;
+      }
     }
   }
 }
@@ -117,7 +124,7 @@ void SkillsController::PushServerMode(bool serverMode) {
 
 void SkillsController::Wake(const Skill& skill) {
   for (std::size_t i = 0; i < _skillsList.size(); ++i) {
-    if (_skillsList[i].get() == &skill) _asleep[i] = false;
+    if (i < kSleepSlots && _skillsList[i].get() == &skill) _asleep &= ~(std::uint64_t{1} << i);
   }
 }
 

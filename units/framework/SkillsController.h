@@ -6,6 +6,7 @@
 // asked to sleep is passed over, without being read, until something changes its state.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -25,8 +26,6 @@ class SkillsController : public engine::Component {
   // A copy has the same skills (remapped to the clone's) and no listeners.
   SkillsController(const SkillsController& other);
   SkillsController& operator=(const SkillsController&) = delete;
-
-  engine::Event<> onSkillsLoaded;  // once all listed skills are added
 
   // Keeps the unit, then adds the skills its document names.
   void Init(Unit* unit, UnitSkillList* unitSkillList);
@@ -59,15 +58,19 @@ class SkillsController : public engine::Component {
   Skill* AddSkillLike(const Skill& skillTemplate);
   void PushServerMode(bool serverMode);
 
+  // What a frame's step reads comes first, so that it shares the object's first lines.
   std::vector<engine::Ref<Skill>> _skillsList;
-  // One for each skill of the list: its step asked to sleep and nothing has woken it since. Kept
-  // here, apart from the skills, so that passing a sleeping skill over reads none of its memory;
-  // the skill keeps a copy (Skill::asleep).
-  std::vector<bool> _asleep;
   engine::Ref<Unit> _unit;
+  // Bit i: the step of skill i asked to sleep and nothing has woken it since. Kept here, apart
+  // from the skills, so that passing a sleeping skill over reads none of its memory; the skill
+  // keeps a copy (Skill::asleep). A skill past the mask's width is stepped every frame.
+  std::uint64_t _asleep = 0;
   bool _active = false;
-  bool _skillsAdded = false;
   bool _serverMode = true;  // the role last handed to every skill
+  bool _skillsAdded = false;
+
+ public:
+  engine::Event<> onSkillsLoaded;  // once all listed skills are added
 };
 
 }  // namespace UniUnit

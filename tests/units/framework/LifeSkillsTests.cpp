@@ -190,6 +190,12 @@ class LifeSkillsTest : public ComponentUnitTest {
   static T* SkillOf(UniUnit::Unit& unit) {
     return unit.scriptRoot ? unit.scriptRoot->GetComponent<T>() : nullptr;
   }
+  // The unit's animated death, counting its deaths into `deaths`; null without one.
+  static UniUnit::Death_Animated* CountedDeath(UniUnit::Unit& unit, const std::shared_ptr<int>& deaths) {
+    auto* death = SkillOf<UniUnit::Death_Animated>(unit);
+    if (death != nullptr) death->onDeath.Add([deaths] { ++*deaths; });
+    return death;
+  }
   static engine::Transform* BodyOf(UniUnit::Unit& unit) {
     UniUnit::SkinController* skins = unit.skinController();
     return skins != nullptr && skins->skin() != nullptr ? skins->skin()->transform() : nullptr;
@@ -366,10 +372,9 @@ TEST_F(LifeSkillsTest, AnAnimatedDeathPlaysTheDeathAnimationOnceCarriedOut) {
   [[maybe_unused]] Peer server = StartServer();
   CountingUnit* unit = SpawnInPlay();
   ASSERT_NE(unit, nullptr);
-  auto* death = SkillOf<UniUnit::Death_Animated>(*unit);
-  ASSERT_NE(death, nullptr);
   auto deaths = Counter();
-  death->onDeath.Add([deaths] { ++*deaths; });
+  UniUnit::Death_Animated* death = CountedDeath(*unit, deaths);
+  ASSERT_NE(death, nullptr);
   engine::Animator* animator = unit->animationController()->mainAnimator.get();
   ASSERT_NE(animator, nullptr);
   EXPECT_FALSE(animator->GetBool("Death"));
@@ -474,10 +479,9 @@ TEST_F(LifeSkillsTest, TheLifeTimeCarriesTheDeathOutOnceAndEveryLifeGetsItWhole)
   [[maybe_unused]] Peer server = StartServer();
   CountingUnit* unit = SpawnAssembled();
   ASSERT_NE(unit, nullptr);
-  auto* death = SkillOf<UniUnit::Death_Animated>(*unit);
-  ASSERT_NE(death, nullptr);
   auto deaths = Counter();
-  death->onDeath.Add([deaths] { ++*deaths; });
+  UniUnit::Death_Animated* death = CountedDeath(*unit, deaths);
+  ASSERT_NE(death, nullptr);
   ASSERT_TRUE(StepUntil([&] { return death->isInitialized(); }, 4, kFrame));
   EXPECT_FLOAT_EQ(death->maxLifeTime(), 1.f);
 
@@ -508,10 +512,9 @@ TEST_F(LifeSkillsTest, ALifeTimeArmedOnAnIdleDeathCountsFromTheNextFrame) {
   [[maybe_unused]] Peer server = StartServer();
   CountingUnit* unit = SpawnAssembled();
   ASSERT_NE(unit, nullptr);
-  auto* death = SkillOf<UniUnit::Death_Animated>(*unit);
-  ASSERT_NE(death, nullptr);
   auto deaths = Counter();
-  death->onDeath.Add([deaths] { ++*deaths; });
+  UniUnit::Death_Animated* death = CountedDeath(*unit, deaths);
+  ASSERT_NE(death, nullptr);
   ASSERT_TRUE(StepUntil([&] { return death->asleep(); }, 8, kFrame));
 
   death->SetLifeTime(1.f);

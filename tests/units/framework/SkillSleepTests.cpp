@@ -151,6 +151,29 @@ TEST_F(SkillSleepTest, ASkillDestroyedAsleepOrInItsOwnStepIsPassedOver) {
   EXPECT_EQ(steps, expected);
 }
 
+// The controller keeps room for the flags of the first 64 skills; any skill after them is stepped
+// every frame, asking or not.
+TEST_F(SkillSleepTest, SkillsPastTheFirstSixtyFourAreSteppedEveryFrame) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 66; ++i) names.push_back("S" + std::to_string(i));
+  std::vector<Sleeper*> skills = Add("ManySkills", names);
+  ASSERT_EQ(skills.size(), 66u);
+  Step();
+  EXPECT_EQ(steps.size(), 66u);
+  EXPECT_TRUE(skills[63]->asleep());
+  EXPECT_FALSE(skills[64]->asleep());
+  steps.clear();
+  const std::vector<std::string> expected = {At("S64"), At("S65")};
+  Step();
+  EXPECT_EQ(steps, expected);
+  skills[0]->Wake();
+  skills[63]->Wake();
+  steps.clear();
+  const std::vector<std::string> woken = {At("S0"), At("S63"), At("S64"), At("S65")};
+  Step();
+  EXPECT_EQ(steps, woken);
+}
+
 TEST_F(SkillSleepTest, AClonesSkillsSleepAndWakeApartFromTheOriginals) {
   std::vector<Sleeper*> skills = Add("ClonedAsleep", {"A"});
   Sleeper& original = *skills[0];
