@@ -122,7 +122,7 @@ void BulletWorld::BuildSingle(Body& body) {
   }
   btVector3 min, max;
   body.shape.shape->getAabb(btTransform::getIdentity(), min, max);
-  body.boxHalf = max;
+  body.boxHalf = FromBt(max);
   body.synced = pose;
   body.syncedVersion = body.source->worldPoseVersion();
   body.layerBits = LayerMasks::Of(c.layer());

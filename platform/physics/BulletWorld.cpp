@@ -11,6 +11,12 @@ namespace {
 
 bool SameOwner(const Body& a, const Body& b);
 
+// Whether the box from outerMin to outerMax holds the other (as Bullet's btDbvtAabbMm::Contain).
+bool Contains(const Vector3& outerMin, const Vector3& outerMax, const btVector3& min, const btVector3& max) {
+  return outerMin.x <= min.x() && outerMin.y <= min.y() && outerMin.z <= min.z() && outerMax.x >= max.x() &&
+         outerMax.y >= max.y() && outerMax.z >= max.z();
+}
+
 class PairFilter final : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -112,6 +118,7 @@ void BulletWorld::InsertObject(Body& body) {
   }
   body.proxy = body.object->getBroadphaseHandle();
   body.inWorld = true;
+  body.leafKnown = false;
   body.role = Body::Role{body.kind == BodyKind::Trigger, body.IsMover(), body.IsDynamic()};
   _movers += body.role.mover;
   _triggers += body.role.trigger;
@@ -129,6 +136,7 @@ void BulletWorld::ExtractObject(Body& body) {
   }
   body.proxy = nullptr;
   body.inWorld = false;
+  body.leafKnown = false;
   _movers -= body.role.mover;
   _triggers -= body.role.trigger;
   _moverTriggers -= body.role.mover && body.role.trigger;
@@ -146,19 +154,24 @@ bool BulletWorld::Alone(const Body& body) const {
 }
 
 void BulletWorld::UpdateAabb(Body& body) {
-  _broadphase->SetAlone(Alone(body));
-  if (body.box == BoxRule::Shape || !ShapeBoxMoved(body)) _dynamics->updateSingleAabb(body.object.get());
+  const bool alone = Alone(body);
+  _broadphase->SetAlone(alone);
+  if (body.box == BoxRule::Shape || !ShapeBoxMoved(body, alone)) {
+    body.leafKnown = false;
+    _dynamics->updateSingleAabb(body.object.get());
+  }
   _broadphase->SetAlone(false);
 }
 
-bool BulletWorld::ShapeBoxMoved(Body& body) {
+bool BulletWorld::ShapeBoxMoved(Body& body, bool alone) {
   // The box Bullet's shapes give (turned half size about the origin) with the contact margin
   // updateSingleAabb adds, without reading the shape or the rest of the object.
   const btTransform& pose = body.object->getWorldTransform();
-  btVector3 extent = body.boxHalf;
+  const btVector3 half = ToBt(body.boxHalf);
+  btVector3 extent = half;
   if (body.box == BoxRule::Turning) {
     btMatrix3x3 turned = pose.getBasis().absolute();
-    extent = body.boxHalf.dot3(turned[0], turned[1], turned[2]);
+    extent = half.dot3(turned[0], turned[1], turned[2]);
   }
   btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   btVector3 min = pose.getOrigin() - extent;
@@ -167,7 +180,17 @@ bool BulletWorld::ShapeBoxMoved(Body& body) {
   max += margin;
   // Bullet takes a huge moving box for a fault and says so: left to it.
   if (body.kind != BodyKind::Static && !((max - min).length2() < btScalar(1e12))) return false;
+  // Still inside the leaf it keeps in the still tree, a box nothing can pair with changes nothing
+  // there (the broadphase grows a leaf only once the box leaves it): the proxy and the leaf are left
+  // unread. The proxy's own copy of the box then lags behind, which only Bullet's getAabb reads.
+  if (alone && body.leafKnown && Contains(body.leafMin, body.leafMax, min, max)) return true;
   _broadphase->setAabb(body.proxy, min, max, _dispatcher.get());
+  const btDbvtVolume* leaf = alone && body.kind == BodyKind::Static ? _broadphase->StillLeaf(body.proxy) : nullptr;
+  body.leafKnown = leaf != nullptr;
+  if (leaf != nullptr) {
+    body.leafMin = FromBt(leaf->Mins());
+    body.leafMax = FromBt(leaf->Maxs());
+  }
   return true;
 }
 

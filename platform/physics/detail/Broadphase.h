@@ -35,6 +35,11 @@ class Broadphase final : public btDbvtBroadphase {
     _queryTriggers = triggers;
   }
   void SetAlone(bool alone) { _alone = alone; }
+  // The box of the proxy's leaf while it is in the still tree, else null.
+  static const btDbvtVolume* StillLeaf(const btBroadphaseProxy* proxy) {
+    const auto* p = static_cast<const btDbvtProxy*>(proxy);
+    return p->stage == STAGECOUNT ? &p->leaf->volume : nullptr;
+  }
   // An object's collision filter group (the bits of its layers) changed from `oldGroup`.
   void LayersChanged(btBroadphaseProxy* proxy, int oldGroup);
 

@@ -78,7 +78,7 @@ enum class BoxRule : std::uint8_t {
   Round,    // a sphere: its half size, whichever way it turns
 };
 
-struct Body {
+struct alignas(64) Body {
   // What the sync of a moved collider reads comes first, in two cache lines.
   BodyKind kind = BodyKind::Static;
   bool inWorld = false;
@@ -89,22 +89,28 @@ struct Body {
     bool dynamic = false;
   } role;
   BoxRule box = BoxRule::Shape;
+  bool leafKnown = false;  // leafMin and leafMax are the box of its leaf in the broadphase's still tree
   int layerBits = 0;
   std::uint32_t syncedVersion = 0;            // `source`'s world pose version when `synced` was taken
   Transform* source = nullptr;                // the transform the object's pose comes from
   const GameObject* owner = nullptr;          // Static, Trigger, Controller: whose layer the collider takes
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody for Rigid
-  btBroadphaseProxy* proxy = nullptr;         // the object's, while in the world
   Pose synced;                                // the pose last passed between the transform and Bullet
   // Static, Trigger, Controller: what the sync needs of the collider, as its body was built (a
   // change of shape builds the body again; a collider stays on its object).
-  Vector3 center{0.f};         // of the collider's shape, in its object's space
-  btVector3 boxHalf{0, 0, 0};  // the shape's box in its own frame (about its origin), for `box`
+  Vector3 center{0.f};   // of the collider's shape, in its object's space
+  Vector3 boxHalf{0.f};  // the shape's box in its own frame (about its origin), for `box`
+  // Static: its leaf's box as its last move left it, while `leafKnown`. Only its sync moves a
+  // collider without a body, so the leaf stays so until the sync moves it out of the still tree
+  // or the object leaves the world.
+  Vector3 leafMin{0.f};
+  Vector3 leafMax{0.f};
 
-  Collider* collider = nullptr;    // Static, Trigger, Controller
-  Rigidbody* rigidbody = nullptr;  // Rigid: the body; Trigger: the body it moves with, if any
-  ShapeHolder shape;               // the collider's shape, or the compound of a Rigid body
-  std::vector<Child> children;     // Rigid: compound child i is children[i]
+  btBroadphaseProxy* proxy = nullptr;  // the object's, while in the world
+  Collider* collider = nullptr;        // Static, Trigger, Controller
+  Rigidbody* rigidbody = nullptr;      // Rigid: the body; Trigger: the body it moves with, if any
+  ShapeHolder shape;                   // the collider's shape, or the compound of a Rigid body
+  std::vector<Child> children;         // Rigid: compound child i is children[i]
   // Rigid: from the object's frame to Bullet's body frame. A body of one collider is that
   // collider's shape in its own frame (Bullet sweeps fast bodies between steps only when their
   // shape is convex, never a compound); a compound's frame is the object's.
@@ -283,7 +289,7 @@ class BulletWorld {
   // Bullet's box of the body's object after a move.
   void UpdateAabb(Body& body);
   // UpdateAabb's work for a body whose box follows its `box` rule; false when it must be Bullet's.
-  bool ShapeBoxMoved(Body& body);
+  bool ShapeBoxMoved(Body& body, bool alone);
   // The object's collision filter group after its layers changed.
   void SetLayerBits(btBroadphaseProxy& proxy, int layerBits);
   // Whether the pair filter would turn down every pair of the body with what is in the world.

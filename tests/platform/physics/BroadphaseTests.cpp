@@ -311,6 +311,78 @@ TEST_F(BroadphaseTest, AColliderMovedFromRestWhileNothingCouldMeetItIsFoundAndMe
   EXPECT_NEAR(ball->transform()->position().y, 1.5f, 0.05f);
 }
 
+// A unit's hit box (a collider on a child of what moves) walks among many still colliders of its
+// layer while nothing can pair with it: by steps that stay inside its leaf in the still tree and
+// steps that leave it, by turns, while a dynamic body is in the world and after it is gone. After
+// each move, queries over every layer and over its layer alone (walking the trees or their copies)
+// find it where it now is, once the move is synchronised and after the next step, and no longer
+// where it was.
+struct Walk {
+  const char* name;
+  Vector3 to;  // the walker's feet
+  float yaw;   // degrees
+  int ball;    // +1: a dynamic ball comes before the move, -1: it goes, 0: neither
+};
+
+TEST_F(BroadphaseTest, AHitBoxWalkingAmongStillCollidersIsFoundWhereItIsAfterEveryMove) {
+  Box("Floor", {0.f, -0.5f, 0.f}, {80.f, 1.f, 80.f});
+  for (int i = 0; i < 40; ++i) {
+    Box("Still" + std::to_string(i), {-30.f + 1.5f * static_cast<float>(i), 0.5f, 25.f}, Vector3(1.f),
+        Layers::kZombies);
+  }
+  GameObject* walker = GameObject::Create("Walker");
+  GameObject* hitBox = GameObject::Create("HitBox", walker->transform());
+  hitBox->SetLayer(Layers::kZombies);
+  hitBox->transform()->SetLocalPosition({0.f, 0.9f, 0.f});
+  hitBox->AddComponent<engine::BoxCollider>()->SetSize({0.6f, 1.8f, 0.3f});
+  StepFrames(10, 0.02f);  // all in the still tree
+
+  const Walk walks[] = {
+      {"a short step", {0.1f, 0.f, 0.f}, 0.f, 0},
+      {"another short step", {0.2f, 0.f, 0.05f}, 0.f, 0},
+      {"a turn on the spot", {0.2f, 0.f, 0.05f}, 90.f, 0},
+      {"a step out of its leaf", {1.2f, 0.f, 0.f}, 90.f, 0},
+      {"a jump across the yard", {-12.f, 0.f, 8.f}, 30.f, 0},
+      {"a short step back", {-11.9f, 0.f, 8.f}, 30.f, 0},
+      {"a far step while a ball is there", {6.f, 0.f, -6.f}, 0.f, +1},
+      {"back near where it was, the ball gone", {-11.8f, 0.f, 8.f}, 30.f, -1},
+      {"a short step on", {-11.7f, 0.f, 8.f}, 30.f, 0},
+  };
+  GameObject* ball = nullptr;
+  Vector3 was = hitBox->transform()->position();
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.name);
+    if (walk.ball > 0) {
+      ball = Ball("Ball", {20.f, 0.5f, 20.f});
+      ball->AddComponent<engine::Rigidbody>();
+      Step(0.02f);
+    } else if (walk.ball < 0) {
+      engine::DestroyImmediate(ball);
+      ball = nullptr;
+    }
+    walker->transform()->SetPositionAndRotation(walk.to, engine::math::Euler(0.f, walk.yaw, 0.f));
+    Physics::SyncTransforms();
+    const Vector3 at = hitBox->transform()->position();
+    auto* box = hitBox->GetComponent<engine::Collider>();
+    for (int step = 0; step < 2; ++step) {
+      for (int mask : {LayerMasks::kAllLayers, LayerMasks::Of(Layers::kZombies)}) {
+        SCOPED_TRACE(testing::Message() << "step " << step << ", mask " << mask);
+        for (int query = 0; query < 10; ++query) {  // before and after the trees are copied
+          auto down = Physics::Raycast(at + Vector3(0.f, 3.f, 0.f), {0.f, -1.f, 0.f}, 10.f, mask);
+          ASSERT_TRUE(down.has_value());
+          EXPECT_EQ(down->collider, box);
+          EXPECT_EQ(Physics::OverlapSphere(at, 0.1f, mask), std::vector<engine::Collider*>{box});
+          if (glm::length(was - at) > 1.f) {
+            EXPECT_TRUE(Physics::OverlapSphere(was, 0.1f, mask).empty());
+          }
+        }
+      }
+      Step(0.02f);
+    }
+    was = at;
+  }
+}
+
 // A trigger made where a controller was moved while the world held no trigger and no dynamic body.
 TEST_F(BroadphaseTest, AControllerMovedWhileNothingCouldMeetItEntersATriggerMadeLater) {
   Box("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f});
