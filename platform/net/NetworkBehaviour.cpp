@@ -19,6 +19,7 @@ std::uint32_t KnownBits(int fieldCount) { return fieldCount >= 32 ? ~0u : (1u <<
 NetworkBehaviour::NetworkBehaviour(const NetworkBehaviour& other) : Component(other) {}
 
 NetworkIdentity* NetworkBehaviour::netIdentity() const {
+  if (_owner != nullptr) return _owner;
   if (NetworkIdentity* cached = _identity.get()) return cached;
   if (gameObject() == nullptr) return nullptr;
   NetworkIdentity* found = gameObject()->GetComponent<NetworkIdentity>();

@@ -127,6 +127,9 @@ class NetworkBehaviour : public Component {
   // What a change reads and writes, kept together: the mask, the sync blocks that find a
   // field's bit, and whether the server already has this component's change on its list.
   std::uint32_t _dirtyBits = 0;
+  // The identity that lists it (set as it collects its components, cleared as it goes): per-frame
+  // code asks for it often, and this way reads no handle.
+  NetworkIdentity* _owner = nullptr;
   // Marked on its identity, which waits in the server's list of changed objects: a further
   // change of this component until that send needs no other record.
   bool _queued = false;

@@ -18,6 +18,7 @@ NetworkIdentity::NetworkIdentity(const NetworkIdentity& other) : Component(other
 NetworkIdentity::~NetworkIdentity() {
   // Also one never woken (so never told OnDestroy) may wait among the server's changed objects.
   if (_dirtyQueued && _server != nullptr) _server->ForgetDirty(*this);
+  ReleaseBehaviours();
 }
 
 std::uint32_t NetworkIdentity::AssignSceneIds(Transform& root, std::uint32_t first) {
@@ -51,15 +52,24 @@ int NetworkIdentity::IndexOf(const NetworkBehaviour* behaviour) const {
 }
 
 void NetworkIdentity::OnDestroy() {
+  ReleaseBehaviours();
   if (_server != nullptr) _server->OnIdentityDestroyed(*this);
   // The server's list of changed objects holds it by a plain pointer.
   if (_dirtyQueued && _server != nullptr) _server->ForgetDirty(*this);
   if (_client != nullptr) _client->OnIdentityDestroyed(*this);
 }
 
+void NetworkIdentity::ReleaseBehaviours() {
+  for (const auto& behaviour : _behaviours) {
+    if (NetworkBehaviour* live = behaviour.get(); live != nullptr && live->_owner == this) live->_owner = nullptr;
+  }
+}
+
 void NetworkIdentity::CollectBehaviours() {
+  ReleaseBehaviours();
   _behaviours.clear();
   for (NetworkBehaviour* behaviour : gameObject()->GetComponents<NetworkBehaviour>()) {
+    behaviour->_owner = this;
     behaviour->_index = static_cast<int>(_behaviours.size());
     _behaviours.emplace_back(behaviour);
   }

@@ -71,6 +71,8 @@ class NetworkIdentity final : public Component {
   friend class NetworkClient;
 
   void CollectBehaviours();
+  // Its networked components forget it as their identity (it goes, or collects them afresh).
+  void ReleaseBehaviours();
   // Notes that the networked component at `index` changed since the object's last send (bit 63
   // stands for every component from index 63 on); a negative index notes none.
   void MarkBehaviour(int index) {
