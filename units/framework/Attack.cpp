@@ -122,6 +122,7 @@ void Attack::OnDestroy() { StopRecoil(); }
 void Attack::OnDisable() {
   Skill::OnDisable();
   if (!_isInitialized || _ownTimer) isReady = false;
+  _found.ai = nullptr;  // the next life finds it again
 }
 
 void Attack::StopRecoil() {
@@ -131,8 +132,12 @@ void Attack::StopRecoil() {
 }
 
 engine::Vector3 Attack::AITargetPos() {
-  Unit* owner = unit();
-  UnitAI* ai = owner != nullptr ? owner->unitAI() : nullptr;
+  UnitAI* ai = _found.ai.get();
+  if (ai == nullptr) {
+    Unit* owner = unit();
+    ai = owner != nullptr ? owner->unitAI() : nullptr;
+    if (ai != nullptr) _found.ai = ai;
+  }
   return ai != nullptr ? ai->targetPos : engine::Vector3{0.f};
 }
 

@@ -11,6 +11,7 @@
 namespace UniUnit {
 
 class Equipment;
+class UnitAI;
 class Weapon;
 
 class Attack : public Action {
@@ -79,6 +80,19 @@ class Attack : public Action {
   void CancelEnd();
   engine::Routine EndAfter(float seconds);
 
+  // The unit's AI, found on first use and kept until it is destroyed or the unit is parked; a
+  // copy starts without it, so that a clone finds its own.
+  struct FoundAI {
+    engine::Ref<UnitAI> ai;
+    FoundAI() = default;
+    FoundAI(const FoundAI& /*other*/) {}
+    FoundAI& operator=(const FoundAI& /*other*/) {
+      ai = nullptr;
+      return *this;
+    }
+  };
+
+  FoundAI _found;
   engine::Ref<Weapon> _recoilWeapon;
   int _recoilListener = 0;
   engine::RoutineHandle _pendingEnd;

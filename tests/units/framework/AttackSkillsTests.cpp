@@ -551,6 +551,29 @@ TEST_F(AttackSkillsTest, WithoutATargetTheSweepStaysAndTheAimWeightFalls) {
   EXPECT_LT(ik->targetMainWeight(), 0.01f);
 }
 
+// The attack keeps the AI it found; once that is destroyed it finds none, so the sweep stands
+// where it was and the aim weight falls, as without a target.
+TEST_F(AttackSkillsTest, AShootingWhoseAIIsDestroyedSweepsNoFurther) {
+  CountingUnit* unit = AimingShooter();
+  ASSERT_NE(unit, nullptr);
+  auto* shooting = SkillOf<UniUnit::Shooting>(*unit, "Shooting");
+  UniUnit::IKHandler* ik = unit->ikHandler();
+  ASSERT_TRUE(ik != nullptr && ik->initialized());
+  Target(*unit, {20.f, 0.f, 4.f});
+  shooting->ActivateSkill();
+  StepFrames(5, kStep);
+  ASSERT_TRUE(shooting->isAttackNow());
+  EXPECT_NE(shooting->curAngle(), 0.f);
+  ik->SetTargetMainWeight(1.f);
+
+  engine::Destroy(unit->unitAI());
+  Step(kStep);
+  const float angle = shooting->curAngle();
+  StepFrames(10, kStep);
+  EXPECT_FLOAT_EQ(shooting->curAngle(), angle);
+  EXPECT_LT(ik->targetMainWeight(), 0.01f);
+}
+
 // --- Throw ---
 
 TEST_F(AttackSkillsTest, AThrowIsReadyOnlyAfterItsCoolDownAndWithTheTargetTenMetresAway) {
