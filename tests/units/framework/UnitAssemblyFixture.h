@@ -5,6 +5,7 @@
 // loopback network (server, host, clients).
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,17 @@ class CountingUnit : public UniUnit::Unit {
  public:
   int activations = 0;
   int deactivations = 0;
+  int activationsToFail = 0;  // that many showings throw before they start
   using Unit::OnDeadClient;
   using Unit::OnDeadServer;
 
  protected:
   void OnActivate(engine::Vector3 position, engine::Quaternion rotation) override {
     ++activations;
+    if (activationsToFail > 0) {
+      --activationsToFail;
+      throw std::runtime_error("showing failed");
+    }
     Unit::OnActivate(position, rotation);
   }
   void OnDeactivate() override {
