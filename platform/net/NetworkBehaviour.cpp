@@ -67,6 +67,10 @@ bool NetworkBehaviour::OnSerialize(NetworkWriter& writer, bool initialState) {
 }
 
 void NetworkBehaviour::OnDeserialize(NetworkReader& reader, bool initialState) {
+  ReadSyncVars(reader, initialState, false);
+}
+
+void NetworkBehaviour::ReadSyncVars(NetworkReader& reader, bool initialState, bool refuseLeftovers) {
   const SyncVars& vars = syncVars();
   std::uint32_t known = KnownBits(vars.fieldCount());
   std::uint32_t mask = initialState ? known : reader.ReadPackedUInt32();
@@ -90,7 +94,7 @@ void NetworkBehaviour::OnDeserialize(NetworkReader& reader, bool initialState) {
       if (mask & (1u << (block.firstBit + i))) block.skip(block.table, i, check, context);
     }
   }
-  if (check.failed()) {
+  if (check.failed() || (refuseLeftovers && check.remaining() != 0)) {
     reader.Fail();
     return;
   }

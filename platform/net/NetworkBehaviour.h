@@ -73,6 +73,10 @@ class NetworkBehaviour : public Component {
   //   void DescribeSyncVars(engine::SyncVars& vars) override { Base::DescribeSyncVars(vars); vars.Add(_sync,
   //   kSyncTable); }
   virtual void DescribeSyncVars(SyncVars& /*vars*/) {}
+  // The default OnDeserialize, for a class whose message is its state alone: with
+  // `refuseLeftovers`, bytes left over after the state mean the bytes were not its own, and the
+  // message is refused with nothing of it kept (the default keeps a state that read well).
+  void ReadSyncVars(NetworkReader& reader, bool initialState, bool refuseLeftovers);
 
   // Sets a synchronised field and marks its dirty bit, only when the value differs.
   template <class T, class V>

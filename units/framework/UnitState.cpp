@@ -39,23 +39,7 @@ UnitState::UnitState(const UnitState& other)
 void UnitState::DescribeSyncVars(engine::SyncVars& vars) { vars.Add(_sync, kSyncTable); }
 
 void UnitState::OnDeserialize(engine::NetworkReader& reader, bool initialState) {
-  // The layer keeps a state that read well even when bytes are left over; those mean the bytes
-  // were not this state's, so nothing of them is kept. They are found by skipping the values
-  // first, which reads only the message (a copy of the state to fall back on read all of it).
-  engine::NetworkReader probe = reader;
-  const engine::SyncVars& vars = syncVars();
-  const std::uint32_t mask = initialState ? ~0u : probe.ReadPackedUInt32();
-  const engine::SyncContext none;
-  for (const engine::SyncVars::Block& block : vars.blocks()) {
-    for (int i = 0; i < block.count && !probe.failed(); ++i) {
-      if (mask & (1u << (block.firstBit + i))) block.skip(block.table, i, probe, none);
-    }
-  }
-  if (!probe.failed() && probe.remaining() != 0) {
-    reader.Fail();
-    return;
-  }
-  engine::NetworkBehaviour::OnDeserialize(reader, initialState);
+  ReadSyncVars(reader, initialState, true);
 }
 
 void UnitState::SetActive(bool value) { SetSyncVar(_sync.active, value); }

@@ -32,16 +32,7 @@ void Unit::SendUnitLoaded() {
   if (!onLoaded.Empty()) onLoaded.Invoke();
 }
 
-void Unit::OnDeserialize(engine::NetworkReader& reader, bool initialState) {
-  // The layer keeps a state that read well even with bytes left over; those say the bytes were
-  // not this unit's, so nothing of them is kept.
-  SyncState before = _sync;
-  engine::NetworkBehaviour::OnDeserialize(reader, initialState);
-  if (!reader.failed() && reader.remaining() != 0) {
-    _sync = before;
-    reader.Fail();
-  }
-}
+void Unit::OnDeserialize(engine::NetworkReader& reader, bool initialState) { ReadSyncVars(reader, initialState, true); }
 
 void Unit::RemapReferences(const engine::ObjectRemap& map) { map.Remap(agent); }
 
