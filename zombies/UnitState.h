@@ -92,18 +92,18 @@ class UnitState : public engine::NetworkBehaviour, public IPersonState {
   void OnDeserialize(engine::NetworkReader& reader, bool initialState) override;
 
  protected:
-  // Laid out for the states that arrive: the percentages every arrival compares sit beside the
-  // pose they mostly bring (the wire order is the table's, not this one).
+  // In the table's (the wire's) order: the layer refuses a table that lists fields out of their
+  // declaration order.
   struct SyncState {
     engine::Quaternion agentRotation{0.f, 0.f, 0.f, 0.f};  // "not yet written": all zero
     engine::Vector3 agentPosition{0.f};
     float velocity = 0.f;
-    int health = 100;  // percent
-    int armor = 100;   // percent
-    float animatorSpeed = 1.f;
     bool crawl = false;
+    float animatorSpeed = 1.f;
     bool jump = false;
     engine::Vector3 target{0.f};
+    int health = 100;  // percent
+    int armor = 100;   // percent
     std::string displayName = "BOT";
   };
   static constexpr auto kSyncTable = engine::MakeSyncTable<SyncState>(

@@ -1,6 +1,7 @@
 // The enemy's networked state: its full and delta forms byte for byte, the hit points mirrored
 // as percentages, and what it answers as a person state.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/io/NetworkReader.h"
 #include "platform/io/NetworkWriter.h"
+#include "platform/net/SyncVars.h"
 #include "tests/support/EngineFixture.h"
 #include "units/Damageable.h"
 #include "units/UnitHitpoints.h"
@@ -55,6 +57,15 @@ class UnitStateTest : public testsupport::EngineTest {
   Damageable* body = nullptr;
   UnitState* state = nullptr;
 };
+
+// The layer reads and writes a state by its table but wants the fields declared in the same
+// order (it logs an error once per process otherwise): checked here whatever ran before.
+TEST_F(UnitStateTest, ItsSyncTableListsTheFieldsInTheirDeclarationOrder) {
+  for (const engine::SyncVars::Block& block : state->syncVars().blocks()) {
+    const std::vector<std::ptrdiff_t> offsets = block.offsets(block.table);
+    for (std::size_t i = 1; i < offsets.size(); ++i) EXPECT_LT(offsets[i - 1], offsets[i]) << "entry " << i + 1;
+  }
+}
 
 TEST_F(UnitStateTest, HealthAndArmourArePercentagesOfTheHitPoints) {
   EXPECT_EQ(state->Health(), 50);
