@@ -4,6 +4,7 @@
 // through the game's own scenes: the first scene, the home base, the map, the mission's Play,
 // the match from the matchmaker, the lobby with the other client, the match and its first wave.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -23,10 +24,12 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+constexpr const char* kBothInTheLobby = "road: lobby: 2 players";
+
 // The road's lines up to the match, in the order a client prints them.
 const std::vector<std::string> kToTheMatch = {
-    "road: home base after", "road: sees MapWindow",   "road: sees MissionsWindow", "road: plays TestLevel",
-    "road: match ",          "road: lobby: 2 players", "road: in the match",        "road: plays with the bot's aim",
+    "road: home base after", "road: sees MapWindow", "road: sees MissionsWindow", "road: plays TestLevel",
+    "road: match ",          kBothInTheLobby,        "road: in the match",        "road: plays with the bot's aim",
     "road: first wave: 1",
 };
 
@@ -54,7 +57,9 @@ class LocalRoad : public localstack::LocalStack {
 
   // Two clients on the road, the second started once the first has its match so that it joins
   // that match; each goes through `steps` in order by the test's deadline. A client that misses
-  // a step fails the test once, with its output.
+  // a step fails the test once, with its output. The matchmaker plays a lobby once everyone in it
+  // is ready, so the first may load and start before the second joins: only the second is sure to
+  // see both in the lobby, the first sees a lobby of one or two.
   std::vector<testsupport::ChildProcess*> TwoOnTheRoad(int roadSeconds, const std::vector<std::string>& steps) {
     testsupport::ChildProcess& alice = Road("alice", roadSeconds);
     ::testing::AssertionResult hasMatch = alice.SaysInOrder({"road: match "}, deadline);
@@ -63,9 +68,11 @@ class LocalRoad : public localstack::LocalStack {
       return {};
     }
     testsupport::ChildProcess& bob = Road("bob", roadSeconds);
+    std::vector<std::string> firstSteps = steps;
+    std::replace(firstSteps.begin(), firstSteps.end(), std::string(kBothInTheLobby), std::string("road: lobby: "));
     std::vector<testsupport::ChildProcess*> both;
     for (testsupport::ChildProcess* client : {&alice, &bob}) {
-      ::testing::AssertionResult went = client->SaysInOrder(steps, deadline);
+      ::testing::AssertionResult went = client->SaysInOrder(client == &alice ? firstSteps : steps, deadline);
       if (went) {
         both.push_back(client);
       } else {
