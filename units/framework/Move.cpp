@@ -34,12 +34,6 @@ constexpr float kSideMargin = 0.7f;
 
 float Clamp01(float t) { return std::clamp(t, 0.f, 1.f); }
 
-// Heading of a rotation about the vertical, in degrees.
-float Heading(const engine::Quaternion& rotation) {
-  engine::Vector3 forward = rotation * engine::math::Forward();
-  return std::atan2(forward.x, forward.z) * engine::math::Rad2Deg;
-}
-
 // From `from` towards `to` along the shorter arc, by t (0 to 1).
 float LerpAngle(float from, float to, float t) {
   float delta = std::fmod(to - from, 360.f);
@@ -275,6 +269,18 @@ float Move::JumpDuration(float height) { return 0.5f + 0.125f * std::sqrt(2.f * 
 
 float Move::JumpLift(float height, float t) { return std::clamp(2.f * height, 0.f, 10.f) * (t - t * t); }
 
+float Move::HeadingOf(const engine::Quaternion& q) {
+  // Where the rotation turns +z (0, 0, 1), its x and z only.
+  const float x = 2.f * (q.x * q.z + q.w * q.y);
+  const float z = 1.f - 2.f * (q.x * q.x + q.y * q.y);
+  return std::atan2(x, z) * engine::math::Rad2Deg;
+}
+
+engine::Quaternion Move::YawRotation(float degrees) {
+  const float half = 0.5f * degrees * engine::math::Deg2Rad;
+  return {std::cos(half), 0.f, std::sin(half), 0.f};
+}
+
 float Move::CalcAngle(engine::Vector3 playerPoint, engine::Vector3 targetPoint) {
   float angle = std::atan2(playerPoint.x - targetPoint.x, playerPoint.z - targetPoint.z) * engine::math::Rad2Deg;
   return angle < 0.f ? angle + 360.f : angle;
@@ -325,16 +331,19 @@ void Move::SyncTransformClient(float dt) {
 void Move::TurnBody(float dt) {
   engine::Transform* self = body();
   if (self == nullptr) return;
-  float current = Heading(self->rotation());
-  float target = Heading(_agentRotation);
+  const engine::Quaternion rotation = self->rotation();
+  const float current = HeadingOf(rotation);
+  float target = HeadingOf(_agentRotation);
   if (_aim) {
     engine::Vector3 toTarget = TargetPoint() - self->position();
-    toTarget.y = 0.f;
     // A target straight above or below gives no heading: keep the one the body has.
     target =
         toTarget.x == 0.f && toTarget.z == 0.f ? current : std::atan2(toTarget.x, toTarget.z) * engine::math::Rad2Deg;
   }
-  self->SetRotation(engine::math::Euler(0.f, LerpAngle(current, target, dt * kFollowRate), 0.f));
+  const float heading = LerpAngle(current, target, dt * kFollowRate);
+  // Upright and facing its way already: the rotation it would be given is the one it has.
+  if (heading == current && rotation.x == 0.f && rotation.z == 0.f) return;
+  self->SetRotation(YawRotation(heading));
 }
 
 void Move::UpdateSkill() {

@@ -83,6 +83,11 @@ class Move : public Skill {
   // straight line the agent is at `t` (0 to 1) of it.
   static float JumpDuration(float height);
   static float JumpLift(float height, float t);
+  // The heading of a rotation: where it turns +z, seen from above, in degrees from +z towards +x,
+  // in [-180, 180].
+  static float HeadingOf(const engine::Quaternion& rotation);
+  // The rotation about the vertical alone by `degrees` (as math::Euler(0, degrees, 0)).
+  static engine::Quaternion YawRotation(float degrees);
 
   engine::Vector3 positionOffset() const { return _positionOffset; }
   float offsetCountdown() const { return _offsetTime; }

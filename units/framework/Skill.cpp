@@ -25,6 +25,10 @@ Skill::Skill(const Skill& other)
       _serverMode(other._serverMode),
       _asleep(other._asleep) {}
 
+Skill::~Skill() {
+  if (_controller != nullptr) _controller->Forget(*this);
+}
+
 Unit* Skill::unit() {
   if (!_unit && gameObject() != nullptr) _unit = GetComponentInParent<Unit>(true);
   return _unit.get();

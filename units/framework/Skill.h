@@ -32,6 +32,8 @@ class Skill : public engine::Component {
   // A copy has the same values but no listeners and looks its unit up again.
   Skill(const Skill& other);
   Skill& operator=(const Skill&) = delete;
+  // Tells the controller that steps it, so that it no longer keeps its address.
+  ~Skill() override;
 
   OnActionComplete onActionComplete;  // raised with the skill when an action ends
   std::string skillName;              // set by the controller when it adds the skill
@@ -110,6 +112,8 @@ class Skill : public engine::Component {
   // The controller's own flag, mirrored here so that waking an awake skill costs nothing.
   bool _asleep = false;
   engine::Ref<Unit> _unit;
+  // The controller that keeps this skill's address (set and cleared by it); never copied.
+  SkillsController* _controller = nullptr;
 };
 
 }  // namespace UniUnit

@@ -30,6 +30,34 @@ SkillsController::SkillsController(const SkillsController& other)
       _serverMode(other._serverMode),
       _skillsAdded(other._skillsAdded) {}
 
+SkillsController::~SkillsController() {
+  for (Skill* skill : _kept) {
+    if (skill != nullptr) skill->_controller = nullptr;
+  }
+}
+
+void SkillsController::KeepSkills() {
+  for (Skill* skill : _kept) {
+    if (skill != nullptr && skill->_controller == this) skill->_controller = nullptr;
+  }
+  _kept.assign(_skillsList.size(), nullptr);
+  for (std::size_t i = 0; i < _skillsList.size(); ++i) {
+    Skill* skill = _skillsList[i].get();
+    if (skill == nullptr || skill->gameObject() != gameObject()) continue;
+    // A skill listed twice is kept once; its other entry reads the handle.
+    if (skill->_controller == this) continue;
+    if (skill->_controller != nullptr) skill->_controller->Forget(*skill);
+    skill->_controller = this;
+    _kept[i] = skill;
+  }
+}
+
+void SkillsController::Forget(const Skill& skill) {
+  for (Skill*& kept : _kept) {
+    if (kept == &skill) kept = nullptr;
+  }
+}
+
 void SkillsController::Init(Unit* unit, UnitSkillList* unitSkillList) {
   _unit = unit;
   AddSkills(unitSkillList);
@@ -67,6 +95,7 @@ void SkillsController::AddSkills(std::string_view unitName, UnitSkillList* unitS
       }
     }
   }
+  KeepSkills();
   if (_unit) _serverMode = _unit->unitServer;
   // Active before the event: the rest of the unit's assembly runs inside it and may switch the
   // skills off again (a unit parked at the end of it). The assembly waits for the event, so it
@@ -99,12 +128,12 @@ void SkillsController::Update() {
   // By index: a step may add to the list or wake a later skill.
   for (std::size_t i = 0; i < _skillsList.size(); ++i) {
     if (i < kSleepSlots && (_asleep >> i & 1u) != 0) continue;
-    Skill* skill = _skillsList[i].get();
+    Skill* skill = StepSkill(i);
     if (skill == nullptr) continue;
     if (owner != nullptr && owner->unitServer != _serverMode) PushServerMode(owner->unitServer);
     skill->UpdateSkill();
     // The step may have destroyed the skill.
-    skill = _skillsList[i].get();
+    skill = StepSkill(i);
     if (skill != nullptr && skill->_sleepAsked) {
       skill->_sleepAsked = false;
       if (i < kSleepSlots) {
@@ -131,6 +160,7 @@ void SkillsController::Wake(const Skill& skill) {
 void SkillsController::RemapReferences(const engine::ObjectRemap& map) {
   map.Remap(_unit);
   for (engine::Ref<Skill>& skill : _skillsList) map.Remap(skill);
+  KeepSkills();
 }
 
 }  // namespace UniUnit

@@ -26,6 +26,7 @@ class SkillsController : public engine::Component {
   // A copy has the same skills (remapped to the clone's) and no listeners.
   SkillsController(const SkillsController& other);
   SkillsController& operator=(const SkillsController&) = delete;
+  ~SkillsController() override;
 
   // Keeps the unit, then adds the skills its document names.
   void Init(Unit* unit, UnitSkillList* unitSkillList);
@@ -55,11 +56,27 @@ class SkillsController : public engine::Component {
   void Wake(const Skill& skill);
 
  private:
+  friend class Skill;
+
   Skill* AddSkillLike(const Skill& skillTemplate);
   void PushServerMode(bool serverMode);
+  // Skill i for the step: its kept address while it lives, else through its handle.
+  Skill* StepSkill(std::size_t i) const {
+    Skill* kept = i < _kept.size() ? _kept[i] : nullptr;
+    return kept != nullptr ? kept : _skillsList[i].get();
+  }
+  // Keeps the address of every listed skill on this object and tells each it is this one's.
+  void KeepSkills();
+  // Called as `skill` goes: its address is no longer kept.
+  void Forget(const Skill& skill);
 
   // What a frame's step reads comes first, so that it shares the object's first lines.
   std::vector<engine::Ref<Skill>> _skillsList;
+  // The listed skills' addresses, by list index, so that a step does not read each skill's handle
+  // first: each skill added here tells the controller as it is destroyed (its destructor), which
+  // nulls its entry. A null entry (a skill gone, or one on another object) is read through its
+  // handle. Empty in a copy until its references are remapped.
+  std::vector<Skill*> _kept;
   engine::Ref<Unit> _unit;
   // Bit i: the step of skill i asked to sleep and nothing has woken it since. Kept here, apart
   // from the skills, so that passing a sleeping skill over reads none of its memory; the skill

@@ -2,7 +2,9 @@
 // steering and path planning, the side point, the body's turn, the jumps over off-mesh links,
 // the ram's push, and what a client does with the pose it is handed.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -931,5 +933,83 @@ TEST_F(MoveAnimationTest, EachSkillDrivesItsGaitFromTheAgentsVelocity) {
     EXPECT_FALSE(AnimatorOf(*unit).GetBool("Walk"));
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The body's turn as the long way works it out each frame: both headings from the rotations, the
+// shorter arc by dt x 10, the heading alone as the new rotation.
+engine::Quaternion TurnedTheLongWay(const engine::Quaternion& body, const engine::Quaternion& towards, float dt) {
+  float from = Heading(body);
+  float delta = std::fmod(Heading(towards) - from, 360.f);
+  if (delta < 0.f) delta += 360.f;
+  if (delta > 180.f) delta -= 360.f;
+  return engine::math::Euler(0.f, from + delta * std::clamp(dt * 10.f, 0.f, 1.f), 0.f);
+}
+
+struct TurnCase {
+  const char* name;
+  float from;  // the body's heading, degrees
+  float to;    // the published agent's
+  float dt;    // seconds a frame
+};
+
+void PrintTo(const TurnCase& c, std::ostream* out) { *out << c.name; }
+
+class MoveTurn : public MoveSkillsTest, public ::testing::WithParamInterface<TurnCase> {};
+
+// Frame by frame the body turns as the long way turns it, also when someone else turns the body or
+// a new heading is published between two frames, and it stays put once it faces its way.
+TEST_P(MoveTurn, FollowsTheShorterArcFrameByFrame) {
+  const TurnCase& c = GetParam();
+  BuildFloor();
+  UseDocument();
+  StillAI::handMoves = false;
+  Peer server = StartServer();
+  Peer client = StartClient(server, "client");
+  std::vector<CountingUnit*> units = SpawnEverywhere({client}, {3.f, 0.f, 4.f});
+  ASSERT_EQ(units.size(), 2u);
+  StepFrames(2);
+  CountingUnit* onClient = units[1];
+  auto* follow = Drive<UniUnit::Follow>(*onClient, {10.f, 0.f, 0.f});
+  ASSERT_NE(follow, nullptr);
+  engine::Transform* body = onClient->transform();
+  engine::Quaternion towards = engine::math::Euler(0.f, c.to, 0.f);
+  follow->SetAgentRotation(towards);
+  body->SetRotation(engine::math::Euler(0.f, c.from, 0.f));
+  auto frames = [&](int count, const char* phase) {
+    for (int frame = 0; frame < count; ++frame) {
+      const engine::Quaternion expected = TurnedTheLongWay(body->rotation(), towards, c.dt);
+      Step(c.dt);
+      ASSERT_NEAR(std::abs(glm::dot(body->rotation(), expected)), 1.f, 1e-6f) << phase << " frame " << frame;
+    }
+  };
+  frames(6, "turning");
+  // Turned by someone else: the next frame turns from there.
+  body->SetRotation(engine::math::Euler(0.f, c.from + 100.f, 0.f));
+  frames(3, "turned from outside");
+  // A new published heading.
+  towards = engine::math::Euler(0.f, c.to - 70.f, 0.f);
+  follow->SetAgentRotation(towards);
+  frames(3, "new heading");
+  // Long enough to face it; then the rotation holds still.
+  StepFrames(200, c.dt);
+  EXPECT_LT(std::abs(std::remainder(Heading(body->rotation()) - (c.to - 70.f), 360.f)), 1e-3f);
+  const engine::Quaternion facing = body->rotation();
+  const std::uint32_t version = body->worldPoseVersion();
+  StepFrames(5, c.dt);
+  EXPECT_EQ(body->rotation(), facing);
+  EXPECT_EQ(body->worldPoseVersion(), version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Angles, MoveTurn,
+    ::testing::Values(TurnCase{"QuarterRight", 0.f, 90.f, 1.f / 60.f}, TurnCase{"QuarterLeft", 0.f, -90.f, 1.f / 60.f},
+                      TurnCase{"AcrossSouth", 170.f, -170.f, 1.f / 60.f},
+                      TurnCase{"AcrossNorth", -10.f, 10.f, 1.f / 30.f}, TurnCase{"AboutTurn", 45.f, 224.f, 1.f / 10.f},
+                      TurnCase{"WoundUp", 700.f, -400.f, 1.f / 10.f}, TurnCase{"AllAtOnce", 30.f, 150.f, 0.2f},
+                      TurnCase{"Tiny", 12.f, 12.001f, 1.f / 60.f}),
+    [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

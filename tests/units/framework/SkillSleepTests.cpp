@@ -207,6 +207,105 @@ TEST_F(SkillSleepTest, AClonesSkillsSleepAndWakeApartFromTheOriginals) {
   EXPECT_TRUE(copy->asleep());
 }
 
+// The controller steps the skills by their addresses: a skill destroyed at any moment is passed
+// over from then on, whoever destroys it, and neither the controller nor a skill outliving the
+// other touches it afterwards.
+struct GoneCase {
+  const char* name;
+  int destroyer;  // the skill whose step destroys the victim; -1: between two frames
+  int victim;
+  std::vector<const char*> thisFrame;  // the steps of the frame it goes in, then of the next
+  std::vector<const char*> nextFrame;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.name; }
+
+class SkillGone : public SkillSleepTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(SkillGone, IsPassedOverFromTheMomentItGoes) {
+  const GoneCase& c = GetParam();
+  std::vector<Sleeper*> skills = Add(std::string("Gone") + c.name, {"A", "B", "C"});
+  for (Sleeper* skill : skills) skill->sleepy = false;
+  Step();
+  Sleeper* victim = skills[c.victim];
+  if (c.destroyer < 0) {
+    engine::DestroyImmediate(victim);
+  } else {
+    Sleeper& destroyer = *skills[c.destroyer];
+    destroyer.duringStep = [&destroyer, victim] {
+      Sleeper* gone = victim;
+      destroyer.duringStep = nullptr;
+      engine::DestroyImmediate(gone);
+    };
+  }
+  std::vector<std::string> expected;
+  for (const char* name : c.thisFrame) expected.push_back(At(name));
+  for (const char* name : c.nextFrame) expected.push_back(At(name, 1));
+  steps.clear();
+  StepFrames(2);
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(controller->skillsList().at(c.victim).get(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SkillGone,
+                         ::testing::Values(GoneCase{"BetweenFrames", -1, 1, {"A", "C"}, {"A", "C"}},
+                                           GoneCase{"InAnEarlierSkillsStep", 0, 2, {"A", "B"}, {"A", "B"}},
+                                           GoneCase{"InALaterSkillsStep", 2, 0, {"A", "B", "C"}, {"B", "C"}}),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SkillSleepTest, AControllerAndItsSkillsGoInEitherOrder) {
+  std::vector<Sleeper*> skills = Add("EitherOrder", {"A", "B"});
+  Step();
+  // The controller first: the skills that outlive it still step on their own and go safely.
+  engine::DestroyImmediate(controller);
+  skills[0]->Wake();
+  engine::DestroyImmediate(skills[0]);
+  StepFrames(1);
+  engine::DestroyImmediate(root);
+  // A skill first, then the whole object with the controller.
+  engine::GameObject* other = engine::GameObject::Create("other scripts");
+  controller = other->AddComponent<UniUnit::SkillsController>();
+  std::vector<Sleeper*> more = Add("EitherOrderAgain", {"C", "D"});
+  ASSERT_EQ(more.size(), 2u);
+  engine::DestroyImmediate(more[1]);
+  steps.clear();
+  Step();
+  EXPECT_EQ(steps, (std::vector<std::string>{At("C", -1)}));
+  engine::DestroyImmediate(other);
+  StepFrames(1);
+}
+
+TEST_F(SkillSleepTest, ACloneStepsItsOwnSkillsWhenTheOriginalsAreGone) {
+  std::vector<Sleeper*> skills = Add("ClonedThenGone", {"A", "B"});
+  for (Sleeper* skill : skills) skill->sleepy = false;
+  Step();
+  engine::GameObject* clone = engine::Instantiate(root);
+  auto* copyController = clone->GetComponent<UniUnit::SkillsController>();
+  ASSERT_NE(copyController, nullptr);
+  std::vector<std::string> copySteps;
+  std::vector<Sleeper*> copies;
+  for (const auto& skill : copyController->skillsList()) {
+    auto* copy = static_cast<Sleeper*>(skill.get());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->gameObject(), clone);
+    copy->steps = &copySteps;
+    copies.push_back(copy);
+  }
+  ASSERT_EQ(copies.size(), 2u);
+  copies[0]->skillName = "A'";
+  copies[1]->skillName = "B'";
+  engine::DestroyImmediate(skills[1]);
+  steps.clear();
+  Step();
+  EXPECT_EQ(steps, (std::vector<std::string>{At("A", -1)}));
+  EXPECT_EQ(copySteps, (std::vector<std::string>{At("A'", -1), At("B'", -1)}));
+  engine::DestroyImmediate(root);
+  engine::DestroyImmediate(copies[0]);
+  copySteps.clear();
+  Step();
+  EXPECT_EQ(copySteps, (std::vector<std::string>{At("B'", -1)}));
+}
+
 class SleepOnUnit : public ComponentUnitTest {
  protected:
   SleepOnUnit() {
