@@ -123,6 +123,11 @@ class Animator final : public Component {
   // An index of -1 or out of range changes nothing and reads as 0/false.
   int ParameterIndex(std::string_view name, AnimatorControllerParameterType type) const;
   std::uint64_t parameterLayout() const { return _layout; }
+  // Changes whenever the parameters go back to their defaults (a controller installed, Rebind,
+  // re-enabling), never to a value it had before on any animator: a caller that writes a
+  // parameter only when its value changes keeps this beside the value and writes again when it
+  // moved, as its last write was lost.
+  std::uint64_t parameterEpoch() const { return _parameterEpoch; }
   void SetFloatAt(int index, float value);
   void SetFloatAt(int index, float value, float dampTime, float deltaTime);
   void SetIntegerAt(int index, int value);
@@ -203,6 +208,8 @@ class Animator final : public Component {
   void Assign(T& slot, T value);
   void ReportOnce(char kind, std::string_view name, std::string_view message) const;
 
+  // First, beside the component's enabled flag: writers check both every frame.
+  std::uint64_t _parameterEpoch;
   Ref<RuntimeAnimatorController> _controller;
   std::shared_ptr<const anim_detail::ControllerDefinition> _definition;
   std::vector<std::shared_ptr<const AnimationClip>> _clips;  // played for each clip of the definition
