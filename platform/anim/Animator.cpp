@@ -102,10 +102,10 @@ Animator::Animator() : _parameterEpoch(NextParameterEpoch()) {}
 Animator::Animator(const Animator& other)
     : Component(other),
       _parameterEpoch(NextParameterEpoch()),
-      _controller(other._controller),
       _speed(other._speed),
       _applyRootMotion(other._applyRootMotion),
-      _installPending(other._controller.get() != nullptr) {}
+      _installPending(other._controller.get() != nullptr),
+      _controller(other._controller) {}
 
 Animator::~Animator() {
   if (AnimatorWorld* world = AnimatorWorld::Peek()) world->Remove(this);

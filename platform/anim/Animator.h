@@ -208,22 +208,23 @@ class Animator final : public Component {
   void Assign(T& slot, T value);
   void ReportOnce(char kind, std::string_view name, std::string_view message) const;
 
-  // First, beside the component's enabled flag: writers check both every frame.
+  // What every frame reads first (the step, the writers' checks), together after the
+  // component's own fields; what installs and logs use after them.
   std::uint64_t _parameterEpoch;
-  Ref<RuntimeAnimatorController> _controller;
   std::shared_ptr<const anim_detail::ControllerDefinition> _definition;
-  std::vector<std::shared_ptr<const AnimationClip>> _clips;  // played for each clip of the definition
   std::vector<LayerState> _layers;
-  std::uint64_t _layout = 0;  // of _values: a new one with every install
-  std::vector<Value> _values;
-  std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> _behaviours;  // per state
-  mutable std::vector<std::pair<char, std::string>> _reported;                   // lines logged once
   float _speed = 1.f;
+  int _callbackDepth = 0;  // inside our own events and behaviours
+  bool _changed = true;    // a parameter or state changed since the last step
   bool _applyRootMotion = false;
   bool _installPending = false;  // a copy installs its controller when it wakes
   bool _rebindOnEnable = false;  // it was disabled: start afresh when enabled
-  int _callbackDepth = 0;        // inside our own events and behaviours
-  bool _changed = true;          // a parameter or state changed since the last step
+  std::uint64_t _layout = 0;     // of _values: a new one with every install
+  std::vector<Value> _values;
+  Ref<RuntimeAnimatorController> _controller;
+  std::vector<std::shared_ptr<const AnimationClip>> _clips;  // played for each clip of the definition
+  std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> _behaviours;  // per state
+  mutable std::vector<std::pair<char, std::string>> _reported;                   // lines logged once
 };
 
 }  // namespace engine
