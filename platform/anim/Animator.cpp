@@ -89,14 +89,23 @@ struct Depth {
 
 }  // namespace
 
-Animator::Animator() = default;
+namespace {
+// One counter for every animator, so that no two animators' epochs ever meet.
+std::uint64_t NextParameterEpoch() {
+  static std::uint64_t epochs = 0;
+  return ++epochs;
+}
+}  // namespace
+
+Animator::Animator() : _parameterEpoch(NextParameterEpoch()) {}
 
 Animator::Animator(const Animator& other)
     : Component(other),
-      _controller(other._controller),
+      _parameterEpoch(NextParameterEpoch()),
       _speed(other._speed),
       _applyRootMotion(other._applyRootMotion),
-      _installPending(other._controller.get() != nullptr) {}
+      _installPending(other._controller.get() != nullptr),
+      _controller(other._controller) {}
 
 Animator::~Animator() {
   if (AnimatorWorld* world = AnimatorWorld::Peek()) world->Remove(this);
@@ -117,6 +126,7 @@ void Animator::Install(RuntimeAnimatorController* controller) {
   // One counter for every animator, so that no two layouts anywhere share a number.
   static std::uint64_t layouts = 0;
   _layout = ++layouts;
+  _parameterEpoch = NextParameterEpoch();
   _definition.reset();
   _clips.clear();
   _layers.clear();
@@ -161,6 +171,7 @@ void Animator::Rebind() {
     const AnimatorControllerParameter& parameter = _definition->parameters[p];
     _values[p] = Value{parameter.defaultFloat, parameter.defaultInt, parameter.defaultBool, 0.f};
   }
+  _parameterEpoch = NextParameterEpoch();
   for (std::size_t l = 0; l < _layers.size(); ++l) {
     const anim_detail::Layer& layer = _definition->layers[l];
     LayerState& state = _layers[l];

@@ -123,6 +123,11 @@ class Animator final : public Component {
   // An index of -1 or out of range changes nothing and reads as 0/false.
   int ParameterIndex(std::string_view name, AnimatorControllerParameterType type) const;
   std::uint64_t parameterLayout() const { return _layout; }
+  // Changes whenever the parameters go back to their defaults (a controller installed, Rebind,
+  // re-enabling), never to a value it had before on any animator: a caller that writes a
+  // parameter only when its value changes keeps this beside the value and writes again when it
+  // moved, as its last write was lost.
+  std::uint64_t parameterEpoch() const { return _parameterEpoch; }
   void SetFloatAt(int index, float value);
   void SetFloatAt(int index, float value, float dampTime, float deltaTime);
   void SetIntegerAt(int index, int value);
@@ -203,20 +208,23 @@ class Animator final : public Component {
   void Assign(T& slot, T value);
   void ReportOnce(char kind, std::string_view name, std::string_view message) const;
 
-  Ref<RuntimeAnimatorController> _controller;
+  // What every frame reads first (the step, the writers' checks), together after the
+  // component's own fields; what installs and logs use after them.
+  std::uint64_t _parameterEpoch;
   std::shared_ptr<const anim_detail::ControllerDefinition> _definition;
-  std::vector<std::shared_ptr<const AnimationClip>> _clips;  // played for each clip of the definition
   std::vector<LayerState> _layers;
-  std::uint64_t _layout = 0;  // of _values: a new one with every install
-  std::vector<Value> _values;
-  std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> _behaviours;  // per state
-  mutable std::vector<std::pair<char, std::string>> _reported;                   // lines logged once
   float _speed = 1.f;
+  int _callbackDepth = 0;  // inside our own events and behaviours
+  bool _changed = true;    // a parameter or state changed since the last step
   bool _applyRootMotion = false;
   bool _installPending = false;  // a copy installs its controller when it wakes
   bool _rebindOnEnable = false;  // it was disabled: start afresh when enabled
-  int _callbackDepth = 0;        // inside our own events and behaviours
-  bool _changed = true;          // a parameter or state changed since the last step
+  std::uint64_t _layout = 0;     // of _values: a new one with every install
+  std::vector<Value> _values;
+  Ref<RuntimeAnimatorController> _controller;
+  std::vector<std::shared_ptr<const AnimationClip>> _clips;  // played for each clip of the definition
+  std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> _behaviours;  // per state
+  mutable std::vector<std::pair<char, std::string>> _reported;                   // lines logged once
 };
 
 }  // namespace engine

@@ -151,17 +151,18 @@ void UnitAnimationController::OnEnable() { CollectBehaviours(); }
 
 void UnitAnimationController::CollectBehaviours() const {
   _smbArray.clear();
-  _smbController = nullptr;
-  if (const engine::Animator* main = animator()) {
-    _smbArray = main->GetBehaviours<AbstractSMB>();
-    _smbController = main->runtimeAnimatorController();
+  _smbLayout = 0;
+  _smbAnimator = animator();
+  if (_smbAnimator != nullptr) {
+    _smbArray = _smbAnimator->GetBehaviours<AbstractSMB>();
+    _smbLayout = _smbAnimator->parameterLayout();
   }
 }
 
 bool UnitAnimationController::canMove() const {
   const engine::Animator* main = animator();
   if (main == nullptr) return true;
-  if (main->runtimeAnimatorController() != _smbController) CollectBehaviours();
+  if (main != _smbAnimator || main->parameterLayout() != _smbLayout) CollectBehaviours();
   for (const AbstractSMB* smb : _smbArray) {
     if (smb->active() && smb->Holds(*main)) return false;
   }

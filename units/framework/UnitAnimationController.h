@@ -61,14 +61,56 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   // The attack bools, cleared before each attack.
   static constexpr std::array<const char*, 4> kAttackStates{"MeleeAttack", "ThrowAttack", "SpecialAttack", "RamAttack"};
 
+  // Read every frame (by the gaits, the networked state and the skills' movement check), so
+  // first, ahead of the events.
+  engine::Ref<engine::Animator> mainAnimator;
+  float _moveType = 0.f;  // fed to "MoveType"; written by the networked state
+
+ private:
+  // The parameters set every frame, found by name once per animator and controller layout.
+  enum FrameParameter : int {
+    kRam,
+    kMoveType,
+    kStrafe,
+    kWalk,
+    kWalkSpeed,
+    kRun,
+    kRunSpeed,
+    kRamSpeed,
+    kStrafeSpeed,
+    kVertical,
+    kHorizontal,
+    kJump,
+    kJumpType,
+    kFrameParameterCount
+  };
+  // Its index in `main`, looked up on first use after the layout moved (so a controller that
+  // lacks one logs it as the name would, when it is first set).
+  int Index(engine::Animator& main, FrameParameter parameter);
+  struct FrameIndices {
+    const engine::Animator* animator = nullptr;
+    std::uint64_t layout = 0;
+    std::array<std::int16_t, kFrameParameterCount> at{};
+  };
+  FrameIndices _frame;
+  StateParam _walk;
+  StateParam _run;
+  StateParam _ram;
+  StateParam _strafe;
+  // The behaviours of what mainAnimator ran when they were collected, and its layout then: the
+  // animator makes its behaviours anew with each controller installed, whoever installs it, and
+  // no two animators or installs share a layout.
+  mutable std::vector<AbstractSMB*> _smbArray;
+  mutable std::uint64_t _smbLayout = 0;
+  mutable const engine::Animator* _smbAnimator = nullptr;
+
+ public:
   engine::Event<> onFootStep;  // the clips' "FootL" and "FootR"
   engine::Event<> onHit;
   engine::Event<> onGet;
   engine::Event<> onEnd;
   engine::Event<> onLand;
   engine::Event<> onAnimatorLoaded;  // set-up finished
-  engine::Ref<engine::Animator> mainAnimator;
-  float _moveType = 0.f;  // fed to "MoveType"; written by the networked state
 
   UnitAnimationController() = default;
   // A clone shares no installed controller: it is set up on its own.
@@ -132,44 +174,9 @@ class UnitAnimationController : public engine::Component, public engine::Animati
   // An animator to write to, or null.
   engine::Animator* animator() const { return mainAnimator.get(); }
 
-  // The parameters set every frame, found by name once per animator and controller layout.
-  enum FrameParameter : int {
-    kRam,
-    kMoveType,
-    kStrafe,
-    kWalk,
-    kWalkSpeed,
-    kRun,
-    kRunSpeed,
-    kRamSpeed,
-    kStrafeSpeed,
-    kVertical,
-    kHorizontal,
-    kJump,
-    kJumpType,
-    kFrameParameterCount
-  };
-  // Its index in `main`, looked up on first use after the layout moved (so a controller that
-  // lacks one logs it as the name would, when it is first set).
-  int Index(engine::Animator& main, FrameParameter parameter);
-
-  struct FrameIndices {
-    const engine::Animator* animator = nullptr;
-    std::uint64_t layout = 0;
-    std::array<std::int16_t, kFrameParameterCount> at{};
-  };
-  FrameIndices _frame;
-  StateParam _walk;
-  StateParam _run;
-  StateParam _ram;
-  StateParam _strafe;
   Unit* _unit = nullptr;
   // Owned here: the animator only holds a handle to what it runs.
   std::shared_ptr<engine::AnimatorOverrideController> _override;
-  // The behaviours of what mainAnimator ran when they were collected, and that controller: the
-  // animator makes its behaviours anew with each controller installed, whoever installs it.
-  mutable std::vector<AbstractSMB*> _smbArray;
-  mutable const engine::RuntimeAnimatorController* _smbController = nullptr;
 };
 
 }  // namespace UniUnit

@@ -1,5 +1,6 @@
 #include "units/framework/UnitState.h"
 
+#include "platform/anim/Animator.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -21,8 +22,9 @@ float NextVarietyTime() { return engine::Random::Range(2.f, 5.f); }
 // 1 to 3 inclusive.
 int NextVariety() { return engine::Random::Range(1, 4); }
 
-bool AnimatorEnabled(UnitAnimationController* animation) {
-  return animation != nullptr && animation->mainAnimator && animation->mainAnimator->enabled();
+engine::Animator* EnabledAnimator(UnitAnimationController* animation) {
+  engine::Animator* animator = animation != nullptr ? animation->mainAnimator.get() : nullptr;
+  return animator != nullptr && animator->enabled() ? animator : nullptr;
 }
 
 }  // namespace
@@ -139,6 +141,7 @@ void UnitState::Init() {
       hp->Kill(empty);
     }
   }
+  _server = ServerSide();
   _initialized = true;
 }
 
@@ -149,8 +152,7 @@ void UnitState::MirrorHitPoints(AbstractHitPoints::HitPoints hp) {
 
 void UnitState::Update() {
   if (!_initialized) return;
-  // The role is asked once a frame: each ask goes through the identity.
-  const bool server = ServerSide();
+  const bool server = _server;
   if (AbstractHitPoints* hp = _hp.get()) {
     if (server) {
       // The server's hit points are the truth: a change they did not announce is published,
@@ -181,11 +183,22 @@ void UnitState::Synchronize(Unit& owner, UnitAI& ai, bool server) {
     }
   }
   UnitAnimationController* animation = owner.animationController();
-  SyncMoveType(animation, server);
-  SyncJumpType(animation, server);
+  engine::Animator* animator = EnabledAnimator(animation);
+  SyncMoveType(animation, animator, server);
+  SyncJumpType(animation, animator, server);
+  SyncJump(moves, animator);
+}
+
+void UnitState::SyncJump(const std::vector<engine::Ref<Move>>& moves, engine::Animator* animator) {
+  // A disabled or missing animator drops the skills' write: it is made again every frame then.
+  const std::uint64_t epoch = animator != nullptr ? animator->parameterEpoch() : 0;
+  if (epoch != 0 && epoch == _jumpEpoch && _sync.jump == _jumpHanded && moves.size() == _jumpMoveCount) return;
   for (const engine::Ref<Move>& move : moves) {
     if (Move* m = move.get()) m->SetJump(_sync.jump);
   }
+  _jumpHanded = _sync.jump;
+  _jumpEpoch = epoch;
+  _jumpMoveCount = static_cast<std::uint32_t>(moves.size());
 }
 
 void UnitState::SyncAgent(Unit& owner, const std::vector<engine::Ref<Move>>& moves, bool server) {
@@ -216,7 +229,7 @@ void UnitState::SyncTarget(UnitAI& ai, bool server) {
   }
 }
 
-void UnitState::SyncMoveType(UnitAnimationController* animation, bool server) {
+void UnitState::SyncMoveType(UnitAnimationController* animation, engine::Animator* animator, bool server) {
   if (server) {
     _moveTypeTime -= engine::Time::deltaTime();
     if (_moveTypeTime < 0.f) {
@@ -224,10 +237,10 @@ void UnitState::SyncMoveType(UnitAnimationController* animation, bool server) {
       _moveTypeTime = NextVarietyTime();
     }
   }
-  if (AnimatorEnabled(animation)) animation->_moveType = _sync.moveType;
+  if (animator != nullptr) animation->_moveType = _sync.moveType;
 }
 
-void UnitState::SyncJumpType(UnitAnimationController* animation, bool server) {
+void UnitState::SyncJumpType(UnitAnimationController* animation, engine::Animator* animator, bool server) {
   if (server) {
     _jumpTypeTime -= engine::Time::deltaTime();
     if (_jumpTypeTime < 0.f) {
@@ -236,7 +249,12 @@ void UnitState::SyncJumpType(UnitAnimationController* animation, bool server) {
       _jumpTypeTime = NextVarietyTime();
     }
   }
-  if (AnimatorEnabled(animation)) animation->SetJumpType(_sync.jumpType);
+  if (animator == nullptr) return;
+  const std::uint64_t epoch = animator->parameterEpoch();
+  if (epoch == _jumpTypeEpoch && _sync.jumpType == _jumpTypeHanded) return;
+  animation->SetJumpType(_sync.jumpType);
+  _jumpTypeHanded = _sync.jumpType;
+  _jumpTypeEpoch = epoch;
 }
 
 void UnitState::RemapReferences(const engine::ObjectRemap& map) {

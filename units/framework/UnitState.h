@@ -22,6 +22,10 @@
 #include "units/DamageImpact.h"
 #include "units/framework/UnitAI.h"
 
+namespace engine {
+class Animator;
+}
+
 namespace UniUnit {
 
 class Unit;
@@ -59,6 +63,16 @@ class UnitState : public engine::NetworkBehaviour {
   // What the frame reads, right after the layer's fields and ahead of the events.
   SyncState _sync;
   bool _initialized = false;
+  bool _server = false;  // the role, taken at Init as the unit takes its roles at assembly
+  // The last values handed on, so that an unchanged one costs its receivers nothing: the jump
+  // to the movement skills (and through them to the animator), the jump type to the animator.
+  // Each is handed on again when the animator's parameters were reset (its epoch moved: another
+  // animator, a controller installed, a rebind, re-enabling) or the skills' list changed.
+  bool _jumpHanded = false;
+  int _jumpTypeHanded = 0;
+  std::uint32_t _jumpMoveCount = 0;  // the skills are only ever added to
+  std::uint64_t _jumpEpoch = 0;      // 0: not handed on
+  std::uint64_t _jumpTypeEpoch = 0;
   float _moveTypeTime = 0.f;
   float _jumpTypeTime = 0.f;
   engine::Ref<AbstractHitPoints> _hp;
@@ -185,8 +199,10 @@ class UnitState : public engine::NetworkBehaviour {
   // costs the reference counts of every unit's skills.
   void SyncAgent(Unit& owner, const std::vector<engine::Ref<Move>>& moves, bool server);
   void SyncTarget(UnitAI& ai, bool server);
-  void SyncMoveType(UnitAnimationController* animation, bool server);
-  void SyncJumpType(UnitAnimationController* animation, bool server);
+  // `animator` is the controller's main animator while it is enabled, else null.
+  void SyncMoveType(UnitAnimationController* animation, engine::Animator* animator, bool server);
+  void SyncJumpType(UnitAnimationController* animation, engine::Animator* animator, bool server);
+  void SyncJump(const std::vector<engine::Ref<Move>>& moves, engine::Animator* animator);
   // SetSyncVar with the field's bit known here: the frame's writes need not search the table.
   template <class T, class V>
   void SetSynced(T& field, const V& value, std::uint32_t bit) {

@@ -1,6 +1,8 @@
 // Parameters set by index: the index a name gives, the layout it holds for, and what an index
 // that no longer or never fitted does.
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/platform/anim/AnimTestSupport.h"
@@ -114,6 +116,61 @@ TEST_F(AnimatorTest, AnIndexStillHoldsAfterTheAnimatorStartsAfreshWithItsDefault
   animator->SetIntegerAt(kind, 6);
   EXPECT_EQ(animator->GetInteger("Kind"), 6);
 }
+
+// What a writer that skips unchanged values relies on: every way the parameters go back to their
+// defaults moves the epoch, nothing else does, and no two animators ever share one.
+struct EpochCase {
+  const char* name;
+  void (*reset)(Animator& animator, engine::RuntimeAnimatorController* controller);
+  bool moves;
+  friend void PrintTo(const EpochCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ParameterEpochTest : public AnimatorTest, public ::testing::WithParamInterface<EpochCase> {};
+
+TEST_P(ParameterEpochTest, TheEpochMovesExactlyWhenTheParametersGoBackToTheirDefaults) {
+  controllers.push_back(Controller(kForward));
+  Animator* animator = MakeAnimator(controllers[0].get());
+  Animator* other = MakeAnimator(controllers[0].get());
+  EXPECT_NE(animator->parameterEpoch(), other->parameterEpoch());
+  const int kind = animator->ParameterIndex("Kind", Type::Int);
+  animator->SetIntegerAt(kind, 5);
+  const auto before = animator->parameterEpoch();
+  const auto others = other->parameterEpoch();
+
+  GetParam().reset(*animator, controllers[0].get());
+  EXPECT_EQ(animator->parameterEpoch() != before, GetParam().moves);
+  EXPECT_EQ(animator->GetIntegerAt(animator->ParameterIndex("Kind", Type::Int)) == 2, GetParam().moves);
+  EXPECT_NE(animator->parameterEpoch(), others);
+  EXPECT_EQ(other->parameterEpoch(), others);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resets, ParameterEpochTest,
+    ::testing::Values(
+        EpochCase{"Rebind", [](Animator& a, engine::RuntimeAnimatorController*) { a.Rebind(); }, true},
+        EpochCase{"ReEnabled",
+                  [](Animator& a, engine::RuntimeAnimatorController*) {
+                    a.SetEnabled(false);
+                    a.SetEnabled(true);
+                  },
+                  true},
+        EpochCase{"ObjectReactivated",
+                  [](Animator& a, engine::RuntimeAnimatorController*) {
+                    a.gameObject()->SetActive(false);
+                    a.gameObject()->SetActive(true);
+                  },
+                  true},
+        EpochCase{"SameControllerAgain",
+                  [](Animator& a, engine::RuntimeAnimatorController* c) { a.SetRuntimeAnimatorController(c); }, true},
+        EpochCase{"ParametersWrittenAndStepped",
+                  [](Animator& a, engine::RuntimeAnimatorController*) {
+                    a.SetBool("Walk", true);
+                    a.SetFloat("Speed", 2.f);
+                    a.Advance(0.5f);
+                  },
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace animtest
