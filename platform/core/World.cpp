@@ -4,7 +4,9 @@
 #include <map>
 
 #include "platform/core/Debug.h"
+#include "platform/core/Engine.h"
 #include "platform/core/FrameProbe.h"
+#include "platform/core/FrameSleep.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/detail/Lifecycle.h"
 
@@ -61,6 +63,7 @@ void World::AddToLists(Component& c) {
     if ((c._phaseMask & (1u << p)) == 0 || c._slot[p] >= 0) continue;
     c._slot[p] = static_cast<int>(lists[p].size());
     lists[p].push_back(&c);
+    if (p == kUpdate) countdowns.emplace_back();
   }
 }
 
@@ -68,6 +71,7 @@ void World::RemoveFromLists(Component& c) {
   for (int p = 0; p < kPhaseCount; ++p) {
     int slot = c._slot[p];
     if (slot < 0) continue;
+    if (p == kUpdate) Wake(c);
     lists[p][static_cast<std::size_t>(slot)] = nullptr;
     c._slot[p] = -1;
     listsDirty[p] = true;
@@ -78,9 +82,27 @@ void World::RunPhase(Phase phase) {
   auto& list = lists[phase];
   // Components enabled during the walk join at the end and are called from the next frame.
   std::size_t n = list.size();
+  const bool update = phase == kUpdate;
+  bool haveDelta = false;
+  float delta = 0.f;
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = list[i];
     if (c == nullptr) continue;
+    if (update && countdowns[i].field != nullptr) {
+      // Asleep: the component's own subtraction, made here; it wakes when it would go below zero.
+      Countdown& sleeper = countdowns[i];
+      if (!haveDelta) {
+        delta = Time::deltaTime();
+        haveDelta = true;
+      }
+      const float next = sleeper.left - delta;
+      if (next >= 0.f) {
+        sleeper.left = next;
+        continue;
+      }
+      *sleeper.field = sleeper.left;
+      sleeper.field = nullptr;
+    }
     try {
       ProbeScope probe(*c);
       switch (phase) {
@@ -106,12 +128,37 @@ void World::RunPhase(Phase phase) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (Component* c = list[i]) {
         c->_slot[phase] = static_cast<int>(out);
+        if (update) countdowns[out] = countdowns[i];
         list[out++] = c;
       }
     }
     list.resize(out);
+    if (update) countdowns.resize(out);
     listsDirty[phase] = false;
   }
+}
+
+bool World::Sleep(Component& c, float& countdown) {
+  const int slot = c._slot[kUpdate];
+  if (slot < 0 || c._destroyed || !c._enabledCalled) return false;
+  Countdown& sleeper = countdowns[static_cast<std::size_t>(slot)];
+  sleeper.field = &countdown;
+  sleeper.left = countdown;
+  return true;
+}
+
+void World::Wake(Component& c) {
+  const int slot = c._slot[kUpdate];
+  if (slot < 0) return;
+  Countdown& sleeper = countdowns[static_cast<std::size_t>(slot)];
+  if (sleeper.field == nullptr) return;
+  *sleeper.field = sleeper.left;
+  sleeper.field = nullptr;
+}
+
+bool World::Asleep(const Component& c) const {
+  const int slot = c._slot[kUpdate];
+  return slot >= 0 && countdowns[static_cast<std::size_t>(slot)].field != nullptr;
 }
 
 void World::RunStarts() {
@@ -195,6 +242,7 @@ void World::DestroyEverything() {
   scenes.clear();
   activeScene = nullptr;
   for (auto& list : lists) list.clear();
+  countdowns.clear();
   startQueue.clear();
 }
 
@@ -339,3 +387,21 @@ void World::ProcessSceneLoads() {
 }
 
 }  // namespace engine::detail
+
+namespace engine {
+
+bool SleepOnCountdown(Component& component, float& countdown) {
+  detail::World* world = detail::World::TryCurrent();
+  return world != nullptr && world->Sleep(component, countdown);
+}
+
+void WakeUp(Component& component) {
+  if (detail::World* world = detail::World::TryCurrent()) world->Wake(component);
+}
+
+bool IsAsleep(const Component& component) {
+  const detail::World* world = detail::World::TryCurrent();
+  return world != nullptr && world->Asleep(component);
+}
+
+}  // namespace engine

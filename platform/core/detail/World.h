@@ -43,6 +43,10 @@ class World {
   void RemoveFromLists(Component& c);
   void RunPhase(Phase phase);
   void RunStarts();
+  // A listed component's Update sits out the frames its countdown lasts (FrameSleep.h).
+  bool Sleep(Component& c, float& countdown);
+  void Wake(Component& c);
+  bool Asleep(const Component& c) const;
 
   void QueueDestroy(Object* object, double atGameTime);
   void RunDestroys(double gameTime);
@@ -67,6 +71,13 @@ class World {
 
   std::vector<Component*> lists[kPhaseCount];
   bool listsDirty[kPhaseCount] = {false, false, false};
+  // Beside the Update list, slot for slot: the countdown of a component asleep (field null when
+  // awake). The walk reads these instead of the sleeping components themselves.
+  struct Countdown {
+    float* field = nullptr;
+    float left = 0.f;
+  };
+  std::vector<Countdown> countdowns;
   std::vector<Component*> startQueue;
 
   struct PendingDestroy {
