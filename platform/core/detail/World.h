@@ -43,6 +43,10 @@ class World {
   void RemoveFromLists(Component& c);
   void RunPhase(Phase phase);
   void RunStarts();
+  // A listed component's Update sits out the frames its countdown lasts (FrameSleep.h).
+  bool Sleep(Component& c, float& countdown);
+  void Wake(Component& c);
+  bool Asleep(const Component& c) const;
 
   void QueueDestroy(Object* object, double atGameTime);
   void RunDestroys(double gameTime);
@@ -67,6 +71,15 @@ class World {
 
   std::vector<Component*> lists[kPhaseCount];
   bool listsDirty[kPhaseCount] = {false, false, false};
+  // A component asleep on its countdown (FrameSleep.h) stands on the Update list as a tagged
+  // index into these, so the walk reads a small dense array of countdowns and not the component.
+  struct Sleeper {
+    Component* component = nullptr;
+    float* field = nullptr;
+  };
+  std::vector<float> sleeperLeft;
+  std::vector<Sleeper> sleepers;
+  std::vector<std::size_t> freeSleepers;
   std::vector<Component*> startQueue;
 
   struct PendingDestroy {
@@ -86,6 +99,7 @@ class World {
   Event<Scene*, Scene*> activeSceneChanged;
 
  private:
+  void ReleaseSleeper(std::size_t index);
   bool PerformLoad(AsyncOperation& op);
   void Finish(AsyncOperation& op, bool failed);
 };
