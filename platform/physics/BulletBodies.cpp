@@ -15,6 +15,33 @@ namespace engine::physics_detail {
 
 Pose PoseOf(const Transform& t) { return Pose{t.position(), t.rotation(), t.lossyScale()}; }
 
+bool Unchanged(const Transform* t, const Transform* anchor, std::uint64_t at) {
+  // A link that left the anchor's subtree is met, and its stamp read, before anything above it.
+  for (; t != anchor; t = t->parent()) {
+    if (t == nullptr || t->localChangeStamp() > at) return false;
+  }
+  return true;
+}
+
+Pose AnchoredPose(const Body& body) {
+  const Transform& anchor = *body.anchor;
+  if (&anchor == body.source) return PoseOf(anchor);
+  const Pose& r = body.relative;
+  return Pose{Vector3(anchor.localToWorldMatrix() * Vector4(r.position, 1.f)),
+              glm::normalize(anchor.rotation() * r.rotation), anchor.lossyScale() * r.scale};
+}
+
+namespace {
+
+// A new single body is placed from its own transform.
+void AnchorAtSource(Body& body) {
+  body.anchor = body.source;
+  body.relative = Pose{};
+  body.relativeAt = Transform::changeClock();
+}
+
+}  // namespace
+
 int DepthOf(const Transform* t) {
   int depth = 0;
   for (; t != nullptr && t->parent() != nullptr; t = t->parent()) ++depth;
@@ -64,6 +91,7 @@ void BulletWorld::AddCollider(Collider& collider) {
   body.rigidbody = rb;
   body.source = collider.transform();
   BuildSingle(body);
+  AnchorAtSource(body);
   _colliderBodies[&collider] = &body;
   InsertObject(body);
 }
@@ -238,6 +266,12 @@ void BulletWorld::SyncTransforms(bool force) {
 }
 
 bool BulletWorld::Watch::Changed() const {
+  if (bit) {
+    if (anchor == nullptr || !Unchanged(transform, anchor, relativeAt) || anchor->worldPoseVersion() != version) {
+      return true;
+    }
+    return LayerMasks::Of(owner->layer()) != layer;
+  }
   if (transform->worldPoseVersion() != version) return true;
   if (owner == nullptr) return false;
   return (bit ? LayerMasks::Of(owner->layer()) : owner->layer()) != layer;
@@ -251,13 +285,14 @@ void BulletWorld::WatchBodies() {
     const Body& body = *_bodies[i];
     if (!body.object || body.source == nullptr) continue;
     if (body.kind != BodyKind::Rigid) {
-      _watches.push_back(Watch{body.source, body.owner, body.syncedVersion, body.layerBits, true});
+      _watches.push_back(
+          Watch{body.source, body.owner, body.anchor, body.relativeAt, body.syncedVersion, body.layerBits, true});
       continue;
     }
-    _watches.push_back(Watch{body.source, nullptr, body.syncedVersion, 0, false});
+    _watches.push_back(Watch{body.source, nullptr, nullptr, 0, body.syncedVersion, 0, false});
     for (const Child& child : body.children) {
       const Collider& c = *child.collider;
-      _watches.push_back(Watch{c.transform(), c.gameObject(), child.version, child.layer, false});
+      _watches.push_back(Watch{c.transform(), c.gameObject(), nullptr, 0, child.version, child.layer, false});
     }
   }
   _firstWatch.push_back(_watches.size());
@@ -270,6 +305,8 @@ void BulletWorld::RewatchBody(std::size_t index) {
   if (w == _firstWatch[index + 1]) return;
   _watches[w].version = body.syncedVersion;
   if (body.kind != BodyKind::Rigid) {
+    _watches[w].anchor = body.anchor;
+    _watches[w].relativeAt = body.relativeAt;
     _watches[w].layer = body.layerBits;
     return;
   }
@@ -356,6 +393,10 @@ void BulletWorld::SyncBody(Body& body) {
     body.synced = now;
     return;
   }
+  SyncSingle(body);
+}
+
+void BulletWorld::SyncSingle(Body& body) {
   int layerBits = LayerMasks::Of(body.owner->layer());
   if (layerBits != body.layerBits) {
     body.layerBits = layerBits;
@@ -363,15 +404,30 @@ void BulletWorld::SyncBody(Body& body) {
       SetLayerBits(*body.proxy, layerBits);
     }
   }
-  std::uint32_t version = body.source->worldPoseVersion();
-  if (version == body.syncedVersion) return;
-  Pose now = PoseOf(*body.source);
+  bool kept = body.anchor != nullptr && Unchanged(body.source, body.anchor, body.relativeAt);
+  std::uint32_t version = 0;
+  if (kept) {
+    version = body.anchor->worldPoseVersion();
+    if (version == body.syncedVersion) return;
+    // Moved by something above its anchor, which changed nothing of its own since: the mover is
+    // higher up.
+    kept = body.kind == BodyKind::Controller || body.anchor->parent() == nullptr ||
+           body.anchor->localChangeStamp() > body.relativeAt;
+  }
+  if (!kept) {
+    Reanchor(body);
+    version = body.anchor->worldPoseVersion();
+  }
+  Pose now = AnchoredPose(body);
   body.syncedVersion = version;
   if (now == body.synced) return;
   if (body.kind != BodyKind::Controller && now.scale != body.synced.scale) {
     ExtractObject(body);
     BuildSingle(body);
     InsertObject(body);
+    // Kept as the anchor gives it, so that the next sync compares like with like.
+    body.synced = now;
+    body.syncedVersion = version;
     return;
   }
   btTransform placed = body.kind == BodyKind::Controller
@@ -381,6 +437,28 @@ void BulletWorld::SyncBody(Body& body) {
   body.object->setInterpolationWorldTransform(placed);
   if (body.inWorld) UpdateAabb(body);
   body.synced = now;
+}
+
+void BulletWorld::Reanchor(Body& body) {
+  const Transform* anchor = body.source;
+  if (body.kind != BodyKind::Controller) {
+    for (const Transform* t = body.source; t != nullptr; t = t->parent()) {
+      if (t->localChangeStamp() > body.relativeAt) anchor = t;
+    }
+  }
+  Pose relative;
+  if (anchor != body.source) {
+    const Transform& source = *body.source;
+    relative = Pose{source.localPosition(), source.localRotation(), source.localScale()};
+    for (const Transform* t = source.parent(); t != anchor; t = t->parent()) {
+      relative.position = t->localPosition() + t->localRotation() * (t->localScale() * relative.position);
+      relative.rotation = glm::normalize(t->localRotation() * relative.rotation);
+      relative.scale = t->localScale() * relative.scale;
+    }
+  }
+  body.anchor = anchor;
+  body.relative = relative;
+  body.relativeAt = Transform::changeClock();
 }
 
 void BulletWorld::WriteBack() {
