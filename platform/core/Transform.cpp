@@ -12,12 +12,16 @@ namespace engine {
 
 namespace {
 std::atomic<std::uint64_t> gChangeClock{0};
+std::atomic<std::uint64_t> gWatchedChange{0};
 }  // namespace
 
 std::uint64_t Transform::changeClock() { return gChangeClock.load(std::memory_order_relaxed); }
 
+std::uint64_t Transform::watchedChangeStamp() { return gWatchedChange.load(std::memory_order_relaxed); }
+
 void Transform::LocalChanged() {
   _changedAt = gChangeClock.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (_watched) gWatchedChange.store(_changedAt, std::memory_order_relaxed);
   MarkWorldDirty();
 }
 

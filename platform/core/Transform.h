@@ -55,6 +55,13 @@ class Transform final : public Component {
   std::uint64_t localChangeStamp() const { return _changedAt; }
   // The clock's reading now: the stamp of the latest change anywhere.
   static std::uint64_t changeClock();
+  // From now on its changes are also stamped on watchedChangeStamp, so that a reader who kept a
+  // pose made from many watched transforms checks them all at once. Never undone.
+  void WatchLocalChanges() const {
+    if (!_watched) _watched = true;
+  }
+  // The stamp of the latest change of a watched transform.
+  static std::uint64_t watchedChangeStamp();
   Vector3 TransformPoint(const Vector3& point) const;
   Vector3 InverseTransformPoint(const Vector3& point) const;
   Vector3 TransformDirection(const Vector3& direction) const { return rotation() * direction; }
@@ -146,7 +153,8 @@ class Transform final : public Component {
   Vector3 _localPosition{0.f};
   Quaternion _localRotation = math::Identity();
   Vector3 _localScale{1.f};
-  std::uint64_t _changedAt = 0;  // see localChangeStamp
+  std::uint64_t _changedAt = 0;   // see localChangeStamp
+  mutable bool _watched = false;  // see WatchLocalChanges
 
   alignas(64) mutable Matrix4x4 _localToWorld{1.f};
   mutable Matrix4x4 _worldToLocal{1.f};

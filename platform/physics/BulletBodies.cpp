@@ -38,6 +38,7 @@ void AnchorAtSource(Body& body) {
   body.anchor = body.source;
   body.relative = Pose{};
   body.relativeAt = Transform::changeClock();
+  body.validAt = body.relativeAt;
 }
 
 }  // namespace
@@ -249,11 +250,15 @@ void BulletWorld::SyncTransforms(bool force) {
   _syncedFrame = frame;
   _syncedFixedStep = fixedStep;
   if (_watchesStale) WatchBodies();
+  const std::uint64_t layerChanges = GameObject::layerChanges();
+  _layersMoved = layerChanges != _layerChangesSeen;
+  _layerChangesSeen = layerChanges;
   // A body whose transforms and layers are as last seen has nothing to sync; the others are
   // synced as they are found, while what the check read is still at hand.
   for (std::size_t body = 0; body + 1 < _firstWatch.size(); ++body) {
     bool changed = false;
-    for (std::size_t w = _firstWatch[body]; w < _firstWatch[body + 1] && !changed; ++w) changed = _watches[w].Changed();
+    for (std::size_t w = _firstWatch[body]; w < _firstWatch[body + 1] && !changed; ++w)
+      changed = _watches[w].Changed(_layersMoved);
     if (!changed) continue;
     SyncBody(*_bodies[body]);
     // A rebuilt body makes the whole list again; the bodies keep their places.
@@ -263,17 +268,19 @@ void BulletWorld::SyncTransforms(bool force) {
       RewatchBody(body);
     }
   }
+  _layersMoved = true;
 }
 
-bool BulletWorld::Watch::Changed() const {
+bool BulletWorld::Watch::Changed(bool layers) const {
   if (bit) {
-    if (anchor == nullptr || !Unchanged(transform, anchor, relativeAt) || anchor->worldPoseVersion() != version) {
+    // A watched change anywhere: the body checks its own transforms.
+    if (anchor == nullptr || Transform::watchedChangeStamp() > validAt || anchor->worldPoseVersion() != version) {
       return true;
     }
-    return LayerMasks::Of(owner->layer()) != layer;
+    return layers && LayerMasks::Of(owner->layer()) != layer;
   }
   if (transform->worldPoseVersion() != version) return true;
-  if (owner == nullptr) return false;
+  if (owner == nullptr || !layers) return false;
   return (bit ? LayerMasks::Of(owner->layer()) : owner->layer()) != layer;
 }
 
@@ -286,7 +293,7 @@ void BulletWorld::WatchBodies() {
     if (!body.object || body.source == nullptr) continue;
     if (body.kind != BodyKind::Rigid) {
       _watches.push_back(
-          Watch{body.source, body.owner, body.anchor, body.relativeAt, body.syncedVersion, body.layerBits, true});
+          Watch{body.source, body.owner, body.anchor, body.validAt, body.syncedVersion, body.layerBits, true});
       continue;
     }
     _watches.push_back(Watch{body.source, nullptr, nullptr, 0, body.syncedVersion, 0, false});
@@ -306,7 +313,7 @@ void BulletWorld::RewatchBody(std::size_t index) {
   _watches[w].version = body.syncedVersion;
   if (body.kind != BodyKind::Rigid) {
     _watches[w].anchor = body.anchor;
-    _watches[w].relativeAt = body.relativeAt;
+    _watches[w].validAt = body.validAt;
     _watches[w].layer = body.layerBits;
     return;
   }
@@ -397,16 +404,18 @@ void BulletWorld::SyncBody(Body& body) {
 }
 
 void BulletWorld::SyncSingle(Body& body) {
-  int layerBits = LayerMasks::Of(body.owner->layer());
+  int layerBits = _layersMoved ? LayerMasks::Of(body.owner->layer()) : body.layerBits;
   if (layerBits != body.layerBits) {
     body.layerBits = layerBits;
     if (body.inWorld) {
       SetLayerBits(*body.proxy, layerBits);
     }
   }
-  bool kept = body.anchor != nullptr && Unchanged(body.source, body.anchor, body.relativeAt);
+  bool kept = body.anchor != nullptr &&
+              (Transform::watchedChangeStamp() <= body.validAt || Unchanged(body.source, body.anchor, body.validAt));
   std::uint32_t version = 0;
   if (kept) {
+    body.validAt = Transform::changeClock();
     version = body.anchor->worldPoseVersion();
     if (version == body.syncedVersion) return;
     // Moved by something above its anchor, which changed nothing of its own since: the mover is
@@ -449,8 +458,10 @@ void BulletWorld::Reanchor(Body& body) {
   Pose relative;
   if (anchor != body.source) {
     const Transform& source = *body.source;
+    source.WatchLocalChanges();
     relative = Pose{source.localPosition(), source.localRotation(), source.localScale()};
     for (const Transform* t = source.parent(); t != anchor; t = t->parent()) {
+      t->WatchLocalChanges();
       relative.position = t->localPosition() + t->localRotation() * (t->localScale() * relative.position);
       relative.rotation = glm::normalize(t->localRotation() * relative.rotation);
       relative.scale = t->localScale() * relative.scale;
@@ -459,6 +470,7 @@ void BulletWorld::Reanchor(Body& body) {
   body.anchor = anchor;
   body.relative = relative;
   body.relativeAt = Transform::changeClock();
+  body.validAt = body.relativeAt;
 }
 
 void BulletWorld::WriteBack() {

@@ -96,12 +96,14 @@ struct alignas(64) Body {
   std::uint32_t syncedVersion = 0;
   Transform* source = nullptr;  // the transform the object's pose comes from
   // Static, Trigger, Controller: the pose is `anchor`'s world pose composed with `relative`, the
-  // local poses between them, which hold while none of them has changed since the change clock
-  // read `relativeAt`. The anchor is `source` itself or the ancestor that moves it, so that a
-  // moving hierarchy's colliders are placed from its moving top without making the world poses
-  // of everything between (a controller's is always its own transform).
+  // local poses between them (`source`'s too), taken when the change clock read `relativeAt`.
+  // They are watched transforms, and none of them changed before the clock read `validAt`. The
+  // anchor is `source` itself or the ancestor that moves it, so that a moving hierarchy's
+  // colliders are placed from its moving top without reading or making the world poses of what
+  // lies between (a controller's is always its own transform).
   const Transform* anchor = nullptr;
   std::uint64_t relativeAt = 0;
+  std::uint64_t validAt = 0;
   const GameObject* owner = nullptr;          // Static, Trigger, Controller: whose layer the collider takes
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody for Rigid
   Pose synced;                                // the pose last passed between the transform and Bullet
@@ -340,13 +342,14 @@ class BulletWorld {
   struct Watch {
     const Transform* transform = nullptr;
     const GameObject* owner = nullptr;  // whose layer the body takes; null for a compound's own
-    // A single collider's: the body's anchor and what its relative pose was taken at.
+    // A single collider's: the body's anchor, and when its relative pose was last known to hold.
     const Transform* anchor = nullptr;
-    std::uint64_t relativeAt = 0;
+    std::uint64_t validAt = 0;
     std::uint32_t version = 0;  // `transform`'s world pose version, or `anchor`'s
     int layer = 0;              // a compound child's layer, or a single collider's layer bit
     bool bit = false;           // `layer` is a bit, and this is a single collider's
-    bool Changed() const;
+    // `layers`: whether a layer may have changed since the last sync.
+    bool Changed(bool layers) const;
   };
   std::vector<Watch> _watches;
   std::vector<std::size_t> _firstWatch;  // per body, and one past the last
@@ -365,6 +368,9 @@ class BulletWorld {
 
   int _syncedFrame = -1;
   long long _syncedFixedStep = -1;
+  // Whether a layer may have changed since the bodies last read theirs (true outside the sync).
+  bool _layersMoved = true;
+  std::uint64_t _layerChangesSeen = 0;
 };
 
 }  // namespace engine::physics_detail
