@@ -2,6 +2,7 @@
 // Game objects: a named node of the scene hierarchy that owns its components, and the engine's
 // object functions (create, find, clone, destroy).
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,7 +40,12 @@ class GameObject final : public Object {
   void SetTag(std::string tag) { _tag = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return _tag == tag; }
   int layer() const { return _layer; }
-  void SetLayer(int layer) { _layer = layer; }
+  void SetLayer(int layer) {
+    if (layer != _layer) _layerChanges.fetch_add(1, std::memory_order_relaxed);
+    _layer = layer;
+  }
+  // Goes up at every change of any object's layer, so that a reader of many layers skips them.
+  static std::uint64_t layerChanges() { return _layerChanges.load(std::memory_order_relaxed); }
 
   bool activeSelf() const { return _activeSelf; }
   bool activeInHierarchy() const { return _activeInHierarchy; }
@@ -88,6 +94,7 @@ class GameObject final : public Object {
   Transform* _transform = nullptr;
   std::string _tag = "Untagged";
   int _layer = 0;
+  static inline std::atomic<std::uint64_t> _layerChanges{0};
   bool _activeSelf = true;
   bool _activeInHierarchy = false;
   bool _isTemplate = false;

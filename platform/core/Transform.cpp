@@ -1,6 +1,7 @@
 #include "platform/core/Transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/core/GameObject.h"
@@ -8,6 +9,21 @@
 #include "platform/core/detail/Lifecycle.h"
 
 namespace engine {
+
+namespace {
+std::atomic<std::uint64_t> gChangeClock{0};
+std::atomic<std::uint64_t> gWatchedChange{0};
+}  // namespace
+
+std::uint64_t Transform::changeClock() { return gChangeClock.load(std::memory_order_relaxed); }
+
+std::uint64_t Transform::watchedChangeStamp() { return gWatchedChange.load(std::memory_order_relaxed); }
+
+void Transform::LocalChanged() {
+  _changedAt = gChangeClock.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (_watched) gWatchedChange.store(_changedAt, std::memory_order_relaxed);
+  MarkWorldDirty();
+}
 
 void Transform::MarkWorldDirty() {
   if (_worldDirty && _matrixDirty) return;
@@ -232,7 +248,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     std::erase(oldScene->_roots, self);
   }
   _parent = parent;
-  MarkWorldDirty();
+  LocalChanged();
   Scene* newScene = oldScene;
   if (parent != nullptr) {
     parent->_children.push_back(this);

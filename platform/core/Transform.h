@@ -49,6 +49,19 @@ class Transform final : public Component {
     if (_worldDirty && _matrixDirty) UpdatePose();
     return _worldVersion;
   }
+  // The change clock's reading at the last change of its local pose or of its parent (0: none since
+  // it was made). The clock only goes forward, so a reader who kept a pose made from local poses at
+  // reading R knows it still holds while each of them reads at most R.
+  std::uint64_t localChangeStamp() const { return _changedAt; }
+  // The clock's reading now: the stamp of the latest change anywhere.
+  static std::uint64_t changeClock();
+  // From now on its changes are also stamped on watchedChangeStamp, so that a reader who kept a
+  // pose made from many watched transforms checks them all at once. Never undone.
+  void WatchLocalChanges() const {
+    if (!_watched) _watched = true;
+  }
+  // The stamp of the latest change of a watched transform.
+  static std::uint64_t watchedChangeStamp();
   Vector3 TransformPoint(const Vector3& point) const;
   Vector3 InverseTransformPoint(const Vector3& point) const;
   Vector3 TransformDirection(const Vector3& direction) const { return rotation() * direction; }
@@ -86,8 +99,10 @@ class Transform final : public Component {
   void Assign(T& field, const T& value) {
     if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
     field = value;
-    MarkWorldDirty();
+    LocalChanged();
   }
+  // Its own local pose or parent changed: stamped, and its world pose below goes stale.
+  void LocalChanged();
   // Its world pose and those of its whole subtree are stale. A transform whose pose and matrix
   // are both stale has a wholly stale subtree already (a child's pose is made from its parent's
   // pose and matrix, its matrix from its parent's), so the walk stops there; and it walks only the
@@ -138,6 +153,8 @@ class Transform final : public Component {
   Vector3 _localPosition{0.f};
   Quaternion _localRotation = math::Identity();
   Vector3 _localScale{1.f};
+  std::uint64_t _changedAt = 0;   // see localChangeStamp
+  mutable bool _watched = false;  // see WatchLocalChanges
 
   alignas(64) mutable Matrix4x4 _localToWorld{1.f};
   mutable Matrix4x4 _worldToLocal{1.f};

@@ -15,6 +15,34 @@ namespace engine::physics_detail {
 
 Pose PoseOf(const Transform& t) { return Pose{t.position(), t.rotation(), t.lossyScale()}; }
 
+bool Unchanged(const Transform* t, const Transform* anchor, std::uint64_t at) {
+  // A link that left the anchor's subtree is met, and its stamp read, before anything above it.
+  for (; t != anchor; t = t->parent()) {
+    if (t == nullptr || t->localChangeStamp() > at) return false;
+  }
+  return true;
+}
+
+Pose AnchoredPose(const Body& body) {
+  const Transform& anchor = *body.anchor;
+  if (&anchor == body.source) return PoseOf(anchor);
+  const Pose& r = body.relative;
+  return Pose{Vector3(anchor.localToWorldMatrix() * Vector4(r.position, 1.f)),
+              glm::normalize(anchor.rotation() * r.rotation), anchor.lossyScale() * r.scale};
+}
+
+namespace {
+
+// A new single body is placed from its own transform.
+void AnchorAtSource(Body& body) {
+  body.anchor = body.source;
+  body.relative = Pose{};
+  body.relativeAt = Transform::changeClock();
+  body.validAt = body.relativeAt;
+}
+
+}  // namespace
+
 int DepthOf(const Transform* t) {
   int depth = 0;
   for (; t != nullptr && t->parent() != nullptr; t = t->parent()) ++depth;
@@ -64,6 +92,7 @@ void BulletWorld::AddCollider(Collider& collider) {
   body.rigidbody = rb;
   body.source = collider.transform();
   BuildSingle(body);
+  AnchorAtSource(body);
   _colliderBodies[&collider] = &body;
   InsertObject(body);
 }
@@ -221,11 +250,15 @@ void BulletWorld::SyncTransforms(bool force) {
   _syncedFrame = frame;
   _syncedFixedStep = fixedStep;
   if (_watchesStale) WatchBodies();
+  const std::uint64_t layerChanges = GameObject::layerChanges();
+  _layersMoved = layerChanges != _layerChangesSeen;
+  _layerChangesSeen = layerChanges;
   // A body whose transforms and layers are as last seen has nothing to sync; the others are
   // synced as they are found, while what the check read is still at hand.
   for (std::size_t body = 0; body + 1 < _firstWatch.size(); ++body) {
     bool changed = false;
-    for (std::size_t w = _firstWatch[body]; w < _firstWatch[body + 1] && !changed; ++w) changed = _watches[w].Changed();
+    for (std::size_t w = _firstWatch[body]; w < _firstWatch[body + 1] && !changed; ++w)
+      changed = _watches[w].Changed(_layersMoved);
     if (!changed) continue;
     SyncBody(*_bodies[body]);
     // A rebuilt body makes the whole list again; the bodies keep their places.
@@ -235,11 +268,19 @@ void BulletWorld::SyncTransforms(bool force) {
       RewatchBody(body);
     }
   }
+  _layersMoved = true;
 }
 
-bool BulletWorld::Watch::Changed() const {
+bool BulletWorld::Watch::Changed(bool layers) const {
+  if (bit) {
+    // A watched change anywhere: the body checks its own transforms.
+    if (anchor == nullptr || Transform::watchedChangeStamp() > validAt || anchor->worldPoseVersion() != version) {
+      return true;
+    }
+    return layers && LayerMasks::Of(owner->layer()) != layer;
+  }
   if (transform->worldPoseVersion() != version) return true;
-  if (owner == nullptr) return false;
+  if (owner == nullptr || !layers) return false;
   return (bit ? LayerMasks::Of(owner->layer()) : owner->layer()) != layer;
 }
 
@@ -251,13 +292,14 @@ void BulletWorld::WatchBodies() {
     const Body& body = *_bodies[i];
     if (!body.object || body.source == nullptr) continue;
     if (body.kind != BodyKind::Rigid) {
-      _watches.push_back(Watch{body.source, body.owner, body.syncedVersion, body.layerBits, true});
+      _watches.push_back(
+          Watch{body.source, body.owner, body.anchor, body.validAt, body.syncedVersion, body.layerBits, true});
       continue;
     }
-    _watches.push_back(Watch{body.source, nullptr, body.syncedVersion, 0, false});
+    _watches.push_back(Watch{body.source, nullptr, nullptr, 0, body.syncedVersion, 0, false});
     for (const Child& child : body.children) {
       const Collider& c = *child.collider;
-      _watches.push_back(Watch{c.transform(), c.gameObject(), child.version, child.layer, false});
+      _watches.push_back(Watch{c.transform(), c.gameObject(), nullptr, 0, child.version, child.layer, false});
     }
   }
   _firstWatch.push_back(_watches.size());
@@ -270,6 +312,8 @@ void BulletWorld::RewatchBody(std::size_t index) {
   if (w == _firstWatch[index + 1]) return;
   _watches[w].version = body.syncedVersion;
   if (body.kind != BodyKind::Rigid) {
+    _watches[w].anchor = body.anchor;
+    _watches[w].validAt = body.validAt;
     _watches[w].layer = body.layerBits;
     return;
   }
@@ -356,22 +400,43 @@ void BulletWorld::SyncBody(Body& body) {
     body.synced = now;
     return;
   }
-  int layerBits = LayerMasks::Of(body.owner->layer());
+  SyncSingle(body);
+}
+
+void BulletWorld::SyncSingle(Body& body) {
+  int layerBits = _layersMoved ? LayerMasks::Of(body.owner->layer()) : body.layerBits;
   if (layerBits != body.layerBits) {
     body.layerBits = layerBits;
     if (body.inWorld) {
       SetLayerBits(*body.proxy, layerBits);
     }
   }
-  std::uint32_t version = body.source->worldPoseVersion();
-  if (version == body.syncedVersion) return;
-  Pose now = PoseOf(*body.source);
+  bool kept = body.anchor != nullptr &&
+              (Transform::watchedChangeStamp() <= body.validAt || Unchanged(body.source, body.anchor, body.validAt));
+  std::uint32_t version = 0;
+  if (kept) {
+    body.validAt = Transform::changeClock();
+    version = body.anchor->worldPoseVersion();
+    if (version == body.syncedVersion) return;
+    // Moved by something above its anchor, which changed nothing of its own since: the mover is
+    // higher up.
+    kept = body.kind == BodyKind::Controller || body.anchor->parent() == nullptr ||
+           body.anchor->localChangeStamp() > body.relativeAt;
+  }
+  if (!kept) {
+    Reanchor(body);
+    version = body.anchor->worldPoseVersion();
+  }
+  Pose now = AnchoredPose(body);
   body.syncedVersion = version;
   if (now == body.synced) return;
   if (body.kind != BodyKind::Controller && now.scale != body.synced.scale) {
     ExtractObject(body);
     BuildSingle(body);
     InsertObject(body);
+    // Kept as the anchor gives it, so that the next sync compares like with like.
+    body.synced = now;
+    body.syncedVersion = version;
     return;
   }
   btTransform placed = body.kind == BodyKind::Controller
@@ -381,6 +446,31 @@ void BulletWorld::SyncBody(Body& body) {
   body.object->setInterpolationWorldTransform(placed);
   if (body.inWorld) UpdateAabb(body);
   body.synced = now;
+}
+
+void BulletWorld::Reanchor(Body& body) {
+  const Transform* anchor = body.source;
+  if (body.kind != BodyKind::Controller) {
+    for (const Transform* t = body.source; t != nullptr; t = t->parent()) {
+      if (t->localChangeStamp() > body.relativeAt) anchor = t;
+    }
+  }
+  Pose relative;
+  if (anchor != body.source) {
+    const Transform& source = *body.source;
+    source.WatchLocalChanges();
+    relative = Pose{source.localPosition(), source.localRotation(), source.localScale()};
+    for (const Transform* t = source.parent(); t != anchor; t = t->parent()) {
+      t->WatchLocalChanges();
+      relative.position = t->localPosition() + t->localRotation() * (t->localScale() * relative.position);
+      relative.rotation = glm::normalize(t->localRotation() * relative.rotation);
+      relative.scale = t->localScale() * relative.scale;
+    }
+  }
+  body.anchor = anchor;
+  body.relative = relative;
+  body.relativeAt = Transform::changeClock();
+  body.validAt = body.relativeAt;
 }
 
 void BulletWorld::WriteBack() {

@@ -91,11 +91,25 @@ struct alignas(64) Body {
   BoxRule box = BoxRule::Shape;
   bool leafKnown = false;  // leafMin and leafMax are the box of its leaf in the broadphase's still tree
   int layerBits = 0;
-  std::uint32_t syncedVersion = 0;            // `source`'s world pose version when `synced` was taken
-  Transform* source = nullptr;                // the transform the object's pose comes from
+  // Rigid: `source`'s world pose version when `synced` was taken. Static, Trigger, Controller:
+  // `anchor`'s, when the object was last placed.
+  std::uint32_t syncedVersion = 0;
+  Transform* source = nullptr;  // the transform the object's pose comes from
+  // Static, Trigger, Controller: the pose is `anchor`'s world pose composed with `relative`, the
+  // local poses between them (`source`'s too), taken when the change clock read `relativeAt`.
+  // They are watched transforms, and none of them changed before the clock read `validAt`. The
+  // anchor is `source` itself or the ancestor that moves it, so that a moving hierarchy's
+  // colliders are placed from its moving top without reading or making the world poses of what
+  // lies between (a controller's is always its own transform).
+  const Transform* anchor = nullptr;
+  std::uint64_t relativeAt = 0;
+  std::uint64_t validAt = 0;
   const GameObject* owner = nullptr;          // Static, Trigger, Controller: whose layer the collider takes
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody for Rigid
   Pose synced;                                // the pose last passed between the transform and Bullet
+  // From `anchor` to `source`: the position in the anchor's own space (to go through its matrix),
+  // the rotation and scale to compose with its world ones.
+  Pose relative;
   // Static, Trigger, Controller: what the sync needs of the collider, as its body was built (a
   // change of shape builds the body again; a collider stays on its object).
   Vector3 center{0.f};   // of the collider's shape, in its object's space
@@ -164,6 +178,11 @@ inline btTransform ColliderPose(const Pose& object, const Vector3& center) {
 }
 
 Pose PoseOf(const Transform& t);
+// Whether no transform from `t` up to `anchor` (itself left out) changed its local pose or parent
+// since the change clock read `at`, and `anchor` is still above `t`.
+bool Unchanged(const Transform* t, const Transform* anchor, std::uint64_t at);
+// The world pose of a body's source from its anchor's world pose and its relative pose.
+Pose AnchoredPose(const Body& body);
 // How many parents `t` has.
 int DepthOf(const Transform* t);
 // Whether `t` is `root` or below it.
@@ -283,6 +302,10 @@ class BulletWorld {
   void BuildRigid(Body& body);
   void ApplyRigidSettings(Body& body);
   void SyncBody(Body& body);
+  void SyncSingle(Body& body);
+  // The body's relative pose taken again, from the highest transform between its source and the
+  // top of its hierarchy that changed since it was last taken (its source when none did).
+  void Reanchor(Body& body);
   // _watches from the bodies, and the entries of one body after its sync.
   void WatchBodies();
   void RewatchBody(std::size_t index);
@@ -319,10 +342,14 @@ class BulletWorld {
   struct Watch {
     const Transform* transform = nullptr;
     const GameObject* owner = nullptr;  // whose layer the body takes; null for a compound's own
-    std::uint32_t version = 0;
-    int layer = 0;     // a compound child's layer, or a single collider's layer bit
-    bool bit = false;  // `layer` is a bit
-    bool Changed() const;
+    // A single collider's: the body's anchor, and when its relative pose was last known to hold.
+    const Transform* anchor = nullptr;
+    std::uint64_t validAt = 0;
+    std::uint32_t version = 0;  // `transform`'s world pose version, or `anchor`'s
+    int layer = 0;              // a compound child's layer, or a single collider's layer bit
+    bool bit = false;           // `layer` is a bit, and this is a single collider's
+    // `layers`: whether a layer may have changed since the last sync.
+    bool Changed(bool layers) const;
   };
   std::vector<Watch> _watches;
   std::vector<std::size_t> _firstWatch;  // per body, and one past the last
@@ -341,6 +368,9 @@ class BulletWorld {
 
   int _syncedFrame = -1;
   long long _syncedFixedStep = -1;
+  // Whether a layer may have changed since the bodies last read theirs (true outside the sync).
+  bool _layersMoved = true;
+  std::uint64_t _layerChangesSeen = 0;
 };
 
 }  // namespace engine::physics_detail
