@@ -35,6 +35,7 @@ UnitState::UnitState() = default;
 UnitState::UnitState(const UnitState& other)
     : engine::NetworkBehaviour(other),
       _sync(other._sync),
+      _active(other._sync.active),
       _moveTypeTime(other._moveTypeTime),
       _jumpTypeTime(other._jumpTypeTime) {}
 
@@ -42,9 +43,13 @@ void UnitState::DescribeSyncVars(engine::SyncVars& vars) { vars.Add(_sync, kSync
 
 void UnitState::OnDeserialize(engine::NetworkReader& reader, bool initialState) {
   ReadSyncVars(reader, initialState, true);
+  _active = _sync.active;
 }
 
-void UnitState::SetActive(bool value) { SetSyncVar(_sync.active, value); }
+void UnitState::SetActive(bool value) {
+  SetSyncVar(_sync.active, value);
+  _active = _sync.active;
+}
 void UnitState::SetActivatePosition(engine::Vector3 value) { SetSyncVar(_sync.activatePosition, value); }
 void UnitState::SetActivateRotation(engine::Quaternion value) { SetSyncVar(_sync.activateRotation, value); }
 void UnitState::SetAwakened(bool value) { SetSyncVar(_sync.awakened, value); }
@@ -168,7 +173,7 @@ void UnitState::Update() {
   UnitAI* ai = owner != nullptr ? owner->unitAI() : nullptr;
   // A parked unit has nothing to show: it costs no synchronisation and, since its variety
   // values stay put, nothing on the wire.
-  if (_sync.active && ai != nullptr && ai->isInitialized()) Synchronize(*owner, *ai, server);
+  if (_active && ai != nullptr && ai->isInitialized()) Synchronize(*owner, *ai, server);
 }
 
 void UnitState::Synchronize(Unit& owner, UnitAI& ai, bool server) {

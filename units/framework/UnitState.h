@@ -64,6 +64,9 @@ class UnitState : public engine::NetworkBehaviour {
   SyncState _sync;
   bool _initialized = false;
   bool _server = false;  // the role, taken at Init as the unit takes its roles at assembly
+  // `active` as the frame reads it (the unit's pass and this one), kept here beside the rest:
+  // every write of the synchronised flag (its setter, a state read, a clone) copies it.
+  bool _active = false;
   // The last values handed on, so that an unchanged one costs its receivers nothing: the jump
   // to the movement skills (and through them to the animator), the jump type to the animator.
   // Each is handed on again when the animator's parameters were reset (its epoch moved: another
@@ -91,7 +94,7 @@ class UnitState : public engine::NetworkBehaviour {
   DamageImpactEvent onDie;         // clients: the unit died
 
   // Reads of the synchronised values.
-  bool active() const { return _sync.active; }
+  bool active() const { return _active; }
   engine::Vector3 activatePosition() const { return _sync.activatePosition; }
   engine::Quaternion activateRotation() const { return _sync.activateRotation; }
   bool awakened() const { return _sync.awakened; }
