@@ -1,6 +1,7 @@
 #include "platform/core/detail/World.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "platform/core/Debug.h"
@@ -14,6 +15,12 @@ namespace engine::detail {
 
 namespace {
 World* g_world = nullptr;
+
+// An Update list entry with the low bit set is no component (they are aligned) but a sleeper's
+// index shifted up by one.
+bool IsSleeper(const Component* entry) { return (reinterpret_cast<std::uintptr_t>(entry) & 1u) != 0; }
+std::size_t SleeperOf(const Component* entry) { return reinterpret_cast<std::uintptr_t>(entry) >> 1; }
+Component* SleeperEntry(std::size_t index) { return reinterpret_cast<Component*>((index << 1) | 1u); }
 }  // namespace
 
 World::World() {
@@ -63,7 +70,6 @@ void World::AddToLists(Component& c) {
     if ((c._phaseMask & (1u << p)) == 0 || c._slot[p] >= 0) continue;
     c._slot[p] = static_cast<int>(lists[p].size());
     lists[p].push_back(&c);
-    if (p == kUpdate) countdowns.emplace_back();
   }
 }
 
@@ -82,26 +88,27 @@ void World::RunPhase(Phase phase) {
   auto& list = lists[phase];
   // Components enabled during the walk join at the end and are called from the next frame.
   std::size_t n = list.size();
-  const bool update = phase == kUpdate;
   bool haveDelta = false;
   float delta = 0.f;
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = list[i];
     if (c == nullptr) continue;
-    if (update && countdowns[i].field != nullptr) {
+    if (IsSleeper(c)) {
       // Asleep: the component's own subtraction, made here; it wakes when it would go below zero.
-      Countdown& sleeper = countdowns[i];
+      const std::size_t index = SleeperOf(c);
       if (!haveDelta) {
         delta = Time::deltaTime();
         haveDelta = true;
       }
-      const float next = sleeper.left - delta;
+      const float next = sleeperLeft[index] - delta;
       if (next >= 0.f) {
-        sleeper.left = next;
+        sleeperLeft[index] = next;
         continue;
       }
-      *sleeper.field = sleeper.left;
-      sleeper.field = nullptr;
+      c = sleepers[index].component;
+      *sleepers[index].field = sleeperLeft[index];
+      list[i] = c;
+      ReleaseSleeper(index);
     }
     try {
       ProbeScope probe(*c);
@@ -120,20 +127,19 @@ void World::RunPhase(Phase phase) {
       }
     } catch (...) {
       // One failing component must not stop the frame for the others.
-      Debug::LogException(std::current_exception(), list[i]);
+      // A component that fell asleep stands as a tag now; one destroyed, as null.
+      Debug::LogException(std::current_exception(), list[i] != nullptr ? c : nullptr);
     }
   }
   if (listsDirty[phase]) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (Component* c = list[i]) {
-        c->_slot[phase] = static_cast<int>(out);
-        if (update) countdowns[out] = countdowns[i];
+        (IsSleeper(c) ? sleepers[SleeperOf(c)].component : c)->_slot[phase] = static_cast<int>(out);
         list[out++] = c;
       }
     }
     list.resize(out);
-    if (update) countdowns.resize(out);
     listsDirty[phase] = false;
   }
 }
@@ -141,24 +147,43 @@ void World::RunPhase(Phase phase) {
 bool World::Sleep(Component& c, float& countdown) {
   const int slot = c._slot[kUpdate];
   if (slot < 0 || c._destroyed || !c._enabledCalled) return false;
-  Countdown& sleeper = countdowns[static_cast<std::size_t>(slot)];
-  sleeper.field = &countdown;
-  sleeper.left = countdown;
+  Component*& entry = lists[kUpdate][static_cast<std::size_t>(slot)];
+  std::size_t index = 0;
+  if (IsSleeper(entry)) {
+    index = SleeperOf(entry);
+  } else if (!freeSleepers.empty()) {
+    index = freeSleepers.back();
+    freeSleepers.pop_back();
+  } else {
+    index = sleepers.size();
+    sleepers.emplace_back();
+    sleeperLeft.push_back(0.f);
+  }
+  sleepers[index] = Sleeper{&c, &countdown};
+  sleeperLeft[index] = countdown;
+  entry = SleeperEntry(index);
   return true;
 }
 
 void World::Wake(Component& c) {
   const int slot = c._slot[kUpdate];
   if (slot < 0) return;
-  Countdown& sleeper = countdowns[static_cast<std::size_t>(slot)];
-  if (sleeper.field == nullptr) return;
-  *sleeper.field = sleeper.left;
-  sleeper.field = nullptr;
+  Component*& entry = lists[kUpdate][static_cast<std::size_t>(slot)];
+  if (!IsSleeper(entry)) return;
+  const std::size_t index = SleeperOf(entry);
+  *sleepers[index].field = sleeperLeft[index];
+  entry = &c;
+  ReleaseSleeper(index);
+}
+
+void World::ReleaseSleeper(std::size_t index) {
+  sleepers[index] = Sleeper{};
+  freeSleepers.push_back(index);
 }
 
 bool World::Asleep(const Component& c) const {
   const int slot = c._slot[kUpdate];
-  return slot >= 0 && countdowns[static_cast<std::size_t>(slot)].field != nullptr;
+  return slot >= 0 && IsSleeper(lists[kUpdate][static_cast<std::size_t>(slot)]);
 }
 
 void World::RunStarts() {
@@ -242,7 +267,9 @@ void World::DestroyEverything() {
   scenes.clear();
   activeScene = nullptr;
   for (auto& list : lists) list.clear();
-  countdowns.clear();
+  sleepers.clear();
+  sleeperLeft.clear();
+  freeSleepers.clear();
   startQueue.clear();
 }
 

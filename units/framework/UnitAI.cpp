@@ -11,6 +11,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FrameSleep.h"
 #include "platform/core/Json.h"
 #include "platform/core/Random.h"
 #include "platform/nav/NavMeshAgent.h"
@@ -175,7 +176,9 @@ void UnitAI::Init(Unit* unit) {
     _autoKillUnitCount = maps->autokill_zombie_count;
   }
   _killTime = _autoKillTimer;
-  // The first decision of each unit falls on a frame of its own within the first period.
+  // The first decision of each unit falls on a frame of its own within the first period. An AI that
+  // ran before its Init sleeps on the old countdown: woken, it takes the new one.
+  engine::WakeUp(*this);
   _updateTime = std::clamp(engine::Random::Range(0.f, _updateDelay), 0.f, std::nextafter(_updateDelay, 0.f));
   _isInitialized = true;
   UniUnitLogger::Log("AI initialized");
@@ -205,8 +208,16 @@ void UnitAI::LoadSkills() {
 
 void UnitAI::Update() {
   _updateTime -= engine::Time::deltaTime();
-  if (_updateTime >= 0.f) return;
-  _updateTime = _updateDelay;
+  if (!(_updateTime >= 0.f)) {
+    _updateTime = _updateDelay;
+    Decide();
+  }
+  // Between two decisions a frame only counts down: the engine counts for the AI without calling
+  // it, and calls it again on the frame this subtraction goes below zero.
+  engine::SleepOnCountdown(*this, _updateTime);
+}
+
+void UnitAI::Decide() {
   UnitState* state = _unitState.get();
   if (!_isInitialized || state == nullptr || !state->active()) return;
   Unit* owner = _unit.get();
@@ -269,14 +280,17 @@ float UnitAI::DistanceToTarget() const {
 }
 
 void UnitAI::CalculateVars() {
-  const float distance = DistanceToTarget();
+  // An attack is chosen only at a target the unit sees: without one, no weapon and no range is
+  // read, and no attack is ready.
+  const bool attackable = _seeEnemy && _targetEnemy;
+  const float distance = attackable ? DistanceToTarget() : std::numeric_limits<float>::max();
   _attackReadySkills.clear();
   _isAttacking = false;
   for (const engine::Ref<Attack>& ref : _attackSkills) {
     Attack* attack = ref.get();
     if (attack == nullptr) continue;
     _isAttacking = _isAttacking || attack->activeNow;
-    if (!attack->isReady) continue;
+    if (!attackable || !attack->isReady) continue;
     bool usable = attack->IsRam() || attack->IsKamikaze();
     if (!usable && _equipmentController) {
       // Minimum inclusive, maximum exclusive.

@@ -7,7 +7,8 @@
 // one on its scripts root or adds one, starts it last, and switches it with the unit's activity.
 //
 // Decision ticks are spread over frames: each unit draws its first countdown at random, so many
-// units do not all decide on one frame; between ticks a frame only counts down.
+// units do not all decide on one frame; between ticks a frame only counts down, and the engine does
+// that for the AI without calling it.
 
 #include <cstdint>
 #include <functional>
@@ -120,6 +121,8 @@ class UnitAI : public engine::Component {
   void RemapReferences(const engine::ObjectRemap& map) override;
 
  protected:
+  // A tick of the countdown: the decision on the server, the anger sound on every peer.
+  void Decide();
   // One decision, on the server.
   void Think();
   void SearchTarget();

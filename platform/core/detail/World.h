@@ -71,13 +71,15 @@ class World {
 
   std::vector<Component*> lists[kPhaseCount];
   bool listsDirty[kPhaseCount] = {false, false, false};
-  // Beside the Update list, slot for slot: the countdown of a component asleep (field null when
-  // awake). The walk reads these instead of the sleeping components themselves.
-  struct Countdown {
+  // A component asleep on its countdown (FrameSleep.h) stands on the Update list as a tagged
+  // index into these, so the walk reads a small dense array of countdowns and not the component.
+  struct Sleeper {
+    Component* component = nullptr;
     float* field = nullptr;
-    float left = 0.f;
   };
-  std::vector<Countdown> countdowns;
+  std::vector<float> sleeperLeft;
+  std::vector<Sleeper> sleepers;
+  std::vector<std::size_t> freeSleepers;
   std::vector<Component*> startQueue;
 
   struct PendingDestroy {
@@ -97,6 +99,7 @@ class World {
   Event<Scene*, Scene*> activeSceneChanged;
 
  private:
+  void ReleaseSleeper(std::size_t index);
   bool PerformLoad(AsyncOperation& op);
   void Finish(AsyncOperation& op, bool failed);
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FrameSleep.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/nav/NavMesh.h"
@@ -685,6 +687,72 @@ TEST_F(UnitAITest, DecisionsTickEveryHalfSecondAndTheUnitsSpreadOverFrames) {
   }
   EXPECT_GE(firstFrames.size(), 10u) << "the units decide on frames of their own";
   for (const auto& [frame, count] : decisionsPerFrame) EXPECT_LE(count, 6) << "frame " << frame;
+}
+
+// Counts the frames the engine calls it on; its countdown is read with the sleep ended.
+class CountingAI : public UniUnit::UnitAI {
+ public:
+  std::vector<int> calledOnFrames;
+  void Update() override {
+    calledOnFrames.push_back(engine::Time::frameCount());
+    UniUnit::UnitAI::Update();
+  }
+  float Countdown() {
+    engine::WakeUp(*this);
+    return _updateTime;
+  }
+  float Delay() const { return _updateDelay; }
+};
+
+// Between two decisions the AI sits out the frames; the engine counts down for it, so each
+// decision falls on the frame a countdown by the frames' own times gives, whatever the frame
+// lengths and the time scale.
+TEST_F(UnitAITest, BetweenDecisionsTheAIIsNotCalledAndDecidesOnTheFramesItsCountdownGives) {
+  UniUnit::UnitAI::SetFactory(
+      [](engine::GameObject& root) -> UniUnit::UnitAI* { return root.AddComponent<CountingAI>(); });
+  [[maybe_unused]] Peer server = StartServer();
+  std::vector<CountingUnit*> units;
+  for (int i = 0; i < 6; ++i) units.push_back(Spawn({static_cast<float>(i), 0.f, 0.f}));
+  const bool assembled = AssembleAll({units.begin(), units.end()});
+  UniUnit::UnitAI::SetFactory(nullptr);
+  ASSERT_TRUE(assembled);
+  engine::Time::SetTimeScale(0.75f);
+  std::vector<float> countdowns;
+  for (CountingUnit* unit : units) {
+    auto* ai = dynamic_cast<CountingAI*>(unit->unitAI());
+    ASSERT_NE(ai, nullptr);
+    countdowns.push_back(ai->Countdown());
+    ai->calledOnFrames.clear();
+    SkillOf<TestSearch>(*unit, "Search")->askedOnFrames.clear();
+  }
+  const std::vector<float> lengths = {1.f / 60.f, 0.021f, 1.f / 30.f, 0.009f};
+  std::vector<std::pair<int, float>> frames;  // each frame's number and game time step
+  for (int f = 0; f < 150; ++f) {
+    Step(lengths[static_cast<std::size_t>(f) % lengths.size()]);
+    frames.emplace_back(engine::Time::frameCount(), engine::Time::deltaTime());
+  }
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    auto* ai = dynamic_cast<CountingAI*>(units[u]->unitAI());
+    // The countdown as it stood, counted on by hand over the frames stepped.
+    std::vector<int> expected;
+    float countdown = countdowns[u];
+    for (const auto& [frame, delta] : frames) {
+      countdown -= delta;
+      if (!(countdown >= 0.f)) {
+        expected.push_back(frame);
+        countdown = ai->Delay();
+      }
+    }
+    const std::vector<int>& decided = SkillOf<TestSearch>(*units[u], "Search")->askedOnFrames;
+    ASSERT_GE(expected.size(), 3u);
+    EXPECT_EQ(decided, expected) << "unit " << u;
+    // Woken to read its countdown, it was called on the next frame once to fall asleep again.
+    std::vector<int> called = ai->calledOnFrames;
+    if (!called.empty() && called.front() == frames.front().first && expected.front() != called.front()) {
+      called.erase(called.begin());
+    }
+    EXPECT_EQ(called, expected) << "unit " << u << " is called on its decision frames only";
+  }
 }
 
 struct KillCase {
