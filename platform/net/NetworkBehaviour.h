@@ -131,7 +131,7 @@ class NetworkBehaviour : public Component {
   // What a change and a send read and write, kept together on one cache line: the mask, its
   // place among its identity's components, the identity, whether the server already has this
   // change on its list, and the sync blocks that find a field's bit and write the state.
-  std::uint32_t _dirtyBits = 0;
+  alignas(64) std::uint32_t _dirtyBits = 0;
   int _index = -1;  // its place among its identity's networked components
   // The identity that lists it (set as it collects its components, cleared as it goes): per-frame
   // code asks for it often, and this way reads no handle.
