@@ -99,6 +99,7 @@ class Component : public Object {
 
   using Cloner = std::unique_ptr<Component> (*)(const Component&);
 
+  // Read by the per-frame passes: on the object's first cache line, after its handle.
   GameObject* _gameObject = nullptr;
   Transform* _transform = nullptr;  // its object's, kept beside it: per-frame code reads it often
   bool _enabled = true;
@@ -108,9 +109,9 @@ class Component : public Object {
   bool _inStartQueue = false;
   bool _destroyQueued = false;
   bool _destroyed = false;
-  std::uint8_t _phaseMask = 0;                    // which per-frame callbacks the class defines
-  int _slot[detail::kPhaseCount] = {-1, -1, -1};  // index in the engine's per-frame lists
+  std::uint8_t _phaseMask = 0;  // which per-frame callbacks the class defines
   Cloner _cloner = nullptr;
+  int _slot[detail::kPhaseCount] = {-1, -1, -1};  // index in the engine's per-frame lists
   std::vector<detail::RoutineState*> _routines;
 };
 

@@ -91,8 +91,9 @@ class GameObject final : public Object {
   // A component came or went: what the index knew of this object is forgotten.
   void ComponentsChanged() { _kindsKnown = 0; }
 
+  // What per-frame code reads of an object (its transform, layer, active flags) sits on its first
+  // cache line, the lookups' index and components on the next, the rest after.
   Transform* _transform = nullptr;
-  std::string _tag = "Untagged";
   int _layer = 0;
   static inline std::atomic<std::uint64_t> _layerChanges{0};
   bool _activeSelf = true;
@@ -101,12 +102,13 @@ class GameObject final : public Object {
   bool _destroyQueued = false;
   bool _destroyed = false;
   Scene* _scene = nullptr;
-  std::size_t _storeIndex = 0;
-  std::vector<std::unique_ptr<Component>> _components;
   // Per indexed class (detail::LookupKindBit): whether this object's holding one is known, and
   // whether it does.
   mutable std::uint64_t _kindsKnown = 0;
   mutable std::uint64_t _kindsHeld = 0;
+  std::vector<std::unique_ptr<Component>> _components;
+  std::size_t _storeIndex = 0;
+  std::string _tag = "Untagged";
 };
 
 // Maps objects of a cloned template to their counterparts in the clone.

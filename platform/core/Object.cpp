@@ -88,9 +88,24 @@ std::size_t HandleBlocksInUse() { return Store().InUse(); }
 Object::Object() : Object(std::string{}) {}
 
 Object::Object(std::string name)
-    : _name(std::move(name)), _instanceId(g_nextInstanceId.fetch_add(1)), _handle(detail::AcquireHandle(this)) {}
+    : _handle(detail::AcquireHandle(this)),
+      _name(name.empty() ? nullptr : std::make_unique<std::string>(std::move(name))),
+      _instanceId(g_nextInstanceId.fetch_add(1)) {}
 
-Object::Object(const Object& other) : Object(other._name) {}
+Object::Object(const Object& other) : Object(other.name()) {}
+
+const std::string& Object::NoName() {
+  static const std::string empty;
+  return empty;
+}
+
+// A name once set stays the same string (a reference to it stays good), also when emptied.
+void Object::SetName(std::string name) {
+  if (_name != nullptr)
+    *_name = std::move(name);
+  else if (!name.empty())
+    _name = std::make_unique<std::string>(std::move(name));
+}
 
 Object::~Object() { _handle->object = nullptr; }
 

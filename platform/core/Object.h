@@ -74,7 +74,10 @@ class HandlePtr {
 
 }  // namespace detail
 
-class Object {
+// Objects start on a cache line of their own: what the per-frame passes read of an object (its
+// class, handle, game object and transform, enabled flags) then shares the line that the first
+// touch of the object (its virtual call) brings in.
+class alignas(64) Object {
  public:
   Object();
   explicit Object(std::string name);
@@ -83,8 +86,8 @@ class Object {
   Object& operator=(const Object&) = delete;
   virtual ~Object();
 
-  const std::string& name() const { return _name; }
-  void SetName(std::string name) { _name = std::move(name); }
+  const std::string& name() const { return _name != nullptr ? *_name : NoName(); }
+  void SetName(std::string name);
   int GetInstanceID() const { return _instanceId; }
 
   const detail::HandlePtr& handle() const { return _handle; }
@@ -95,9 +98,12 @@ class Object {
   bool IsMarkedDestroyed() const { return _handle->object == nullptr; }
 
  private:
-  std::string _name;
-  int _instanceId;
+  static const std::string& NoName();
+
   detail::HandlePtr _handle;
+  // Kept aside (no frame reads it), so that it takes one word here.
+  std::unique_ptr<std::string> _name;
+  int _instanceId;
 };
 
 // Weak handle to an engine object or to an interface that an engine object implements.

@@ -145,8 +145,9 @@ class NavMeshAgent final : public Component {
   friend struct nav_detail::AgentState;
   void Changed();
 
-  // Read by the crowd's write-back and by the game every frame, so kept together.
-  nav_detail::AgentState* _state = nullptr;  // the crowd's record, while the agent is in it
+  // Read by the crowd's write-back and by the game every frame, so kept together, on one cache
+  // line of their own.
+  alignas(64) nav_detail::AgentState* _state = nullptr;  // the crowd's record, while the agent is in it
   nav_detail::AgentPose _pose;
   float _baseOffset = 0.f;
   float _speed = 3.5f;
@@ -156,7 +157,6 @@ class NavMeshAgent final : public Component {
   bool _autoBraking = true;
   bool _autoTraverse = true;
   bool _isStopped = false;
-
   float _radius = 0.5f;
 
   int _agentTypeID = NavAgentTypes::kHumanoid;

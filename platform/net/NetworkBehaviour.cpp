@@ -46,12 +46,12 @@ NetworkConnection* NetworkBehaviour::connectionToServer() const {
 }
 
 const SyncVars& NetworkBehaviour::syncVars() const {
-  if (!_syncVars) {
-    _syncVars.emplace();
-    const_cast<NetworkBehaviour*>(this)->DescribeSyncVars(*_syncVars);
-    _syncVars->CheckOrder(DemangledName(typeid(*this)).c_str());
+  if (!_described) {
+    _described = true;
+    const_cast<NetworkBehaviour*>(this)->DescribeSyncVars(_syncVars);
+    _syncVars.CheckOrder(DemangledName(typeid(*this)).c_str());
   }
-  return *_syncVars;
+  return _syncVars;
 }
 
 bool NetworkBehaviour::OnSerialize(NetworkWriter& writer, bool initialState) {

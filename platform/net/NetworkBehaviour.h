@@ -128,18 +128,20 @@ class NetworkBehaviour : public Component {
   template <class Class, class F>
   void RunHere(Class* self, NetworkConnection* sender, const char* name, F&& run);
 
-  // What a change reads and writes, kept together: the mask, the sync blocks that find a
-  // field's bit, and whether the server already has this component's change on its list.
-  std::uint32_t _dirtyBits = 0;
+  // What a change and a send read and write, kept together on one cache line: the mask, its
+  // place among its identity's components, the identity, whether the server already has this
+  // change on its list, and the sync blocks that find a field's bit and write the state.
+  alignas(64) std::uint32_t _dirtyBits = 0;
+  int _index = -1;  // its place among its identity's networked components
   // The identity that lists it (set as it collects its components, cleared as it goes): per-frame
   // code asks for it often, and this way reads no handle.
   NetworkIdentity* _owner = nullptr;
   // Marked on its identity, which waits in the server's list of changed objects: a further
   // change of this component until that send needs no other record.
   bool _queued = false;
-  bool _stateWriteFailed = false;             // its last update could not be written (and was logged)
-  int _index = -1;                            // its place among its identity's networked components
-  mutable std::optional<SyncVars> _syncVars;  // described once, on first use
+  bool _stateWriteFailed = false;   // its last update could not be written (and was logged)
+  mutable bool _described = false;  // _syncVars holds its blocks (described once, on first use)
+  mutable SyncVars _syncVars;
   mutable Ref<NetworkIdentity> _identity;
   NetworkConnection* _commandSender = nullptr;
   const char* _commandName = nullptr;

@@ -8,7 +8,7 @@ namespace engine {
 
 std::uint32_t SyncVars::BitOf(const void* address) const {
   const auto* at = static_cast<const char*>(address);
-  for (const Block& block : _blocks) {
+  for (const Block& block : blocks()) {
     const auto* begin = static_cast<const char*>(block.state);
     if (at < begin || at >= begin + block.size) continue;
     for (int i = 0; i < block.count; ++i) {
@@ -27,7 +27,7 @@ void SyncVars::RefuseBlock(int fieldCount) {
 bool SyncVars::CheckOrder(const char* className) const {
   static std::set<const void*> checked;  // main thread only, like every network object
   bool ok = true;
-  for (const Block& block : _blocks) {
+  for (const Block& block : blocks()) {
     if (!checked.insert(block.table).second) continue;
     std::vector<std::ptrdiff_t> offsets = block.offsets(block.table);
     for (std::size_t i = 1; i < offsets.size(); ++i) {

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -245,15 +246,17 @@ class SyncVars {
   template <class S, std::size_t N>
   void Add(S& state, const SyncTable<S, N>& table);
 
+  // What the per-frame send and read use comes first (one cache line with the component's
+  // own dirty mask, where the component's first block sits).
   struct Block {
     void* state = nullptr;
-    std::size_t size = 0;
-    int count = 0;
-    int firstBit = 0;  // bit index of the block's first field
     const void* table = nullptr;
     void (*write)(const void* table, int field, NetworkWriter&, const void* state) = nullptr;
+    int count = 0;
+    int firstBit = 0;  // bit index of the block's first field
     void (*read)(const void* table, int field, NetworkReader&, void* state, const SyncContext&) = nullptr;
     void (*skip)(const void* table, int field, NetworkReader&, const SyncContext&) = nullptr;
+    std::size_t size = 0;
     const void* (*address)(const void* table, int field, const void* state) = nullptr;
     // Field addresses of a fresh struct, for the order check.
     std::vector<std::ptrdiff_t> (*offsets)(const void* table) = nullptr;
@@ -262,7 +265,9 @@ class SyncVars {
   // A component synchronises at most 32 values in all its blocks (one dirty mask).
   static constexpr int kMaxFields = 32;
 
-  const std::vector<Block>& blocks() const { return _blocks; }
+  std::span<const Block> blocks() const {
+    return _more.empty() ? std::span<const Block>(&_first, _firstUsed ? 1 : 0) : std::span<const Block>(_more);
+  }
   int fieldCount() const { return _fieldCount; }
   // The dirty bit of the field at `address`, or 0 when it is not a synchronised field.
   std::uint32_t BitOf(const void* address) const;
@@ -273,8 +278,12 @@ class SyncVars {
  private:
   static void RefuseBlock(int fieldCount);
 
-  std::vector<Block> _blocks;
+  // Most components have one block: it is kept here, beside its component's other network
+  // fields; a second one moves them all to `_more`.
   int _fieldCount = 0;
+  bool _firstUsed = false;
+  Block _first;
+  std::vector<Block> _more;
 };
 
 template <class S, std::size_t N>
@@ -311,7 +320,13 @@ void SyncVars::Add(S& state, const SyncTable<S, N>& table) {
     return result;
   };
   _fieldCount += static_cast<int>(N);
-  _blocks.push_back(block);
+  if (!_firstUsed) {
+    _first = block;
+    _firstUsed = true;
+    return;
+  }
+  if (_more.empty()) _more.push_back(_first);
+  _more.push_back(block);
 }
 
 }  // namespace engine

@@ -214,6 +214,34 @@ TEST_F(RefStoreTest, ACopiedObjectIsANewObjectWithItsOwnHandle) {
   EXPECT_EQ(toOriginal.get(), &original);
 }
 
+// An object's name: what is set reads back, a copy keeps the name it was made with, and a name
+// once read stays the same string while it is changed (emptied too).
+TEST_F(RefStoreTest, ANameReadsBackACopyKeepsItsOwnAndAReadNameFollowsChanges) {
+  struct Case {
+    const char* first;
+    const char* then;
+  };
+  for (const Case& c : {Case{"", "crate"}, Case{"crate", ""}, Case{"crate", "barrel"}, Case{"", ""}}) {
+    SCOPED_TRACE(std::string(c.first) + " -> " + c.then);
+    ProbeAsset object;
+    object.SetName(c.first);
+    EXPECT_EQ(object.name(), c.first);
+    const std::string& read = object.name();
+    ProbeAsset copy(object);
+    object.SetName(c.then);
+    EXPECT_EQ(object.name(), c.then);
+    EXPECT_EQ(copy.name(), c.first);
+    if (*c.first != '\0') {
+      EXPECT_EQ(read, c.then);
+    }
+  }
+  GameObject* named = GameObject::Create("named");
+  Component* part = named->AddComponent<ProbeComponent>();
+  EXPECT_EQ(named->name(), "named");
+  EXPECT_EQ(part->name(), "named");  // a component takes its object's name
+  EXPECT_EQ(engine::Instantiate(named)->name(), "named(Clone)");
+}
+
 TEST_F(RefStoreTest, ObjectsMadeDuringAPassOfDestructionsGetLiveHandles) {
   // A frame that destroys some objects and makes others: the new ones must never inherit a
   // dead handle, and the dead ones stay dead.

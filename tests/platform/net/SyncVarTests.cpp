@@ -91,6 +91,39 @@ TEST_F(SyncVarWireTest, DerivedClassWritesItsBasePartFirstAndContinuesTheBits) {
   EXPECT_EQ(initial.data()[initial.size() - 1], 0);
 }
 
+// A clone of an object whose blocks were already described (its state sent, a value set) writes
+// and reads its own values: the blocks point at the clone's state, never at the original's.
+TEST_F(SyncVarWireTest, ACloneOfADescribedObjectSynchronisesItsOwnValues) {
+  auto* avatar = Make<TestAvatar>("a");
+  auto* soldier = Make<TestSoldier>("s");
+  for (TestAvatar* original : {avatar, static_cast<TestAvatar*>(soldier)}) {
+    SCOPED_TRACE(original->gameObject()->name());
+    original->SetHealth(3);
+    NetworkWriter sent;
+    ASSERT_TRUE(original->OnSerialize(sent, true));
+    original->ClearAllDirtyBits();
+
+    auto* copy = engine::Instantiate(original->gameObject())->GetComponent<TestAvatar>();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->syncVars().fieldCount(), original->syncVars().fieldCount());
+    copy->SetHealth(9);
+    EXPECT_EQ(copy->syncVarDirtyBits(), 0x1u);
+    EXPECT_EQ(original->syncVarDirtyBits(), 0u);
+    NetworkWriter update;
+    ASSERT_TRUE(copy->OnSerialize(update, false));
+    EXPECT_EQ(BytesOf(update), (Bytes{0x01, 0x09}));  // mask 0x1, the copy's health
+
+    // A state read into the copy lands in the copy alone.
+    NetworkReader reader(sent.data());
+    copy->OnDeserialize(reader, true);
+    EXPECT_FALSE(reader.failed());
+    EXPECT_EQ(copy->sync().health, 3);
+    copy->SetHealth(5);
+    EXPECT_EQ(original->sync().health, 3);
+    EXPECT_EQ(copy->sync().health, 5);
+  }
+}
+
 struct GarbledCase {
   const char* name;
   Bytes bytes;
