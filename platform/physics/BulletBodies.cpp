@@ -281,7 +281,7 @@ bool BulletWorld::Watch::Changed(bool layers) const {
   }
   if (transform->worldPoseVersion() != version) return true;
   if (owner == nullptr || !layers) return false;
-  return (bit ? LayerMasks::Of(owner->layer()) : owner->layer()) != layer;
+  return owner->layer() != layer;
 }
 
 void BulletWorld::WatchBodies() {
